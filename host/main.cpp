@@ -1,0 +1,14 @@
+#include "app-delegate.h"
+#include "main-window.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  QApplication::setOrganizationName("Corvane");
+  QApplication::setApplicationName("Corvane");
+  corvane::AppDelegate delegate(application);
+  corvane::MainWindow window;
+  window.show();
+  return application.exec();
+}

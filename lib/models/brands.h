@@ -1,0 +1,132 @@
+#pragma once
+
+#include <QColor>
+#include <QCoroTask>
+#include <QString>
+#include <QStringList>
+
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace corvane {
+
+using Json = nlohmann::ordered_json;
+
+inline const QString kDefaultBrandId = "corvane";
+
+// One health system served by the app, read from the brand configuration document.
+class Brand {
+ public:
+  // Reads one brand object; throws on a missing or mistyped key.
+  static std::shared_ptr<Brand> fromJson(const Json& json);
+  Json toJson() const;
+
+  QString id;
+  QString healthSystemName;
+  QString productName;
+  bool enabled = true;
+  int sortOrder = 999;
+  QStringList domainNames;
+  bool allowBrandSelector = false;
+  Json themes;
+  std::optional<Json> apiHosts;
+  std::optional<Json> login;
+  std::optional<Json> dashboard;
+  std::optional<QString> environmentKey;
+
+  // API hosts as texts (empty when the brand has none).
+  QStringList apiHostList() const;
+
+  const Json& currentTheme() const;
+  const Json& currentColors() const;
+  const Json& currentAssets() const;
+  QColor primaryColor() const;
+  QColor linkColor() const;
+  QString logoAssetPath() const;
+  QString logoTextAssetPath() const;
+
+  bool supportsBiometric() const;
+  Json slideshow() const;
+  QString defaultEmail() const;
+  QString defaultPassword() const;
+  QString techSupportHours() const;
+  QString techSupportText() const;
+  bool supportsRegistration() const;
+
+  std::optional<Json> healthPlanSection() const;
+  bool hasHealthPlan() const;
+  std::optional<Json> discoverSection() const;
+  bool hasDiscoverSection() const;
+  std::optional<Json> quickActions() const;
+  QStringList primaryQuickActions() const;
+  Json whatsNewCards() const;
+  bool showWeatherWidget() const;
+
+  QCoro::Task<QString> currentEnvironment();
+  QCoro::Task<void> setCurrentEnvironment(QString key);
+
+  // Brand asset sync.
+  QCoro::Task<void> syncBrandAssets(QString cdnOrigin);
+  QCoro::Task<bool> needsAssetUpdate(QString key);
+  QCoro::Task<void> downloadAsset(QString key, QString cdnOrigin);
+  std::optional<QString> getAssetUrl(const QString& key) const;
+  static QString _getFileNameForAssetType(const QString& key);
+
+  static QColor _parseColor(const QString& text);
+
+ private:
+  QCoro::Task<void> _saveAssetToFile(QString key, QByteArray bytes);
+  QCoro::Task<void> _updateAssetMetadata(QString key);
+  const Json* loginValue(const char* key) const;
+  const Json* dashboardValue(const char* key) const;
+};
+
+using BrandPtr = std::shared_ptr<Brand>;
+
+// The brand configuration: all brands of the document and the current brand.
+class Brands : public std::enable_shared_from_this<Brands> {
+ public:
+  std::vector<BrandPtr> brandList;
+  std::optional<QString> cdnHost;
+
+  BrandPtr defaultBrand() const;
+  BrandPtr currentBrand() const;
+  // Sets the current brand and stores its id without waiting.
+  void setCurrentBrand(BrandPtr brand);
+  BrandPtr findById(const QString& id) const;
+  std::vector<BrandPtr> enabled() const;
+  std::vector<BrandPtr> sorted() const;
+  QCoro::Task<QString> environment();
+  bool shouldShowBrandSelector() const;
+  QStringList getEffectiveSupportedEnvironments() const;
+  QCoro::Task<void> updateEnvironment(QString key);
+
+  // Reads a whole document; only a document that reads whole replaces the brands.
+  // Throws std::runtime_error("Failed to parse brands JSON: ...").
+  void loadFromJson(const QString& text);
+  // Same, from bytes (no text decoding step).
+  void loadFromJsonBytes(const QByteArray& bytes);
+
+  QCoro::Task<void> loadWithFallback();
+  QCoro::Task<void> loadFromFile();
+  QCoro::Task<bool> updateFromWeb();
+  QCoro::Task<void> loadCurrentBrandFromStorage();
+  QCoro::Task<void> syncAllBrands();
+
+  // Where updateFromWeb fetches; set by the start-up (content endpoint + path).
+  static QString brandsDocumentUrl();
+
+ private:
+  // Starts the refresh without waiting; it keeps these brands alive until it ends.
+  void startRefresh();
+  QCoro::Task<void> _saveCurrentBrandId(QString id);
+  BrandPtr currentBrand_;
+};
+
+// Brand ids and asset keys name folders and files on disk: only letters, digits, "-" and "_".
+bool isSafePathComponent(const QString& text);
+
+}  // namespace corvane

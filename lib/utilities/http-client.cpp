@@ -1,0 +1,149 @@
+#include "http-client.h"
+
+#include <QCoroNetworkReply>
+#include <QHostAddress>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QStringDecoder>
+
+namespace corvane {
+
+namespace {
+int& timeoutSetting() {
+  static int ms = 30000;
+  return ms;
+}
+
+QString charsetOf(const QString& contentType) {
+  for (const QString& part : contentType.split(';')) {
+    const QString p = part.trimmed();
+    if (p.startsWith("charset=", Qt::CaseInsensitive)) {
+      QString cs = p.mid(8).trimmed();
+      if (cs.startsWith('"') && cs.endsWith('"') && cs.size() >= 2) cs = cs.mid(1, cs.size() - 2);
+      return cs;
+    }
+  }
+  return {};
+}
+}  // namespace
+
+QString HttpResponse::text() const {
+  const QString charset = charsetOf(header("content-type"));
+  if (!charset.isEmpty()) {
+    QStringDecoder decoder(charset.toUtf8().constData());
+    if (decoder.isValid()) return decoder.decode(body);
+  }
+  return QString::fromUtf8(body);
+}
+
+Json HttpResponse::json() const { return Json::parse(body.constData(), body.constData() + body.size()); }
+
+HttpClient::HttpClient() = default;
+HttpClient::~HttpClient() = default;
+
+int HttpClient::defaultTimeoutMs() { return timeoutSetting(); }
+void HttpClient::setDefaultTimeoutMs(int ms) { timeoutSetting() = ms; }
+
+bool HttpClient::isAllowedUrl(const QUrl& url) {
+  if (!url.isValid() || url.host().isEmpty()) return false;
+  const QString scheme = url.scheme().toLower();
+  if (scheme == "https") return true;
+  if (scheme != "http") return false;
+  const QString host = url.host().toLower();
+  if (host == "localhost") return true;
+  QHostAddress address;
+  return address.setAddress(host) && address.isLoopback();
+}
+
+QNetworkAccessManager* HttpClient::manager() {
+  if (!manager_) {
+    manager_ = std::make_unique<QNetworkAccessManager>();
+    manager_->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
+    manager_->setAutoDeleteReplies(false);
+  }
+  return manager_.get();
+}
+
+QCoro::Task<HttpResponse> HttpClient::get(QString url, QHash<QString, QString> extraHeaders) {
+  HttpRequest request{"GET", QUrl(url), headers, {}, false};
+  for (auto it = extraHeaders.begin(); it != extraHeaders.end(); ++it) request.headers.insert(it.key(), it.value());
+  co_return co_await send(std::move(request));
+}
+
+QCoro::Task<HttpResponse> HttpClient::post(QString url, QByteArray body, QHash<QString, QString> extraHeaders) {
+  HttpRequest request{"POST", QUrl(url), headers, std::move(body), false};
+  for (auto it = extraHeaders.begin(); it != extraHeaders.end(); ++it) request.headers.insert(it.key(), it.value());
+  co_return co_await send(std::move(request));
+}
+
+QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
+  if (requestHook) requestHook(request);
+  if (!errorHook) co_return co_await sendRaw(std::move(request));
+  std::optional<HttpException> failure;
+  try {
+    co_return co_await sendRaw(request);
+  } catch (const HttpException& e) {
+    failure = e;
+  }
+  std::optional<HttpResponse> answer = co_await errorHook(*this, request, *failure);
+  if (answer) co_return *answer;
+  throw *failure;
+}
+
+QCoro::Task<HttpResponse> HttpClient::sendRaw(HttpRequest request) {
+  if (!isAllowedUrl(request.url)) {
+    throw HttpException(HttpException::Kind::refused,
+                        "Refused to send a request to " + request.url.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery) +
+                            ": only https, or http on this machine, is allowed");
+  }
+  QNetworkRequest netRequest(request.url);
+  netRequest.setTransferTimeout(timeoutMs);
+  for (auto it = request.headers.begin(); it != request.headers.end(); ++it) {
+    netRequest.setRawHeader(it.key().toUtf8(), it.value().toUtf8());
+  }
+  std::unique_ptr<QNetworkReply> reply(
+      manager()->sendCustomRequest(netRequest, request.method, request.body));
+  co_await qCoro(reply.get()).waitForFinished(std::chrono::milliseconds(-1));
+
+  HttpResponse response;
+  response.url = reply->url();
+  const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+  response.statusCode = status.isValid() ? status.toInt() : 0;
+  response.body = reply->readAll();
+  for (const auto& pair : reply->rawHeaderPairs()) {
+    response.headers.insert(QString::fromLatin1(pair.first).toLower(), QString::fromLatin1(pair.second));
+  }
+
+  const auto error = reply->error();
+  if (!status.isValid()) {
+    const auto kind = error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError
+                          ? HttpException::Kind::timeout
+                          : HttpException::Kind::connection;
+    const QString what = kind == HttpException::Kind::timeout ? QStringLiteral("The request timed out")
+                                                               : reply->errorString();
+    throw HttpException(kind, what);
+  }
+  if (throwOnErrorStatus && (response.statusCode < 200 || response.statusCode > 299)) {
+    const int code = response.statusCode;
+    throw HttpException(HttpException::Kind::badStatus,
+                        QString("The request failed with status %1").arg(code), std::move(response));
+  }
+  co_return response;
+}
+
+QByteArray formEncode(const QList<QPair<QString, QString>>& fields) {
+  QByteArray body;
+  for (const auto& [name, value] : fields) {
+    if (!body.isEmpty()) body.append('&');
+    body.append(QUrl::toPercentEncoding(name));
+    body.append('=');
+    body.append(QUrl::toPercentEncoding(value));
+  }
+  return body;
+}
+
+QString encodeUriComponent(const QString& text) {
+  return QString::fromLatin1(QUrl::toPercentEncoding(text, "!~*'()"));
+}
+
+}  // namespace corvane

@@ -1,0 +1,114 @@
+#pragma once
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QHash>
+#include <QNetworkRequest>
+#include <QString>
+#include <QUrl>
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+class QNetworkAccessManager;
+
+namespace corvane {
+
+using Json = nlohmann::ordered_json;
+
+struct HttpResponse {
+  int statusCode = 0;
+  QByteArray body;
+  QHash<QString, QString> headers;  // lower-case names
+  QUrl url;
+
+  QString header(const QString& lowerCaseName) const { return headers.value(lowerCaseName); }
+  // The body decoded by the charset the reply declares (UTF-8 when it declares none).
+  QString text() const;
+  // The body parsed as JSON; throws Json::parse_error when it is not JSON.
+  Json json() const;
+};
+
+// A request that did not give a successful reply.
+class HttpException : public std::runtime_error {
+ public:
+  enum class Kind { connection, timeout, badStatus, refused };
+  HttpException(Kind kind, const QString& message, std::optional<HttpResponse> response = std::nullopt)
+      : std::runtime_error(message.toStdString()), kind_(kind), response_(std::move(response)) {}
+  Kind kind() const { return kind_; }
+  int statusCode() const { return response_ ? response_->statusCode : 0; }
+  const std::optional<HttpResponse>& response() const { return response_; }
+
+ private:
+  Kind kind_;
+  std::optional<HttpResponse> response_;
+};
+
+// One outgoing request as the hooks see it.
+struct HttpRequest {
+  QByteArray method;
+  QUrl url;
+  QHash<QString, QString> headers;
+  QByteArray body;
+  bool resent = false;  // sent again by the error hook
+};
+
+class HttpClient;
+
+// Hooks of a client: the request hook may change each request; the error hook may
+// answer a failed request in place of the error (or return nothing to let it through).
+using RequestHook = std::function<void(HttpRequest&)>;
+using ErrorHook =
+    std::function<QCoro::Task<std::optional<HttpResponse>>(HttpClient&, HttpRequest, HttpException)>;
+
+// Asynchronous HTTP client over Qt's network stack.
+// - every request has a transfer timeout;
+// - plain http is accepted only for loopback hosts, all else must be https;
+// - TLS errors are never ignored;
+// - redirects are followed only within the same origin.
+class HttpClient {
+ public:
+  HttpClient();
+  ~HttpClient();
+  HttpClient(const HttpClient&) = delete;
+  HttpClient& operator=(const HttpClient&) = delete;
+
+  // Default headers sent with every request.
+  QHash<QString, QString> headers;
+  // Transfer timeout of every request, in milliseconds.
+  int timeoutMs = defaultTimeoutMs();
+  // When true (the default), a status outside 200..299 fails with HttpException(badStatus).
+  bool throwOnErrorStatus = true;
+  RequestHook requestHook;
+  ErrorHook errorHook;
+
+  QCoro::Task<HttpResponse> get(QString url, QHash<QString, QString> extraHeaders = {});
+  QCoro::Task<HttpResponse> post(QString url, QByteArray body, QHash<QString, QString> extraHeaders = {});
+  // Sends a prepared request; the hooks run as for get/post.
+  QCoro::Task<HttpResponse> send(HttpRequest request);
+  // Sends without running the hooks (the error hook's re-send).
+  QCoro::Task<HttpResponse> sendRaw(HttpRequest request);
+
+  static int defaultTimeoutMs();
+  static void setDefaultTimeoutMs(int ms);
+  // True for http(s) URLs the client may reach: https anywhere, http on loopback only.
+  static bool isAllowedUrl(const QUrl& url);
+
+ private:
+  QNetworkAccessManager* manager();
+  std::unique_ptr<QNetworkAccessManager> manager_;
+};
+
+// application/x-www-form-urlencoded body from ordered fields; every value is
+// percent-encoded so "&", "=", "+", "%" and blanks arrive unchanged.
+QByteArray formEncode(const QList<QPair<QString, QString>>& fields);
+
+// Percent-encoding of a URI component: A-Z a-z 0-9 - _ . ! ~ * ' ( ) stay, every
+// other UTF-8 byte becomes "%" and two upper-case hexadecimal digits.
+QString encodeUriComponent(const QString& text);
+
+}  // namespace corvane

@@ -1,0 +1,196 @@
+#include "fake-platform.h"
+#include "test-helpers.h"
+
+#include "models/brands.h"
+#include "platform/preferences.h"
+#include "sample-server.h"
+#include "utilities/webContext.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace corvane;
+using namespace corvane::testing;
+using corvane::sample::Reply;
+using corvane::sample::SampleServer;
+
+namespace {
+
+Json brand(const std::string& id, const std::string& product = "") {
+  return {{"id", id},
+          {"healthSystemName", id + " Health"},
+          {"productName", product.empty() ? id + " App" : product},
+          {"themes",
+           {{"day",
+             {{"colors", {{"primaryColor", "#123456"}, {"linkColor", "#654321"}}},
+              {"assets",
+               {{"logoOnly", {{"url", "/assets/" + id + "/logo.svg"}, {"lastModified", "2026-01-01T00:00:00Z"}}},
+                {"banner", {{"url", "/assets/" + id + "/banner.svg"}, {"lastModified", "2026-01-01T00:00:00Z"}}},
+                {"nourl", {{"lastModified", "2026-01-01T00:00:00Z"}}}}}}}}}};
+}
+
+QByteArray document(std::initializer_list<Json> brands) {
+  Json d = {{"brands", Json::array()}};
+  for (const Json& b : brands) d["brands"].push_back(b);
+  return QByteArray::fromStdString(d.dump());
+}
+
+class BrandLoadingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform = installFakePlatform();
+    ASSERT_TRUE(server.listen());
+    contentEndpoint = server.baseUrl();
+  }
+  void TearDown() override { contentEndpoint = defaultContentEndpoint(); }
+  PreferenceStore* prefs() { return run(PreferenceStore::getInstance()); }
+
+  std::shared_ptr<FakePlatform> platform;
+  SampleServer server;
+  LogCapture capture;
+};
+
+}  // namespace
+
+TEST_F(BrandLoadingTest, FirstStartReadsTheAssetThenCachesTheRefresh) {
+  server.setBrandsDocument(document({brand("corvane", "Refreshed"), brand("vellmoor")}));
+  auto owned = std::make_shared<Brands>();
+  Brands& brands = *owned;
+  run(brands.loadWithFallback());
+  // The built-in asset is in place before the refresh has answered.
+  ASSERT_TRUE(brands.findById("corvane"));
+  EXPECT_FALSE(capture.wasPrinted("falling back"));
+  ASSERT_TRUE(waitUntil([&] { return prefs()->getString("brands_json_cache").has_value(); }));
+  EXPECT_EQ(prefs()->getString("brands_json_cache")->toUtf8(), document({brand("corvane", "Refreshed"), brand("vellmoor")}));
+  EXPECT_TRUE(prefs()->getString("brands_etag")->startsWith('"'));
+  EXPECT_FALSE(prefs()->getString("brands_last_modified")->isEmpty());
+  EXPECT_FALSE(prefs()->getString("brands_cache_time")->isEmpty());
+  EXPECT_EQ(brands.findById("corvane")->productName, "Refreshed");
+  // The refresh sends no conditional headers.
+  ASSERT_FALSE(server.journal().isEmpty());
+  EXPECT_FALSE(server.journal().first().headers.contains("if-none-match"));
+}
+
+TEST_F(BrandLoadingTest, UnreadableCacheFallsBackToTheAsset) {
+  platform->preferences.insert("brands_json_cache", "not json");
+  server.script("GET", "/config/brands.json", Reply::text(500, "down"));
+  auto owned = std::make_shared<Brands>();
+  Brands& brands = *owned;
+  run(brands.loadWithFallback());
+  EXPECT_TRUE(capture.wasPrinted("Error loading cached brands, falling back to asset: Failed to parse brands JSON: "));
+  EXPECT_TRUE(brands.findById("corvane"));
+  EXPECT_EQ(platform->preferences.value("brands_json_cache").toString(), "not json");
+}
+
+TEST_F(BrandLoadingTest, RefreshOutcomes) {
+  struct Case {
+    const char* name;
+    Reply reply;
+    bool result;
+    bool cached;
+  };
+  Reply noHeaders = Reply::json(200, Json::parse(document({brand("corvane")}).toStdString()));
+  Json third = brand("c");
+  third.erase("productName");
+  const Case cases[] = {
+      {"304", Reply::text(304, ""), false, false},
+      {"500", Reply::text(500, "oops"), false, false},
+      {"200 without etag or last-modified", noHeaders, true, true},
+      // A reply that does not read whole is neither cached nor applied.
+      {"200 with a bad third brand", Reply::json(200, Json::parse(document({brand("a"), brand("b"), third}).toStdString())),
+       false, false},
+      {"200 that is not JSON", Reply::text(200, "<html>"), false, false},
+  };
+  for (const Case& c : cases) {
+    platform = installFakePlatform();
+    server.script("GET", "/config/brands.json", c.reply);
+    Brands brands;
+    run(brands.loadFromFile());
+    const size_t before = brands.brandList.size();
+    EXPECT_EQ(run(brands.updateFromWeb()), c.result) << c.name;
+    EXPECT_EQ(platform->preferences.contains("brands_json_cache"), c.cached) << c.name;
+    if (c.cached) {
+      EXPECT_EQ(platform->preferences.value("brands_etag").toString(), "") << c.name;
+      EXPECT_EQ(platform->preferences.value("brands_last_modified").toString(), "") << c.name;
+    } else {
+      EXPECT_FALSE(platform->preferences.contains("brands_etag")) << c.name;
+      EXPECT_EQ(brands.brandList.size(), before) << c.name;
+    }
+  }
+}
+
+TEST_F(BrandLoadingTest, UnreachableContentEndpointGivesFalse) {
+  contentEndpoint = "http://127.0.0.1:1";
+  Brands brands;
+  EXPECT_FALSE(run(brands.updateFromWeb()));
+  EXPECT_TRUE(capture.wasPrinted("Error updating brands from web: "));
+}
+
+TEST_F(BrandLoadingTest, PlainHttpToARemoteHostIsRefused) {
+  contentEndpoint = "http://cdn.example.org";
+  Brands brands;
+  EXPECT_FALSE(run(brands.updateFromWeb()));
+  EXPECT_TRUE(capture.wasPrinted("only https"));
+}
+
+TEST_F(BrandLoadingTest, StoredBrandIsRestoredIgnoringCase) {
+  platform->preferences.insert("currentBrandId", "VELLMOOR");
+  server.script("GET", "/config/brands.json", Reply::text(500, ""));
+  auto owned = std::make_shared<Brands>();
+  Brands& brands = *owned;
+  run(brands.loadWithFallback());
+  ASSERT_TRUE(brands.currentBrand());
+  EXPECT_EQ(brands.currentBrand()->id, "vellmoor");
+  EXPECT_TRUE(capture.wasPrinted("loadCurrentBrandFromStorage: Loaded brand vellmoor from storage"));
+}
+
+TEST_F(BrandLoadingTest, AssetSyncDownloadsChangedAssetsOnce) {
+  server.route("GET", "/assets/corvane/logo.svg", [](const auto&) { return Reply::text(200, "<svg/>"); });
+  server.script("GET", "/assets/corvane/banner.svg", Reply::text(404, ""));
+  Brands brands;
+  brands.loadFromJsonBytes(document({brand("corvane")}));
+  brands.cdnHost = server.baseUrl();
+  run(brands.syncAllBrands());
+
+  QFile logo(platform->documentsDirectory + "/dyn-assets/svg/corvane/logo.svg");
+  ASSERT_TRUE(logo.open(QIODevice::ReadOnly));
+  EXPECT_EQ(logo.readAll(), "<svg/>");
+  EXPECT_FALSE(QFile::exists(platform->documentsDirectory + "/dyn-assets/svg/corvane/banner.svg"));
+  const Json metadata = Json::parse(platform->preferences.value("asset_metadata").toString().toStdString());
+  EXPECT_TRUE(metadata.contains("corvane_logoOnly"));
+  EXPECT_FALSE(metadata.contains("corvane_banner"));
+  EXPECT_TRUE(platform->preferences.contains("last_asset_sync_corvane"));
+  EXPECT_EQ(server.journal().size(), 2);  // logo and banner; no request for the entry without url
+
+  // Second start: only the asset that failed is asked for again.
+  server.clearJournal();
+  run(brands.syncAllBrands());
+  ASSERT_EQ(server.journal().size(), 1);
+  EXPECT_EQ(server.journal().first().path, "/assets/corvane/banner.svg");
+}
+
+TEST_F(BrandLoadingTest, AssetSyncNeverWritesOutsideTheBrandFolder) {
+  server.route("GET", "/assets/x/logo.svg", [](const auto&) { return Reply::text(200, "<svg/>"); });
+  Json evil = brand("x");
+  evil["id"] = "../../escape";
+  Brands brands;
+  brands.loadFromJsonBytes(document({evil}));
+  brands.cdnHost = server.baseUrl();
+  run(brands.syncAllBrands());
+  EXPECT_TRUE(capture.wasPrinted("Error saving asset to file: "));
+  EXPECT_FALSE(QFile::exists(platform->documentsDirectory + "/dyn-assets/escape"));
+  EXPECT_FALSE(QFile::exists(platform->documentsDirectory + "/escape"));
+}
+
+TEST_F(BrandLoadingTest, AssetSyncGivesUpQuicklyWhenTheEndpointIsDown) {
+  Brands brands;
+  brands.loadFromJsonBytes(document({brand("corvane"), brand("vellmoor")}));
+  brands.cdnHost = "http://127.0.0.1:1";
+  QElapsedTimer timer;
+  timer.start();
+  run(brands.syncAllBrands());
+  EXPECT_LT(timer.elapsed(), 5000);
+  EXPECT_TRUE(capture.wasPrinted("Error downloading asset logoOnly for brand corvane: "));
+  EXPECT_FALSE(capture.wasPrinted("for brand vellmoor"));
+}

@@ -1,0 +1,178 @@
+#include "fake-platform.h"
+#include "test-helpers.h"
+
+#include "main.h"
+#include "platform/preferences.h"
+#include "sample-server.h"
+#include "screens/splash.h"
+#include "utilities/navigator.h"
+#include "utilities/webContext.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+using namespace corvane;
+using namespace corvane::testing;
+using corvane::sample::Reply;
+using corvane::sample::SampleServer;
+
+namespace {
+
+Json brand(const std::string& id, Json apiHosts = nullptr) {
+  Json b = {{"id", id},
+            {"healthSystemName", id + " Health"},
+            {"productName", id + " App"},
+            {"themes", {{"day", {{"colors", {{"primaryColor", "#5B2A6E"}, {"linkColor", "#654321"}}}, {"assets", Json::object()}}}}}};
+  if (!apiHosts.is_null()) b["apiHosts"] = apiHosts;
+  return b;
+}
+
+QString document(std::initializer_list<Json> brands) {
+  Json d = {{"brands", Json::array()}};
+  for (const Json& b : brands) d["brands"].push_back(b);
+  return QString::fromStdString(d.dump());
+}
+
+class StartupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform = installFakePlatform();
+    ASSERT_TRUE(server.listen());
+    contentEndpoint = server.baseUrl();
+    server.script("GET", "/config/brands.json", Reply::text(503, ""));
+    view = std::make_unique<AppViewController>(AppViewController::NoStart{});
+    exits.clear();
+    setProcessExit([this](int status) { exits << status; });
+  }
+  void TearDown() override {
+    view.reset();
+    contentEndpoint = defaultContentEndpoint();
+    setProcessExit(nullptr);
+  }
+  void start() { run(corvane::main()); }
+
+  std::shared_ptr<FakePlatform> platform;
+  SampleServer server;
+  std::unique_ptr<AppViewController> view;
+  LogCapture capture;
+  QList<int> exits;
+};
+
+}  // namespace
+
+TEST_F(StartupTest, DefaultBrandIsMadeCurrentOverAStoredOne) {
+  platform->preferences.insert("currentBrandId", "vellmoor");
+  start();
+  EXPECT_EQ(webContext().brands().currentBrand()->id, "corvane");
+  EXPECT_EQ(platform->preferences.value("currentBrandId").toString(), "corvane");
+  EXPECT_TRUE(capture.logged("App started: Corvane 1.0.0-7"));
+  EXPECT_TRUE(capture.logged("Flavor: corvane, Environment: dev"));
+  EXPECT_TRUE(capture.logged("API URL: https://api.corvane.health"));
+  EXPECT_EQ(apiBaseUrl, "https://api.corvane.health");
+  auto* app = qobject_cast<MyApp*>(view->root());
+  ASSERT_TRUE(app);
+  EXPECT_EQ(app->title(), "Corvane");
+  EXPECT_TRUE(qobject_cast<SplashScreen*>(app->navigator()->top()));
+  EXPECT_TRUE(capture.logged("Default profile images loaded successfully."));
+}
+
+TEST_F(StartupTest, StoredBrandCarriesOnWithoutTheDefaultBrand) {
+  platform->preferences.insert("brands_json_cache", document({brand("other", {"https://api.other.example"})}));
+  platform->preferences.insert("currentBrandId", "other");
+  start();
+  EXPECT_EQ(webContext().brands().currentBrand()->id, "other");
+  EXPECT_TRUE(capture.logged("App started: other App 1.0.0-7"));
+  EXPECT_TRUE(capture.logged("Flavor: corvane, Environment: dev"));
+  EXPECT_EQ(apiBaseUrl, "https://api.other.example");
+  auto* app = qobject_cast<MyApp*>(view->root());
+  ASSERT_TRUE(app);
+  EXPECT_EQ(app->palette().color(QPalette::Highlight), QColor("#5B2A6E"));
+}
+
+TEST_F(StartupTest, NoBrandShowsOnlyTheConfigurationError) {
+  platform->preferences.insert("brands_json_cache", document({brand("other")}));
+  start();
+  EXPECT_TRUE(capture.wasPrinted("FATAL ERROR: Cannot find default brand (corvane) in brands.json"));
+  ASSERT_TRUE(view->root());
+  EXPECT_EQ(view->root()->objectName(), "ConfigurationErrorPage");
+  EXPECT_FALSE(capture.logged("App started: "));
+  EXPECT_FALSE(platform->preferences.contains("last_asset_sync_other"));  // no asset sync
+  auto labels = view->root()->findChildren<QLabel*>();
+  QStringList texts;
+  for (QLabel* l : labels) texts << l->text();
+  EXPECT_TRUE(texts.contains("Configuration Error"));
+  EXPECT_TRUE(texts.contains("Unable to load brand configuration. Please reinstall the app."));
+  auto* exit = view->root()->findChild<QPushButton*>("ExitButton");
+  ASSERT_TRUE(exit);
+  EXPECT_EQ(exit->text(), "Exit");
+  exit->click();
+  EXPECT_EQ(exits, QList<int>({0}));
+  grabToPng(view.get(), "configuration-error");
+}
+
+TEST_F(StartupTest, BrandWithoutApiHostsUsesTheDefaultEndpoint) {
+  platform->preferences.insert("brands_json_cache", document({brand("corvane", Json::array())}));
+  start();
+  EXPECT_EQ(apiBaseUrl, defaultServicesEndpoint());
+  EXPECT_TRUE(capture.logged("API URL: " + defaultServicesEndpoint()));
+}
+
+TEST_F(StartupTest, UnreachableContentEndpointDoesNotHoldUpTheStart) {
+  contentEndpoint = "http://127.0.0.1:1";
+  QElapsedTimer timer;
+  timer.start();
+  start();
+  EXPECT_LT(timer.elapsed(), 5000);
+  EXPECT_TRUE(qobject_cast<MyApp*>(view->root()));
+}
+
+TEST_F(StartupTest, FailingStorageEndsInTheErrorDialogNotAHang) {
+  PluginRegistry::instance().setHandler(channels::preferences, [](QString, QVariantMap) -> QCoro::Task<QVariant> {
+    throw PlatformException("io-error", "disk gone");
+    co_return QVariant();
+  });
+  start();
+  ASSERT_TRUE(view->root());
+  EXPECT_EQ(view->root()->objectName(), "ConfigurationErrorPage");
+}
+
+TEST_F(StartupTest, SplashReplacesItselfWithTheSignInPage) {
+  start();
+  auto* app = qobject_cast<MyApp*>(view->root());
+  ASSERT_TRUE(app);
+  view->resize(1000, 700);
+  view->show();
+  grabToPng(view.get(), "splash");
+  ASSERT_TRUE(waitUntil([&] { return app->navigator()->top()->objectName() == "AppLoginResponsive"; }, 3000));
+  EXPECT_EQ(app->navigator()->depth(), 1);  // the splash left the stack
+}
+
+TEST_F(StartupTest, SplashRemovedEarlyDoesNotNavigate) {
+  start();
+  auto* app = qobject_cast<MyApp*>(view->root());
+  ASSERT_TRUE(app);
+  auto* marker = new QWidget();
+  marker->setObjectName("Marker");
+  app->navigator()->pushReplacement(marker, "marker");
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < 800) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_EQ(app->navigator()->top(), marker);
+}
+
+TEST_F(StartupTest, SplashShowsTheBrandLogoAndVersionOnceFadedIn) {
+  start();
+  SplashScreen splash;  // not on a page stack: it stays where it is
+  splash.resize(800, 600);
+  splash.show();
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < 1700) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  auto* version = splash.findChild<QLabel*>("SplashVersion");
+  ASSERT_TRUE(version);
+  EXPECT_EQ(version->text(), "Version 1.0.0-7");
+  EXPECT_TRUE(splash.findChild<QWidget*>("SplashLogo"));
+  grabToPng(&splash, "splash");
+}

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "utilities/app-log.h"
+
+#include <QCoreApplication>
+#include <QCoroTask>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <QEventLoop>
+
+#include <exception>
+#include <functional>
+#include <optional>
+
+namespace corvane::testing {
+
+namespace detail {
+template <typename T>
+QCoro::Task<void> drive(QCoro::Task<T> task, QEventLoop* loop, bool* done, std::exception_ptr* error,
+                        std::optional<T>* result) {
+  try {
+    result->emplace(co_await std::move(task));
+  } catch (...) {
+    *error = std::current_exception();
+  }
+  *done = true;
+  loop->quit();
+}
+inline QCoro::Task<void> drive(QCoro::Task<void> task, QEventLoop* loop, bool* done, std::exception_ptr* error) {
+  try {
+    co_await std::move(task);
+  } catch (...) {
+    *error = std::current_exception();
+  }
+  *done = true;
+  loop->quit();
+}
+}  // namespace detail
+
+// Runs a task to its end on a nested event loop and gives its result; a failure of
+// the task is thrown here. (QCoro::waitFor would wait forever on a failed task.)
+template <typename T>
+T run(QCoro::Task<T>&& task) {
+  QEventLoop loop;
+  bool done = false;
+  std::exception_ptr error;
+  if constexpr (std::is_void_v<T>) {
+    auto driver = detail::drive(std::move(task), &loop, &done, &error);
+    if (!done) loop.exec();
+    if (error) std::rethrow_exception(error);
+  } else {
+    std::optional<T> result;
+    auto driver = detail::drive(std::move(task), &loop, &done, &error, &result);
+    if (!done) loop.exec();
+    if (error) std::rethrow_exception(error);
+    return std::move(*result);
+  }
+}
+
+// Processes events until `done` holds or the time runs out; true when it held.
+inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() > timeoutMs) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return true;
+}
+
+// Collects the logger's entries and the console lines while it lives.
+class LogCapture {
+ public:
+  LogCapture() {
+    clog.setSink([this](const QString& entry) { entries << entry; });
+    setPrintSink([this](const QString& line) { printed << line; });
+  }
+  ~LogCapture() {
+    clog.resetSink();
+    setPrintSink(nullptr);
+  }
+  bool logged(const QString& text) const {
+    for (const QString& e : entries)
+      if (e.contains(text)) return true;
+    return false;
+  }
+  bool wasPrinted(const QString& text) const {
+    for (const QString& e : printed)
+      if (e.contains(text)) return true;
+    return false;
+  }
+  QStringList entries;
+  QStringList printed;
+};
+
+// Grabs a widget to PNG under the build's screenshots folder; returns the path.
+inline QString grabToPng(QWidget* widget, const QString& name) {
+  QString dir = qEnvironmentVariable("CORVANE_TEST_SCREENSHOTS");
+  if (dir.isEmpty()) dir = QDir::tempPath() + "/corvane-screenshots";
+  QDir().mkpath(dir);
+  const QString path = dir + "/" + name + ".png";
+  widget->grab().save(path);
+  return path;
+}
+
+}  // namespace corvane::testing
