@@ -1,12 +1,16 @@
 #include "sample-routes.h"
 
+#include "auth-routes.h"
+#include "directory-routes.h"
+#include "patient-routes.h"
 
 namespace corvane::sample {
 
 void registerSampleRoutes(SampleServer& server, const SampleSettings& settings)
 {
-    Q_UNUSED(server);
-    Q_UNUSED(settings);
+    registerAuthRoutes(server, settings);
+    registerDirectoryRoutes(server, settings);
+    registerPatientRoutes(server, settings);
 }
 
 }  // namespace corvane::sample

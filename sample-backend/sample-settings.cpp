@@ -9,17 +9,22 @@ namespace corvane::sample {
 
 namespace {
 
-quint16 portFromEnvironment(const char* name, quint16 fallback)
+long long numberFromEnvironment(const char* name, long long fallback, long long min, long long max)
 {
     if (!qEnvironmentVariableIsSet(name))
         return fallback;
     const QByteArray text = qgetenv(name).trimmed();
     bool valid = false;
-    const uint port = text.toUInt(&valid);
-    if (!valid || port > 65535)
-        throw std::invalid_argument(std::string(name) + " is not a port number (0-65535): '"
-                                    + text.toStdString() + "'");
-    return static_cast<quint16>(port);
+    const long long value = text.toLongLong(&valid);
+    if (!valid || value < min || value > max)
+        throw std::invalid_argument(std::string(name) + " is not a number from " + std::to_string(min) + " to "
+                                    + std::to_string(max) + ": '" + text.toStdString() + "'");
+    return value;
+}
+
+QString textFromEnvironment(const char* name, const QString& fallback)
+{
+    return qEnvironmentVariableIsSet(name) ? qEnvironmentVariable(name) : fallback;
 }
 
 }  // namespace
@@ -27,7 +32,17 @@ quint16 portFromEnvironment(const char* name, quint16 fallback)
 SampleSettings SampleSettings::fromEnvironment()
 {
     SampleSettings settings;
-    settings.port = portFromEnvironment("CORVANE_SAMPLE_PORT", defaultPort);
+    settings.port = static_cast<quint16>(numberFromEnvironment("CORVANE_SAMPLE_PORT", defaultPort, 0, 65535));
+    settings.userName = textFromEnvironment("CORVANE_SAMPLE_USER", settings.userName);
+    settings.password = textFromEnvironment("CORVANE_SAMPLE_PASSWORD", settings.password);
+    settings.bearerLifetimeSeconds = static_cast<int>(
+        numberFromEnvironment("CORVANE_SAMPLE_TOKEN_SECONDS", settings.bearerLifetimeSeconds, -86400, 31536000));
+    settings.refreshLifetimeSeconds = static_cast<int>(
+        numberFromEnvironment("CORVANE_SAMPLE_REFRESH_SECONDS", settings.refreshLifetimeSeconds, -86400, 31536000));
+    settings.supportsAllDataAtOnce =
+        numberFromEnvironment("CORVANE_SAMPLE_ALL_DATA_AT_ONCE", settings.supportsAllDataAtOnce ? 1 : 0, 0, 1) == 1;
+    settings.patientDelayMs =
+        static_cast<int>(numberFromEnvironment("CORVANE_SAMPLE_PATIENT_DELAY_MS", 0, 0, 600000));
     return settings;
 }
 

@@ -1,9 +1,14 @@
 #include "searchBase-model.h"
 
 #include "utilities/app-log.h"
+#include "utilities/http-client.h"
 
 #include <QFile>
+#include <QPainter>
+#include <QSvgRenderer>
+#include <QUrl>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace corvane {
@@ -72,6 +77,175 @@ DefaultProfileImage& DefaultProfileImages::getDefaultProfileImage(SearchObjectTy
 DefaultProfileImages& defaultProfileImages() {
   static DefaultProfileImages images;
   return images;
+}
+
+// ---------------------------------------------------------------------------
+// Contact and reservation records
+// ---------------------------------------------------------------------------
+
+LocationReserveMySpot LocationReserveMySpot::fromJson(const Json& json) {
+  JsonFields f(json, "LocationReserveMySpot");
+  LocationReserveMySpot r;
+  r.holdMyPlace = f.optBool("hold_my_place");
+  r.clockwiseId = f.optString("clockwise_id");
+  return r;
+}
+
+Json LocationReserveMySpot::toJson() const {
+  Json j = Json::object();
+  j["hold_my_place"] = toJsonValue(holdMyPlace);
+  j["clockwise_id"] = toJsonValue(clockwiseId);
+  return j;
+}
+
+LocationContactInfo LocationContactInfo::fromJson(const Json& json) {
+  JsonFields f(json, "LocationContactInfo");
+  LocationContactInfo c;
+  c.phoneNumber = f.optString("phone_number");
+  c.locationPhoneNumber = f.optString("location_phone_number");
+  c.officePhoneNumber = f.optString("office_phone_number");
+  c.apptPhoneNumber = f.optString("appt_phone_number");
+  c.faxNumber = f.optString("fax_number");
+  c.emailAddress = f.optString("email_address");
+  return c;
+}
+
+Json LocationContactInfo::toJson() const {
+  Json j = Json::object();
+  j["phone_number"] = toJsonValue(phoneNumber);
+  j["location_phone_number"] = toJsonValue(locationPhoneNumber);
+  j["office_phone_number"] = toJsonValue(officePhoneNumber);
+  j["appt_phone_number"] = toJsonValue(apptPhoneNumber);
+  j["fax_number"] = toJsonValue(faxNumber);
+  j["email_address"] = toJsonValue(emailAddress);
+  return j;
+}
+
+// ---------------------------------------------------------------------------
+// SearchBase
+// ---------------------------------------------------------------------------
+
+void SearchBase::readCommonKeys(const JsonFields& f, std::optional<QString> keyword) {
+  searchKeyword = std::move(keyword);
+  npi = f.optString("npi");
+  distanceMiles = f.optReal("distance").value_or(0.0);
+  urls = f.optObject("urls", ProviderURLs::fromJson).value_or(ProviderURLs{});
+  rating = f.optObject("rating", StarRating::fromJson).value_or(StarRating{});
+  languages = f.stringList("languages");
+  insurances = f.stringList("insurances");
+  specialties = f.stringList("specialties");
+  if (!specialties.isEmpty()) sortByKeyword(specialties, searchKeyword);
+  std::sort(languages.begin(), languages.end());
+  std::sort(insurances.begin(), insurances.end());
+}
+
+Json SearchBase::toJson() const {
+  Json j = Json::object();
+  j["npi"] = toJsonValue(npi);
+  j["distance"] = distanceMiles;
+  j["urls"] = urls.toJson();
+  j["specialties"] = toJsonValue(specialties);
+  j["languages"] = toJsonValue(languages);
+  j["insurances"] = toJsonValue(insurances);
+  j["rating"] = rating ? rating->toJson() : Json(nullptr);
+  return j;
+}
+
+void SearchBase::sortByKeyword(QStringList& texts, const std::optional<QString>& keyword) {
+  const QString key = keyword ? keyword->toLower() : QString();
+  auto sortLength = [&](const QString& text) {
+    qsizetype length = text.size();
+    if (keyword && text.toLower().contains(key)) length -= 100;
+    return length;
+  };
+  // Each text's sort length is worked out once.
+  std::vector<std::pair<qsizetype, QString>> keyed;
+  keyed.reserve(static_cast<size_t>(texts.size()));
+  for (const QString& t : texts) keyed.emplace_back(sortLength(t), t);
+  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (qsizetype i = 0; i < texts.size(); ++i) texts[i] = std::move(keyed[static_cast<size_t>(i)].second);
+}
+
+bool SearchBase::isFetchableImageUrl(const QString& url) {
+  const QString trimmed = url.trimmed();
+  if (trimmed.isEmpty()) return false;
+  const QUrl parsed(trimmed, QUrl::StrictMode);
+  if (!parsed.isValid() || parsed.host().isEmpty()) return false;
+  const QString scheme = parsed.scheme();
+  return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+ImageSource SearchBase::profileImage() const {
+  const QString url = urls.proxyPhotoProfileURL();
+  if (isFetchableImageUrl(url)) return ImageSource::network(url.trimmed(), 1.0);
+  return defaultProfileSvg();
+}
+
+ImageSource SearchBase::defaultProfileSvg() const {
+  try {
+    const DefaultProfileImage& picture = defaultProfileImages().getDefaultProfileImage(objectType_);
+    if (!picture.svgImage) {
+      throw std::runtime_error(("No image loaded for " + picture.assetPath()).toStdString());
+    }
+    return *picture.svgImage;
+  } catch (const std::exception& e) {
+    clog.error("Error SearchBase.defaultProfileSvg - shape: " + toString(webContext().profileImageType) +
+                   "  error: " + errorText(e),
+               StackTrace::current());
+    return ImageSource::svgAsset(QStringLiteral("assets/svg/tab-doctor.svg"));
+  }
+}
+
+ImageSource SearchBase::healthSystemInNetworkSvg() const {
+  Brands& brands = webContext().brands();
+  BrandPtr brand = brands.currentBrand();
+  if (!brand) brand = brands.findById(kDefaultBrandId);
+  if (brand) return ImageSource::svgAsset(brand->logoAssetPath());
+  return ImageSource::svgAsset(QStringLiteral("assets/svg/health-logo-light.svg"));
+}
+
+QCoro::Task<QImage> SearchBase::loadProfileImage(QSize size) const {
+  // Not a coroutine itself: the record may be gone before the picture arrives.
+  return loadImageWithFallback(profileImage(), defaultProfileSvg(), size);
+}
+
+namespace {
+
+QImage renderSvg(const ImageSource& source, QSize size) {
+  QSvgRenderer renderer(source.resourcePath());
+  if (!renderer.isValid()) return {};
+  if (size.isEmpty()) size = source.size;
+  if (size.isEmpty()) size = renderer.defaultSize();
+  QImage image(size, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  renderer.render(&painter);
+  return image;
+}
+
+QString displayUrl(const QString& url) {
+  return QUrl(url).toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment);
+}
+
+}  // namespace
+
+QCoro::Task<QImage> loadImageWithFallback(ImageSource source, ImageSource fallback, QSize size) {
+  if (source.kind == ImageSource::Kind::network) {
+    if (SearchBase::isFetchableImageUrl(source.path)) {
+      try {
+        HttpClient client;
+        auto call = client.get(source.path.trimmed());
+        const HttpResponse response = co_await std::move(call);
+        QImage image;
+        if (image.loadFromData(response.body)) co_return image;
+        clog.warning("Profile image is not a picture: " + displayUrl(source.path));
+      } catch (const std::exception& e) {
+        clog.warning("Profile image not loaded: " + displayUrl(source.path) + ": " + errorText(e));
+      }
+    }
+    source = std::move(fallback);
+  }
+  co_return renderSvg(source, size);
 }
 
 }  // namespace corvane

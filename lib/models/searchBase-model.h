@@ -1,10 +1,14 @@
 #pragma once
 
+#include "models/common-models.h"
 #include "utilities/image-source.h"
 #include "utilities/webContext.h"
 
 #include <QCoroTask>
+#include <QImage>
+#include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -46,5 +50,97 @@ class DefaultProfileImages {
 };
 
 DefaultProfileImages& defaultProfileImages();
+
+// Walk-in reservation data of a location or a doctor's practising location.
+class LocationReserveMySpot {
+ public:
+  std::optional<bool> holdMyPlace;
+  std::optional<QString> clockwiseId;  // the location's ID in the walk-in queue service
+
+  static LocationReserveMySpot fromJson(const Json& json);
+  Json toJson() const;
+
+  bool operator==(const LocationReserveMySpot&) const = default;
+};
+
+// Contact numbers of a location or a doctor's practising location.
+class LocationContactInfo {
+ public:
+  std::optional<QString> phoneNumber;
+  std::optional<QString> locationPhoneNumber;
+  std::optional<QString> officePhoneNumber;
+  std::optional<QString> apptPhoneNumber;
+  std::optional<QString> faxNumber;
+  std::optional<QString> emailAddress;
+
+  static LocationContactInfo fromJson(const Json& json);
+  Json toJson() const;
+
+  bool operator==(const LocationContactInfo&) const = default;
+};
+
+// The common base of the directory's records (Doctor, DoctorLocation, Location,
+// LocationProvider): the keys every record kind has, its avatar and the
+// health-system marker.
+class SearchBase {
+ public:
+  virtual ~SearchBase() = default;
+
+  std::optional<QString> npi;
+  double distanceMiles = 0.0;  // from the search point; 0.0 when the back end sends none
+  ProviderURLs urls;
+  QStringList specialties;  // sorted by the keyword rule
+  std::optional<StarRating> rating;
+  QStringList languages;   // sorted
+  QStringList insurances;  // sorted
+  std::optional<QString> searchKeyword;
+
+  SearchObjectType objectType() const { return objectType_; }
+
+  bool hasSpecialties() const { return !specialties.isEmpty(); }
+  bool hasInsurances() const { return !insurances.isEmpty(); }
+  QString specialtiesString() const { return specialties.join(QStringLiteral(", ")); }
+
+  // The avatar: a network image of the photo when the record's links hold an http(s)
+  // photo URL, else the square default picture of the record kind. An empty or
+  // non-web photo URL shows the default picture.
+  ImageSource profileImage() const;
+  // The default picture of the record kind; "assets/svg/tab-doctor.svg" when the
+  // pictures were not loaded. Never fails.
+  ImageSource defaultProfileSvg() const;
+  // The current brand's logo (the default brand's when none is current).
+  // Throws "Brands not loaded - call loadBrands() first" before the brands are loaded.
+  ImageSource healthSystemInNetworkSvg() const;
+  // Loads the avatar for drawing at `size`: the photo when it downloads and decodes,
+  // otherwise the default picture of the record kind.
+  QCoro::Task<QImage> loadProfileImage(QSize size) const;
+
+  // The common keys as a new JSON object; each record's writer starts from it.
+  virtual Json toJson() const = 0;
+
+  // Sorts texts by the keyword rule: ascending sort length, which is a text's length in
+  // code units, less 100 when it contains the keyword (ignoring case). So texts with
+  // the keyword come first, each group shortest first.
+  static void sortByKeyword(QStringList& texts, const std::optional<QString>& keyword);
+  // True for a URL the avatar may download: http or https with a host.
+  static bool isFetchableImageUrl(const QString& url);
+
+ protected:
+  explicit SearchBase(SearchObjectType objectType) : objectType_(objectType) {}
+  SearchBase(const SearchBase&) = default;
+  SearchBase(SearchBase&&) = default;
+  SearchBase& operator=(const SearchBase&) = default;
+  SearchBase& operator=(SearchBase&&) = default;
+
+  // Reads the common keys, then sorts the lists.
+  void readCommonKeys(const JsonFields& fields, std::optional<QString> keyword);
+
+ private:
+  SearchObjectType objectType_;
+};
+
+// Loads `source` for drawing at `size`; when it cannot be loaded, `fallback` (an SVG
+// asset) instead. Network images are fetched only from http(s) URLs.
+QCoro::Task<QImage> loadImageWithFallback(ImageSource source, ImageSource fallback, QSize size);
 
 }  // namespace corvane

@@ -1,0 +1,91 @@
+// Loading the whole patient record through eleven parallel calls, with the sample
+// back end answering each patient call after 100 ms, against one call alone.
+#include "models/patient-model.h"
+#include "platform/plugin-registry.h"
+#include "register-native-plugins.h"
+#include "sample-routes.h"
+#include "sample-server.h"
+#include "sample-settings.h"
+#include "services/patient-service.h"
+#include "utilities/app-log.h"
+#include "utilities/webContext.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QStandardPaths>
+
+#include <cstdio>
+
+using namespace corvane;
+
+namespace {
+template <typename T>
+T await(QCoro::Task<T> task) {
+  QEventLoop loop;
+  std::optional<T> result;
+  std::exception_ptr error;
+  auto driver = [&]() -> QCoro::Task<void> {
+    try {
+      result.emplace(co_await std::move(task));
+    } catch (...) {
+      error = std::current_exception();
+    }
+    loop.quit();
+  }();
+  if (!result && !error) loop.exec();
+  if (error) std::rethrow_exception(error);
+  return std::move(*result);
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QStandardPaths::setTestModeEnabled(true);
+  QApplication app(argc, argv);
+  QApplication::setOrganizationName("CorvaneBench");
+  if (!qEnvironmentVariableIsSet("CORVANE_BENCH_LOG")) {
+    clog.setSink([](const QString&) {});
+    setPrintSink([](const QString&) {});
+  }
+  registerNativePlugins(PluginRegistry::instance());
+  // The token pair in memory: the figures are about the network, not the keychain.
+  auto secrets = std::make_shared<QHash<QString, QString>>();
+  PluginRegistry::instance().setHandler(channels::secureStorage,
+                                        [secrets](QString method, QVariantMap args) -> QCoro::Task<QVariant> {
+                                          const QString key = args.value("key").toString();
+                                          if (method == "write") secrets->insert(key, args.value("value").toString());
+                                          if (method == "delete") secrets->remove(key);
+                                          if (method == "read" && secrets->contains(key)) co_return secrets->value(key);
+                                          co_return QVariant();
+                                        });
+
+  sample::SampleSettings settings;
+  settings.patientDelayMs = 100;
+  sample::SampleServer server;
+  sample::registerSampleRoutes(server, settings);
+  server.listen();
+  webContext().setPackageInfo(PackageInfo{"Corvane", "1.0.0", "1"});
+  apiBaseUrl = server.baseUrl();
+  if (!await(webContext().login(settings.userName, settings.password))) {
+    std::fprintf(stderr, "sign-in failed\n");
+    return 1;
+  }
+  const int rounds = 5;
+  double one = 0, all = 0;
+  for (int i = 0; i < rounds; ++i) {
+    QElapsedTimer timer;
+    timer.start();
+    PatientService service;
+    await(service.getPatient());
+    one += timer.nsecsElapsed() / 1e6;
+    timer.restart();
+    await(webContext().loadPatient(false));
+    all += timer.nsecsElapsed() / 1e6;
+  }
+  one /= rounds;
+  all /= rounds;
+  std::printf("one patient call: %.1f ms; eleven parallel calls: %.1f ms; ratio %.2f (goal: under 1.5)\n", one, all,
+              all / one);
+  return all / one < 1.5 ? 0 : 2;
+}

@@ -1,0 +1,495 @@
+#include "common-models.h"
+
+#include "searchBase-model.h"
+#include "searchDoctors-model.h"
+
+#include <climits>
+
+namespace corvane {
+
+// ---------------------------------------------------------------------------
+// Reading JSON records
+// ---------------------------------------------------------------------------
+
+namespace {
+
+std::string composeMessage(const std::string& record, const std::string& path, const std::string& detail) {
+  std::string message = record;
+  if (!path.empty()) {
+    if (path.front() != '[') message += '.';
+    message += path;
+  }
+  message += ": ";
+  message += detail;
+  return message;
+}
+
+// nlohmann's name of the value's type; a real where an integer is expected is
+// called a real number, since both are "number" to nlohmann.
+std::string typeName(const Json& value, std::string_view expected = {}) {
+  if (expected == "integer" && value.is_number_float()) return "real number";
+  return value.type_name();
+}
+
+}  // namespace
+
+JsonReadError::JsonReadError(std::string record, std::string path, std::string detail)
+    : std::runtime_error(composeMessage(record, path, detail)),
+      record_(std::move(record)),
+      path_(std::move(path)),
+      detail_(std::move(detail)) {}
+
+JsonReadError JsonReadError::within(const char* outerRecord, const std::string& step) const {
+  std::string path = step;
+  if (!path_.empty()) {
+    if (path_.front() != '[') path += '.';
+    path += path_;
+  }
+  return JsonReadError(outerRecord, std::move(path), detail_);
+}
+
+UnsetFieldError::UnsetFieldError(const char* field)
+    : std::logic_error(std::string("Field '") + field + "' has not been initialized.") {}
+
+JsonFields::JsonFields(const Json& json, const char* record) : json_(&json), object_(nullptr), record_(record) {
+  if (!json.is_object()) {
+    throw JsonReadError(record, {}, std::string("type must be object, but is ") + typeName(json));
+  }
+  object_ = &json.get_ref<const Json::object_t&>();
+}
+
+const Json* JsonFields::value(std::string_view key) const {
+  const auto items = object_->begin();
+  const size_t n = object_->size();
+  for (size_t i = cursor_; i < n; ++i) {
+    if (items[i].first == key) {
+      cursor_ = i + 1;
+      return &items[i].second;
+    }
+  }
+  for (size_t i = 0; i < cursor_ && i < n; ++i) {
+    if (items[i].first == key) {
+      cursor_ = i + 1;
+      return &items[i].second;
+    }
+  }
+  return nullptr;
+}
+
+const Json* JsonFields::present(std::string_view key) const {
+  const Json* v = value(key);
+  return v && !v->is_null() ? v : nullptr;
+}
+
+void JsonFields::fail(std::string_view key, const std::string& detail) const {
+  throw JsonReadError(record_, std::string(key), detail);
+}
+
+void JsonFields::typeError(std::string_view key, const char* expected, const Json& actual) const {
+  fail(key, std::string("type must be ") + expected + ", but is " + typeName(actual, expected));
+}
+
+std::string JsonFields::indexed(std::string_view key, size_t index) {
+  std::string s(key);
+  s += '[';
+  s += std::to_string(index);
+  s += ']';
+  return s;
+}
+
+std::optional<QString> JsonFields::optString(std::string_view key) const {
+  const Json* v = present(key);
+  if (!v) return std::nullopt;
+  if (!v->is_string()) typeError(key, "string", *v);
+  return jsonText(*v);
+}
+
+QString JsonFields::string(std::string_view key) const {
+  const Json* v = value(key);
+  if (!v) fail(key, "required key is missing");
+  if (!v->is_string()) typeError(key, "string", *v);
+  return jsonText(*v);
+}
+
+std::optional<bool> JsonFields::optBool(std::string_view key) const {
+  const Json* v = present(key);
+  if (!v) return std::nullopt;
+  if (!v->is_boolean()) typeError(key, "boolean", *v);
+  return v->get<bool>();
+}
+
+bool JsonFields::boolean(std::string_view key) const {
+  const Json* v = value(key);
+  if (!v) fail(key, "required key is missing");
+  if (!v->is_boolean()) typeError(key, "boolean", *v);
+  return v->get<bool>();
+}
+
+std::optional<double> JsonFields::optReal(std::string_view key) const {
+  const Json* v = present(key);
+  if (!v) return std::nullopt;
+  if (!v->is_number()) typeError(key, "number", *v);
+  return v->get<double>();
+}
+
+double JsonFields::real(std::string_view key) const {
+  const Json* v = value(key);
+  if (!v) fail(key, "required key is missing");
+  if (!v->is_number()) typeError(key, "number", *v);
+  return v->get<double>();
+}
+
+namespace {
+std::optional<int> intOf(const Json& v) {
+  if (v.is_number_unsigned()) {
+    const auto u = v.get<Json::number_unsigned_t>();
+    if (u > static_cast<Json::number_unsigned_t>(INT_MAX)) return std::nullopt;
+    return static_cast<int>(u);
+  }
+  const auto i = v.get<Json::number_integer_t>();
+  if (i < INT_MIN || i > INT_MAX) return std::nullopt;
+  return static_cast<int>(i);
+}
+}  // namespace
+
+std::optional<int> JsonFields::optInt(std::string_view key) const {
+  const Json* v = present(key);
+  if (!v) return std::nullopt;
+  if (!v->is_number_integer()) typeError(key, "integer", *v);
+  const auto i = intOf(*v);
+  if (!i) fail(key, "integer out of range: " + v->dump());
+  return i;
+}
+
+int JsonFields::integer(std::string_view key) const {
+  const Json* v = value(key);
+  if (!v) fail(key, "required key is missing");
+  if (!v->is_number_integer()) typeError(key, "integer", *v);
+  const auto i = intOf(*v);
+  if (!i) fail(key, "integer out of range: " + v->dump());
+  return *i;
+}
+
+QStringList JsonFields::stringList(std::string_view key) const {
+  QStringList out;
+  const Json* v = present(key);
+  if (!v) return out;
+  if (!v->is_array()) typeError(key, "array", *v);
+  const auto& items = v->get_ref<const Json::array_t&>();
+  out.reserve(static_cast<qsizetype>(items.size()));
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (!items[i].is_string()) typeError(indexed(key, i), "string", items[i]);
+    out.push_back(jsonText(items[i]));
+  }
+  return out;
+}
+
+std::optional<QList<double>> JsonFields::optRealList(std::string_view key) const {
+  const Json* v = present(key);
+  if (!v) return std::nullopt;
+  if (!v->is_array()) typeError(key, "array", *v);
+  const auto& items = v->get_ref<const Json::array_t&>();
+  QList<double> out;
+  out.reserve(static_cast<qsizetype>(items.size()));
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (!items[i].is_number()) typeError(indexed(key, i), "number", items[i]);
+    out.push_back(items[i].get<double>());
+  }
+  return out;
+}
+
+Json toJsonValue(const std::optional<QString>& value) {
+  return value ? Json(value->toStdString()) : Json(nullptr);
+}
+Json toJsonValue(const QString& value) { return Json(value.toStdString()); }
+Json toJsonValue(const std::optional<bool>& value) { return value ? Json(*value) : Json(nullptr); }
+Json toJsonValue(const std::optional<double>& value) { return value ? Json(*value) : Json(nullptr); }
+Json toJsonValue(const std::optional<int>& value) { return value ? Json(*value) : Json(nullptr); }
+Json toJsonValue(const QStringList& values) {
+  Json out = Json::array();
+  for (const QString& v : values) out.push_back(v.toStdString());
+  return out;
+}
+
+QString jsonTextForm(const Json& value) {
+  if (value.is_string()) return jsonText(value);
+  return QString::fromStdString(value.dump());
+}
+
+// ---------------------------------------------------------------------------
+// Address
+// ---------------------------------------------------------------------------
+
+Address Address::fromJson(const Json& json) {
+  JsonFields f(json, "Address");
+  Address a;
+  a.locationName = f.optString("location_name");
+  if (!a.locationName) a.locationName = f.optString("name");
+  a.address = f.optString("address");
+  a.addressLine1 = f.optString("address_line1");
+  a.addressLine2 = f.optString("address_line2");
+  a.city = f.optString("city");
+  a.stateCode = f.optString("state_code");
+  a.zipCode = f.optString("zip_code");
+  a.locationDirections = f.optString("location_directions");
+  a.locationId = f.optString("location_id");
+  a.totalLocationCount = f.optInt("total_location_count");
+  return a;
+}
+
+Json Address::toJson() const {
+  Json j = Json::object();
+  j["location_name"] = toJsonValue(locationName);
+  j["address"] = toJsonValue(address);
+  j["address_line1"] = toJsonValue(addressLine1);
+  j["address_line2"] = toJsonValue(addressLine2);
+  j["city"] = toJsonValue(city);
+  j["state_code"] = toJsonValue(stateCode);
+  j["zip_code"] = toJsonValue(zipCode);
+  j["location_directions"] = toJsonValue(locationDirections);
+  if (locationId) {
+    j["location_id"] = toJsonValue(locationId);
+    j["total_location_count"] = toJsonValue(totalLocationCount);
+  }
+  return j;
+}
+
+namespace {
+bool nonEmpty(const std::optional<QString>& text) { return text && !text->isEmpty(); }
+}  // namespace
+
+bool Address::hasData() const {
+  return nonEmpty(address) || nonEmpty(addressLine1) || nonEmpty(city) || nonEmpty(stateCode) || nonEmpty(zipCode) ||
+         nonEmpty(locationDirections);
+}
+
+QString Address::toStringMultiline(bool includeLocationName) const {
+  QString text = includeLocationName && nonEmpty(locationName) ? *locationName : QString();
+  for (const auto* part : {&addressLine1, &addressLine2, &city}) {
+    if (!nonEmpty(*part)) continue;
+    if (!text.isEmpty()) text += '\n';
+    text += **part;
+  }
+  if (nonEmpty(stateCode)) {
+    if (!text.isEmpty()) text += QStringLiteral(", ");
+    text += *stateCode;
+  }
+  if (nonEmpty(zipCode)) {
+    if (!text.isEmpty()) text += ' ';
+    text += *zipCode;
+  }
+  return text;
+}
+
+QString Address::toString() const {
+  QString text;
+  auto append = [&text](const std::optional<QString>& part, const QString& separator) {
+    if (!nonEmpty(part)) return;
+    if (!text.isEmpty()) text += separator;
+    text += *part;
+  };
+  append(addressLine1, QStringLiteral(", "));
+  append(addressLine2, QStringLiteral(", "));
+  append(city, QStringLiteral(", "));
+  append(stateCode, QStringLiteral(", "));
+  append(zipCode, QStringLiteral(" "));
+  return text;
+}
+
+// ---------------------------------------------------------------------------
+// Small records
+// ---------------------------------------------------------------------------
+
+StarRating StarRating::fromJson(const Json& json) {
+  JsonFields f(json, "StarRating");
+  StarRating r;
+  r.average = f.optReal("average");
+  r.count = f.optInt("count");
+  return r;
+}
+
+Json StarRating::toJson() const {
+  Json j = Json::object();
+  j["average"] = toJsonValue(average);
+  j["count"] = toJsonValue(count);
+  return j;
+}
+
+ProviderURLs ProviderURLs::fromJson(const Json& json) {
+  JsonFields f(json, "ProviderURLs");
+  ProviderURLs u;
+  u.websiteUrl = f.optString("website_url");
+  u.photoProfileUrl = f.optString("photo_profile_url");
+  u.videoProfileUrl = f.optString("video_profile_url");
+  u.pageUrl = f.optString("page_url");
+  return u;
+}
+
+Json ProviderURLs::toJson() const {
+  Json j = Json::object();
+  j["website_url"] = toJsonValue(websiteUrl);
+  j["photo_profile_url"] = toJsonValue(photoProfileUrl);
+  j["video_profile_url"] = toJsonValue(videoProfileUrl);
+  j["page_url"] = toJsonValue(pageUrl);
+  return j;
+}
+
+MongoGeoLocation MongoGeoLocation::fromJson(const Json& json) {
+  JsonFields f(json, "MongoGeoLocation");
+  MongoGeoLocation g;
+  g.type = f.optString("type");
+  g.coordinates = f.optRealList("coordinates");
+  return g;
+}
+
+Json MongoGeoLocation::toJson() const {
+  Json j = Json::object();
+  j["type"] = toJsonValue(type);
+  if (coordinates) {
+    Json list = Json::array();
+    for (double c : *coordinates) list.push_back(c);
+    j["coordinates"] = std::move(list);
+  } else {
+    j["coordinates"] = nullptr;
+  }
+  return j;
+}
+
+LocationCoordinates LocationCoordinates::fromJson(const Json& json) {
+  JsonFields f(json, "LocationCoordinates");
+  LocationCoordinates c;
+  c.longitude = f.optReal("longitude");
+  c.latitude = f.optReal("latitude");
+  return c;
+}
+
+Json LocationCoordinates::toJson() const {
+  Json j = Json::object();
+  j["longitude"] = toJsonValue(longitude);
+  j["latitude"] = toJsonValue(latitude);
+  return j;
+}
+
+LocationPointer LocationPointer::fromJson(const Json& json) {
+  JsonFields f(json, "LocationPointer");
+  LocationPointer p;
+  p.locationId = f.optString("location_id");
+  p.locationName = f.optString("location_name");
+  p.websiteUrl = f.optString("website_url");
+  p.address = f.optString("address");
+  p.geoLocation = f.optObject("geo_location", MongoGeoLocation::fromJson);
+  return p;
+}
+
+Json LocationPointer::toJson() const {
+  Json j = Json::object();
+  j["location_id"] = toJsonValue(locationId);
+  j["location_name"] = toJsonValue(locationName);
+  j["website_url"] = toJsonValue(websiteUrl);
+  j["address"] = toJsonValue(address);
+  j["geo_location"] = geoLocation ? geoLocation->toJson() : Json(nullptr);
+  return j;
+}
+
+ServicePointer ServicePointer::fromJson(const Json& json) {
+  JsonFields f(json, "ServicePointer");
+  ServicePointer s;
+  s.serviceId = f.optString("service_id");
+  s.serviceTypeCode = f.optString("service_type_code");
+  s.name = f.optString("name");
+  s.websiteUrl = f.optString("website_url");
+  return s;
+}
+
+Json ServicePointer::toJson() const {
+  Json j = Json::object();
+  j["service_id"] = toJsonValue(serviceId);
+  j["service_type_code"] = toJsonValue(serviceTypeCode);
+  j["name"] = toJsonValue(name);
+  j["website_url"] = toJsonValue(websiteUrl);
+  return j;
+}
+
+ExternalId ExternalId::fromJson(const Json& json) {
+  JsonFields f(json, "ExternalId");
+  ExternalId e;
+  e.externalIdType = f.optString("external_id_type");
+  e.externalId = f.optString("external_id");
+  return e;
+}
+
+Json ExternalId::toJson() const {
+  Json j = Json::object();
+  j["external_id_type"] = toJsonValue(externalIdType);
+  j["external_id"] = toJsonValue(externalId);
+  return j;
+}
+
+// ---------------------------------------------------------------------------
+// Contacts
+// ---------------------------------------------------------------------------
+
+Contact::Contact(std::optional<QString> phoneNumber_, std::optional<QString> numberType_,
+                 std::optional<QString> emailAddress_, std::optional<QString> emailType_)
+    : type(phoneNumber_ ? ContactType::phone : ContactType::email),
+      phoneNumber(std::move(phoneNumber_)),
+      numberType(std::move(numberType_)),
+      emailAddress(std::move(emailAddress_)),
+      emailType(std::move(emailType_)) {
+  if (!phoneNumber && !emailAddress) throw std::invalid_argument("Invalid contact");
+}
+
+Contacts::Contacts(const DoctorContactInfo* doctor, const LocationContactInfo* location, int maxDisplayContacts_)
+    : maxDisplayContacts(maxDisplayContacts_) {
+  if (doctor) {
+    addPhoneContact(doctor->phoneNumber, QStringLiteral("Primary"));
+    addPhoneContact(doctor->phoneNumberAlt, doctor->phoneNumberAltType);
+    addPhoneContact(doctor->providerPhoneNumber, QStringLiteral("Doctor Office"));
+    addPhoneContact(doctor->faxNumber, QStringLiteral("Fax"));
+  }
+  if (location) {
+    addPhoneContact(location->phoneNumber, QStringLiteral("Primary"));
+    addPhoneContact(location->locationPhoneNumber, QStringLiteral("Location"));
+    addPhoneContact(location->officePhoneNumber, QStringLiteral("Office"));
+    addPhoneContact(location->faxNumber, QStringLiteral("Fax"));
+    addEmailContact(location->emailAddress);
+  }
+}
+
+bool Contacts::addPhoneContact(const std::optional<QString>& number, const std::optional<QString>& label) {
+  if (!number || !label) return false;
+  Contact contact(number, label);
+  if (contactExists(contact)) return false;
+  contacts.push_back(std::move(contact));
+  return true;
+}
+
+bool Contacts::addEmailContact(const std::optional<QString>& address) {
+  if (!address) return false;
+  Contact contact(std::nullopt, std::nullopt, address, QStringLiteral("E-Mail"));
+  if (contactExists(contact)) return false;
+  contacts.push_back(std::move(contact));
+  return true;
+}
+
+bool Contacts::contactExists(const Contact& contact) const {
+  for (const Contact& c : contacts) {
+    if (c.type == ContactType::phone && contact.type == ContactType::phone && c.phoneNumber == contact.phoneNumber)
+      return true;
+    if (c.type == ContactType::email && contact.type == ContactType::email && c.emailAddress == contact.emailAddress)
+      return true;
+  }
+  return false;
+}
+
+QList<Contact> Contacts::displayContacts() const {
+  if (contacts.size() <= maxDisplayContacts) return contacts;
+  QList<Contact> shown;
+  for (const Contact& c : contacts) {
+    if (shown.size() >= maxDisplayContacts) break;
+    if (!c.isFax()) shown.push_back(c);
+  }
+  return shown;
+}
+
+}  // namespace corvane

@@ -1,0 +1,372 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace corvane {
+
+using Json = nlohmann::ordered_json;
+
+// ---------------------------------------------------------------------------
+// Reading JSON records
+// ---------------------------------------------------------------------------
+
+// A value that a record reader rejects: a required key that is missing or null, or a
+// key of the wrong JSON type. The message names the key as a path from the outermost
+// record that was read, e.g.
+//   "Doctor.provider_id: type must be string, but is number"
+//   "Doctor.locations[1].coordinates: required key is missing"
+class JsonReadError : public std::runtime_error {
+ public:
+  JsonReadError(std::string record, std::string path, std::string detail);
+
+  // The outermost record ("Doctor").
+  const std::string& record() const { return record_; }
+  // The key path below it ("locations[1].coordinates"); empty for the record's own object.
+  const std::string& path() const { return path_; }
+  // What was wrong ("required key is missing").
+  const std::string& detail() const { return detail_; }
+
+  // The same error seen from `outerRecord`, which read the failing object under `step`.
+  JsonReadError within(const char* outerRecord, const std::string& step) const;
+
+ private:
+  std::string record_;
+  std::string path_;
+  std::string detail_;
+};
+
+// Reading a record field that its reader left unset: a programming error.
+class UnsetFieldError : public std::logic_error {
+ public:
+  explicit UnsetFieldError(const char* field);
+};
+
+// A record field that a reader may leave unset. Unlike an absent optional value, an
+// unset field has no value at all: reading it fails with UnsetFieldError naming the
+// field. `doctor.locations()` reads it; `doctor.locations = list` sets it.
+template <typename T>
+class LateField {
+ public:
+  explicit LateField(const char* name) : name_(name) {}
+  LateField(const char* name, T value) : value_(std::move(value)), name_(name) {}
+  LateField(const LateField&) = default;
+  LateField(LateField&&) noexcept = default;
+  LateField& operator=(const LateField& other) {
+    value_ = other.value_;
+    return *this;
+  }
+  LateField& operator=(LateField&& other) noexcept {
+    value_ = std::move(other.value_);
+    return *this;
+  }
+  LateField& operator=(T value) {
+    value_ = std::move(value);
+    return *this;
+  }
+
+  bool isSet() const { return value_.has_value(); }
+  const T& get() const {
+    if (!value_) throw UnsetFieldError(name_);
+    return *value_;
+  }
+  T& get() {
+    if (!value_) throw UnsetFieldError(name_);
+    return *value_;
+  }
+  const T& operator()() const { return get(); }
+  const T& operator*() const { return get(); }
+  const T* operator->() const { return &get(); }
+  void reset() { value_.reset(); }
+  const char* name() const { return name_; }
+
+ private:
+  std::optional<T> value_;
+  const char* name_;
+};
+
+// The keys of one JSON object, read by a record reader. Each read checks the JSON
+// type of the value and fails with a JsonReadError naming the key. Keys are looked
+// up from where the previous key was found, so a reader that reads keys in the order
+// the back end sends them finds each at once.
+class JsonFields {
+ public:
+  // Fails when `json` is not an object.
+  JsonFields(const Json& json, const char* record);
+
+  const char* record() const { return record_; }
+  const Json& json() const { return *json_; }
+
+  // The value under `key`, or nullptr when the key is absent.
+  const Json* value(std::string_view key) const;
+  // The value under `key`, or nullptr when the key is absent or null.
+  const Json* present(std::string_view key) const;
+  bool contains(std::string_view key) const { return value(key) != nullptr; }
+
+  // Texts.
+  std::optional<QString> optString(std::string_view key) const;
+  QString string(std::string_view key) const;
+  // Booleans.
+  std::optional<bool> optBool(std::string_view key) const;
+  bool boolean(std::string_view key) const;
+  // Real numbers: a JSON integer is taken as a real (2 reads as 2.0).
+  std::optional<double> optReal(std::string_view key) const;
+  double real(std::string_view key) const;
+  // Integers: a JSON real is a type error (2.0 and 2.5 both fail).
+  std::optional<int> optInt(std::string_view key) const;
+  int integer(std::string_view key) const;
+  // Array of strings; absent or null gives an empty list.
+  QStringList stringList(std::string_view key) const;
+  // Array of reals (integers taken as reals); absent or null gives none.
+  std::optional<QList<double>> optRealList(std::string_view key) const;
+
+  // A nested object read by `read(const Json&)`. The nested reader's errors are
+  // re-raised with the key prepended to their path.
+  template <typename Read>
+  auto object(std::string_view key, Read&& read) const {
+    const Json* v = value(key);
+    if (!v) fail(key, "required key is missing");
+    return nested(key, *v, read);
+  }
+  template <typename Read>
+  auto optObject(std::string_view key, Read&& read) const
+      -> std::optional<decltype(read(std::declval<const Json&>()))> {
+    const Json* v = present(key);
+    if (!v) return std::nullopt;
+    return nested(key, *v, read);
+  }
+  // An array of objects, each read by `read`; absent or null gives an empty list.
+  template <typename Read>
+  auto objectList(std::string_view key, Read&& read) const -> QList<decltype(read(std::declval<const Json&>()))> {
+    using T = decltype(read(std::declval<const Json&>()));
+    QList<T> out;
+    const Json* v = present(key);
+    if (!v) return out;
+    if (!v->is_array()) typeError(key, "array", *v);
+    const auto& items = v->template get_ref<const Json::array_t&>();
+    out.reserve(static_cast<qsizetype>(items.size()));
+    for (size_t i = 0; i < items.size(); ++i) {
+      const Json& item = items[i];
+      if (!item.is_object()) typeError(indexed(key, i), "object", item);
+      try {
+        out.push_back(read(item));
+      } catch (const JsonReadError& e) {
+        throw e.within(record_, indexed(key, i));
+      }
+    }
+    return out;
+  }
+
+  [[noreturn]] void fail(std::string_view key, const std::string& detail) const;
+  [[noreturn]] void typeError(std::string_view key, const char* expected, const Json& actual) const;
+
+  // "name[3]"
+  static std::string indexed(std::string_view key, size_t index);
+
+ private:
+  template <typename Read>
+  auto nested(std::string_view key, const Json& v, Read& read) const {
+    if (!v.is_object()) typeError(key, "object", v);
+    try {
+      return read(v);
+    } catch (const JsonReadError& e) {
+      throw e.within(record_, std::string(key));
+    }
+  }
+
+  const Json* json_;
+  const Json::object_t* object_;
+  const char* record_;
+  mutable size_t cursor_ = 0;
+};
+
+// Text of a JSON string.
+inline QString jsonText(const Json& value) {
+  const auto& s = value.get_ref<const Json::string_t&>();
+  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+// A JSON value for an optional text / boolean / real / integer (absent gives null).
+Json toJsonValue(const std::optional<QString>& value);
+Json toJsonValue(const QString& value);
+Json toJsonValue(const std::optional<bool>& value);
+Json toJsonValue(const std::optional<double>& value);
+Json toJsonValue(const std::optional<int>& value);
+Json toJsonValue(const QStringList& values);
+// The text form of any JSON value: a string's own text, otherwise the value as JSON
+// (25, 2.5, 2.0, true, null, ...).
+QString jsonTextForm(const Json& value);
+
+// ---------------------------------------------------------------------------
+// Common records of the directory and scheduling payloads
+// ---------------------------------------------------------------------------
+
+// A postal address of a doctor, location or scheduling department.
+class Address {
+ public:
+  std::optional<QString> locationName;
+  std::optional<QString> address;  // the address on one line, as the back end sends it
+  std::optional<QString> addressLine1;
+  std::optional<QString> addressLine2;
+  std::optional<QString> city;
+  std::optional<QString> stateCode;
+  std::optional<QString> zipCode;
+  std::optional<QString> locationDirections;  // a link that opens directions to the place
+  std::optional<QString> locationId;
+  std::optional<int> totalLocationCount;
+
+  static Address fromJson(const Json& json);
+  Json toJson() const;
+
+  bool hasData() const;
+  QString toStringMultiline(bool includeLocationName) const;
+  QString toString() const;
+
+  bool operator==(const Address&) const = default;
+};
+
+// A provider's star rating.
+class StarRating {
+ public:
+  std::optional<double> average;
+  std::optional<int> count;
+
+  static StarRating fromJson(const Json& json);
+  Json toJson() const;
+
+  bool operator==(const StarRating&) const = default;
+};
+
+// A provider record's links.
+class ProviderURLs {
+ public:
+  std::optional<QString> websiteUrl;
+  std::optional<QString> photoProfileUrl;
+  std::optional<QString> videoProfileUrl;
+  std::optional<QString> pageUrl;
+
+  static ProviderURLs fromJson(const Json& json);
+  Json toJson() const;
+
+  // The photo URL, or "" when there is none.
+  QString proxyPhotoProfileURL() const { return photoProfileUrl.value_or(QString()); }
+
+  bool operator==(const ProviderURLs&) const = default;
+};
+
+// A geo point as the back end stores it.
+class MongoGeoLocation {
+ public:
+  std::optional<QString> type;
+  std::optional<QList<double>> coordinates;
+
+  static MongoGeoLocation fromJson(const Json& json);
+  Json toJson() const;
+
+  bool operator==(const MongoGeoLocation&) const = default;
+};
+
+// A location's coordinates.
+class LocationCoordinates {
+ public:
+  std::optional<double> longitude;
+  std::optional<double> latitude;
+
+  static LocationCoordinates fromJson(const Json& json);
+  Json toJson() const;
+
+  bool operator==(const LocationCoordinates&) const = default;
+};
+
+// A reference to an associated location.
+class LocationPointer {
+ public:
+  std::optional<QString> locationId;
+  std::optional<QString> locationName;
+  std::optional<QString> websiteUrl;
+  std::optional<QString> address;
+  std::optional<MongoGeoLocation> geoLocation;
+
+  static LocationPointer fromJson(const Json& json);
+  Json toJson() const;
+
+  bool operator==(const LocationPointer&) const = default;
+};
+
+// A service offered at a location.
+class ServicePointer {
+ public:
+  std::optional<QString> serviceId;
+  std::optional<QString> serviceTypeCode;
+  std::optional<QString> name;
+  std::optional<QString> websiteUrl;
+
+  static ServicePointer fromJson(const Json& json);
+  Json toJson() const;
+
+  bool operator==(const ServicePointer&) const = default;
+};
+
+// An identifier of a location in another system.
+class ExternalId {
+ public:
+  std::optional<QString> externalIdType;
+  std::optional<QString> externalId;
+
+  static ExternalId fromJson(const Json& json);
+  Json toJson() const;
+
+  bool operator==(const ExternalId&) const = default;
+};
+
+// ---------------------------------------------------------------------------
+// Contacts: the display list of a provider's phone numbers and e-mail address
+// ---------------------------------------------------------------------------
+
+class DoctorContactInfo;
+class LocationContactInfo;
+
+enum class ContactType { phone, email };
+
+// One entry of a contact list.
+class Contact {
+ public:
+  // Throws std::invalid_argument("Invalid contact") without a phone number and an e-mail address.
+  explicit Contact(std::optional<QString> phoneNumber = std::nullopt, std::optional<QString> numberType = std::nullopt,
+                   std::optional<QString> emailAddress = std::nullopt, std::optional<QString> emailType = std::nullopt);
+
+  ContactType type;
+  std::optional<QString> phoneNumber;
+  std::optional<QString> numberType;
+  std::optional<QString> emailAddress;
+  std::optional<QString> emailType;
+
+  bool isFax() const { return type == ContactType::phone && numberType == QStringLiteral("Fax"); }
+  bool operator==(const Contact&) const = default;
+};
+
+// The de-duplicated contact list of a doctor and/or a location (either may be absent).
+class Contacts {
+ public:
+  explicit Contacts(const DoctorContactInfo* doctor = nullptr, const LocationContactInfo* location = nullptr,
+                    int maxDisplayContacts = 3);
+
+  QList<Contact> contacts;
+  int maxDisplayContacts = 3;
+
+  bool addPhoneContact(const std::optional<QString>& number, const std::optional<QString>& label);
+  bool addEmailContact(const std::optional<QString>& address);
+  bool contactExists(const Contact& contact) const;
+  QList<Contact> displayContacts() const;
+  bool isEmpty() const { return contacts.isEmpty(); }
+};
+
+}  // namespace corvane

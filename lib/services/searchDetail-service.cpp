@@ -1,0 +1,68 @@
+#include "searchDetail-service.h"
+
+#include "utilities/app-log.h"
+#include "utilities/http-client.h"
+#include "utilities/webContext.h"
+
+#include <QLocale>
+
+namespace corvane {
+
+namespace {
+QString realText(double value) { return QString::number(value, 'g', QLocale::FloatingPointShortest); }
+}  // namespace
+
+QString SearchDetailServiceParameters::searchDetailURL() const {
+  return apiBaseUrl + "/api/v1/provider-search/detail?ID=" + encodeUriComponent(id) + "&longitude=" +
+         realText(longitude) + "&latitude=" + realText(latitude) +
+         "&include_metadata=" + (includeMetadata ? "true" : "false");
+}
+
+SearchDetailServiceResponse::SearchDetailServiceResponse(std::optional<QString> id_,
+                                                         SearchDetailServiceParameters parameters_,
+                                                         Json responseData_)
+    : responseData(std::move(responseData_)), id(std::move(id_)), parameters(std::move(parameters_)) {}
+
+SearchDetailServiceResponse SearchDetailServiceResponse::fromJson(const Json& json,
+                                                                  const SearchDetailServiceParameters& parameters) {
+  JsonFields f(json, "SearchDetailServiceResponse");
+  SearchDetailServiceResponse r(std::nullopt, parameters, json);
+  r.idType = f.optString("id_type");
+  if (r.idType == QStringLiteral("doctor") || r.idType == QStringLiteral("provider")) {
+    r.doctor = f.object("detail", Doctor::fromDetailJson);
+  } else if (r.idType == QStringLiteral("location")) {
+    r.location = f.object("detail", Location::fromDetailJson);
+  }
+  r.id = f.optString("ID");
+  r.duration = f.optString("duration");
+  return r;
+}
+
+SearchDetailService::SearchDetailService(std::shared_ptr<HttpClient> client_)
+    : client(client_ ? std::move(client_) : std::make_shared<HttpClient>()) {}
+
+QCoro::Task<SearchDetailServiceResponse> SearchDetailService::getSearchDetail(SearchDetailServiceParameters parameters) {
+  // The service may be gone before the reply: keep the client in this call.
+  std::shared_ptr<HttpClient> http = client;
+  http->headers.insert(QStringLiteral("accept"), QStringLiteral("application/json"));
+  std::optional<HttpResponse> response;
+  try {
+    auto call = http->get(parameters.searchDetailURL());
+    response = co_await std::move(call);
+  } catch (const HttpException& e) {
+    clog.exceptionError("Error getting search detail for " + parameters.id + ": ", e, StackTrace::current());
+  }
+  if (response && !response->body.trimmed().isEmpty()) {
+    const Json body = response->json();
+    if (!body.is_null()) {
+      if (!body.is_object()) {
+        throw JsonReadError("SearchDetailServiceResponse", {},
+                            std::string("type must be object, but is ") + body.type_name());
+      }
+      if (body.contains("detail")) co_return SearchDetailServiceResponse::fromJson(body, parameters);
+    }
+  }
+  co_return SearchDetailServiceResponse(parameters.id, parameters, Json::object());
+}
+
+}  // namespace corvane

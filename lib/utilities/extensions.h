@@ -1,0 +1,101 @@
+#pragma once
+
+#include "utilities/textStyles.h"
+
+#include <QColor>
+#include <QDateTime>
+#include <QString>
+#include <QTimeZone>
+
+class QWidget;
+
+namespace corvane {
+
+// ---- Where times are shown ----
+//
+// The app shows every time in one zone, "PST": UTC minus 8 hours all year, without
+// daylight saving. The rule for showing a date-time lives here and nowhere else:
+// a value that names its zone (UTC, an offset or a named zone; e.g. read from text
+// with "Z" or "+02:00") is converted to the display zone; a value without a zone
+// (Qt::LocalTime, e.g. read from text without a designator) is a wall-clock reading
+// and keeps its own fields.
+QString displayZoneName();
+QTimeZone displayZone();
+// The value as the app shows it (see above). An invalid value stays invalid.
+QDateTime toDisplayTime(const QDateTime& value);
+
+// ---- ISO 8601 text ----
+
+// Reads a date ("2025-03-05"), or a date and time with "T" or one blank between them
+// ("2025-03-05T15:30", "...T15:30:00", "...T15:30:00.123456"; the basic forms without
+// "-" and ":" too), optionally followed by "Z" or an offset ("+02:00", "+0200", "+02").
+// Text with a zone designator gives a UTC date-time; text without one a local
+// date-time. Fractions beyond milliseconds are dropped. Throws std::invalid_argument
+// ("Invalid date format: " + text) for anything else, including impossible dates.
+QDateTime parseIso8601(const QString& text);
+// "2025-03-05T15:30:00.000", with a trailing "Z" for a value that names its zone
+// (written in UTC). Throws std::invalid_argument for an invalid value.
+QString toIso8601String(const QDateTime& value);
+
+// ---- Date-time operations ----
+// `now` defaults to the current local time, read afresh by each call. Formatting an
+// invalid value throws std::invalid_argument; the tests give false for it.
+namespace DateTimeExtensions {
+
+// The same instant in a zone of the fixed-offset table ("PST" only). Throws
+// std::invalid_argument for another name.
+QDateTime toTimeZone(const QDateTime& value, const QString& zone);
+
+// "Wednesday 3/5 3:30 PM PST"
+QString toSchedulingFormat(const QDateTime& value);
+// "Wednesday 3/5"
+QString toSchedulingDateFormat(const QDateTime& value);
+// "3:30 PM PST"
+QString toSchedulingTimeFormat(const QDateTime& value);
+// "Mar 5, 9:05 AM" (narrow no-break space before AM/PM); ", 2024" after the day when
+// the value is not in now's year.
+QString toAppointmentFormat(const QDateTime& value, const QDateTime& now = QDateTime::currentDateTime());
+// "5" (no leading zero)
+QString twoDigitDay(const QDateTime& value);
+// "Mar"
+QString threeLetterMonth(const QDateTime& value);
+// "2025"
+QString fourDigitYear(const QDateTime& value);
+
+// Calendar tests compare the shown fields of the value and of now.
+bool isInCurrentYear(const QDateTime& value, const QDateTime& now = QDateTime::currentDateTime());
+bool isToday(const QDateTime& value, const QDateTime& now = QDateTime::currentDateTime());
+// Instant tests.
+bool hasPassed(const QDateTime& value, const QDateTime& now = QDateTime::currentDateTime());
+bool isAfterNow(const QDateTime& value, const QDateTime& now = QDateTime::currentDateTime());
+
+// The date row of an appointment card: an alarm-clock icon and " " + the appointment
+// format, in the palette's card text colour at 0.9 times the body-medium size.
+QWidget* asAppointmentDateTime(const QDateTime& value, const TextTheme& theme = TextTheme::standard(),
+                               QWidget* parent = nullptr);
+// The date tile: a 68 by 68 square (radius 5) in the primary button colour on a
+// one-pixel grey shadow (the widget is 70 by 70 to leave the shadow its room), with
+// the month over the day, or "Mon D" over the year outside now's year, in white.
+QWidget* squareAvatar(const QDateTime& value, const QDateTime& now = QDateTime::currentDateTime(),
+                      QWidget* parent = nullptr);
+
+}  // namespace DateTimeExtensions
+
+namespace HexColor {
+// "#" + red, green, blue as two lower-case hex digits each; alpha is dropped.
+// Throws std::invalid_argument for an invalid QColor.
+QString toHex(const QColor& color);
+}  // namespace HexColor
+
+namespace BooleanExtensions {
+// "true" in green or "false" in red, as ANSI-coloured text for log lines.
+QString colorized(bool value);
+QString toStringColorized(bool value);
+}  // namespace BooleanExtensions
+
+namespace StringExtensions {
+// Line breaks for " - ", " – " (en dash) and the two characters "/n".
+QString cleanAddress(const QString& text);
+}  // namespace StringExtensions
+
+}  // namespace corvane

@@ -1,0 +1,147 @@
+// The web context's patient context: loading the record and the search options
+// after sign-in, and the pages around the dashboard.
+#include "webContext.h"
+
+#include "models/patient-model.h"
+#include "models/searchOptions-model.h"
+#include "services/patient-service.h"
+#include "utilities/app-log.h"
+#include "utilities/navigator.h"
+
+#include <exception>
+
+namespace corvane {
+
+Patient& WebContext::patient() {
+  if (!patient_) throw std::runtime_error("Patient not loaded");
+  return *patient_;
+}
+
+WebContext::~WebContext() = default;
+
+void WebContext::setPatient(std::unique_ptr<Patient> patient) { patient_ = std::move(patient); }
+
+SearchOptions& WebContext::searchOptions() {
+  if (!searchOptions_) throw std::runtime_error("Search options not loaded");
+  return *searchOptions_;
+}
+
+namespace {
+// Awaits a task and keeps its failure instead of throwing it.
+template <typename T>
+QCoro::Task<std::optional<T>> settle(QCoro::Task<T> task, std::exception_ptr* firstFailure) {
+  try {
+    co_return co_await std::move(task);
+  } catch (...) {
+    if (!*firstFailure) *firstFailure = std::current_exception();
+    co_return std::nullopt;
+  }
+}
+}  // namespace
+
+QCoro::Task<Patient> WebContext::loadPatient(bool allDataAtOnce) {
+  PatientService service;
+  try {
+    if (allDataAtOnce) {
+      clog.info("Loading patient data with single call (MongoDB implementation)");
+      auto call = service.getPatient();
+      co_return co_await std::move(call);
+    }
+    clog.info("Loading patient data with multiple parallel calls (Epic/FHIR implementation)");
+    // All eleven start before any is awaited; every one has finished before a
+    // failure is raised.
+    std::exception_ptr failure;
+    auto info = settle(service.getPatient(), &failure);
+    auto appointments = settle(service.getPatientAppointments(), &failure);
+    auto careTeam = settle(service.getPatientCareTeam(), &failure);
+    auto emailAddresses = settle(service.getEmailAddresses(), &failure);
+    auto addresses = settle(service.getAddresses(), &failure);
+    auto phoneNumbers = settle(service.getPhoneNumbers(), &failure);
+    auto insurances = settle(service.getInsurances(), &failure);
+    auto medications = settle(service.getMedications(), &failure);
+    auto allergies = settle(service.getAllergies(), &failure);
+    auto nok = settle(service.getNOK(), &failure);
+    auto emergencyContacts = settle(service.getEmergencyContacts(), &failure);
+    std::optional<Patient> record = co_await std::move(info);
+    auto appointmentsResult = co_await std::move(appointments);
+    auto careTeamResult = co_await std::move(careTeam);
+    auto emailResult = co_await std::move(emailAddresses);
+    auto addressResult = co_await std::move(addresses);
+    auto phoneResult = co_await std::move(phoneNumbers);
+    auto insuranceResult = co_await std::move(insurances);
+    auto medicationResult = co_await std::move(medications);
+    auto allergyResult = co_await std::move(allergies);
+    auto nokResult = co_await std::move(nok);
+    auto emergencyResult = co_await std::move(emergencyContacts);
+    if (failure) std::rethrow_exception(failure);
+    record->appointments = std::move(*appointmentsResult);
+    record->careTeam = std::move(*careTeamResult);
+    record->emailAddresses = std::move(*emailResult);
+    record->addresses = std::move(*addressResult);
+    record->phoneNumbers = std::move(*phoneResult);
+    record->insurances = std::move(*insuranceResult);
+    record->medications = std::move(*medicationResult);
+    record->allergies = std::move(*allergyResult);
+    record->nok = std::move(*nokResult);
+    record->emergencyContacts = std::move(*emergencyResult);
+    co_return std::move(*record);
+  } catch (const std::exception& e) {
+    clog.exceptionError("Error loading patient", e, StackTrace::current());
+    throw;
+  }
+}
+
+QCoro::Task<bool> WebContext::initializePatientContext() {
+  try {
+    auto load = loadPatient(supportsAllDataAtOnce);
+    patient_ = std::make_unique<Patient>(co_await std::move(load));
+    auto options = SearchOptions::getSearchOptions();
+    searchOptions_ = std::make_unique<SearchOptions>(co_await std::move(options));
+    co_return true;
+  } catch (const std::exception& e) {
+    clog.exceptionError("Error initializing patient context", e, StackTrace::current());
+    co_return false;
+  }
+}
+
+QCoro::Task<bool> WebContext::refreshCareTeam() {
+  try {
+    PatientService service;
+    auto call = service.getPatientCareTeam();
+    PatientCareTeam careTeam = co_await std::move(call);
+    patient().careTeam = std::move(careTeam);
+    co_return true;
+  } catch (const std::exception& e) {
+    clog.error("Error refreshing care team: " + errorText(e));
+    co_return false;
+  }
+}
+
+QCoro::Task<bool> WebContext::refreshAppointments() {
+  try {
+    PatientService service;
+    auto call = service.getPatientAppointments();
+    PatientAppointments appointments = co_await std::move(call);
+    patient().appointments = std::move(appointments);
+    co_return true;
+  } catch (const std::exception& e) {
+    clog.error("Error refreshing appointments: " + errorText(e));
+    co_return false;
+  }
+}
+
+QStringList WebContext::careTeamProviderIds() { return patient().distinctProviderIds(); }
+
+void WebContext::returnToDashboard(QWidget* context) {
+  Navigator* navigator = Navigator::of(context);
+  if (!navigator) navigator = Navigator::root();
+  if (navigator) navigator->popUntil("PatientDashboard");
+}
+
+void WebContext::launchSearch(QWidget* context) {
+  Q_UNUSED(context);
+  // The provider search screen is not part of this version.
+  clog.info("Get Care: the provider search (\"Provider Search\") is not available in this version");
+}
+
+}  // namespace corvane

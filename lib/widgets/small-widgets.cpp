@@ -1,0 +1,335 @@
+#include "small-widgets.h"
+
+#include "utilities/app-log.h"
+
+#include <QElapsedTimer>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPainter>
+#include <QPainterPath>
+#include <QSvgRenderer>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QtMath>
+
+#include <cmath>
+
+namespace corvane {
+
+namespace {
+
+constexpr qint64 kMaxImageBytes = 10 * 1024 * 1024;
+constexpr int kImageTimeoutMs = 15000;
+
+QNetworkAccessManager* imageNetwork() {
+  static QPointer<QNetworkAccessManager> network;
+  if (!network) network = new QNetworkAccessManager(QCoreApplication::instance());
+  return network;
+}
+
+void fillBackground(QWidget* widget, const QColor& color) {
+  widget->setAutoFillBackground(true);
+  QPalette palette = widget->palette();
+  palette.setColor(QPalette::Window, color);
+  widget->setPalette(palette);
+}
+
+// An indeterminate circular progress spinner: an arc that grows, shrinks and turns
+// over a track circle. It animates only while it is shown.
+class ProgressSpinner : public QWidget {
+ public:
+  ProgressSpinner(QColor color, QColor trackColor, QWidget* parent)
+      : QWidget(parent), color_(std::move(color)), trackColor_(std::move(trackColor)) {
+    setObjectName("LoadingScreen.spinner");
+    setFixedSize(36, 36);
+    setAttribute(Qt::WA_TranslucentBackground);
+    timer_.setInterval(16);
+    QObject::connect(&timer_, &QTimer::timeout, this, [this] { update(); });
+    clock_.start();
+  }
+
+ protected:
+  void showEvent(QShowEvent*) override { timer_.start(); }
+  void hideEvent(QHideEvent*) override { timer_.stop(); }
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    constexpr double stroke = 4;
+    const QRectF ring = QRectF(rect()).adjusted(stroke / 2, stroke / 2, -stroke / 2, -stroke / 2);
+    painter.setPen(QPen(trackColor_, stroke));
+    painter.drawEllipse(ring);
+    // One cycle: the arc grows from 10 to 270 degrees and shrinks again while turning.
+    // It starts well grown, so that even the first frame shows a clear arc.
+    const double t = std::fmod(0.6 + clock_.elapsed() / 1333.0, 2.0);
+    const double grow = t < 1 ? t : 2 - t;
+    const double span = 10 + 260 * (0.5 - 0.5 * std::cos(grow * M_PI));
+    const double start = 90 - std::fmod(clock_.elapsed() * 0.3, 360.0);
+    QPen pen(color_, stroke);
+    pen.setCapStyle(Qt::FlatCap);
+    painter.setPen(pen);
+    painter.drawArc(ring, static_cast<int>(start * 16), static_cast<int>(-span * 16));
+  }
+
+ private:
+  QColor color_;
+  QColor trackColor_;
+  QTimer timer_;
+  QElapsedTimer clock_;
+};
+
+// Where `source` of `sourceSize` lands to cover `target` (centred, cropped).
+QRectF coverRect(const QSizeF& sourceSize, const QRectF& target) {
+  if (sourceSize.isEmpty()) return target;
+  const double scale = std::max(target.width() / sourceSize.width(), target.height() / sourceSize.height());
+  const QSizeF drawn = sourceSize * scale;
+  return QRectF(target.center().x() - drawn.width() / 2, target.center().y() - drawn.height() / 2, drawn.width(),
+                drawn.height());
+}
+
+}  // namespace
+
+// ---- LoadingScreen ----
+
+LoadingScreen::LoadingScreen(QString message, QString title, QWidget* parent)
+    : QWidget(parent), message(std::move(message)), title(std::move(title)) {
+  setObjectName("LoadingScreen");
+  const auto colors = AppConfig::colors();
+  fillBackground(this, colors->backgroundColor);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+
+  auto* appBar = new QWidget(this);
+  appBar->setObjectName("LoadingScreen.appBar");
+  appBar->setFixedHeight(56);
+  fillBackground(appBar, colors->backgroundColor);
+  auto* barLayout = new QHBoxLayout(appBar);
+  barLayout->setContentsMargins(16, 0, 16, 0);
+  auto* titleLabel = new QLabel(this->title, appBar);
+  titleLabel->setObjectName("LoadingScreen.title");
+  TextStyle titleStyle;
+  titleStyle.color = colors->textColor;
+  titleStyle.fontSize = TextTheme::standard().titleLarge;
+  titleStyle.applyTo(titleLabel);
+  titleLabel->setAlignment(Qt::AlignCenter);
+  barLayout->addWidget(titleLabel);
+  layout->addWidget(appBar);
+
+  auto* body = new QWidget(this);
+  body->setObjectName("LoadingScreen.body");
+  auto* column = new QVBoxLayout(body);
+  column->setContentsMargins(16, 16, 16, 16);
+  column->setSpacing(0);
+  column->addStretch(1);
+  column->addWidget(new ProgressSpinner(colors->textColor, colors->backgroundColor, body), 0, Qt::AlignHCenter);
+  column->addSpacing(20);
+  auto* messageLabel = new QLabel(this->message, body);
+  messageLabel->setObjectName("LoadingScreen.message");
+  TextStyle messageStyle;
+  messageStyle.color = colors->textColor;
+  messageStyle.fontSize = TextTheme::standard().bodyMedium;
+  messageStyle.applyTo(messageLabel);
+  messageLabel->setAlignment(Qt::AlignCenter);
+  messageLabel->setWordWrap(true);
+  column->addWidget(messageLabel);
+  column->addStretch(1);
+  layout->addWidget(body, 1);
+}
+
+// ---- AvatarPicture ----
+
+AvatarPicture::AvatarPicture(ImageSource image, QString fallbackAssetPath, QWidget* parent)
+    : QWidget(parent), image_(std::move(image)), fallbackAssetPath_(std::move(fallbackAssetPath)) {
+  setAttribute(Qt::WA_TranslucentBackground);
+  if (image_.kind == ImageSource::Kind::svgAsset) {
+    svg_ = new QSvgRenderer(image_.resourcePath(), this);
+    if (!svg_->isValid()) useFallback();
+  } else {
+    startNetworkImage();
+  }
+}
+
+AvatarPicture::~AvatarPicture() {
+  if (reply_) {
+    reply_->disconnect(this);
+    reply_->abort();
+    reply_->deleteLater();
+  }
+}
+
+void AvatarPicture::startNetworkImage() {
+  const QUrl url(image_.path, QUrl::StrictMode);
+  const QString scheme = url.scheme().toLower();
+  if (!url.isValid() || (scheme != "http" && scheme != "https") || url.host().isEmpty()) {
+    useFallback();
+    return;
+  }
+  QNetworkRequest request(url);
+  request.setTransferTimeout(kImageTimeoutMs);
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+  request.setMaximumRedirectsAllowed(5);
+  reply_ = imageNetwork()->get(request);
+  connect(reply_, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
+    if ((received > kMaxImageBytes || total > kMaxImageBytes) && reply_) reply_->abort();
+  });
+  connect(reply_, &QNetworkReply::finished, this, &AvatarPicture::networkImageFinished);
+}
+
+void AvatarPicture::networkImageFinished() {
+  QNetworkReply* reply = reply_;
+  reply_ = nullptr;
+  if (!reply) return;
+  reply->deleteLater();
+  const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  if (reply->error() != QNetworkReply::NoError || status < 200 || status > 299) {
+    // The host only: a picture URL may carry signed query parameters.
+    clog.warning("Profile picture not loaded from " + reply->url().host() + " (status " + QString::number(status) +
+                 ", error " + QString::number(reply->error()) + ")");
+    useFallback();
+    return;
+  }
+  const QByteArray bytes = reply->read(kMaxImageBytes + 1);
+  QImage picture;
+  if (bytes.size() > kMaxImageBytes || !picture.loadFromData(bytes) || picture.isNull()) {
+    clog.warning("Profile picture from " + reply->url().host() + " is not a readable image");
+    useFallback();
+    return;
+  }
+  bitmap_ = std::move(picture);
+  update();
+  emit pictureChanged();
+}
+
+void AvatarPicture::useFallback() {
+  usingFallback_ = true;
+  bitmap_ = QImage();
+  if (svg_) svg_->deleteLater();
+  svg_ = new QSvgRenderer(":/" + fallbackAssetPath_, this);
+  update();
+  emit pictureChanged();
+}
+
+void AvatarPicture::paintPicture(QPainter& painter, const QRectF& target, const QPainterPath& clip) const {
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.setClipPath(clip, Qt::IntersectClip);
+  if (!bitmap_.isNull()) {
+    painter.drawImage(coverRect(bitmap_.size(), target), bitmap_);
+  } else if (svg_ && svg_->isValid()) {
+    QSizeF source = (!usingFallback_ && image_.size.isValid() && !image_.size.isEmpty()) ? QSizeF(image_.size)
+                                                                                          : QSizeF(svg_->defaultSize());
+    svg_->render(&painter, coverRect(source, target));
+  }
+  painter.restore();
+}
+
+// ---- SquareAvatar ----
+
+SquareAvatar::SquareAvatar(ImageSource image, double size, QWidget* parent)
+    : AvatarPicture(std::move(image), QStringLiteral("assets/svg/profile-square-doctor.svg"), parent),
+      avatarSize(std::max(0.0, size)) {
+  setObjectName("SquareAvatar");
+  const auto colors = AppConfig::colors();
+  decoration_.color = colors->avatarBackgroundColor;
+  decoration_.borderRadius = cornerRadius;
+  decoration_.shadows = {BoxShadow{colors->buttonPrimaryShadowColor(), QPointF(0, 1), 0, 1}};
+  const QMarginsF m = decoration_.shadowMargins();
+  setFixedSize(qCeil(avatarSize + m.left() + m.right()), qCeil(avatarSize + m.top() + m.bottom()));
+}
+
+QRectF SquareAvatar::boxRect() const {
+  const QMarginsF m = decoration_.shadowMargins();
+  return QRectF(m.left(), m.top(), avatarSize, avatarSize);
+}
+
+void SquareAvatar::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  const QRectF box = boxRect();
+  decoration_.paint(painter, box);
+  paintPicture(painter, box, decoration_.clipPath(box));
+}
+
+// ---- CircularAvatar ----
+
+CircularAvatar::CircularAvatar(ImageSource image, double radius, QWidget* parent)
+    : AvatarPicture(std::move(image), QStringLiteral("assets/svg/profile-circle-doctor.svg"), parent),
+      radius(std::max(0.0, radius)) {
+  setObjectName("CircularAvatar");
+  setFixedSize(qCeil(2 * this->radius), qCeil(2 * this->radius));
+}
+
+void CircularAvatar::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  const QRectF circle(0, 0, 2 * radius, 2 * radius);
+  QPainterPath clip;
+  clip.addEllipse(circle);
+  paintPicture(painter, circle, clip);
+}
+
+// ---- IndicatorChip ----
+
+namespace {
+struct ChipColors {
+  QColor background, text, border;
+};
+ChipColors chipColors() {
+  const auto colors = AppConfig::colors();
+  return {colors->chipBackgroundColor, colors->chipTextColor, colors->chipBorderColor};
+}
+QString cssColor(const QColor& c) {
+  return QString("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
+}
+}  // namespace
+
+IndicatorChip::IndicatorChip(QString label, const TextTheme& theme, QWidget* parent)
+    : QWidget(parent),
+      label(std::move(label)),
+      backgroundColor(chipColors().background),
+      textColor(chipColors().text),
+      borderColor(chipColors().border) {
+  setObjectName("IndicatorChip");
+  setAccessibleName(this->label);
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(0, 0, 6, 0);
+  layout->setSpacing(0);
+  auto* text = new QLabel(this->label, this);
+  text->setObjectName("IndicatorChip.label");
+  TextStyle style;
+  style.fontSize = theme.labelSmall;
+  style.fontWeight = theme.labelWeight;
+  text->setFont(style.font(text->font()));
+  text->setStyleSheet(QString("color: %1; background-color: %2; border: 1px solid %3; border-radius: 5px; "
+                              "padding: 1px 2px;")
+                          .arg(cssColor(textColor), cssColor(backgroundColor), cssColor(borderColor)));
+  layout->addWidget(text);
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+// ---- TabSvg ----
+
+namespace {
+QColor tabColor(bool selected) {
+  const auto colors = AppConfig::colors();
+  return selected ? colors->tabSelectedColor : colors->tabUnselectedColor;
+}
+}  // namespace
+
+TabSvg::TabSvg(const QString& assetPath, bool selected, QWidget* parent)
+    : SvgPicture(assetPath, parent), selectedColor(tabColor(true)), unselectedColor(tabColor(false)), selected_(selected) {
+  setObjectName("TabSvg");
+  setHeightOnly(18);
+  setTint(selected_ ? selectedColor : unselectedColor);
+}
+
+void TabSvg::setSelected(bool selected) {
+  selected_ = selected;
+  setTint(selected_ ? selectedColor : unselectedColor);
+}
+
+}  // namespace corvane

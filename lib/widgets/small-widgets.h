@@ -1,0 +1,131 @@
+#pragma once
+
+#include "utilities/app-config.h"
+#include "utilities/image-source.h"
+#include "utilities/textStyles.h"
+#include "widgets/svg-picture.h"
+
+#include <QColor>
+#include <QImage>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+class QPainter;
+class QPainterPath;
+class QSvgRenderer;
+
+namespace corvane {
+
+// The page shown while a page's data loads: an app bar with the title and, centred
+// below, a spinner, a gap of 20 and the message. Colours from the palette at build.
+class LoadingScreen : public QWidget {
+  Q_OBJECT
+ public:
+  explicit LoadingScreen(QString message, QString title = QStringLiteral("Loading..."), QWidget* parent = nullptr);
+
+  const QString message;
+  const QString title;
+};
+
+// The picture of an avatar, drawn to cover its shape (keeping its aspect ratio and
+// cropping what overflows). A built-in SVG asset is drawn at once; a network image is
+// fetched over http or https only (at most 10 MB, 15 s). While it loads the avatar
+// shows its background; a failed image, any other kind of URL or a missing asset
+// shows the fallback picture (the default doctor picture of the avatar's shape).
+class AvatarPicture : public QWidget {
+  Q_OBJECT
+ public:
+  ~AvatarPicture() override;
+
+  const ImageSource& image() const { return image_; }
+  bool isLoading() const { return reply_ != nullptr; }
+  bool showsFallback() const { return usingFallback_; }
+
+ signals:
+  // The network image arrived or the fallback took its place.
+  void pictureChanged();
+
+ protected:
+  AvatarPicture(ImageSource image, QString fallbackAssetPath, QWidget* parent);
+  // Draws the picture to cover `target`, clipped to `clip`.
+  void paintPicture(QPainter& painter, const QRectF& target, const QPainterPath& clip) const;
+
+ private:
+  void startNetworkImage();
+  void networkImageFinished();
+  void useFallback();
+
+  ImageSource image_;
+  QString fallbackAssetPath_;
+  QSvgRenderer* svg_ = nullptr;
+  QImage bitmap_;
+  QPointer<QNetworkReply> reply_;
+  bool usingFallback_ = false;
+};
+
+// A square profile picture with corners rounded 5 on the palette's avatar background
+// and a one-pixel grey shadow (offset 1 down, no blur). The widget leaves the shadow
+// its room: it is size + 2 wide and size + 2 high, the square at (1, 0).
+class SquareAvatar : public AvatarPicture {
+  Q_OBJECT
+ public:
+  SquareAvatar(ImageSource image, double size, QWidget* parent = nullptr);
+
+  static constexpr double cornerRadius = 5;
+  // The side of the square (named so as not to hide QWidget::size()).
+  const double avatarSize;
+  // The square within the widget.
+  QRectF boxRect() const;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  BoxDecoration decoration_;
+};
+
+// A circular profile picture of the given radius (the widget is 2 * radius square).
+class CircularAvatar : public AvatarPicture {
+  Q_OBJECT
+ public:
+  CircularAvatar(ImageSource image, double radius, QWidget* parent = nullptr);
+
+  const double radius;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+};
+
+// A small bordered label ("Open Now", "Accepts New Patients", ...) in the palette's
+// chip colours at the theme's small label size, with a gap of 6 on its right.
+class IndicatorChip : public QWidget {
+  Q_OBJECT
+ public:
+  explicit IndicatorChip(QString label, const TextTheme& theme = TextTheme::standard(), QWidget* parent = nullptr);
+
+  const QString label;
+  const QColor backgroundColor;
+  const QColor textColor;
+  const QColor borderColor;
+};
+
+// A tab's icon: the SVG asset 18 high, every drawn pixel tinted with the selected or
+// unselected colour (keeping its own alpha). The asset path is its accessible name.
+class TabSvg : public SvgPicture {
+  Q_OBJECT
+ public:
+  TabSvg(const QString& assetPath, bool selected, QWidget* parent = nullptr);
+
+  bool selected() const { return selected_; }
+  void setSelected(bool selected);
+
+  const QColor selectedColor;
+  const QColor unselectedColor;
+
+ private:
+  bool selected_;
+};
+
+}  // namespace corvane

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "sample-server.h"
+#include "sample-settings.h"
+
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+
+namespace corvane::sample {
+
+// The sample patient's identity, as the tokens' claims carry it.
+struct SampleIdentity {
+    QString userName;   // the sign-in name (a setting)
+    QString userId;
+    QString name;       // the patient's whole name
+    QString patientId;
+};
+
+// Mints and checks the JWT-shaped tokens of the sample back end. The signing key
+// is generated when the server starts; nothing is built in.
+class TokenAuthority {
+public:
+    explicit TokenAuthority(int bearerLifetimeSeconds, int refreshLifetimeSeconds);
+    QString mint(const SampleIdentity& identity, const QString& kind) const;  // kind: "bearer" / "refresh"
+    // The claims of a token that is well signed, unexpired and of the kind asked for.
+    std::optional<nlohmann::ordered_json> verify(const QString& token, const QString& kind) const;
+
+private:
+    QByteArray _key;
+    int _bearerLifetime;
+    int _refreshLifetime;
+};
+
+// The patient id of a request whose "Authorization: Bearer <token>" is valid.
+std::optional<QString> authorizedPatientId(const Request& request);
+
+// POST /api/v1/authenticate and /api/v1/authenticate/refresh.
+void registerAuthRoutes(SampleServer& server, const SampleSettings& settings);
+
+// The identity of the sample account.
+SampleIdentity sampleIdentity(const SampleSettings& settings);
+
+}  // namespace corvane::sample

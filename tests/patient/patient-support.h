@@ -1,0 +1,139 @@
+#pragma once
+
+// Helpers of the patient tests: test data, JSON edits, an injected clock, and an
+// in-process sample back end with the sign-in and patient routes.
+
+#include "fake-platform.h"
+#include "test-helpers.h"
+
+#include "auth-routes.h"
+#include "directory-routes.h"
+#include "models/patient-model.h"
+#include "patient-routes.h"
+#include "sample-server.h"
+#include "sample-settings.h"
+#include "utilities/webContext.h"
+
+#include <QFile>
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
+namespace corvane::testing {
+
+// A file of tests/patient/data, parsed.
+inline Json patientTestData(const QString& fileName) {
+  QFile file(QStringLiteral(CORVANE_TEST_DATA) + "/" + fileName);
+  if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("no test data " + fileName.toStdString());
+  const QByteArray bytes = file.readAll();
+  return Json::parse(bytes.constData(), bytes.constData() + bytes.size());
+}
+
+inline Json parseJson(const std::string& text) { return Json::parse(text); }
+
+// `json` with the value at the JSON pointer `path` replaced.
+inline Json with(Json json, const std::string& path, Json value) {
+  json[Json::json_pointer(path)] = std::move(value);
+  return json;
+}
+
+// `json` without the key at the JSON pointer `path`.
+inline Json without(Json json, const std::string& path) {
+  const Json::json_pointer pointer(path);
+  json[pointer.parent_pointer()].erase(pointer.back());
+  return json;
+}
+
+inline std::vector<std::string> keysOf(const Json& object) {
+  std::vector<std::string> keys;
+  for (auto it = object.begin(); it != object.end(); ++it) keys.push_back(it.key());
+  return keys;
+}
+
+// A local date-time, "2025-03-05 12:00".
+inline QDateTime local(const char* text) {
+  return QDateTime::fromString(QString::fromLatin1(text), QStringLiteral("yyyy-MM-dd HH:mm"));
+}
+
+// Sets the appointments' clock while it lives.
+class FixedClock {
+ public:
+  explicit FixedClock(QDateTime now) {
+    PatientAppointment::setClock([this] {
+      ++reads;
+      return now_;
+    });
+    now_ = std::move(now);
+  }
+  ~FixedClock() { PatientAppointment::setClock(nullptr); }
+  void set(QDateTime now) { now_ = std::move(now); }
+  int reads = 0;
+
+ private:
+  QDateTime now_;
+};
+
+// The messages of the logged lines, in order, without colours, callers, errors and
+// stack traces.
+inline QStringList loggedMessages(const LogCapture& capture) {
+  QStringList out;
+  for (const QString& e : capture.entries) {
+    if (!e.startsWith(QChar(0x1b)) || !e.contains(" => ")) continue;
+    const int start = e.indexOf(QLatin1Char('m')) + 1;
+    const int end = e.indexOf(QChar(0x1b), start);
+    const QString message = e.mid(start, end - start);
+    if (message.startsWith("#0 ")) continue;
+    out << message;
+  }
+  return out;
+}
+
+// How many logged lines have exactly the message `message`.
+inline int countLogged(const LogCapture& capture, const QString& message) {
+  return static_cast<int>(loggedMessages(capture).count(message));
+}
+
+// The sample back end with the sign-in and patient routes on a free port, the app's
+// platform faked and apiBaseUrl pointing at the server.
+class PatientServer {
+ public:
+  explicit PatientServer(sample::SampleSettings s = {}) : settings(std::move(s)) {
+    platform = installFakePlatform();
+    sample::registerAuthRoutes(server, settings);
+    sample::registerPatientRoutes(server, settings);
+    if (!server.listen()) throw std::runtime_error("cannot listen");
+    // The web context is made first: making it resets apiBaseUrl.
+    webContext().setPackageInfo(PackageInfo{"Corvane", "1.0.0", "7"});
+    apiBaseUrl = server.baseUrl();
+  }
+  ~PatientServer() { resetWebContext(); }
+
+  // Signs the sample patient in, so the web context holds a valid token pair.
+  bool signIn() {
+    LogCapture quiet;  // the sign-in's own lines
+    const bool ok = run(webContext().login(settings.userName, settings.password));
+    server.clearJournal();
+    return ok;
+  }
+
+  QList<sample::JournalEntry> requestsTo(const QString& path) const {
+    QList<sample::JournalEntry> out;
+    for (const auto& entry : server.journal())
+      if (entry.path == path) out.push_back(entry);
+    return out;
+  }
+
+  sample::SampleSettings settings;
+  std::shared_ptr<FakePlatform> platform;
+  sample::SampleServer server;
+};
+
+}  // namespace corvane::testing
