@@ -43,8 +43,11 @@ Snackbar* Snackbar::show(QWidget* context, const QString& message, const QColor&
 
 void Snackbar::place() {
   QWidget* host = parentWidget();
+  ensurePolished();
   const int width = host->width();
-  const int height = heightForWidth(width) > 0 ? heightForWidth(width) : sizeHint().height();
+  // The text's height at this width plus the padding (14 above and below).
+  const int height =
+      fontMetrics().boundingRect(QRect(0, 0, width - 32, 10000), Qt::TextWordWrap, text()).height() + 28;
   setGeometry(0, host->height() - height, width, height);
 }
 

@@ -1,6 +1,5 @@
 // The colour theme, the app preferences, the palettes, text styles and decorations.
 #include "fake-platform.h"
-#include "checked-run.h"
 #include "test-helpers.h"
 #include "utilities/app-config.h"
 #include "utilities/app-preferences.h"
@@ -19,7 +18,7 @@ namespace corvane {
 namespace {
 
 using testing::LogCapture;
-using testing::runChecked;
+using testing::run;
 
 class ThemeTest : public ::testing::Test {
  protected:
@@ -55,7 +54,7 @@ TEST_P(ThemeLoadTest, LoadSetsThePreferenceAndTheActiveTheme) {
   activeColorTheme = c.expected == ColorTheme::light ? ColorTheme::dark : ColorTheme::light;
   LogCapture log;
   AppPreferences preferences;
-  runChecked(preferences.load());
+  run(preferences.load());
   EXPECT_EQ(preferences.theme(), c.expected) << c.name;
   EXPECT_EQ(activeColorTheme, c.expected) << c.name;
   EXPECT_TRUE(log.logged("App preferences loaded"));
@@ -91,7 +90,7 @@ TEST_F(ThemeTest, ThemeBeforeLoadIsTheActiveThemeOrDark) {
 
 TEST_F(ThemeTest, WebContextLoadsItsPreferences) {
   platform->preferences.insert("theme", "ColorTheme.dark");
-  runChecked(webContext().loadAppPreferences());
+  run(webContext().loadAppPreferences());
   EXPECT_EQ(webContext().appPreferences.theme(), ColorTheme::dark);
   EXPECT_EQ(activeColorTheme, ColorTheme::dark);
 }

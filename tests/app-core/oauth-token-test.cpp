@@ -1,7 +1,6 @@
 // OAuthToken: payload decoding, expiry, claims, the keychain entries; the web
 // context's token pair and the version rule.
 #include "fake-platform.h"
-#include "checked-run.h"
 #include "test-helpers.h"
 #include "utilities/oauth-token.h"
 #include "utilities/webContext.h"
@@ -17,7 +16,7 @@ namespace corvane {
 namespace {
 
 using testing::LogCapture;
-using testing::runChecked;
+using testing::run;
 using Json = nlohmann::ordered_json;
 
 QByteArray base64Url(const QByteArray& bytes) {
@@ -248,26 +247,26 @@ class TokenStorageTest : public ::testing::Test {
 
 TEST_F(TokenStorageTest, StoresLoadsAndClearsUnderTheKindsKey) {
   OAuthToken saved(OAuthTokenType::refreshToken, refresh);
-  runChecked(saved.saveStoredToken());
+  run(saved.saveStoredToken());
   EXPECT_EQ(platform->secrets.value("refreshToken"), refresh);
   EXPECT_FALSE(platform->secrets.contains("token"));
 
   OAuthToken loaded(OAuthTokenType::refreshToken);
-  runChecked(loaded.loadStoredToken());
+  run(loaded.loadStoredToken());
   EXPECT_EQ(loaded.value, refresh);
 
-  runChecked(loaded.clearStoredToken());
+  run(loaded.clearStoredToken());
   EXPECT_FALSE(loaded.value);
   EXPECT_FALSE(platform->secrets.contains("refreshToken"));
 
   OAuthToken nothing(OAuthTokenType::bearerToken, bearer);
-  runChecked(nothing.loadStoredToken());
+  run(nothing.loadStoredToken());
   EXPECT_FALSE(nothing.value) << "nothing stored gives no value";
 }
 
 TEST_F(TokenStorageTest, AnEmptyTokenCannotBeStored) {
   OAuthToken empty(OAuthTokenType::bearerToken);
-  EXPECT_THROW(runChecked(empty.saveStoredToken()), std::logic_error);
+  EXPECT_THROW(run(empty.saveStoredToken()), std::logic_error);
   EXPECT_TRUE(platform->secrets.isEmpty());
 }
 
@@ -276,16 +275,16 @@ TEST_F(TokenStorageTest, UnavailableKeychainNeverFallsBackAndNeverLogsTheToken) 
   LogCapture log;
 
   OAuthToken token(OAuthTokenType::bearerToken, bearer);
-  EXPECT_THROW(runChecked(token.saveStoredToken()), std::exception);
+  EXPECT_THROW(run(token.saveStoredToken()), std::exception);
   EXPECT_TRUE(log.logged("Error storing token \"token\""));
 
   OAuthToken loaded(OAuthTokenType::bearerToken, bearer);
-  EXPECT_NO_THROW(runChecked(loaded.loadStoredToken()));
+  EXPECT_NO_THROW(run(loaded.loadStoredToken()));
   EXPECT_FALSE(loaded.value) << "an unreadable keychain leaves the token empty";
   EXPECT_TRUE(log.logged("Error loading token \"token\""));
 
   OAuthToken cleared(OAuthTokenType::bearerToken, bearer);
-  EXPECT_NO_THROW(runChecked(cleared.clearStoredToken()));
+  EXPECT_NO_THROW(run(cleared.clearStoredToken()));
   EXPECT_FALSE(cleared.value);
   EXPECT_TRUE(log.logged("Error clearing token \"token\""));
 
@@ -308,7 +307,7 @@ class TokenPairTest : public TokenStorageTest {
 };
 
 TEST_F(TokenPairTest, SavesBothTokensAndTheVersion) {
-  runChecked(webContext().saveTokensToPreferences());
+  run(webContext().saveTokensToPreferences());
   EXPECT_EQ(platform->secrets.value("token"), bearer);
   EXPECT_EQ(platform->secrets.value("refreshToken"), refresh);
   EXPECT_EQ(platform->preferences.value("app_version").toString(), "1.0.0+7");
@@ -317,7 +316,7 @@ TEST_F(TokenPairTest, SavesBothTokensAndTheVersion) {
 TEST_F(TokenPairTest, SavingWithoutPackageInfoFailsAfterBothTokensAreStored) {
   webContext().setPackageInfo(std::nullopt);
   try {
-    runChecked(webContext().saveTokensToPreferences());
+    run(webContext().saveTokensToPreferences());
     FAIL() << "expected a failure";
   } catch (const std::exception& e) {
     EXPECT_STREQ(e.what(), "Package info not loaded");
@@ -330,7 +329,7 @@ TEST_F(TokenPairTest, SavingWithoutPackageInfoFailsAfterBothTokensAreStored) {
 TEST_F(TokenPairTest, UnavailableKeychainLeavesTheAppSignedOut) {
   platform->secureStorageFails = true;
   LogCapture log;
-  EXPECT_THROW(runChecked(webContext().saveTokensToPreferences()), std::exception);
+  EXPECT_THROW(run(webContext().saveTokensToPreferences()), std::exception);
   EXPECT_FALSE(webContext().accessToken.value);
   EXPECT_FALSE(webContext().refreshToken.value);
   EXPECT_TRUE(platform->secrets.isEmpty());
@@ -341,8 +340,8 @@ TEST_F(TokenPairTest, UnavailableKeychainLeavesTheAppSignedOut) {
 }
 
 TEST_F(TokenPairTest, ClearEmptiesBothInMemoryAndInTheKeychain) {
-  runChecked(webContext().saveTokensToPreferences());
-  runChecked(webContext().clearTokensFromPreferences());
+  run(webContext().saveTokensToPreferences());
+  run(webContext().clearTokensFromPreferences());
   EXPECT_FALSE(webContext().accessToken.value);
   EXPECT_FALSE(webContext().refreshToken.value);
   EXPECT_FALSE(platform->secrets.contains("token"));
@@ -368,7 +367,7 @@ TEST_P(VersionRuleTest, LoadingAppliesTheVersionRule) {
   webContext().refreshToken = OAuthToken(OAuthTokenType::refreshToken);
   LogCapture log;
 
-  runChecked(webContext().loadTokensFromPreferences());
+  run(webContext().loadTokensFromPreferences());
 
   EXPECT_EQ(platform->preferences.value("app_version").toString(), "1.0.0+7") << c.name;
   if (c.keepsPair) {
@@ -402,7 +401,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(TokenPairTest, TheVersionRuleNeedsPackageInfo) {
   webContext().setPackageInfo(std::nullopt);
   try {
-    runChecked(webContext().loadTokensFromPreferences());
+    run(webContext().loadTokensFromPreferences());
     FAIL() << "expected a failure";
   } catch (const std::exception& e) {
     EXPECT_STREQ(e.what(), "Package info not loaded");
@@ -413,7 +412,7 @@ TEST_F(TokenPairTest, UnreadableKeychainLoadsASignedOutPair) {
   platform->preferences.insert("app_version", "1.0.0+7");
   platform->secureStorageFails = true;
   LogCapture log;
-  EXPECT_NO_THROW(runChecked(webContext().loadTokensFromPreferences()));
+  EXPECT_NO_THROW(run(webContext().loadTokensFromPreferences()));
   EXPECT_FALSE(webContext().accessToken.value);
   EXPECT_FALSE(webContext().refreshToken.value);
 }

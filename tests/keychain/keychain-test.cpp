@@ -2,7 +2,6 @@
 // run-with-keyring.sh, which gives it a private session bus and a fresh keyring.
 #include "platform/plugin-registry.h"
 #include "plugins/native-plugins.h"
-#include "../app-core/checked-run.h"
 #include "test-helpers.h"
 #include "utilities/oauth-token.h"
 
@@ -14,7 +13,7 @@
 namespace corvane {
 namespace {
 
-using testing::runChecked;
+using testing::run;
 
 TEST(RealKeychainTest, StoresLoadsAndClearsAToken) {
   if (qEnvironmentVariable("CORVANE_PRIVATE_KEYRING") != "1") {
@@ -32,21 +31,21 @@ TEST(RealKeychainTest, StoresLoadsAndClearsAToken) {
                         ".c2lnbmF0dXJl";
 
   OAuthToken stored(OAuthTokenType::refreshToken, value);
-  runChecked(stored.saveStoredToken());
+  run(stored.saveStoredToken());
 
   OAuthToken loaded(OAuthTokenType::refreshToken);
-  runChecked(loaded.loadStoredToken());
+  run(loaded.loadStoredToken());
   EXPECT_EQ(loaded.value, value);
   EXPECT_TRUE(loaded.isValid());
 
   OAuthToken otherKind(OAuthTokenType::bearerToken);
-  runChecked(otherKind.loadStoredToken());
+  run(otherKind.loadStoredToken());
   EXPECT_FALSE(otherKind.value) << "the bearer token has its own entry";
 
-  runChecked(loaded.clearStoredToken());
+  run(loaded.clearStoredToken());
   EXPECT_FALSE(loaded.value);
   OAuthToken again(OAuthTokenType::refreshToken);
-  runChecked(again.loadStoredToken());
+  run(again.loadStoredToken());
   EXPECT_FALSE(again.value) << "cleared from the keychain";
 }
 
