@@ -1,5 +1,7 @@
 #include "dashboard_page.h"
 
+#include "dashboard_responsive.h"
+
 #include "models/patient-model.h"
 #include "utilities/app-log.h"
 #include "utilities/webContext.h"
@@ -15,36 +17,17 @@ namespace corvane {
 
 namespace {
 
-// Until the dashboard is in place: the patient's name and what the record holds.
-QWidget* recordSummary() {
-  Patient& patient = webContext().patient();
-  auto* page = new QWidget();
-  page->setObjectName("PatientSummary");
-  auto* layout = new QVBoxLayout(page);
-  layout->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-  layout->setContentsMargins(32, 32, 32, 32);
-  auto* name = new QLabel(patient.wholeName());
-  name->setObjectName("PatientName");
-  name->setStyleSheet("font-size: 22px; font-weight: 600;");
-  layout->addWidget(name);
-  auto count = [](const auto& field, auto size) { return field.isSet() ? size(field.get()) : 0; };
-  const QList<std::pair<QString, int>> counts = {
-      {"Appointments", count(patient.appointments, [](const PatientAppointments& a) { return int(a.appointments.size()); })},
-      {"Care team", count(patient.careTeam, [](const PatientCareTeam& c) { return int(c.careTeam.size()); })},
-  };
-  for (const auto& [label, n] : counts) layout->addWidget(new QLabel(QString("%1: %2").arg(label).arg(n)));
-  return page;
-}
+QWidget* patientDashboard() { return new PatientDashboardResponsive(webContext().packageInfo()); }
 
 std::function<QWidget*()>& dashboardFactory() {
-  static std::function<QWidget*()> factory = recordSummary;
+  static std::function<QWidget*()> factory = patientDashboard;
   return factory;
 }
 
 }  // namespace
 
 void PatientDashboardPage::setDashboardFactory(std::function<QWidget*()> factory) {
-  dashboardFactory() = factory ? std::move(factory) : recordSummary;
+  dashboardFactory() = factory ? std::move(factory) : patientDashboard;
 }
 
 PatientDashboardPage::PatientDashboardPage(QWidget* parent) : QWidget(parent) {

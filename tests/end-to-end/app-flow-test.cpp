@@ -87,7 +87,12 @@ TEST_F(AppFlowTest, SignInReachesTheDashboardAndSignOutReturns) {
   ASSERT_TRUE(waitUntil([&] { return page->state() != PatientDashboardPage::State::loading; }, 10000));
   EXPECT_EQ(page->state(), PatientDashboardPage::State::loaded);
   EXPECT_EQ(webContext().patient().wholeName(), "Marisol Vega");
-  QCoreApplication::processEvents();
+  QWidget* dashboard = page->findChild<QWidget*>("PatientDashboardResponsive");
+  ASSERT_TRUE(dashboard);
+  ASSERT_TRUE(waitUntil([&] { return dashboard->width() == view->width(); }));
+  QElapsedTimer settle;
+  settle.start();
+  while (settle.elapsed() < 2200) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);  // the notice fades
   grabToPng(view.get(), "app-dashboard");
 
   run(webContext().logout(page));

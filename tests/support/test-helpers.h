@@ -101,6 +101,9 @@ class LogCapture {
 // Grabs a widget to PNG under the build's screenshots folder; returns the path.
 inline QString grabToPng(QWidget* widget, const QString& name) {
   QString dir = qEnvironmentVariable("CORVANE_TEST_SCREENSHOTS");
+#ifdef CORVANE_TEST_SCREENSHOTS_DIR
+  if (dir.isEmpty()) dir = QStringLiteral(CORVANE_TEST_SCREENSHOTS_DIR);
+#endif
   if (dir.isEmpty()) dir = QDir::tempPath() + "/corvane-screenshots";
   QDir().mkpath(dir);
   const QString path = dir + "/" + name + ".png";

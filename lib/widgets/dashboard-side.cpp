@@ -1,0 +1,259 @@
+// The dashboard's side column pieces, and the builders of the column (members of
+// PatientDashboardResponsive).
+
+#include "dashboard-side.h"
+
+#include "dashboard-welcome.h"
+#include "dashboard_responsive.h"
+#include "utilities/app-config.h"
+#include "utilities/webContext.h"
+#include "widgets/icons.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace corvane {
+
+// ---------------------------------------------------------------- shared pieces
+
+const QList<QuickAction>& quickActionCatalogue() {
+  static const QList<QuickAction> catalogue = {
+      {"get-care", "Get Care", "medical_services", 0},
+      {"test-results", "Test Results", "assignment", 15},
+      {"bill-pay", "Bill Pay", "credit_card", 0},
+      {"messages", "Messages", "email", 99},
+      {"medications", "Medications", "medical_services", 0},
+  };
+  return catalogue;
+}
+
+std::optional<QuickAction> quickActionFor(const QString& id) {
+  for (const QuickAction& action : quickActionCatalogue())
+    if (action.id == id) return action;
+  return std::nullopt;
+}
+
+QString benefitIconName(const QString& icon) {
+  if (icon == "card") return "credit_card";
+  if (icon == "medical") return "medical_services";
+  if (icon == "pharmacy") return "local_pharmacy";
+  if (icon == "claims") return "receipt";
+  if (icon == "support") return "support_agent";
+  return "help_outline";
+}
+
+DeductibleFigures deductibleFigures(const QVariantMap& data) {
+  DeductibleFigures figures;
+  figures.spent = data.value("spent").toDouble();
+  figures.max = data.value("max").toDouble();
+  figures.ratio = figures.max > 0 ? figures.spent / figures.max : 0;
+  // Whole dollars, without digit grouping.
+  const auto dollars = [](double amount) { return "$" + QString::number(amount, 'f', 0); };
+  figures.amountText = dollars(figures.spent);
+  figures.captionText = "SPENT TOWARD " + dollars(figures.max) + " MAX DEDUCTIBLE";
+  const QDateTime asOf = data.value("asOfDate").toDateTime();
+  if (asOf.isValid()) figures.asOfText = asOf.toString("MM/dd/yyyy");
+  return figures;
+}
+
+DeductibleRing::DeductibleRing(double ratio, int diameter, const QColor& color, const QColor& trackColor,
+                               QWidget* parent)
+    : QWidget(parent), ratio_(ratio), color_(color), trackColor_(trackColor) {
+  setObjectName("DeductibleRing");
+  setFixedSize(diameter, diameter);
+}
+
+double DeductibleRing::drawnFraction() const {
+  if (!(ratio_ > 0)) return 0;  // also for NaN
+  return std::min(ratio_, 1.0);
+}
+
+void DeductibleRing::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const double stroke = 10;
+  const QRectF box = QRectF(rect()).adjusted(stroke / 2, stroke / 2, -stroke / 2, -stroke / 2);
+  painter.setBrush(Qt::NoBrush);
+  painter.setPen(QPen(trackColor_, stroke));
+  painter.drawEllipse(box);
+  const double fraction = drawnFraction();
+  if (fraction <= 0) return;
+  painter.setPen(QPen(color_, stroke, Qt::SolidLine, fraction >= 1 ? Qt::FlatCap : Qt::RoundCap));
+  // From the top, clockwise (Qt counts sixteenths of a degree, counter-clockwise).
+  painter.drawArc(box, 90 * 16, -int(std::lround(fraction * 360 * 16)));
+}
+
+// ---------------------------------------------------------------- builders
+
+namespace {
+
+std::optional<QString> jsonText(const Json& object, const char* key) {
+  if (!object.is_object() || !object.contains(key) || !object.at(key).is_string()) return std::nullopt;
+  return QString::fromStdString(object.at(key).get<std::string>());
+}
+
+QFrame* dividerLine(const QColor& color, const QString& objectName) {
+  auto* line = new QFrame;
+  line->setObjectName(objectName);
+  line->setFixedHeight(1);
+  line->setStyleSheet(QString("QFrame { background: %1; border: none; }").arg(color.name(QColor::HexArgb)));
+  return line;
+}
+
+}  // namespace
+
+QWidget* PatientDashboardResponsive::_buildRightColumn(const Brand& brand) {
+  auto* column = new QWidget;
+  column->setObjectName("SideColumn");
+  column->setFixedWidth(350);
+  auto* layout = new QVBoxLayout(column);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(24);
+  layout->addWidget(_buildQuickActionsVertical(brand));
+  if (brand.discoverSection()) layout->addWidget(_buildDiscoverCard(brand));
+  if (brand.hasHealthPlan()) layout->addWidget(_buildHealthPlanCard(brand));
+  return column;
+}
+
+QWidget* PatientDashboardResponsive::_buildQuickActionsVertical(const Brand& brand) {
+  auto* grid = new AspectRatioGrid(3, 1.0, 12);
+  grid->setObjectName("QuickActionGrid");
+  for (const QString& id : brand.primaryQuickActions()) {
+    const auto action = quickActionFor(id);
+    grid->addCell(action ? _buildQuickActionCard(action->icon, action->label, action->count) : nullptr);
+  }
+  return grid;
+}
+
+QWidget* PatientDashboardResponsive::_buildQuickActionCard(const QString& icon, const QString& label, int count) {
+  auto* card = new DashboardCard;
+  card->setObjectName("QuickActionCard");
+  card->setAccessibleName(label);
+  card->setTappable(true);
+  card->setCardStyle(colors().cardBackgroundColor);
+  auto* layout = new QVBoxLayout(card);
+  layout->setContentsMargins(6, 8, 6, 8);
+  layout->setSpacing(4);
+  layout->addStretch(1);
+  QColor circle = colors().primaryColor;
+  circle.setAlpha(36);
+  layout->addWidget(new BadgedIcon(icon, 48, circle, colors().primaryColor, count), 0, Qt::AlignHCenter);
+  QLabel* text = dashboardText(label, {.color = colors().textColor, .fontSize = 13, .fontWeight = 600},
+                               "QuickActionCardLabel");
+  text->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  layout->addWidget(text);
+  layout->addStretch(1);
+  if (label == "Get Care") connect(card, &DashboardCard::clicked, this, [this] { launchSearch(); });
+  return card;
+}
+
+QWidget* PatientDashboardResponsive::_buildDiscoverCard(const Brand& brand) {
+  const Json section = brand.discoverSection().value_or(Json::object());
+  auto* card = new DashboardCard;
+  card->setObjectName("DiscoverCard");
+  card->setCardStyle(colors().cardBackgroundColor);
+  auto* layout = new QVBoxLayout(card);
+  layout->setContentsMargins(20, 20, 20, 20);
+  layout->setSpacing(8);
+  layout->addWidget(Icons::label("lightbulb", 36, QColor::fromRgba(0xFFFFB300)), 0, Qt::AlignHCenter);
+  QLabel* title = dashboardText(jsonText(section, "title").value_or("Discover"),
+                                {.color = colors().textColor, .fontSize = 18, .fontWeight = 700}, "DiscoverTitle");
+  title->setAlignment(Qt::AlignHCenter);
+  layout->addWidget(title);
+  QLabel* description = dashboardText(jsonText(section, "description").value_or(QString()),
+                                      {.color = colors().secondaryTextColor, .fontSize = 14}, "DiscoverDescription");
+  description->setAlignment(Qt::AlignHCenter);
+  layout->addWidget(description);
+  return card;
+}
+
+QWidget* PatientDashboardResponsive::_buildHealthPlanCard(const Brand& brand) {
+  const Json section = brand.healthPlanSection().value_or(Json::object());
+  auto* card = new DashboardCard;
+  card->setObjectName("HealthPlanCard");
+  card->setCardStyle(colors().cardBackgroundColor);
+  auto* layout = new QVBoxLayout(card);
+  layout->setContentsMargins(20, 20, 20, 12);
+  layout->setSpacing(6);
+  layout->addWidget(dashboardText(jsonText(section, "title").value_or("Health Plan"),
+                                  {.color = colors().textColor, .fontSize = 18, .fontWeight = 700},
+                                  "HealthPlanTitle"));
+  layout->addWidget(dashboardText("Individual Deductible Max", {.color = colors().secondaryTextColor, .fontSize = 12},
+                                  "HealthPlanCaption"));
+  if (deductibleData) {
+    layout->addSpacing(8);
+    layout->addWidget(_buildDeductibleTracker(), 0, Qt::AlignHCenter);
+  }
+  layout->addSpacing(8);
+  layout->addWidget(dividerLine(colors().faintColor, "HealthPlanDivider"));
+  if (section.contains("benefitsMenu") && section.at("benefitsMenu").is_array()) {
+    bool first = true;
+    for (const Json& entry : section.at("benefitsMenu")) {
+      if (!first) layout->addWidget(dividerLine(colors().faintColor, "BenefitDivider"));
+      first = false;
+      layout->addWidget(_buildBenefitMenuItem(entry));
+    }
+  }
+  return card;
+}
+
+QWidget* PatientDashboardResponsive::_buildDeductibleTracker() {
+  const DeductibleFigures figures = deductibleFigures(deductibleData.value_or(QVariantMap()));
+  auto* tracker = new QWidget;
+  tracker->setObjectName("DeductibleTracker");
+  auto* layout = new QVBoxLayout(tracker);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(8);
+
+  constexpr int diameter = 168;
+  auto* ring = new DeductibleRing(figures.ratio, diameter, colors().primaryColor, colors().faintColor);
+  auto* inside = new QVBoxLayout(ring);
+  inside->setContentsMargins(22, 22, 22, 22);
+  inside->setSpacing(2);
+  inside->addStretch(1);
+  QLabel* amount = dashboardText(figures.amountText, {.color = colors().textColor, .fontSize = 28, .fontWeight = 700},
+                                 "DeductibleAmount");
+  amount->setAlignment(Qt::AlignHCenter);
+  inside->addWidget(amount);
+  QLabel* caption = dashboardText(figures.captionText,
+                                  {.color = colors().secondaryTextColor, .fontSize = 10, .fontWeight = 600},
+                                  "DeductibleCaption");
+  caption->setAlignment(Qt::AlignHCenter);
+  inside->addWidget(caption);
+  inside->addStretch(1);
+  layout->addWidget(ring, 0, Qt::AlignHCenter);
+
+  QLabel* asOf = dashboardText(figures.asOfText, {.color = colors().secondaryTextColor, .fontSize = 12},
+                               "DeductibleAsOf");
+  asOf->setAlignment(Qt::AlignHCenter);
+  layout->addWidget(asOf);
+  return tracker;
+}
+
+QWidget* PatientDashboardResponsive::_buildBenefitMenuItem(const Json& entry) {
+  const QString title = jsonText(entry, "title").value_or(QString());
+  auto* row = new DashboardCard;
+  row->setObjectName("BenefitMenuItem");
+  row->setAccessibleName(title);
+  row->setTappable(true);
+  row->setCardStyle(colors().transparentColor, QColor(), 6);
+  auto* layout = new QHBoxLayout(row);
+  layout->setContentsMargins(4, 10, 0, 10);
+  layout->setSpacing(12);
+  QLabel* icon = Icons::label(benefitIconName(jsonText(entry, "icon").value_or(QString())), 22, colors().primaryColor);
+  icon->setObjectName("BenefitIcon");
+  layout->addWidget(icon, 0, Qt::AlignVCenter);
+  layout->addWidget(dashboardText(title, {.color = colors().textColor, .fontSize = 14, .ellipsis = true},
+                                  "BenefitTitle"),
+                    1, Qt::AlignVCenter);
+  layout->addWidget(Icons::label("chevron_right", 22, colors().secondaryTextColor), 0, Qt::AlignVCenter);
+  return row;
+}
+
+}  // namespace corvane

@@ -1,0 +1,730 @@
+// The dashboard's shared pieces, and the builders of its health-plan banner, welcome
+// section and main column (members of PatientDashboardResponsive).
+
+#include "dashboard-welcome.h"
+
+#include "dashboard_responsive.h"
+#include "utilities/app-config.h"
+#include "utilities/app-log.h"
+#include "utilities/extensions.h"
+#include "widgets/icons.h"
+#include "widgets/svg-picture.h"
+
+#include <QAction>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLinearGradient>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QTextLayout>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace corvane {
+
+// ---------------------------------------------------------------- shared pieces
+
+QString greetingFor(const QTime& time) {
+  const int hour = time.hour();
+  if (hour < 12) return QStringLiteral("Good morning");
+  if (hour < 17) return QStringLiteral("Good afternoon");
+  return QStringLiteral("Good evening");
+}
+
+QString countBadgeText(int count) { return count < 100 ? QString::number(count) : QStringLiteral("99+"); }
+
+QString whatsNewIconName(const QString& icon) {
+  if (icon == "medication") return "medication";
+  if (icon == "help") return "support_agent";
+  if (icon == "research") return "science";
+  if (icon == "family") return "family_restroom";
+  return "help_outline";
+}
+
+QColor dashboardBadgeColor() { return QColor::fromRgba(0xFFF44336); }
+
+QLabel* dashboardText(const QString& text, const TextStyle& style, const QString& objectName, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  if (!objectName.isEmpty()) label->setObjectName(objectName);
+  label->setTextFormat(Qt::PlainText);
+  if (!style.ellipsis) label->setWordWrap(true);
+  style.applyTo(label);
+  return label;
+}
+
+DashboardCard::DashboardCard(QWidget* parent) : QWidget(parent) {
+  setAttribute(Qt::WA_StyledBackground, false);
+}
+
+void DashboardCard::setCardStyle(const QColor& fill, const QColor& border, double radius) {
+  fill_ = fill;
+  border_ = border;
+  radius_ = radius;
+  update();
+}
+
+void DashboardCard::setTappable(bool tappable) {
+  tappable_ = tappable;
+  setCursor(tappable ? Qt::PointingHandCursor : Qt::ArrowCursor);
+  setFocusPolicy(tappable ? Qt::TabFocus : Qt::NoFocus);
+}
+
+void DashboardCard::paintEvent(QPaintEvent*) {
+  if (!fill_.isValid() && !border_.isValid()) return;
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  QRectF box = QRectF(rect());
+  QColor fill = fill_;
+  if (pressed_ && fill.isValid()) fill = fill.alpha() == 0 ? QColor(128, 128, 128, 40) : fill.darker(108);
+  if (border_.isValid()) box.adjust(0.5, 0.5, -0.5, -0.5);
+  painter.setPen(border_.isValid() ? QPen(border_, 1) : Qt::NoPen);
+  painter.setBrush(fill.isValid() ? QBrush(fill) : Qt::NoBrush);
+  painter.drawRoundedRect(box, radius_, radius_);
+}
+
+void DashboardCard::mousePressEvent(QMouseEvent* event) {
+  if (!tappable_ || event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+  pressed_ = true;
+  update();
+}
+
+void DashboardCard::mouseReleaseEvent(QMouseEvent* event) {
+  if (!tappable_ || event->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(event);
+  const bool wasPressed = pressed_;
+  pressed_ = false;
+  update();
+  if (wasPressed && rect().contains(event->position().toPoint())) emit clicked();
+}
+
+void DashboardCard::keyPressEvent(QKeyEvent* event) {
+  if (tappable_ && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)) {
+    emit clicked();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+CountBadge::CountBadge(int count, QWidget* parent) : QLabel(countBadgeText(count), parent), count(count) {
+  setObjectName("CountBadge");
+  setAccessibleName(text());
+  setAlignment(Qt::AlignCenter);
+  TextStyle{.color = QColor(Qt::white), .fontSize = 11, .fontWeight = 700}.applyTo(this);
+  const int textWidth = QFontMetrics(font()).horizontalAdvance(text());
+  const int height = 20;
+  setFixedSize(std::max(height, textWidth + 10), height);
+  setStyleSheet(QString("QLabel { background: %1; border-radius: %2px; }")
+                    .arg(dashboardBadgeColor().name())
+                    .arg(height / 2));
+}
+
+BadgedIcon::BadgedIcon(const QString& iconName, int diameter, const QColor& circleColor, const QColor& iconColor,
+                       int count, QWidget* parent)
+    : QWidget(parent), diameter_(diameter), circleColor_(circleColor) {
+  setObjectName("BadgedIcon");
+  constexpr int side = 12;  // room for the badge on both sides, so the circle stays centred
+  constexpr int top = 8;
+  setFixedSize(diameter + 2 * side, diameter + top);
+  const int iconSize = diameter / 2;
+  QLabel* icon = Icons::label(iconName, iconSize, iconColor, this);
+  icon->move(side + (diameter - iconSize) / 2, top + (diameter - iconSize) / 2);
+  if (count > 0) {
+    badge_ = new CountBadge(count, this);
+    // Centred on the circle's top-right corner (at 45 degrees), kept inside the widget.
+    const double cx = side + diameter / 2.0 + diameter / 2.0 * M_SQRT1_2;
+    const double cy = top + diameter / 2.0 - diameter / 2.0 * M_SQRT1_2;
+    const int x = std::clamp(int(std::lround(cx - badge_->width() / 2.0)), 0, width() - badge_->width());
+    const int y = std::max(0, int(std::lround(cy - badge_->height() / 2.0)));
+    badge_->move(x, y);
+    badge_->raise();
+  }
+}
+
+void BadgedIcon::paintEvent(QPaintEvent*) {
+  if (!circleColor_.isValid() || circleColor_.alpha() == 0) return;
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(circleColor_);
+  painter.drawEllipse(QRectF(12, 8, diameter_, diameter_));
+}
+
+AspectRatioGrid::AspectRatioGrid(int columns, double aspectRatio, int spacing, QWidget* parent)
+    : QWidget(parent), columns_(std::max(1, columns)), aspectRatio_(aspectRatio), spacing_(spacing) {
+  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  policy.setHeightForWidth(true);
+  setSizePolicy(policy);
+}
+
+void AspectRatioGrid::addCell(QWidget* cell) {
+  if (cell) cell->setParent(this);
+  cells_.append(cell);
+  updateGeometry();
+  place();
+}
+
+QSize AspectRatioGrid::cellSize(int width) const {
+  const int cellWidth = std::max(0, (width - (columns_ - 1) * spacing_) / columns_);
+  return QSize(cellWidth, int(std::floor(cellWidth / aspectRatio_)));
+}
+
+int AspectRatioGrid::heightForWidth(int width) const {
+  const int rows = (cellCount() + columns_ - 1) / columns_;
+  if (rows == 0) return 0;
+  return rows * cellSize(width).height() + (rows - 1) * spacing_;
+}
+
+QSize AspectRatioGrid::sizeHint() const {
+  const int width = columns_ * 160;
+  return QSize(width, heightForWidth(width));
+}
+
+QSize AspectRatioGrid::minimumSizeHint() const { return QSize(0, 0); }
+
+void AspectRatioGrid::resizeEvent(QResizeEvent*) { place(); }
+
+void AspectRatioGrid::place() {
+  const QSize cell = cellSize(width());
+  for (int i = 0; i < cells_.size(); ++i) {
+    QWidget* w = cells_[i];
+    if (!w) continue;
+    const int row = i / columns_;
+    const int column = i % columns_;
+    w->setGeometry(column * (cell.width() + spacing_), row * (cell.height() + spacing_), cell.width(), cell.height());
+  }
+}
+
+ClampedText::ClampedText(QString text, int maxLines, QWidget* parent)
+    : QWidget(parent), text_(std::move(text)), maxLines_(std::max(1, maxLines)) {
+  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  policy.setHeightForWidth(true);
+  setSizePolicy(policy);
+  setAccessibleName(text_);
+}
+
+void ClampedText::setColor(const QColor& color) {
+  color_ = color;
+  update();
+}
+
+QStringList ClampedText::shownLines(int width) const {
+  QStringList lines;
+  if (width <= 0 || text_.isEmpty()) return lines;
+  const QFontMetrics metrics(font());
+  QTextLayout layout(text_, font());
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  for (;;) {
+    QTextLine line = layout.createLine();
+    if (!line.isValid()) break;
+    line.setLineWidth(width);
+    if (lines.size() == maxLines_ - 1) {
+      // The last line that may be shown takes the rest of the text, cut to fit.
+      const QString rest = text_.mid(line.textStart()).simplified();
+      lines << metrics.elidedText(rest, Qt::ElideRight, width);
+      break;
+    }
+    lines << text_.mid(line.textStart(), line.textLength()).trimmed();
+  }
+  layout.endLayout();
+  return lines;
+}
+
+int ClampedText::heightForWidth(int width) const {
+  const int count = std::max<int>(1, shownLines(width).size());
+  return count * QFontMetrics(font()).lineSpacing();
+}
+
+QSize ClampedText::sizeHint() const {
+  const int width = std::min(QFontMetrics(font()).horizontalAdvance(text_) + 1, 320);
+  return QSize(width, heightForWidth(std::max(width, 1)));
+}
+
+QSize ClampedText::minimumSizeHint() const { return QSize(0, QFontMetrics(font()).lineSpacing()); }
+
+void ClampedText::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::TextAntialiasing);
+  painter.setFont(font());
+  painter.setPen(color_.isValid() ? color_ : palette().color(QPalette::WindowText));
+  const QFontMetrics metrics(font());
+  int y = 0;
+  for (const QString& line : shownLines(width())) {
+    painter.drawText(QRect(0, y, width(), metrics.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter, line);
+    y += metrics.lineSpacing();
+  }
+}
+
+// ---------------------------------------------------------------- builders
+
+namespace {
+
+std::optional<QString> jsonText(const Json& object, const char* key) {
+  if (!object.is_object() || !object.contains(key) || !object.at(key).is_string()) return std::nullopt;
+  return QString::fromStdString(object.at(key).get<std::string>());
+}
+
+QColor brandPrimaryOr(const Brand& brand, const QColor& fallback) {
+  try {
+    return brand.primaryColor();
+  } catch (const std::exception&) {
+    return fallback;
+  }
+}
+
+// The banner: a gradient behind its picture or title. With a picture it is as high as
+// the picture drawn across its whole width (within limits), so the two line up.
+class GradientBanner : public QWidget {
+ public:
+  GradientBanner(QColor from, QColor to, QWidget* parent = nullptr)
+      : QWidget(parent), from_(std::move(from)), to_(std::move(to)) {}
+
+  // The picture covers the whole banner (it keeps its aspect ratio inside).
+  void setPicture(QWidget* picture, double aspect) {
+    picture_ = picture;
+    picture->setParent(this);
+    aspect_ = aspect;
+    setFixedHeight(heightFor(width()));
+    picture->setGeometry(rect());
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    QLinearGradient gradient(rect().topLeft(), rect().topRight());
+    gradient.setColorAt(0, from_);
+    gradient.setColorAt(1, to_);
+    painter.fillRect(rect(), gradient);
+  }
+  void resizeEvent(QResizeEvent* event) override {
+    QWidget::resizeEvent(event);
+    if (aspect_ > 0 && height() != heightFor(width())) setFixedHeight(heightFor(width()));
+    if (picture_) picture_->setGeometry(rect());
+  }
+
+ private:
+  int heightFor(int width) const {
+    if (aspect_ <= 0) return kTitleHeight;
+    return std::clamp(int(std::lround(width / aspect_)), kMinHeight, kMaxHeight);
+  }
+  static constexpr int kTitleHeight = 120;
+  static constexpr int kMinHeight = 96;
+  static constexpr int kMaxHeight = 200;
+  QColor from_;
+  QColor to_;
+  double aspect_ = 0;
+  QPointer<QWidget> picture_;
+};
+
+QString firstNameOf(const Patient& patient) {
+  if (patient.name.isSet() && patient.name()) {
+    const PatientName& name = *patient.name();
+    if (name.firstName.isSet() && name.firstName() && !name.firstName()->trimmed().isEmpty()) return *name.firstName();
+  }
+  return QStringLiteral("Quorin");
+}
+
+QToolButton* iconButton(const QString& icon, int size, const QColor& color, const QString& objectName,
+                        const QString& spokenName) {
+  auto* button = new QToolButton;
+  button->setObjectName(objectName);
+  button->setAccessibleName(spokenName);
+  button->setIcon(Icons::icon(icon, size, color));
+  button->setIconSize(QSize(size, size));
+  button->setAutoRaise(true);
+  button->setCursor(Qt::PointingHandCursor);
+  button->setStyleSheet("QToolButton { border: none; padding: 4px; background: transparent; border-radius: 16px; }"
+                        "QToolButton:hover { background: rgba(128,128,128,0.18); }");
+  return button;
+}
+
+}  // namespace
+
+QWidget* PatientDashboardResponsive::_buildHealthPlanBanner(const Brand& brand) {
+  const Json section = brand.healthPlanSection().value_or(Json::object());
+  const QColor primary = brandPrimaryOr(brand, colors().primaryColor);
+  auto* banner = new GradientBanner(primary.darker(140), primary.lighter(120));
+  banner->setObjectName("HealthPlanBanner");
+  const QString title = jsonText(section, "title").value_or("Health Plan");
+  banner->setAccessibleName(title);
+  if (const auto image = jsonText(section, "bannerImage")) {
+    auto* picture = new SvgPicture(*image);
+    if (picture->isValidPicture()) {
+      picture->setObjectName("HealthPlanBannerImage");
+      const QSize natural = picture->sizeHint();
+      banner->setPicture(picture, natural.height() > 0 ? double(natural.width()) / natural.height() : 0);
+      return banner;
+    }
+    clog.warning("Health plan banner image not found: " + *image);
+    delete picture;
+  }
+  banner->setFixedHeight(120);
+  auto* layout = new QHBoxLayout(banner);
+  layout->setContentsMargins(24, 0, 24, 0);
+  QLabel* text = dashboardText(title, {.color = QColor(Qt::white), .fontSize = 26, .fontWeight = 700},
+                               "HealthPlanBannerTitle");
+  text->setAlignment(Qt::AlignCenter);
+  layout->addWidget(text);
+  return banner;
+}
+
+QWidget* PatientDashboardResponsive::_buildWelcomeSection(const BrandPtr& brand, bool compact) {
+  auto* section = new QWidget;
+  section->setObjectName("WelcomeSection");
+  auto* row = new QHBoxLayout(section);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(24);
+
+  auto* column = new QVBoxLayout;
+  column->setSpacing(4);
+  column->addWidget(dashboardText(greetingFor(now().time()), {.color = colors().secondaryTextColor, .fontSize = 18},
+                                  "Greeting"));
+  column->addWidget(dashboardText(firstNameOf(patient()),
+                                  {.color = colors().textColor, .fontSize = 34, .fontWeight = 700}, "FirstName"));
+  column->addSpacing(12);
+  auto* search = new QLineEdit;
+  search->setObjectName("DashboardSearchField");
+  search->setPlaceholderText("How can we help you today?");
+  search->setAccessibleName("How can we help you today?");
+  search->addAction(Icons::icon("search", 20, colors().textFieldHintColor), QLineEdit::LeadingPosition);
+  search->setMinimumHeight(48);
+  search->setStyleSheet(QString("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 24px;"
+                                " padding: 0 16px 0 8px; font-size: %4pt; }"
+                                "QLineEdit:focus { border: 2px solid %5; }")
+                            .arg(colors().cardBackgroundColor.name(), colors().textFieldTextColor.name(),
+                                 colors().textFieldBorderColor.name())
+                            .arg(pixelsToPoints(15), 0, 'f', 2)
+                            .arg(colors().textFieldFocusedBorderColor.name()));
+  QPalette palette = search->palette();
+  palette.setColor(QPalette::PlaceholderText, colors().textFieldHintColor);
+  search->setPalette(palette);
+  column->addWidget(search);
+  row->addLayout(column, 1);
+
+  if (!compact && brand && brand->showWeatherWidget()) row->addWidget(_buildWeatherWidget(), 0, Qt::AlignVCenter);
+  return section;
+}
+
+QWidget* PatientDashboardResponsive::_buildWeatherWidget() {
+  // A fixed picture: a sun behind a cloud.
+  auto* panel = new QWidget;
+  panel->setObjectName("WeatherPanel");
+  panel->setFixedSize(120, 100);
+  QLabel* sun = Icons::label("wb_sunny", 56, QColor::fromRgba(0xFFFFB300), panel);
+  sun->setObjectName("WeatherSun");
+  sun->move(14, 6);
+  QLabel* cloud = Icons::label("cloud", 72, colors().secondaryTextColor.lighter(130), panel);
+  cloud->setObjectName("WeatherCloud");
+  cloud->move(40, 26);
+  return panel;
+}
+
+QWidget* PatientDashboardResponsive::_buildLeftColumn(const BrandPtr& brand, bool compact) {
+  auto* column = new QWidget;
+  column->setObjectName("MainColumn");
+  auto* layout = new QVBoxLayout(column);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+
+  // 1. Things to do.
+  if (thingsToDo && !thingsToDo->isEmpty()) {
+    auto* block = new QWidget;
+    block->setObjectName("ThingsToDo");
+    auto* blockLayout = new QVBoxLayout(block);
+    blockLayout->setContentsMargins(0, 0, 0, 0);
+    blockLayout->setSpacing(12);
+    blockLayout->addWidget(_buildSectionHeader("Things to do", int(thingsToDo->size())));
+    for (int i = 0; i < thingsToDo->size(); ++i) blockLayout->addWidget(_buildThingsToDoCard(i, (*thingsToDo)[i]));
+    layout->addWidget(block);
+    layout->addSpacing(24);
+  }
+
+  // 2. The quick-action row (medium class only).
+  if (!compact && layout_ != DashboardLayout::wide) {
+    layout->addWidget(_buildQuickActions(brand));
+    layout->addSpacing(24);
+  }
+
+  // 3. Appointments.
+  layout->addWidget(_buildSectionHeader("Appointments", 0, [this] { _navigateToAppointments(); }));
+  layout->addSpacing(12);
+  layout->addWidget(_buildAppointmentsSection());
+
+  // 4. What's new.
+  if (brand && !brand->whatsNewCards().empty()) {
+    layout->addSpacing(24);
+    layout->addWidget(dashboardText("What's new for you",
+                                    {.color = colors().textColor, .fontSize = 20, .fontWeight = 700}, "WhatsNewTitle"));
+    layout->addSpacing(12);
+    layout->addWidget(_buildWhatsNewGrid(*brand));
+  }
+  return column;
+}
+
+QWidget* PatientDashboardResponsive::_buildSectionHeader(const QString& title, int count,
+                                                         std::function<void()> onViewAll) {
+  auto* header = new QWidget;
+  header->setObjectName("SectionHeader");
+  header->setAccessibleName(title);
+  auto* row = new QHBoxLayout(header);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(8);
+  row->addWidget(dashboardText(title, {.color = colors().textColor, .fontSize = 20, .fontWeight = 700},
+                               "SectionTitle"),
+                 0, Qt::AlignVCenter);
+  if (count > 0) row->addWidget(new CountBadge(count), 0, Qt::AlignVCenter);
+  row->addStretch(1);
+  if (onViewAll) {
+    auto* viewAll = new QPushButton("View all");
+    viewAll->setObjectName("ViewAllButton");
+    viewAll->setCursor(Qt::PointingHandCursor);
+    viewAll->setFlat(true);
+    viewAll->setStyleSheet(QString("QPushButton { border: none; background: transparent; color: %1; font-weight: 600;"
+                                   " font-size: %2pt; padding: 6px 8px; }"
+                                   "QPushButton:hover { background: rgba(128,128,128,0.15); border-radius: 6px; }")
+                               .arg(colors().linkColor.name())
+                               .arg(pixelsToPoints(14), 0, 'f', 2));
+    connect(viewAll, &QPushButton::clicked, header, [action = std::move(onViewAll)] { action(); });
+    row->addWidget(viewAll, 0, Qt::AlignVCenter);
+  }
+  return header;
+}
+
+QWidget* PatientDashboardResponsive::_buildThingsToDoCard(int index, const QVariantMap& entry) {
+  auto* card = new DashboardCard;
+  card->setObjectName("ThingsToDoCard");
+  card->setCardStyle(colors().cardBackgroundColor);
+  auto* layout = new QVBoxLayout(card);
+  layout->setContentsMargins(16, 12, 12, 16);
+  layout->setSpacing(6);
+
+  auto* top = new QHBoxLayout;
+  top->setSpacing(8);
+  top->addWidget(dashboardText(entry.value("title").toString(),
+                               {.color = colors().textColor, .fontSize = 16, .fontWeight = 700}, "ThingsToDoTitle"),
+                 1, Qt::AlignVCenter);
+  QToolButton* close = iconButton("close", 20, colors().secondaryTextColor, "DismissThingToDo", "Dismiss");
+  connect(close, &QToolButton::clicked, this, [this, index] { dismissThingToDo(index); });
+  top->addWidget(close, 0, Qt::AlignTop);
+  layout->addLayout(top);
+
+  if (entry.contains("provider")) {
+    layout->addWidget(dashboardText("To: " + entry.value("provider").toString(),
+                                    {.color = colors().cardTextColor, .fontSize = 14}, "ThingsToDoProvider"));
+  }
+  if (entry.contains("phone")) {
+    auto* phoneRow = new QHBoxLayout;
+    phoneRow->setSpacing(6);
+    phoneRow->addWidget(Icons::label("phone", 16, colors().secondaryTextColor), 0, Qt::AlignVCenter);
+    phoneRow->addWidget(dashboardText(entry.value("phone").toString(),
+                                      {.color = colors().cardTextColor, .fontSize = 14}, "ThingsToDoPhone"),
+                        1, Qt::AlignVCenter);
+    layout->addLayout(phoneRow);
+  }
+
+  layout->addSpacing(8);
+  auto* buttons = new QHBoxLayout;
+  buttons->setSpacing(12);
+  const QString primary = colors().primaryColor.name();
+  auto* decline = new QPushButton("Decline referral");
+  decline->setObjectName("DeclineReferralButton");
+  decline->setCursor(Qt::PointingHandCursor);
+  decline->setMinimumHeight(40);
+  decline->setStyleSheet(QString("QPushButton { background: transparent; color: %1; border: 1px solid %1;"
+                                 " border-radius: 20px; padding: 0 12px; font-weight: 600; font-size: %2pt; }"
+                                 "QPushButton:pressed { background: rgba(0,128,186,0.12); }")
+                             .arg(primary)
+                             .arg(pixelsToPoints(14), 0, 'f', 2));
+  auto* call = new QPushButton("Call to schedule");
+  call->setObjectName("CallToScheduleButton");
+  call->setCursor(Qt::PointingHandCursor);
+  call->setMinimumHeight(40);
+  call->setStyleSheet(QString("QPushButton { background: %1; color: white; border: none; border-radius: 20px;"
+                              " padding: 0 12px; font-weight: 600; font-size: %2pt; }"
+                              "QPushButton:pressed { background: %3; }")
+                          .arg(primary)
+                          .arg(pixelsToPoints(14), 0, 'f', 2)
+                          .arg(colors().primaryColor.darker(115).name()));
+  // Equal widths however long the labels are.
+  decline->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  call->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  buttons->addWidget(decline, 1);
+  buttons->addWidget(call, 1);
+  layout->addLayout(buttons);
+  return card;
+}
+
+QWidget* PatientDashboardResponsive::_buildQuickActions(const BrandPtr& brand) {
+  Q_UNUSED(brand);  // the row's actions are the same for every brand
+  struct Action {
+    const char* icon;
+    const char* label;
+    int count;
+  };
+  static constexpr Action actions[] = {
+      {"assignment", "Results", 15},
+      {"credit_card", "Bill Pay", 0},
+      {"email", "Messages", 99},
+      {"medical_services", "Meds", 0},
+  };
+  auto* row = new QWidget;
+  row->setObjectName("QuickActionsRow");
+  auto* layout = new QHBoxLayout(row);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(8);
+  for (const Action& a : actions) layout->addWidget(_buildQuickActionButton(a.icon, a.label, a.count), 1);
+  return row;
+}
+
+QWidget* PatientDashboardResponsive::_buildQuickActionButton(const QString& icon, const QString& label, int count) {
+  auto* button = new QWidget;
+  button->setObjectName("QuickActionButton");
+  button->setAccessibleName(label);
+  auto* layout = new QVBoxLayout(button);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(6);
+  QColor circle = colors().primaryColor;
+  circle.setAlpha(36);
+  layout->addWidget(new BadgedIcon(icon, 56, circle, colors().primaryColor, count), 0, Qt::AlignHCenter);
+  QLabel* text = dashboardText(label, {.color = colors().textColor, .fontSize = 13, .fontWeight = 500},
+                               "QuickActionLabel");
+  text->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  layout->addWidget(text);
+  return button;
+}
+
+QWidget* PatientDashboardResponsive::_buildAppointmentsSection() {
+  auto* section = new QWidget;
+  section->setObjectName("AppointmentsSection");
+  auto* layout = new QVBoxLayout(section);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(12);
+  const QList<PatientAppointment> shown = patient().appointments().dashboardAppointments(now());
+  for (int i = 0; i < std::min<qsizetype>(3, shown.size()); ++i) layout->addWidget(_buildAppointmentCard(shown[i]));
+  if (shown.isEmpty()) {
+    auto* card = new DashboardCard;
+    card->setObjectName("NoAppointmentsCard");
+    card->setCardStyle(colors().cardBackgroundColor);
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(16, 24, 16, 24);
+    column->setSpacing(8);
+    column->addWidget(Icons::label("calendar_today", 40, colors().secondaryTextColor), 0, Qt::AlignHCenter);
+    QLabel* text = dashboardText("No upcoming appointments", {.color = colors().secondaryTextColor, .fontSize = 15},
+                                 "NoAppointmentsText");
+    text->setAlignment(Qt::AlignHCenter);
+    column->addWidget(text);
+    layout->addWidget(card);
+  }
+  return section;
+}
+
+QWidget* PatientDashboardResponsive::_buildAppointmentCard(const PatientAppointment& appointment) {
+  // The date and time as every screen shows them: in the display zone.
+  std::optional<QDateTime> when;
+  if (appointment.appointmentDateTime.isSet() && appointment.appointmentDateTime() &&
+      appointment.appointmentDateTime()->isValid()) {
+    when = *appointment.appointmentDateTime();
+  }
+  QString month, day, time;
+  if (when) {
+    const QDateTime shown = toDisplayTime(*when);
+    month = DateTimeExtensions::threeLetterMonth(*when);
+    day = shown.toString("dd");
+    time = QLocale(QLocale::English, QLocale::UnitedStates).toString(shown.time(), "h:mm AP");
+  }
+  QString type;
+  if (appointment.appointmentType.isSet() && appointment.appointmentType()) type = *appointment.appointmentType();
+  if (type.isEmpty()) type = "APPOINTMENT";
+
+  auto* card = new DashboardCard;
+  card->setObjectName("DashboardAppointmentCard");
+  card->setTappable(true);
+  card->setCardStyle(colors().cardBackgroundColor);
+  card->setAccessibleName(type + (when ? ", " + month + " " + day + ", " + time : QString()));
+  auto* row = new QHBoxLayout(card);
+  row->setContentsMargins(12, 12, 12, 12);
+  row->setSpacing(16);
+
+  auto* dateBox = new DashboardCard;
+  dateBox->setObjectName("AppointmentDateBox");
+  dateBox->setCardStyle(colors().buttonPrimaryColor, QColor(), 8);
+  dateBox->setFixedSize(60, 60);
+  auto* dateColumn = new QVBoxLayout(dateBox);
+  dateColumn->setContentsMargins(0, 6, 0, 6);
+  dateColumn->setSpacing(0);
+  QLabel* monthLabel = dashboardText(month, {.color = QColor(Qt::white), .fontSize = 13, .fontWeight = 600},
+                                     "AppointmentMonth");
+  monthLabel->setAlignment(Qt::AlignCenter);
+  QLabel* dayLabel = dashboardText(day, {.color = QColor(Qt::white), .fontSize = 22, .fontWeight = 700},
+                                   "AppointmentDay");
+  dayLabel->setAlignment(Qt::AlignCenter);
+  dateColumn->addWidget(monthLabel);
+  dateColumn->addWidget(dayLabel);
+  row->addWidget(dateBox, 0, Qt::AlignVCenter);
+
+  auto* column = new QVBoxLayout;
+  column->setSpacing(6);
+  column->addWidget(dashboardText(type, {.color = colors().textColor, .fontSize = 16, .fontWeight = 700,
+                                         .ellipsis = true},
+                                  "AppointmentType"));
+  auto* timeRow = new QHBoxLayout;
+  timeRow->setSpacing(6);
+  timeRow->addWidget(Icons::label("schedule", 16, colors().secondaryTextColor), 0, Qt::AlignVCenter);
+  timeRow->addWidget(dashboardText(time, {.color = colors().cardTextColor, .fontSize = 14}, "AppointmentTime"), 1,
+                     Qt::AlignVCenter);
+  column->addLayout(timeRow);
+  row->addLayout(column, 1);
+  row->addWidget(Icons::label("chevron_right", 24, colors().secondaryTextColor), 0, Qt::AlignVCenter);
+  return card;
+}
+
+QWidget* PatientDashboardResponsive::_buildWhatsNewGrid(const Brand& brand) {
+  const int columns = builtWidth_ < 600 ? 1 : 2;
+  auto* grid = new AspectRatioGrid(columns, 1.5, 16);
+  grid->setObjectName("WhatsNewGrid");
+  for (const Json& card : brand.whatsNewCards()) grid->addCell(_buildWhatsNewCard(card));
+  return grid;
+}
+
+QWidget* PatientDashboardResponsive::_buildWhatsNewCard(const Json& card) {
+  const QString title = jsonText(card, "title").value_or(QString());
+  const QString description = jsonText(card, "description").value_or(QString());
+  const QString iconText = jsonText(card, "icon").value_or(QString());
+
+  auto* frame = new DashboardCard;
+  frame->setObjectName("WhatsNewCard");
+  frame->setAccessibleName(title);
+  frame->setTappable(true);
+  frame->setCardStyle(colors().cardBackgroundColor);
+  auto* layout = new QVBoxLayout(frame);
+  layout->setContentsMargins(16, 12, 12, 16);
+  layout->setSpacing(8);
+  auto* top = new QHBoxLayout;
+  QLabel* icon = Icons::label(whatsNewIconName(iconText), 32, colors().primaryColor);
+  icon->setObjectName("WhatsNewIcon");
+  top->addWidget(icon, 0, Qt::AlignTop);
+  top->addStretch(1);
+  top->addWidget(iconButton("close", 18, colors().secondaryTextColor, "WhatsNewClose", "Close"), 0, Qt::AlignTop);
+  layout->addLayout(top);
+  auto* titleLabel = dashboardText(title, {.color = colors().textColor, .fontSize = 16, .fontWeight = 700},
+                                   "WhatsNewCardTitle");
+  layout->addWidget(titleLabel);
+  auto* text = new ClampedText(description, 2);
+  text->setObjectName("WhatsNewDescription");
+  text->setFont(TextStyle{.fontSize = 14}.font(text->font()));
+  text->setColor(colors().secondaryTextColor);
+  layout->addWidget(text);
+  layout->addStretch(1);
+  return frame;
+}
+
+}  // namespace corvane

@@ -1,0 +1,183 @@
+#pragma once
+
+// The dashboard tests' set-up: fake platform, the built-in brand configuration (or an
+// edited copy), a sample patient with appointments at chosen times, fixed clocks and
+// a window with a page stack whose first page stands for the sign-in page.
+
+#include "fake-platform.h"
+#include "test-helpers.h"
+
+#include "dashboard_responsive.h"
+#include "models/patient-model.h"
+#include "utilities/app-preferences.h"
+#include "utilities/navigator.h"
+#include "utilities/webContext.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
+namespace corvane::testing {
+
+// A local date-time, "2025-03-05 12:00".
+inline QDateTime localTime(const char* text) {
+  return QDateTime::fromString(QString::fromLatin1(text), QStringLiteral("yyyy-MM-dd HH:mm"));
+}
+
+// The brand configuration built into the app.
+inline Json builtInBrands() {
+  QFile file(":/assets/config/brands.json");
+  if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("no built-in brands");
+  const QByteArray bytes = file.readAll();
+  return Json::parse(bytes.constData(), bytes.constData() + bytes.size());
+}
+
+// The built-in "corvane" brand object inside a document.
+inline Json& corvaneBrand(Json& document) {
+  for (Json& brand : document.at("brands"))
+    if (brand.at("id") == "corvane") return brand;
+  throw std::runtime_error("no corvane brand");
+}
+
+// One appointment of the back end's form; `when` empty gives one without a date-time.
+inline Json appointmentJson(const std::string& id, const std::string& when, const Json& type) {
+  return Json{{"appointment_id", id},
+              {"provider_id", "P-" + id},
+              {"epic_provider_id", "E-" + id},
+              {"provider_name", "Dr " + id},
+              {"appointment_date_time", when.empty() ? Json(nullptr) : Json(when)},
+              {"epic_department_id", "D-1"},
+              {"department_address_line1", "1 Main St"},
+              {"department_address_line2", nullptr},
+              {"department_city", "Long Beach"},
+              {"department_state", "CA"},
+              {"department_zip_code", "90802"},
+              {"location_id", "L-1"},
+              {"epic_specialty_id", nullptr},
+              {"specialty", nullptr},
+              {"epic_visit_type_id", nullptr},
+              {"appointment_type", type},
+              {"appointment_reason", nullptr},
+              {"status", "Scheduled"}};
+}
+
+// The sample patient of the patient tests ("Jordan"), with the given appointments.
+inline Json samplePatientJson(const Json& appointments) {
+  QFile file(QDir::cleanPath(QStringLiteral(CORVANE_TEST_DATA) + "/../../patient/data/patient.json"));
+  if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("no sample patient");
+  const QByteArray bytes = file.readAll();
+  Json patient = Json::parse(bytes.constData(), bytes.constData() + bytes.size());
+  patient["appointments"] = appointments;
+  return patient;
+}
+
+class DashboardFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform = installFakePlatform();
+    activeColorTheme = ColorTheme::light;
+    useBrands(builtInBrands());
+    webContext().setPackageInfo(PackageInfo{"Corvane", "1.0.0", "7"});
+    setNow(localTime("2025-03-05 10:00"));
+    setPatient(samplePatientJson(Json::array()));
+
+    window = std::make_unique<QWidget>();
+    auto* layout = new QVBoxLayout(window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    navigator = new Navigator;
+    layout->addWidget(navigator);
+    Navigator::setRoot(navigator);
+    navigator->push(new QLabel("sign-in"), "/");
+    resize(1000);
+    window->show();
+    QCoreApplication::processEvents();
+  }
+
+  void TearDown() override {
+    window.reset();
+    Navigator::setRoot(nullptr);
+    PatientDashboardResponsive::setClock(nullptr);
+    PatientAppointment::setClock(nullptr);
+    activeColorTheme.reset();
+    resetWebContext();
+  }
+
+  void useBrands(const Json& document) {
+    auto brands = std::make_shared<Brands>();
+    brands->loadFromJson(QString::fromStdString(document.dump()));
+    webContext().setBrands(brands);
+  }
+
+  // The dashboard's clock and the appointments' clock.
+  void setNow(const QDateTime& now) {
+    PatientDashboardResponsive::setClock([now] { return now; });
+    PatientAppointment::setClock([now] { return now; });
+  }
+
+  void setPatient(const Json& json) { webContext().setPatient(std::make_unique<Patient>(Patient::fromJson(json))); }
+
+  // Layout requests post further ones (a banner that follows its width); let them settle.
+  static void settle() {
+    for (int i = 0; i < 6; ++i) QCoreApplication::processEvents();
+  }
+
+  void resize(int width, int height = 900) {
+    window->resize(width, height);
+    settle();
+  }
+
+  PatientDashboardResponsive* openDashboard(int width = 1000) {
+    resize(width);
+    dashboard = new PatientDashboardResponsive(webContext().packageInfo());
+    navigator->push(dashboard, "PatientDashboard");
+    settle();
+    return dashboard;
+  }
+
+  // Widgets of the dashboard's current content (earlier builds are on their way out).
+  template <typename T = QWidget>
+  QList<T*> all(const QString& objectName) const {
+    return dashboard && dashboard->content() ? dashboard->content()->findChildren<T*>(objectName) : QList<T*>();
+  }
+  template <typename T = QWidget>
+  T* one(const QString& objectName) const {
+    const QList<T*> found = all<T>(objectName);
+    return found.size() == 1 ? found.first() : nullptr;
+  }
+  bool has(const QString& objectName) const { return !all(objectName).isEmpty(); }
+  // A label's whole text (an eliding label keeps it as its accessible name).
+  static QString fullText(const QLabel* label) {
+    if (!label) return "<none>";
+    return label->accessibleName().isEmpty() ? label->text() : label->accessibleName();
+  }
+  QString text(const QString& objectName) const { return fullText(one<QLabel>(objectName)); }
+  QStringList texts(const QString& objectName, QWidget* within = nullptr) const {
+    QStringList out;
+    const QList<QLabel*> labels = within ? within->findChildren<QLabel*>(objectName) : all<QLabel>(objectName);
+    for (const QLabel* l : labels) out << fullText(l);
+    return out;
+  }
+  // The widget of the given object name whose accessible name is `name`.
+  QWidget* named(const QString& objectName, const QString& name) const {
+    for (QWidget* w : all(objectName))
+      if (w->accessibleName() == name) return w;
+    return nullptr;
+  }
+
+  std::shared_ptr<FakePlatform> platform;
+  std::unique_ptr<QWidget> window;
+  Navigator* navigator = nullptr;
+  PatientDashboardResponsive* dashboard = nullptr;
+  LogCapture capture;
+};
+
+}  // namespace corvane::testing
