@@ -1,5 +1,6 @@
 // Loading the whole patient record through eleven parallel calls, with the sample
 // back end answering each patient call after 100 ms, against one call alone.
+#include "bench-app.h"
 #include "models/patient-model.h"
 #include "platform/plugin-registry.h"
 #include "register-native-plugins.h"
@@ -10,10 +11,8 @@
 #include "utilities/app-log.h"
 #include "utilities/webContext.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QStandardPaths>
 
 #include <cstdio>
 
@@ -40,14 +39,8 @@ T await(QCoro::Task<T> task) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QStandardPaths::setTestModeEnabled(true);
-  QApplication app(argc, argv);
-  QApplication::setOrganizationName("CorvaneBench");
-  if (!qEnvironmentVariableIsSet("CORVANE_BENCH_LOG")) {
-    clog.setSink([](const QString&) {});
-    setPrintSink([](const QString&) {});
-  }
+  BenchApplication app(argc, argv);
+  if (!qEnvironmentVariableIsSet("CORVANE_BENCH_LOG")) silenceLogs();
   registerNativePlugins(PluginRegistry::instance());
   // The token pair in memory: the figures are about the network, not the keychain.
   auto secrets = std::make_shared<QHash<QString, QString>>();

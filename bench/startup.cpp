@@ -1,5 +1,6 @@
 // Start-up figures: time from the app's `main` to the first frame of the sign-in
 // page (in process, offscreen), and reading a brand document of 100 brands.
+#include "bench-app.h"
 #include "main.h"
 #include "models/brands.h"
 #include "platform/plugin-registry.h"
@@ -9,10 +10,8 @@
 #include "utilities/navigator.h"
 #include "utilities/webContext.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QStandardPaths>
 
 #include <cstdio>
 
@@ -35,13 +34,9 @@ QByteArray hundredBrands() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QStandardPaths::setTestModeEnabled(true);
-  QApplication app(argc, argv);
-  QApplication::setOrganizationName("CorvaneBench");
+  BenchApplication app(argc, argv);
   QApplication::setApplicationName("corvane-bench");
-  clog.setSink([](const QString&) {});
-  setPrintSink([](const QString&) {});
+  silenceLogs();
 
   // Brand document of 100 brands.
   const QByteArray doc = hundredBrands();

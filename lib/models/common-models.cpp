@@ -13,15 +13,18 @@ namespace corvane {
 
 namespace {
 
-std::string composeMessage(const std::string& record, const std::string& path, const std::string& detail) {
-  std::string message = record;
-  if (!path.empty()) {
-    if (path.front() != '[') message += '.';
-    message += path;
+// `head` followed by the key path `tail`: "Doctor" + "urls.website_url" gives
+// "Doctor.urls.website_url", "languages" + "[1]" gives "languages[1]".
+std::string joinPath(std::string head, const std::string& tail) {
+  if (!tail.empty()) {
+    if (tail.front() != '[') head += '.';
+    head += tail;
   }
-  message += ": ";
-  message += detail;
-  return message;
+  return head;
+}
+
+std::string composeMessage(const std::string& record, const std::string& path, const std::string& detail) {
+  return joinPath(record, path) + ": " + detail;
 }
 
 // nlohmann's name of the value's type; a real where an integer is expected is
@@ -40,12 +43,7 @@ JsonReadError::JsonReadError(std::string record, std::string path, std::string d
       detail_(std::move(detail)) {}
 
 JsonReadError JsonReadError::within(const char* outerRecord, const std::string& step) const {
-  std::string path = step;
-  if (!path_.empty()) {
-    if (path_.front() != '[') path += '.';
-    path += path_;
-  }
-  return JsonReadError(outerRecord, std::move(path), detail_);
+  return JsonReadError(outerRecord, joinPath(step, path_), detail_);
 }
 
 UnsetFieldError::UnsetFieldError(const char* field)
@@ -97,78 +95,68 @@ std::string JsonFields::indexed(std::string_view key, size_t index) {
   return s;
 }
 
-std::optional<QString> JsonFields::optString(std::string_view key) const {
-  const Json* v = present(key);
-  if (!v) return std::nullopt;
-  if (!v->is_string()) typeError(key, "string", *v);
-  return jsonText(*v);
-}
-
-QString JsonFields::string(std::string_view key) const {
+const Json& JsonFields::required(std::string_view key) const {
   const Json* v = value(key);
   if (!v) fail(key, "required key is missing");
-  if (!v->is_string()) typeError(key, "string", *v);
-  return jsonText(*v);
-}
-
-std::optional<bool> JsonFields::optBool(std::string_view key) const {
-  const Json* v = present(key);
-  if (!v) return std::nullopt;
-  if (!v->is_boolean()) typeError(key, "boolean", *v);
-  return v->get<bool>();
-}
-
-bool JsonFields::boolean(std::string_view key) const {
-  const Json* v = value(key);
-  if (!v) fail(key, "required key is missing");
-  if (!v->is_boolean()) typeError(key, "boolean", *v);
-  return v->get<bool>();
-}
-
-std::optional<double> JsonFields::optReal(std::string_view key) const {
-  const Json* v = present(key);
-  if (!v) return std::nullopt;
-  if (!v->is_number()) typeError(key, "number", *v);
-  return v->get<double>();
-}
-
-double JsonFields::real(std::string_view key) const {
-  const Json* v = value(key);
-  if (!v) fail(key, "required key is missing");
-  if (!v->is_number()) typeError(key, "number", *v);
-  return v->get<double>();
+  return *v;
 }
 
 namespace {
-std::optional<int> intOf(const Json& v) {
+
+// Readers of one kind of value: each checks the JSON type of `v`, the value under
+// `key`, and converts it.
+
+QString textOf(const JsonFields& f, std::string_view key, const Json& v) {
+  if (!v.is_string()) f.typeError(key, "string", v);
+  return jsonText(v);
+}
+
+bool boolOf(const JsonFields& f, std::string_view key, const Json& v) {
+  if (!v.is_boolean()) f.typeError(key, "boolean", v);
+  return v.get<bool>();
+}
+
+double realOf(const JsonFields& f, std::string_view key, const Json& v) {
+  if (!v.is_number()) f.typeError(key, "number", v);
+  return v.get<double>();
+}
+
+int intOf(const JsonFields& f, std::string_view key, const Json& v) {
+  if (!v.is_number_integer()) f.typeError(key, "integer", v);
   if (v.is_number_unsigned()) {
     const auto u = v.get<Json::number_unsigned_t>();
-    if (u > static_cast<Json::number_unsigned_t>(INT_MAX)) return std::nullopt;
-    return static_cast<int>(u);
+    if (u <= static_cast<Json::number_unsigned_t>(INT_MAX)) return static_cast<int>(u);
+  } else {
+    const auto i = v.get<Json::number_integer_t>();
+    if (i >= INT_MIN && i <= INT_MAX) return static_cast<int>(i);
   }
-  const auto i = v.get<Json::number_integer_t>();
-  if (i < INT_MIN || i > INT_MAX) return std::nullopt;
-  return static_cast<int>(i);
+  f.fail(key, "integer out of range: " + v.dump());
 }
+
+template <typename T>
+using ValueReader = T (*)(const JsonFields&, std::string_view, const Json&);
+
+// The value under `key` read by `read`; none when the key is absent or null.
+template <typename T>
+std::optional<T> ifPresent(const JsonFields& f, std::string_view key, ValueReader<T> read) {
+  const Json* v = f.present(key);
+  if (!v) return std::nullopt;
+  return read(f, key, *v);
+}
+
 }  // namespace
 
-std::optional<int> JsonFields::optInt(std::string_view key) const {
-  const Json* v = present(key);
-  if (!v) return std::nullopt;
-  if (!v->is_number_integer()) typeError(key, "integer", *v);
-  const auto i = intOf(*v);
-  if (!i) fail(key, "integer out of range: " + v->dump());
-  return i;
-}
+std::optional<QString> JsonFields::optString(std::string_view key) const { return ifPresent(*this, key, textOf); }
+QString JsonFields::string(std::string_view key) const { return textOf(*this, key, required(key)); }
 
-int JsonFields::integer(std::string_view key) const {
-  const Json* v = value(key);
-  if (!v) fail(key, "required key is missing");
-  if (!v->is_number_integer()) typeError(key, "integer", *v);
-  const auto i = intOf(*v);
-  if (!i) fail(key, "integer out of range: " + v->dump());
-  return *i;
-}
+std::optional<bool> JsonFields::optBool(std::string_view key) const { return ifPresent(*this, key, boolOf); }
+bool JsonFields::boolean(std::string_view key) const { return boolOf(*this, key, required(key)); }
+
+std::optional<double> JsonFields::optReal(std::string_view key) const { return ifPresent(*this, key, realOf); }
+double JsonFields::real(std::string_view key) const { return realOf(*this, key, required(key)); }
+
+std::optional<int> JsonFields::optInt(std::string_view key) const { return ifPresent(*this, key, intOf); }
+int JsonFields::integer(std::string_view key) const { return intOf(*this, key, required(key)); }
 
 QStringList JsonFields::stringList(std::string_view key) const {
   QStringList out;

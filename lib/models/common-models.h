@@ -133,9 +133,7 @@ class JsonFields {
   // re-raised with the key prepended to their path.
   template <typename Read>
   auto object(std::string_view key, Read&& read) const {
-    const Json* v = value(key);
-    if (!v) fail(key, "required key is missing");
-    return nested(key, *v, read);
+    return nested(key, required(key), read);
   }
   template <typename Read>
   auto optObject(std::string_view key, Read&& read) const
@@ -173,6 +171,9 @@ class JsonFields {
   static std::string indexed(std::string_view key, size_t index);
 
  private:
+  // The value under `key`; fails when the key is absent.
+  const Json& required(std::string_view key) const;
+
   template <typename Read>
   auto nested(std::string_view key, const Json& v, Read& read) const {
     if (!v.is_object()) typeError(key, "object", v);
@@ -201,6 +202,17 @@ Json toJsonValue(const std::optional<bool>& value);
 Json toJsonValue(const std::optional<double>& value);
 Json toJsonValue(const std::optional<int>& value);
 Json toJsonValue(const QStringList& values);
+// A JSON array of records, each written by `write` (by default the record's toJson()).
+template <typename T, typename Write>
+Json arrayOf(const QList<T>& items, Write write) {
+  Json array = Json::array();
+  for (const T& item : items) array.push_back(write(item));
+  return array;
+}
+template <typename T>
+Json arrayOf(const QList<T>& items) {
+  return arrayOf(items, [](const T& item) { return item.toJson(); });
+}
 // The text form of any JSON value: a string's own text, otherwise the value as JSON
 // (25, 2.5, 2.0, true, null, ...).
 QString jsonTextForm(const Json& value);

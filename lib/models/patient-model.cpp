@@ -54,18 +54,6 @@ void appendDistinct(QStringList& ids, const QString& id) {
   if (!ids.contains(id)) ids.append(id);
 }
 
-template <typename T, typename Write>
-Json arrayOf(const QList<T>& items, Write write) {
-  Json array = Json::array();
-  for (const T& item : items) array.push_back(write(item));
-  return array;
-}
-
-template <typename T>
-Json arrayOf(const QList<T>& items) {
-  return arrayOf(items, [](const T& item) { return item.toJson(); });
-}
-
 // Reads a list class's entries: `json` is an array or null. Each entry must be an
 // object and is read with `read` and appended; a list of two or more is then sorted
 // by `less`. The sort keys are read first with `checkKey` (which throws for an unset

@@ -249,9 +249,7 @@ Json DoctorLocation::toJson() const {
   j["service_names"] = toJsonValue(serviceNames);
   j["location_type_names"] = toJsonValue(locationTypeNames);
   j["geo_location"] = geoLocation ? geoLocation->toJson() : Json(nullptr);
-  Json hours = Json::array();
-  for (const auto& h : serviceHours) hours.push_back(h.toJson());
-  j["service_hours"] = std::move(hours);
+  j["service_hours"] = arrayOf(serviceHours);
   return j;
 }
 

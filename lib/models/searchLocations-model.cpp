@@ -4,17 +4,6 @@
 
 namespace corvane {
 
-namespace {
-
-template <typename T>
-Json listToJson(const QList<T>& items) {
-  Json out = Json::array();
-  for (const T& item : items) out.push_back(item.toJson());
-  return out;
-}
-
-}  // namespace
-
 // ---------------------------------------------------------------------------
 // Parts of a location
 // ---------------------------------------------------------------------------
@@ -253,19 +242,19 @@ Json Location::toJson() const {
   j["contact_info"] = contactInfo.toJson();
   j["reserve_my_spot"] = reserveMySpot.toJson();
   j["flags"] = flags.toJson();
-  j["location_ids"] = listToJson(locationIds);
+  j["location_ids"] = arrayOf(locationIds);
   j["open_when"] = openWhen.toJson();
   j["provider_location_hours_id"] = toJsonValue(providerLocationHoursId);
-  j["provider_location_hours"] = listToJson(providerLocationHours);
+  j["provider_location_hours"] = arrayOf(providerLocationHours);
   j["ailments_treated"] = toJsonValue(ailmentsTreated);
-  j["services"] = listToJson(services);
+  j["services"] = arrayOf(services);
   j["service_names"] = toJsonValue(serviceNames);
-  j["location_types"] = listToJson(locationTypes);
+  j["location_types"] = arrayOf(locationTypes);
   j["location_type_names"] = toJsonValue(locationTypeNames);
-  j["associated_locations"] = listToJson(associatedLocations);
-  j["links"] = listToJson(links);
+  j["associated_locations"] = arrayOf(associatedLocations);
+  j["links"] = arrayOf(links);
   // A list-form location has no providers list.
-  j["providers"] = providers.isSet() ? listToJson(providers.get()) : Json(nullptr);
+  j["providers"] = providers.isSet() ? arrayOf(providers.get()) : Json(nullptr);
   j["geo_location"] = geoLocation ? geoLocation->toJson() : Json(nullptr);
   j["provider_count"] = providerCount;
   return j;

@@ -152,15 +152,10 @@ SearchOptionsForType SearchOptionsForType::fromJson(const Json& json) {
 }
 
 Json SearchOptionsForType::toJson() const {
-  auto optionsJson = [](const QList<SearchOption>& options) {
-    Json list = Json::array();
-    for (const SearchOption& o : options) list.push_back(o.toJson());
-    return list;
-  };
   Json j = Json::object();
-  j["sort_by_code"] = optionsJson(sortOptions);
-  j["output_mode"] = optionsJson(outputModeOptions);
-  j["max_radius_miles"] = optionsJson(distanceOptions);
+  j["sort_by_code"] = arrayOf(sortOptions);
+  j["output_mode"] = arrayOf(outputModeOptions);
+  j["max_radius_miles"] = arrayOf(distanceOptions);
   Json mappings = Json::object();
   for (const SearchFieldMap& m : filterMapping) mappings[m.clientProperty.toStdString()] = m.toJson();
   j["fieldMappings"] = std::move(mappings);

@@ -33,6 +33,14 @@ Json listOf(const Json& body, const char* key) {
   return *list;
 }
 
+// GETs one of the patient's lists: the list under `key` of the reply, read as a T.
+template <typename T>
+QCoro::Task<T> getPatientList(QString path, QString item, const char* key) {
+  auto call = getPatientItem(std::move(path), std::move(item));
+  const Json body = co_await std::move(call);
+  co_return T::fromJson(listOf(body, key));
+}
+
 }  // namespace
 
 QCoro::Task<Patient> PatientService::getPatient() {
@@ -42,64 +50,52 @@ QCoro::Task<Patient> PatientService::getPatient() {
 }
 
 QCoro::Task<PatientAppointments> PatientService::getPatientAppointments() {
-  auto call = getPatientItem(QStringLiteral("/api/v1/patient/appointments"), QStringLiteral("appointments"));
-  const Json body = co_await std::move(call);
-  co_return PatientAppointments::fromJson(listOf(body, "appointments"));
+  return getPatientList<PatientAppointments>(QStringLiteral("/api/v1/patient/appointments"),
+                                             QStringLiteral("appointments"), "appointments");
 }
 
 QCoro::Task<PatientCareTeam> PatientService::getPatientCareTeam() {
-  auto call = getPatientItem(QStringLiteral("/api/v1/patient/careteam"), QStringLiteral("careteam"));
-  const Json body = co_await std::move(call);
-  co_return PatientCareTeam::fromJson(listOf(body, "care_team"));
+  return getPatientList<PatientCareTeam>(QStringLiteral("/api/v1/patient/careteam"), QStringLiteral("careteam"),
+                                         "care_team");
 }
 
 QCoro::Task<PatientEmailAddresses> PatientService::getEmailAddresses() {
-  auto call = getPatientItem(QStringLiteral("/api/v1/patient/emailaddress"), QStringLiteral("email addresses"));
-  const Json body = co_await std::move(call);
-  co_return PatientEmailAddresses::fromJson(listOf(body, "email_addresses"));
+  return getPatientList<PatientEmailAddresses>(QStringLiteral("/api/v1/patient/emailaddress"),
+                                               QStringLiteral("email addresses"), "email_addresses");
 }
 
 QCoro::Task<PatientAddresses> PatientService::getAddresses() {
-  auto call = getPatientItem(QStringLiteral("/api/v1/patient/addresses"), QStringLiteral("addresses"));
-  const Json body = co_await std::move(call);
-  co_return PatientAddresses::fromJson(listOf(body, "address"));
+  return getPatientList<PatientAddresses>(QStringLiteral("/api/v1/patient/addresses"), QStringLiteral("addresses"),
+                                          "address");
 }
 
 QCoro::Task<PatientPhoneNumbers> PatientService::getPhoneNumbers() {
-  auto call = getPatientItem(QStringLiteral("/api/v1/patient/phones"), QStringLiteral("phone numbers"));
-  const Json body = co_await std::move(call);
-  co_return PatientPhoneNumbers::fromJson(listOf(body, "phone"));
+  return getPatientList<PatientPhoneNumbers>(QStringLiteral("/api/v1/patient/phones"), QStringLiteral("phone numbers"),
+                                             "phone");
 }
 
 QCoro::Task<PatientInsurances> PatientService::getInsurances() {
-  auto call = getPatientItem(QStringLiteral("/api/v1/patient/insurance"), QStringLiteral("insurances"));
-  const Json body = co_await std::move(call);
-  co_return PatientInsurances::fromJson(listOf(body, "insurance"));
+  return getPatientList<PatientInsurances>(QStringLiteral("/api/v1/patient/insurance"), QStringLiteral("insurances"),
+                                           "insurance");
 }
 
 QCoro::Task<PatientMedications> PatientService::getMedications() {
-  auto call = getPatientItem(QStringLiteral("/api/v1/patient/medications"), QStringLiteral("medications"));
-  const Json body = co_await std::move(call);
-  co_return PatientMedications::fromJson(listOf(body, "medications"));
+  return getPatientList<PatientMedications>(QStringLiteral("/api/v1/patient/medications"),
+                                            QStringLiteral("medications"), "medications");
 }
 
 QCoro::Task<PatientAllergies> PatientService::getAllergies() {
-  auto call = getPatientItem(QStringLiteral("/api/v1/patient/allergies"), QStringLiteral("allergies"));
-  const Json body = co_await std::move(call);
-  co_return PatientAllergies::fromJson(listOf(body, "allergies"));
+  return getPatientList<PatientAllergies>(QStringLiteral("/api/v1/patient/allergies"), QStringLiteral("allergies"),
+                                          "allergies");
 }
 
 QCoro::Task<PatientRelations> PatientService::getNOK() {
-  auto call = getPatientItem(QStringLiteral("/api/v1/patient/nok"), QStringLiteral("next of kin"));
-  const Json body = co_await std::move(call);
-  co_return PatientRelations::fromJson(listOf(body, "nok"));
+  return getPatientList<PatientRelations>(QStringLiteral("/api/v1/patient/nok"), QStringLiteral("next of kin"), "nok");
 }
 
 QCoro::Task<PatientRelations> PatientService::getEmergencyContacts() {
-  auto call =
-      getPatientItem(QStringLiteral("/api/v1/patient/emergencycontacts"), QStringLiteral("emergency contacts"));
-  const Json body = co_await std::move(call);
-  co_return PatientRelations::fromJson(listOf(body, "emergency_contacts"));
+  return getPatientList<PatientRelations>(QStringLiteral("/api/v1/patient/emergencycontacts"),
+                                          QStringLiteral("emergency contacts"), "emergency_contacts");
 }
 
 QCoro::Task<PatientAppointments> PatientService::addAppointment(PatientAppointment appointment) {

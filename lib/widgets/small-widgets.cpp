@@ -99,6 +99,17 @@ LoadingScreen::LoadingScreen(QString message, QString title, QWidget* parent)
   setObjectName("LoadingScreen");
   const auto colors = AppConfig::colors();
   fillBackground(this, colors->backgroundColor);
+  // A centred label in the text colour at `fontSize`.
+  auto centredLabel = [&colors](const QString& text, const char* name, double fontSize, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    TextStyle style;
+    style.color = colors->textColor;
+    style.fontSize = fontSize;
+    style.applyTo(label);
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+  };
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -110,14 +121,7 @@ LoadingScreen::LoadingScreen(QString message, QString title, QWidget* parent)
   fillBackground(appBar, colors->backgroundColor);
   auto* barLayout = new QHBoxLayout(appBar);
   barLayout->setContentsMargins(16, 0, 16, 0);
-  auto* titleLabel = new QLabel(this->title, appBar);
-  titleLabel->setObjectName("LoadingScreen.title");
-  TextStyle titleStyle;
-  titleStyle.color = colors->textColor;
-  titleStyle.fontSize = TextTheme::standard().titleLarge;
-  titleStyle.applyTo(titleLabel);
-  titleLabel->setAlignment(Qt::AlignCenter);
-  barLayout->addWidget(titleLabel);
+  barLayout->addWidget(centredLabel(this->title, "LoadingScreen.title", TextTheme::standard().titleLarge, appBar));
   layout->addWidget(appBar);
 
   auto* body = new QWidget(this);
@@ -128,13 +132,7 @@ LoadingScreen::LoadingScreen(QString message, QString title, QWidget* parent)
   column->addStretch(1);
   column->addWidget(new ProgressSpinner(colors->textColor, colors->backgroundColor, body), 0, Qt::AlignHCenter);
   column->addSpacing(20);
-  auto* messageLabel = new QLabel(this->message, body);
-  messageLabel->setObjectName("LoadingScreen.message");
-  TextStyle messageStyle;
-  messageStyle.color = colors->textColor;
-  messageStyle.fontSize = TextTheme::standard().bodyMedium;
-  messageStyle.applyTo(messageLabel);
-  messageLabel->setAlignment(Qt::AlignCenter);
+  auto* messageLabel = centredLabel(this->message, "LoadingScreen.message", TextTheme::standard().bodyMedium, body);
   messageLabel->setWordWrap(true);
   column->addWidget(messageLabel);
   column->addStretch(1);

@@ -11,16 +11,6 @@
 using namespace corvane;
 using namespace corvane::testing;
 
-namespace {
-
-std::vector<std::string> keysOf(const Json& object) {
-  std::vector<std::string> keys;
-  for (const auto& [key, value] : object.items()) keys.push_back(key);
-  return keys;
-}
-
-}  // namespace
-
 // --- Address ---------------------------------------------------------------
 
 TEST(Address, LocationNameFallsBackToName) {

@@ -4,10 +4,9 @@
 // an in-process sample back end serving the directory routes.
 
 #include "directory-routes.h"
-#include "fake-platform.h"
 #include "models/common-models.h"
-#include "sample-server.h"
 #include "sample-settings.h"
+#include "server-fixture.h"
 #include "test-helpers.h"
 #include "utilities/webContext.h"
 
@@ -17,12 +16,8 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
-#include <ostream>
 #include <stdexcept>
 #include <string>
-
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace corvane::testing {
 
@@ -37,19 +32,6 @@ inline Json fixtureRecord(const QString& fileName, const char* key, const std::s
   for (const Json& record : directoryJson(fileName))
     if (record.value(key, std::string()) == id) return record;
   throw std::runtime_error("no fixture record " + id + " in " + fileName.toStdString());
-}
-
-// `json` with the value at the JSON pointer `path` ("/urls/photo_profile_url") replaced.
-inline Json withValue(Json json, const std::string& path, Json value) {
-  json[Json::json_pointer(path)] = std::move(value);
-  return json;
-}
-
-// `json` without the key at the JSON pointer `path`.
-inline Json withoutKey(Json json, const std::string& path) {
-  const Json::json_pointer pointer(path);
-  json[pointer.parent_pointer()].erase(pointer.back());
-  return json;
 }
 
 // The message of the JsonReadError that `read` fails with ("" when it does not fail,
@@ -67,27 +49,15 @@ std::string readError(Read&& read) {
 }
 
 // A sample back end with the directory routes on a free port; apiBaseUrl points at it.
-class DirectoryServer {
+class DirectoryServer : public SampleServerFixture {
  public:
   DirectoryServer() {
-    platform = installFakePlatform();
     webContext();  // made first: a new web context resets apiBaseUrl
     sample::registerDirectoryRoutes(server, sample::SampleSettings{});
     if (!server.listen(0)) throw std::runtime_error("sample back end cannot listen");
     apiBaseUrl = server.baseUrl();
   }
   ~DirectoryServer() { apiBaseUrl = defaultServicesEndpoint(); }
-
-  // Journal entries for one path, in arrival order.
-  QList<sample::JournalEntry> requestsTo(const QString& path) const {
-    QList<sample::JournalEntry> out;
-    for (const auto& entry : server.journal())
-      if (entry.path == path) out.push_back(entry);
-    return out;
-  }
-
-  std::shared_ptr<FakePlatform> platform;
-  sample::SampleServer server;
 };
 
 // A URL on this machine where nothing listens (a port that was free a moment ago).

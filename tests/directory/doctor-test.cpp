@@ -17,12 +17,6 @@ Json minimalListDoctor() {
                          "open_scheduling": false, "video_visits": false, "is_pcp": true, "is_specialist": false})");
 }
 
-std::vector<std::string> keysOf(const Json& object) {
-  std::vector<std::string> keys;
-  for (const auto& [key, value] : object.items()) keys.push_back(key);
-  return keys;
-}
-
 std::string unsetError(const std::function<void()>& read) {
   try {
     read();

@@ -9,12 +9,6 @@ using namespace corvane::testing;
 
 namespace {
 
-std::vector<std::string> keysOf(const Json& object) {
-  std::vector<std::string> keys;
-  for (const auto& [key, value] : object.items()) keys.push_back(key);
-  return keys;
-}
-
 // The smallest list-form location the reader takes.
 Json minimalLocation() {
   return Json::parse(R"({"location_id": "L1", "name": "Clinic", "address": {}, "contact_info": {},

@@ -168,18 +168,18 @@ TEST(PatientRecord, BadValueOfThePatientIsLoggedAndThrown) {
     const char* label;
     Json json;
   } cases[] = {
-      {"patient_id a number", with(base, "/patient_id", 7)},
-      {"user_name missing", without(base, "/user_name")},
-      {"ssn a number", with(base, "/ssn", 123)},
-      {"gender an object", with(base, "/gender", Json::object())},
-      {"dob not a date", with(base, "/dob", "04/07/1980")},
-      {"dob a number", with(base, "/dob", 19800704)},
-      {"name not an object", with(base, "/name", "Jordan")},
-      {"phone not an array", with(base, "/phone", Json::object())},
-      {"conditions a string", with(base, "/conditions", "none")},
-      {"nok not an array", with(base, "/nok", 1)},
-      {"care_team an object", with(base, "/care_team", Json::object())},
-      {"appointments a string", with(base, "/appointments", "x")},
+      {"patient_id a number", withValue(base, "/patient_id", 7)},
+      {"user_name missing", withoutKey(base, "/user_name")},
+      {"ssn a number", withValue(base, "/ssn", 123)},
+      {"gender an object", withValue(base, "/gender", Json::object())},
+      {"dob not a date", withValue(base, "/dob", "04/07/1980")},
+      {"dob a number", withValue(base, "/dob", 19800704)},
+      {"name not an object", withValue(base, "/name", "Jordan")},
+      {"phone not an array", withValue(base, "/phone", Json::object())},
+      {"conditions a string", withValue(base, "/conditions", "none")},
+      {"nok not an array", withValue(base, "/nok", 1)},
+      {"care_team an object", withValue(base, "/care_team", Json::object())},
+      {"appointments a string", withValue(base, "/appointments", "x")},
       {"wrapped patient null", Json{{"patient", nullptr}}},
       {"reply not an object", Json::array()},
   };
@@ -298,7 +298,7 @@ TEST(PatientRecord, BadValueInsideARecordKeepsWhatWasRead) {
        }},
       {"appointment doctor lacks a required key", "Error parsing PatientAppointment",
        [] {
-         const Json j = without(patientTestData("patient.json")["appointments"][0], "/doctor/is_pcp");
+         const Json j = withoutKey(patientTestData("patient.json")["appointments"][0], "/doctor/is_pcp");
          const auto a = PatientAppointment::fromJson(j);
          EXPECT_EQ(a.location().locationId, "L-1");
          EXPECT_FALSE(a.doctor.isSet());

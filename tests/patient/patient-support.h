@@ -3,14 +3,13 @@
 // Helpers of the patient tests: test data, JSON edits, an injected clock, and an
 // in-process sample back end with the sign-in and patient routes.
 
-#include "fake-platform.h"
+#include "server-fixture.h"
 #include "test-helpers.h"
 
 #include "auth-routes.h"
 #include "directory-routes.h"
 #include "models/patient-model.h"
 #include "patient-routes.h"
-#include "sample-server.h"
 #include "sample-settings.h"
 #include "utilities/webContext.h"
 
@@ -19,13 +18,8 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
-#include <ostream>
 #include <stdexcept>
 #include <string>
-#include <vector>
-
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace corvane::testing {
 
@@ -38,25 +32,6 @@ inline Json patientTestData(const QString& fileName) {
 }
 
 inline Json parseJson(const std::string& text) { return Json::parse(text); }
-
-// `json` with the value at the JSON pointer `path` replaced.
-inline Json with(Json json, const std::string& path, Json value) {
-  json[Json::json_pointer(path)] = std::move(value);
-  return json;
-}
-
-// `json` without the key at the JSON pointer `path`.
-inline Json without(Json json, const std::string& path) {
-  const Json::json_pointer pointer(path);
-  json[pointer.parent_pointer()].erase(pointer.back());
-  return json;
-}
-
-inline std::vector<std::string> keysOf(const Json& object) {
-  std::vector<std::string> keys;
-  for (auto it = object.begin(); it != object.end(); ++it) keys.push_back(it.key());
-  return keys;
-}
 
 // A local date-time, "2025-03-05 12:00".
 inline QDateTime local(const char* text) {
@@ -103,10 +78,9 @@ inline int countLogged(const LogCapture& capture, const QString& message) {
 
 // The sample back end with the sign-in and patient routes on a free port, the app's
 // platform faked and apiBaseUrl pointing at the server.
-class PatientServer {
+class PatientServer : public SampleServerFixture {
  public:
   explicit PatientServer(sample::SampleSettings s = {}) : settings(std::move(s)) {
-    platform = installFakePlatform();
     sample::registerAuthRoutes(server, settings);
     sample::registerPatientRoutes(server, settings);
     if (!server.listen()) throw std::runtime_error("cannot listen");
@@ -124,16 +98,7 @@ class PatientServer {
     return ok;
   }
 
-  QList<sample::JournalEntry> requestsTo(const QString& path) const {
-    QList<sample::JournalEntry> out;
-    for (const auto& entry : server.journal())
-      if (entry.path == path) out.push_back(entry);
-    return out;
-  }
-
   sample::SampleSettings settings;
-  std::shared_ptr<FakePlatform> platform;
-  sample::SampleServer server;
 };
 
 }  // namespace corvane::testing
