@@ -21,9 +21,25 @@ BACKEND=$!
 trap 'kill ${BACKEND} 2>/dev/null || true' EXIT
 for _ in $(seq 1 50); do [ -s .run/port ] && break; sleep 0.1; done
 
-if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ] || [ "${QT_QPA_PLATFORM:-}" = "offscreen" ]; then
-  ./build-local/host/corvane
-else
+APP=(./build-local/host/corvane)
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ "${QT_QPA_PLATFORM:-}" != "offscreen" ]; then
   echo "No display found: running the app in a virtual X display (xvfb-run)."
-  xvfb-run -a ./build-local/host/corvane
+  APP=(xvfb-run -a "${APP[@]}")
+fi
+
+# The app keeps its tokens in the system keychain (Secret Service) and never in
+# plain text. Without a keychain in this session (a fresh machine, a root shell),
+# the app runs in a private D-Bus session with a throw-away keyring that lives in
+# .run/ for this run only.
+if [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] && dbus-send --session --print-reply --dest=org.freedesktop.secrets \
+     /org/freedesktop/secrets org.freedesktop.DBus.Peer.Ping >/dev/null 2>&1; then
+  "${APP[@]}"
+else
+  echo "No keychain in this session: using a throw-away keyring for this run."
+  rm -rf .run/keyring && mkdir -p .run/keyring/data .run/keyring/runtime && chmod 700 .run/keyring/runtime
+  XDG_DATA_HOME="$PWD/.run/keyring/data" XDG_RUNTIME_DIR="$PWD/.run/keyring/runtime" \
+    dbus-run-session -- sh -c '
+      head -c 24 /dev/urandom | base64 | tr -d "\n" | gnome-keyring-daemon --unlock --components=secrets >/dev/null
+      exec "$@"
+    ' run-local "${APP[@]}"
 fi
