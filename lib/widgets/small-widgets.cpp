@@ -229,8 +229,10 @@ void AvatarPicture::paintPicture(QPainter& painter, const QRectF& target, const 
 
 // ---- SquareAvatar ----
 
-SquareAvatar::SquareAvatar(ImageSource image, double size, QWidget* parent)
-    : AvatarPicture(std::move(image), QStringLiteral("assets/svg/profile-square-doctor.svg"), parent),
+SquareAvatar::SquareAvatar(ImageSource image, double size, QWidget* parent, QString fallbackAssetPath)
+    : AvatarPicture(std::move(image),
+                    fallbackAssetPath.isEmpty() ? QStringLiteral("assets/svg/profile-square-doctor.svg") : fallbackAssetPath,
+                    parent),
       avatarSize(std::max(0.0, size)) {
   setObjectName("SquareAvatar");
   const auto colors = AppConfig::colors();
@@ -255,8 +257,10 @@ void SquareAvatar::paintEvent(QPaintEvent*) {
 
 // ---- CircularAvatar ----
 
-CircularAvatar::CircularAvatar(ImageSource image, double radius, QWidget* parent)
-    : AvatarPicture(std::move(image), QStringLiteral("assets/svg/profile-circle-doctor.svg"), parent),
+CircularAvatar::CircularAvatar(ImageSource image, double radius, QWidget* parent, QString fallbackAssetPath)
+    : AvatarPicture(std::move(image),
+                    fallbackAssetPath.isEmpty() ? QStringLiteral("assets/svg/profile-circle-doctor.svg") : fallbackAssetPath,
+                    parent),
       radius(std::max(0.0, radius)) {
   setObjectName("CircularAvatar");
   setFixedSize(qCeil(2 * this->radius), qCeil(2 * this->radius));

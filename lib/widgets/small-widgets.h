@@ -33,7 +33,8 @@ class LoadingScreen : public QWidget {
 // cropping what overflows). A built-in SVG asset is drawn at once; a network image is
 // fetched over http or https only (at most 10 MB, 15 s). While it loads the avatar
 // shows its background; a failed image, any other kind of URL or a missing asset
-// shows the fallback picture (the default doctor picture of the avatar's shape).
+// shows the fallback picture: the one given (a record passes its kind's default
+// picture), else the default doctor picture of the avatar's shape.
 class AvatarPicture : public QWidget {
   Q_OBJECT
  public:
@@ -71,7 +72,7 @@ class AvatarPicture : public QWidget {
 class SquareAvatar : public AvatarPicture {
   Q_OBJECT
  public:
-  SquareAvatar(ImageSource image, double size, QWidget* parent = nullptr);
+  SquareAvatar(ImageSource image, double size, QWidget* parent = nullptr, QString fallbackAssetPath = {});
 
   static constexpr double cornerRadius = 5;
   // The side of the square (named so as not to hide QWidget::size()).
@@ -90,7 +91,7 @@ class SquareAvatar : public AvatarPicture {
 class CircularAvatar : public AvatarPicture {
   Q_OBJECT
  public:
-  CircularAvatar(ImageSource image, double radius, QWidget* parent = nullptr);
+  CircularAvatar(ImageSource image, double radius, QWidget* parent = nullptr, QString fallbackAssetPath = {});
 
   const double radius;
 

@@ -405,5 +405,19 @@ TEST(GalleryTest, AllComponentsInBothThemes) {
   activeColorTheme.reset();
 }
 
+TEST(AvatarFallback, ALocationFallsBackToTheLocationPicture) {
+  sample::SampleServer server;
+  ASSERT_TRUE(server.listen());
+  server.script("GET", "/photos/p.png", sample::Reply::text(404, "missing"));
+  const QString location = "assets/svg/profile-square-location.svg";
+  SquareAvatar failed(ImageSource::network(server.baseUrl() + "/photos/p.png"), 40, nullptr, location);
+  ASSERT_TRUE(waitUntil([&] { return !failed.isLoading(); }));
+  ASSERT_TRUE(failed.showsFallback());
+  SquareAvatar expected(ImageSource::svgAsset(location), 40);
+  SquareAvatar doctor(ImageSource::svgAsset("assets/svg/profile-square-doctor.svg"), 40);
+  EXPECT_EQ(render(&failed), render(&expected));
+  EXPECT_NE(render(&failed), render(&doctor));
+}
+
 }  // namespace
 }  // namespace corvane
