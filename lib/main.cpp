@@ -52,12 +52,7 @@ AppViewController::AppViewController(QWidget* parent) : AppViewController(NoStar
   // Runs `main` once control is back on the event loop, after the host has
   // registered its plug-ins.
   QTimer::singleShot(0, this, [self = QPointer<AppViewController>(this)] {
-    if (!self) return;
-    emit self->started();
-    auto task = corvane::main();
-    QCoro::connect(std::move(task), self.data(), [self] {
-      if (self) self->mainFinished_ = true;
-    });
+    if (self) corvane::main();
   });
 }
 

@@ -20,6 +20,9 @@ class AppViewController : public QWidget {
   Q_OBJECT
  public:
   explicit AppViewController(QWidget* parent = nullptr);
+  // A controller that does not run `main` (tests drive it themselves).
+  struct NoStart {};
+  AppViewController(NoStart, QWidget* parent = nullptr);
   ~AppViewController() override;
 
   // The controller whose view shows the app (the last one created).
@@ -27,23 +30,13 @@ class AppViewController : public QWidget {
   // Installs the app root (what `runApp` does).
   void setRoot(QWidget* root);
   QWidget* root() const { return root_; }
-  // Completes when `main` has finished (for tests and benchmarks).
-  bool mainFinished() const { return mainFinished_; }
 
  signals:
   void rootChanged(QWidget* root);
-  void started();
 
  private:
   QVBoxLayout* layout_;
   QPointer<QWidget> root_;
-  bool mainFinished_ = false;
-  bool startMain_ = true;
-  friend struct AppViewControllerTestAccess;
- public:
-  // A controller that does not run `main` (tests drive it themselves).
-  struct NoStart {};
-  AppViewController(NoStart, QWidget* parent = nullptr);
 };
 
 // Shows a root view in the app's view.

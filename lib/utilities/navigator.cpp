@@ -81,10 +81,4 @@ QString Navigator::nameAt(int index) const {
   return page ? page->property(kRouteName).toString() : QString();
 }
 
-QStringList Navigator::names() const {
-  QStringList list;
-  for (int i = 0; i < count(); ++i) list << nameAt(i);
-  return list;
-}
-
 }  // namespace corvane

@@ -33,7 +33,6 @@ class Navigator : public QStackedWidget {
   QWidget* top() const { return currentWidget(); }
   QString topName() const;
   QString nameAt(int index) const;
-  QStringList names() const;
 
  signals:
   void stackChanged();

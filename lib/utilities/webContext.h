@@ -61,7 +61,6 @@ class WebContext {
   // Throws "Brands not loaded - call loadBrands() first" before start-up loaded them.
   Brands& brands() const;
   bool hasBrands() const { return static_cast<bool>(brands_); }
-  std::shared_ptr<Brands> brandsPtr() const { return brands_; }
   void setBrands(std::shared_ptr<Brands> brands) { brands_ = std::move(brands); }
 
   // Throws "Package info not loaded" until start-up read it.

@@ -19,8 +19,6 @@ void SvgPicture::setHeightOnly(int height) {
   setFixedSize(width, height);
 }
 
-void SvgPicture::setFixedPictureSize(QSize size) { setFixedSize(size); }
-
 QSize SvgPicture::sizeHint() const { return renderer_->isValid() ? renderer_->defaultSize() : QSize(24, 24); }
 
 void SvgPicture::paintEvent(QPaintEvent*) {
