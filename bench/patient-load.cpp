@@ -9,7 +9,7 @@
 #include "sample-settings.h"
 #include "services/patient-service.h"
 #include "utilities/app-log.h"
-#include "utilities/webContext.h"
+#include "webContext.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
   sample::registerSampleRoutes(server, settings);
   server.listen();
   webContext().setPackageInfo(PackageInfo{"Corvane", "1.0.0", "1"});
-  apiBaseUrl = server.baseUrl();
+  webContext().environment().setApiBaseUrl(server.baseUrl());
   if (!await(webContext().login(settings.userName, settings.password))) {
     std::fprintf(stderr, "sign-in failed\n");
     return 1;
@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
   for (int i = 0; i < rounds; ++i) {
     QElapsedTimer timer;
     timer.start();
-    PatientService service;
+    PatientService service = webContext().patientService();
     await(service.getPatient());
     one += timer.nsecsElapsed() / 1e6;
     timer.restart();

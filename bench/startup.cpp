@@ -7,8 +7,8 @@
 #include "register-native-plugins.h"
 #include "sample-server.h"
 #include "utilities/app-log.h"
-#include "utilities/navigator.h"
-#include "utilities/webContext.h"
+#include "widgets/navigator.h"
+#include "webContext.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
   // Start-up to the first frame of the sign-in page, against a local content endpoint.
   sample::SampleServer server;
   server.listen();
-  contentEndpoint = server.baseUrl();
+  webContext().environment().setContentEndpoint(server.baseUrl());
   registerNativePlugins(PluginRegistry::instance());
   AppViewController view;
   view.resize(1280, 820);

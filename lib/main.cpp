@@ -1,11 +1,10 @@
 #include "main.h"
 
-#include "login_responsive.h"
 #include "models/searchBase-model.h"
-#include "screens/splash.h"
+#include "routes.h"
 #include "utilities/app-log.h"
-#include "utilities/navigator.h"
-#include "utilities/webContext.h"
+#include "widgets/navigator.h"
+#include "webContext.h"
 
 #include <QApplication>
 #include <QCoroTimer>
@@ -96,7 +95,7 @@ MyApp::MyApp(PackageInfo info, QWidget* parent) : QWidget(parent), packageInfo(s
 
 void MyApp::build() {
   webContext().setPackageInfo(packageInfo);
-  webContext().profileImageType = ProfileImageType::square;
+  defaultProfileImages().profileImageType = ProfileImageType::square;
   Brands& brands = webContext().brands();
   BrandPtr brand = brands.currentBrand();
   if (!brand) brand = brands.findById(kDefaultBrandId);
@@ -118,7 +117,7 @@ void MyApp::build() {
   navigator_ = new Navigator(this);
   layout->addWidget(navigator_);
   Navigator::setRoot(navigator_);
-  navigator_->push(new SplashScreen(), "/");
+  Routes::push(navigator_, routes::splash);
 }
 
 // ---------------------------------------------------------------- configuration error
@@ -173,7 +172,7 @@ QCoro::Task<void> main() {
     // 3.
     Brands& brands = webContext().brands();
     // 4. The default brand is made current at every start.
-    if (BrandPtr defaultBrand = brands.findById(kDefaultBrandId)) brands.setCurrentBrand(defaultBrand);
+    if (BrandPtr defaultBrand = brands.findById(kDefaultBrandId)) webContext().environment().setCurrentBrand(defaultBrand);
     // 5.
     try {
       co_await defaultProfileImages().loadDefaultProfileImages();
@@ -192,16 +191,18 @@ QCoro::Task<void> main() {
     }
     // 9.-10.
     clog.info("App started: " + brand->productName + " " + packageInfo.version + "-" + packageInfo.buildNumber);
-    const QString environment = co_await webContext().brands().environment();
+    const QString environment = co_await webContext().environment().environment();
     clog.info("Flavor: " + kDefaultBrandId + ", Environment: " + environment);
     // 11.-12.
     const QStringList hosts = brand->apiHostList();
     const QString url = hosts.isEmpty() ? defaultServicesEndpoint() : hosts.first();
     clog.info("API URL: " + url);
-    apiBaseUrl = url;
+    webContext().environment().setApiBaseUrl(url);
     // 13.-14.
     co_await webContext().loadAppPreferences();
-    co_await webContext().brands().syncAllBrands();
+    BrandsService brandsService = webContext().environment().brandsService();
+    auto sync = brandsService.syncAllBrands(webContext().environment().sharedBrands());
+    co_await std::move(sync);
     // 15.
     runApp(new MyApp(packageInfo));
   } catch (const std::exception& e) {

@@ -1,16 +1,9 @@
 #include "brands.h"
 
-#include "platform/device-info.h"
-#include "platform/preferences.h"
 #include "utilities/app-log.h"
-#include "utilities/http-client.h"
-#include "utilities/webContext.h"
 
 #include <QDateTime>
-#include <QDir>
-#include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -19,8 +12,6 @@ namespace corvane {
 namespace {
 
 QString qs(const Json& j) { return QString::fromStdString(j.get<std::string>()); }
-
-QString localNowIso() { return QDateTime::currentDateTime().toString("yyyy-MM-ddTHH:mm:ss.zzz"); }
 
 // Reads every brand of a document without touching any live state.
 struct ParsedDocument {
@@ -239,30 +230,6 @@ bool Brand::showWeatherWidget() const {
   return v ? v->get<bool>() : true;
 }
 
-QCoro::Task<QString> Brand::currentEnvironment() {
-  if (environmentKey) co_return *environmentKey;
-  try {
-    PreferenceStore* prefs = co_await PreferenceStore::getInstance();
-    if (const auto stored = prefs->getString("brand_environment_" + id)) {
-      environmentKey = *stored;
-      co_return *stored;
-    }
-  } catch (const std::exception& e) {
-    printLine("Error loading environment for brand " + id + ": " + errorText(e));
-  }
-  co_return QStringLiteral("dev");
-}
-
-QCoro::Task<void> Brand::setCurrentEnvironment(QString key) {
-  environmentKey = key;
-  try {
-    PreferenceStore* prefs = co_await PreferenceStore::getInstance();
-    co_await prefs->setString("brand_environment_" + id, key);
-  } catch (const std::exception& e) {
-    printLine("Error saving environment for brand " + id + ": " + errorText(e));
-  }
-}
-
 QColor Brand::_parseColor(const QString& text) {
   QString hex = text;
   hex.remove('#');
@@ -290,114 +257,13 @@ QString Brand::_getFileNameForAssetType(const QString& key) {
   return key + ".svg";
 }
 
-QCoro::Task<bool> Brand::needsAssetUpdate(QString key) {
-  const Json& assets = currentAssets();
-  const std::string k = key.toStdString();
-  if (!assets.contains(k)) co_return false;
-  const QString modifiedText = qs(assets.at(k).at("lastModified"));
-  const QDateTime lastModified = QDateTime::fromString(modifiedText, Qt::ISODateWithMs);
-  if (!lastModified.isValid()) throw std::runtime_error(("Invalid date format: " + modifiedText).toStdString());
-  PreferenceStore* prefs = co_await PreferenceStore::getInstance();
-  if (const auto metadata = prefs->getString("asset_metadata")) {
-    const Json doc = Json::parse(metadata->toStdString());
-    if (!doc.is_object()) throw std::runtime_error("asset_metadata is not a JSON object");
-    const std::string recordKey = (id + "_" + key).toStdString();
-    if (doc.contains(recordKey) && doc.at(recordKey).is_string()) {
-      const QDateTime downloaded = QDateTime::fromString(qs(doc.at(recordKey)), Qt::ISODateWithMs);
-      co_return lastModified > downloaded;
-    }
-  }
-  co_return true;
-}
-
-QCoro::Task<void> Brand::downloadAsset(QString key, QString cdnOrigin) {
-  const auto assetUrl = getAssetUrl(key);
-  if (!assetUrl) co_return;
-  QString url = *assetUrl;
-  if (!url.startsWith("http")) url = cdnOrigin + url;
-  try {
-    HttpClient client;
-    client.throwOnErrorStatus = false;
-    client.timeoutMs = std::min(client.timeoutMs, 10000);
-    const HttpResponse response = co_await client.get(url);
-    if (response.statusCode == 200) {
-      co_await _saveAssetToFile(key, response.body);
-      co_await _updateAssetMetadata(key);
-    }
-  } catch (const HttpException& e) {
-    printLine("Error downloading asset " + key + " for brand " + id + ": " + errorText(e));
-    if (e.kind() == HttpException::Kind::connection || e.kind() == HttpException::Kind::timeout) throw;
-  } catch (const std::exception& e) {
-    printLine("Error downloading asset " + key + " for brand " + id + ": " + errorText(e));
-  }
-}
-
-QCoro::Task<void> Brand::_saveAssetToFile(QString key, QByteArray bytes) {
-  try {
-    if (!isSafePathComponent(id) || !isSafePathComponent(key)) {
-      throw std::runtime_error("brand id or asset key is not a plain name");
-    }
-    const QString documents = co_await PathProvider::applicationDocumentsDirectory();
-    const QString folder = documents + "/dyn-assets/svg/" + id;
-    if (!QDir().mkpath(folder)) throw std::runtime_error(("cannot create " + folder).toStdString());
-    QSaveFile file(folder + "/" + _getFileNameForAssetType(key));
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-      throw std::runtime_error(file.errorString().toStdString());
-    }
-  } catch (const std::exception& e) {
-    printLine("Error saving asset to file: " + errorText(e));
-  }
-}
-
-QCoro::Task<void> Brand::_updateAssetMetadata(QString key) {
-  PreferenceStore* prefs = co_await PreferenceStore::getInstance();
-  Json doc = Json::object();
-  if (const auto stored = prefs->getString("asset_metadata")) {
-    doc = Json::parse(stored->toStdString());
-    if (!doc.is_object()) throw std::runtime_error("asset_metadata is not a JSON object");
-  }
-  doc[(id + "_" + key).toStdString()] = localNowIso().toStdString();
-  co_await prefs->setString("asset_metadata", QString::fromStdString(doc.dump()));
-}
-
-QCoro::Task<void> Brand::syncBrandAssets(QString cdnOrigin) {
-  QStringList keys;
-  try {
-    for (const auto& [k, v] : currentAssets().items()) keys << QString::fromStdString(k);
-  } catch (const std::exception& e) {
-    printLine("Error syncing assets for brand " + id + ": " + errorText(e));
-  }
-  std::exception_ptr unreachable;
-  for (const QString& key : keys) {
-    try {
-      if (co_await needsAssetUpdate(key)) co_await downloadAsset(key, cdnOrigin);
-    } catch (const HttpException&) {
-      // The content endpoint cannot be reached: stop asking it during this start.
-      unreachable = std::current_exception();
-      break;
-    } catch (const std::exception& e) {
-      printLine("Error checking asset " + key + " for brand " + id + ": " + errorText(e));
-    }
-  }
-  try {
-    PreferenceStore* prefs = co_await PreferenceStore::getInstance();
-    co_await prefs->setString("last_asset_sync_" + id, localNowIso());
-  } catch (const std::exception& e) {
-    printLine("Error recording asset sync for brand " + id + ": " + errorText(e));
-  }
-  if (unreachable) std::rethrow_exception(unreachable);
-}
-
 // ---------------------------------------------------------------- Brands
 
 BrandPtr Brands::defaultBrand() const { return findById(kDefaultBrandId); }
 
 BrandPtr Brands::currentBrand() const { return currentBrand_ ? currentBrand_ : defaultBrand(); }
 
-void Brands::setCurrentBrand(BrandPtr brand) {
-  currentBrand_ = brand;
-  if (brand) _saveCurrentBrandId(brand->id);
-}
+void Brands::setCurrentBrand(BrandPtr brand) { currentBrand_ = std::move(brand); }
 
 BrandPtr Brands::findById(const QString& id) const {
   const QString wanted = id.toLower();
@@ -421,12 +287,6 @@ std::vector<BrandPtr> Brands::sorted() const {
   return list;
 }
 
-QCoro::Task<QString> Brands::environment() {
-  BrandPtr brand = currentBrand();
-  if (!brand) co_return QStringLiteral("dev");
-  co_return co_await brand->currentEnvironment();
-}
-
 bool Brands::shouldShowBrandSelector() const {
   if (BrandPtr d = defaultBrand()) return d->allowBrandSelector;
   if (BrandPtr c = currentBrand()) return c->allowBrandSelector;
@@ -434,21 +294,6 @@ bool Brands::shouldShowBrandSelector() const {
 }
 
 QStringList Brands::getEffectiveSupportedEnvironments() const { return {"dev", "prod"}; }
-
-QCoro::Task<void> Brands::updateEnvironment(QString key) {
-  BrandPtr brand = currentBrand();
-  if (!brand) throw std::logic_error("No current brand selected");
-  co_await brand->setCurrentEnvironment(key);
-}
-
-QCoro::Task<void> Brands::_saveCurrentBrandId(QString id) {
-  try {
-    PreferenceStore* prefs = co_await PreferenceStore::getInstance();
-    co_await prefs->setString("currentBrandId", id);
-  } catch (const std::exception& e) {
-    printLine("Error saving current brand: " + errorText(e));
-  }
-}
 
 void Brands::loadFromJsonBytes(const QByteArray& bytes) {
   try {
@@ -461,102 +306,5 @@ void Brands::loadFromJsonBytes(const QByteArray& bytes) {
 }
 
 void Brands::loadFromJson(const QString& text) { loadFromJsonBytes(text.toUtf8()); }
-
-QCoro::Task<void> Brands::loadFromFile() {
-  try {
-    QFile file(":/assets/config/brands.json");
-    if (!file.open(QIODevice::ReadOnly)) {
-      throw std::runtime_error("Unable to load asset: \"assets/config/brands.json\"");
-    }
-    loadFromJson(QString::fromUtf8(file.readAll()));
-  } catch (const std::exception& e) {
-    throw std::runtime_error("Failed to load brands from file: " + std::string(e.what()));
-  }
-  co_return;
-}
-
-QCoro::Task<void> Brands::loadWithFallback() {
-  PreferenceStore* prefs = co_await PreferenceStore::getInstance();
-  if (const auto cached = prefs->getString("brands_json_cache")) {
-    bool loaded = false;
-    try {
-      loadFromJson(*cached);
-      loaded = true;
-    } catch (const std::exception& e) {
-      printLine("Error loading cached brands, falling back to asset: " + errorText(e));
-    }
-    if (loaded) {
-      co_await loadCurrentBrandFromStorage();
-      startRefresh();
-      co_return;
-    }
-  }
-  co_await loadFromFile();
-  co_await loadCurrentBrandFromStorage();
-  startRefresh();
-}
-
-namespace {
-QCoro::Task<void> refreshDetached(std::shared_ptr<Brands> brands) { co_await brands->updateFromWeb(); }
-}  // namespace
-
-void Brands::startRefresh() {
-  if (std::shared_ptr<Brands> self = weak_from_this().lock()) refreshDetached(std::move(self));
-  else updateFromWeb();
-}
-
-QString Brands::brandsDocumentUrl() { return contentEndpoint + "/config/brands.json"; }
-
-QCoro::Task<bool> Brands::updateFromWeb() {
-  try {
-    HttpClient client;
-    client.throwOnErrorStatus = false;
-    const HttpResponse response = co_await client.get(brandsDocumentUrl());
-    if (response.statusCode != 200) co_return false;
-    const QString text = response.text();
-    // Only a document that reads whole is applied and cached.
-    Brands fresh;
-    fresh.loadFromJson(text);
-    PreferenceStore* prefs = co_await PreferenceStore::getInstance();
-    co_await prefs->setString("brands_json_cache", text);
-    co_await prefs->setString("brands_last_modified", response.header("last-modified"));
-    co_await prefs->setString("brands_etag", response.header("etag"));
-    co_await prefs->setString("brands_cache_time", localNowIso());
-    brandList = std::move(fresh.brandList);
-    cdnHost = std::move(fresh.cdnHost);
-    co_await loadCurrentBrandFromStorage();
-    co_return true;
-  } catch (const std::exception& e) {
-    printLine("Error updating brands from web: " + errorText(e));
-    co_return false;
-  }
-}
-
-QCoro::Task<void> Brands::loadCurrentBrandFromStorage() {
-  try {
-    PreferenceStore* prefs = co_await PreferenceStore::getInstance();
-    if (const auto id = prefs->getString("currentBrandId")) {
-      currentBrand_ = findById(*id);
-      printLine("loadCurrentBrandFromStorage: Loaded brand " + (currentBrand_ ? currentBrand_->id : QString("null")) +
-                " from storage");
-    }
-  } catch (const std::exception& e) {
-    printLine("Error loading current brand: " + errorText(e));
-  }
-}
-
-QCoro::Task<void> Brands::syncAllBrands() {
-  // Walk a copy: a refresh may replace the list while a download is awaited.
-  const std::vector<BrandPtr> brands = brandList;
-  const QString origin = cdnHost ? *cdnHost : contentEndpoint;
-  for (const BrandPtr& brand : brands) {
-    try {
-      co_await brand->syncBrandAssets(origin);
-    } catch (const std::exception& e) {
-      printLine("Asset sync stopped, the content endpoint cannot be reached: " + errorText(e));
-      co_return;
-    }
-  }
-}
 
 }  // namespace corvane

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QColor>
-#include <QCoroTask>
 #include <QString>
 #include <QStringList>
 
@@ -65,21 +64,13 @@ class Brand {
   Json whatsNewCards() const;
   bool showWeatherWidget() const;
 
-  QCoro::Task<QString> currentEnvironment();
-  QCoro::Task<void> setCurrentEnvironment(QString key);
-
-  // Brand asset sync.
-  QCoro::Task<void> syncBrandAssets(QString cdnOrigin);
-  QCoro::Task<bool> needsAssetUpdate(QString key);
-  QCoro::Task<void> downloadAsset(QString key, QString cdnOrigin);
+  // The URL of an asset of the current theme, as the document gives it.
   std::optional<QString> getAssetUrl(const QString& key) const;
   static QString _getFileNameForAssetType(const QString& key);
 
   static QColor _parseColor(const QString& text);
 
  private:
-  QCoro::Task<void> _saveAssetToFile(QString key, QByteArray bytes);
-  QCoro::Task<void> _updateAssetMetadata(QString key);
   const Json* loginValue(const char* key) const;
   const Json* dashboardValue(const char* key) const;
 };
@@ -94,15 +85,13 @@ class Brands : public std::enable_shared_from_this<Brands> {
 
   BrandPtr defaultBrand() const;
   BrandPtr currentBrand() const;
-  // Sets the current brand and stores its id without waiting.
+  // Sets the current brand (the environment stores its id).
   void setCurrentBrand(BrandPtr brand);
   BrandPtr findById(const QString& id) const;
   std::vector<BrandPtr> enabled() const;
   std::vector<BrandPtr> sorted() const;
-  QCoro::Task<QString> environment();
   bool shouldShowBrandSelector() const;
   QStringList getEffectiveSupportedEnvironments() const;
-  QCoro::Task<void> updateEnvironment(QString key);
 
   // Reads a whole document; only a document that reads whole replaces the brands.
   // Throws std::runtime_error("Failed to parse brands JSON: ...").
@@ -110,19 +99,7 @@ class Brands : public std::enable_shared_from_this<Brands> {
   // Same, from bytes (no text decoding step).
   void loadFromJsonBytes(const QByteArray& bytes);
 
-  QCoro::Task<void> loadWithFallback();
-  QCoro::Task<void> loadFromFile();
-  QCoro::Task<bool> updateFromWeb();
-  QCoro::Task<void> loadCurrentBrandFromStorage();
-  QCoro::Task<void> syncAllBrands();
-
-  // Where updateFromWeb fetches; set by the start-up (content endpoint + path).
-  static QString brandsDocumentUrl();
-
  private:
-  // Starts the refresh without waiting; it keeps these brands alive until it ends.
-  void startRefresh();
-  QCoro::Task<void> _saveCurrentBrandId(QString id);
   BrandPtr currentBrand_;
 };
 

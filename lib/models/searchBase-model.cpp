@@ -1,17 +1,18 @@
 #include "searchBase-model.h"
 
 #include "utilities/app-log.h"
-#include "utilities/http-client.h"
 
 #include <QFile>
-#include <QPainter>
-#include <QSvgRenderer>
 #include <QUrl>
 
 #include <algorithm>
 #include <stdexcept>
 
 namespace corvane {
+
+QString toString(ProfileImageType type) {
+  return type == ProfileImageType::square ? "ProfileImageType.square" : "ProfileImageType.circle";
+}
 
 QString toString(SearchObjectType type) { return "SearchObjectType." + memberName(type); }
 
@@ -189,63 +190,18 @@ ImageSource SearchBase::defaultProfileSvg() const {
     }
     return *picture.svgImage;
   } catch (const std::exception& e) {
-    clog.error("Error SearchBase.defaultProfileSvg - shape: " + toString(webContext().profileImageType) +
+    clog.error("Error SearchBase.defaultProfileSvg - shape: " + toString(defaultProfileImages().profileImageType) +
                    "  error: " + errorText(e),
                StackTrace::current());
     return ImageSource::svgAsset(QStringLiteral("assets/svg/tab-doctor.svg"));
   }
 }
 
-ImageSource SearchBase::healthSystemInNetworkSvg() const {
-  Brands& brands = webContext().brands();
+ImageSource SearchBase::healthSystemInNetworkSvg(const Brands& brands) const {
   BrandPtr brand = brands.currentBrand();
   if (!brand) brand = brands.findById(kDefaultBrandId);
   if (brand) return ImageSource::svgAsset(brand->logoAssetPath());
   return ImageSource::svgAsset(QStringLiteral("assets/svg/health-logo-light.svg"));
-}
-
-QCoro::Task<QImage> SearchBase::loadProfileImage(QSize size) const {
-  // Not a coroutine itself: the record may be gone before the picture arrives.
-  return loadImageWithFallback(profileImage(), defaultProfileSvg(), size);
-}
-
-namespace {
-
-QImage renderSvg(const ImageSource& source, QSize size) {
-  QSvgRenderer renderer(source.resourcePath());
-  if (!renderer.isValid()) return {};
-  if (size.isEmpty()) size = source.size;
-  if (size.isEmpty()) size = renderer.defaultSize();
-  QImage image(size, QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
-  QPainter painter(&image);
-  renderer.render(&painter);
-  return image;
-}
-
-QString displayUrl(const QString& url) {
-  return QUrl(url).toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment);
-}
-
-}  // namespace
-
-QCoro::Task<QImage> loadImageWithFallback(ImageSource source, ImageSource fallback, QSize size) {
-  if (source.kind == ImageSource::Kind::network) {
-    if (SearchBase::isFetchableImageUrl(source.path)) {
-      try {
-        HttpClient client;
-        auto call = client.get(source.path.trimmed());
-        const HttpResponse response = co_await std::move(call);
-        QImage image;
-        if (image.loadFromData(response.body)) co_return image;
-        clog.warning("Profile image is not a picture: " + displayUrl(source.path));
-      } catch (const std::exception& e) {
-        clog.warning("Profile image not loaded: " + displayUrl(source.path) + ": " + errorText(e));
-      }
-    }
-    source = std::move(fallback);
-  }
-  co_return renderSvg(source, size);
 }
 
 }  // namespace corvane

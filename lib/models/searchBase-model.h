@@ -1,11 +1,10 @@
 #pragma once
 
 #include "models/common-models.h"
+#include "models/brands.h"
 #include "utilities/image-source.h"
-#include "utilities/webContext.h"
 
 #include <QCoroTask>
-#include <QImage>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -13,6 +12,10 @@
 #include <optional>
 
 namespace corvane {
+
+// The shape of the default profile pictures.
+enum class ProfileImageType { square, circle };
+QString toString(ProfileImageType type);
 
 // The kinds of directory records.
 enum class SearchObjectType { unknown, doctor, location };
@@ -43,6 +46,8 @@ class DefaultProfileImages {
   DefaultProfileImage squareLocation{SearchObjectType::location, ProfileImageType::square};
   DefaultProfileImage circularDoctor{SearchObjectType::doctor, ProfileImageType::circle};
   DefaultProfileImage circularLocation{SearchObjectType::location, ProfileImageType::circle};
+  // The shape the app shows (square).
+  ProfileImageType profileImageType = ProfileImageType::square;
 
   QCoro::Task<void> loadDefaultProfileImages();
   // The square picture of the kind; throws for a kind that has none.
@@ -109,11 +114,7 @@ class SearchBase {
   // pictures were not loaded. Never fails.
   ImageSource defaultProfileSvg() const;
   // The current brand's logo (the default brand's when none is current).
-  // Throws "Brands not loaded - call loadBrands() first" before the brands are loaded.
-  ImageSource healthSystemInNetworkSvg() const;
-  // Loads the avatar for drawing at `size`: the photo when it downloads and decodes,
-  // otherwise the default picture of the record kind.
-  QCoro::Task<QImage> loadProfileImage(QSize size) const;
+  ImageSource healthSystemInNetworkSvg(const Brands& brands) const;
 
   // The common keys as a new JSON object; each record's writer starts from it.
   virtual Json toJson() const = 0;
@@ -138,9 +139,5 @@ class SearchBase {
  private:
   SearchObjectType objectType_;
 };
-
-// Loads `source` for drawing at `size`; when it cannot be loaded, `fallback` (an SVG
-// asset) instead. Network images are fetched only from http(s) URLs.
-QCoro::Task<QImage> loadImageWithFallback(ImageSource source, ImageSource fallback, QSize size);
 
 }  // namespace corvane

@@ -1,8 +1,6 @@
 #include "searchOptions-model.h"
 
 #include "utilities/app-log.h"
-#include "utilities/http-client.h"
-#include "utilities/webContext.h"
 
 #include <stdexcept>
 
@@ -188,50 +186,14 @@ std::optional<QString> SearchOptionsForType::fieldDescription(const QString& cli
   return m->description.value_or(m->clientProperty);
 }
 
-QCoro::Task<SearchOptionsForType> SearchOptionsForType::getSearchOptions(SearchOptionsType type) {
-  try {
-    const QString url = apiBaseUrl + "/api/v1/provider-search/" + memberName(type) + "/options";
-    HttpClient client;
-    client.headers.insert(QStringLiteral("accept"), QStringLiteral("application/json"));
-    std::optional<HttpResponse> response;
-    try {
-      auto call = client.get(url);
-      response = co_await std::move(call);
-    } catch (const HttpException& e) {
-      clog.error("Search options request failed (" + memberName(type) + "): " + errorText(e), StackTrace::current());
-      throw std::runtime_error("Failed to load search options");
-    }
-    const Json body = response->json();
-    if (!body.is_object()) {
-      throw JsonReadError("SearchOptionsForType", {}, std::string("type must be object, but is ") + body.type_name());
-    }
-    for (const char* key : kOptionLists) {
-      if (!body.contains(key)) co_return SearchOptionsForType{};
-    }
-    co_return fromJson(body);
-  } catch (const std::exception& e) {
-    clog.error("Failed to load search options " + errorText(e), StackTrace::current());
-    throw;
+SearchOptionsForType SearchOptionsForType::fromReply(const Json& body) {
+  if (!body.is_object()) {
+    throw JsonReadError("SearchOptionsForType", {}, std::string("type must be object, but is ") + body.type_name());
   }
-}
-
-// ---------------------------------------------------------------------------
-// SearchOptions
-// ---------------------------------------------------------------------------
-
-QCoro::Task<SearchOptions> SearchOptions::getSearchOptions() {
-  try {
-    SearchOptions options;
-    auto doctors = SearchOptionsForType::getSearchOptions(SearchOptionsType::doctors);
-    options.doctorOptions = co_await std::move(doctors);
-    // Asked only once the doctors' options have arrived and been read.
-    auto locations = SearchOptionsForType::getSearchOptions(SearchOptionsType::locations);
-    options.locationOptions = co_await std::move(locations);
-    co_return options;
-  } catch (const std::exception& e) {
-    clog.exceptionError("Failed to load search options ", e, StackTrace::current());
-    throw;
+  for (const char* key : kOptionLists) {
+    if (!body.contains(key)) return SearchOptionsForType{};
   }
+  return fromJson(body);
 }
 
 }  // namespace corvane

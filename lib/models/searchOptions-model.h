@@ -2,7 +2,6 @@
 
 #include "models/common-models.h"
 
-#include <QCoroTask>
 #include <QList>
 #include <QString>
 
@@ -83,10 +82,9 @@ class SearchOptionsForType {
   QList<SearchOption> distanceOptions;
   SearchFieldMappings filterMapping;
 
-  // Loads the options of one kind (GET .../provider-search/<kind>/options).
-  // A failed request fails with "Failed to load search options"; a reply that is
-  // not a JSON object, or that does not read, fails with the reading error.
-  static QCoro::Task<SearchOptionsForType> getSearchOptions(SearchOptionsType type);
+  // Reads an options reply: one that is not a JSON object, or that does not read,
+  // fails with the reading error; one that lacks a list gives empty options.
+  static SearchOptionsForType fromReply(const Json& body);
   static SearchOptionsForType fromJson(const Json& json);
   Json toJson() const;
 
@@ -106,10 +104,6 @@ class SearchOptions {
  public:
   SearchOptionsForType doctorOptions;
   SearchOptionsForType locationOptions;
-
-  // Loads the doctors' options, then (only once they have been read) the locations'.
-  // Every failure is logged and passed on.
-  static QCoro::Task<SearchOptions> getSearchOptions();
 };
 
 }  // namespace corvane

@@ -5,7 +5,6 @@
 #include "platform/preferences.h"
 #include "platform/secure-storage.h"
 #include "utilities/app-log.h"
-#include "utilities/webContext.h"
 
 namespace corvane {
 
@@ -31,10 +30,7 @@ QCoro::Task<void> setBool(QString key, bool value) {
 }
 }  // namespace
 
-BiometricAuthService& BiometricAuthService::instance() {
-  static BiometricAuthService service;
-  return service;
-}
+BiometricAuthService::BiometricAuthService(std::function<QString()> apiHost) : apiHost_(std::move(apiHost)) {}
 
 QCoro::Task<bool> BiometricAuthService::isDeviceSupported() {
   try {
@@ -118,7 +114,7 @@ QCoro::Task<bool> BiometricAuthService::enableBiometric(QString username, QStrin
     auto writePassword = storage.write(kPassword, password);
     co_await std::move(writePassword);
     printLine("BiometricAuthService: Password stored successfully");
-    auto writeHost = storage.write(kHost, apiBaseUrl);
+    auto writeHost = storage.write(kHost, apiHost_());
     co_await std::move(writeHost);
     co_await setBool(kEnabled, true);
     co_await setBool(kDontAsk, false);
@@ -148,7 +144,7 @@ QCoro::Task<QVariantMap> BiometricAuthService::getStoredCredentials() {
     auto readHost = storage.read(kHost);
     const auto host = co_await std::move(readHost);
     // Credentials accepted by another API host are not handed to this one.
-    if (user && password && host == apiBaseUrl) co_return QVariantMap{{"username", *user}, {"password", *password}};
+    if (user && password && host == apiHost_()) co_return QVariantMap{{"username", *user}, {"password", *password}};
     co_return none;
   } catch (const std::exception& e) {
     printLine("Error reading stored credentials: " + errorText(e));

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <functional>
+
 namespace corvane {
 
 // Sign-in with the device's biometric check. The user name and password are kept
@@ -12,7 +14,8 @@ namespace corvane {
 // operation throws.
 class BiometricAuthService {
  public:
-  static BiometricAuthService& instance();
+  // `apiHost` gives the API host the credentials belong to (read at each call).
+  explicit BiometricAuthService(std::function<QString()> apiHost);
 
   QCoro::Task<bool> isDeviceSupported();
   QCoro::Task<bool> canCheckBiometrics();
@@ -34,7 +37,7 @@ class BiometricAuthService {
   QCoro::Task<void> setDontAskAgain();
 
  private:
-  BiometricAuthService() = default;
+  std::function<QString()> apiHost_;
 };
 
 }  // namespace corvane

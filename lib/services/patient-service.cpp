@@ -1,8 +1,7 @@
 #include "patient-service.h"
 
 #include "utilities/app-log.h"
-#include "utilities/http-client.h"
-#include "utilities/webContext.h"
+#include "net/http-client.h"
 
 #include <memory>
 
@@ -10,11 +9,10 @@ namespace corvane {
 
 namespace {
 
-// GETs apiBaseUrl + `path` and gives the body of a 200 reply. Any other status that
+// GETs `url` through `client` and gives the body of a 200 reply. Any other status that
 // the client lets through is logged and thrown as "Error getting patient " + item.
-QCoro::Task<Json> getPatientItem(QString path, QString item) {
-  std::unique_ptr<HttpClient> client = webContext().authenticatedClient();
-  auto call = client->get(apiBaseUrl + path);
+QCoro::Task<Json> fetchPatientItem(std::unique_ptr<HttpClient> client, QString url, QString item) {
+  auto call = client->get(url);
   const HttpResponse response = co_await std::move(call);
   if (response.statusCode != 200) {
     const QString message = "Error getting patient " + item + ": " + QString::number(response.statusCode);
@@ -35,13 +33,21 @@ Json listOf(const Json& body, const char* key) {
 
 // GETs one of the patient's lists: the list under `key` of the reply, read as a T.
 template <typename T>
-QCoro::Task<T> getPatientList(QString path, QString item, const char* key) {
-  auto call = getPatientItem(std::move(path), std::move(item));
+QCoro::Task<T> getPatientList(QCoro::Task<Json> call, const char* key) {
   const Json body = co_await std::move(call);
   co_return T::fromJson(listOf(body, key));
 }
 
 }  // namespace
+
+PatientService::PatientService(ClientFactory makeClient, std::function<QString()> apiBaseUrl)
+    : makeClient_(std::move(makeClient)), apiBaseUrl_(std::move(apiBaseUrl)) {}
+
+// Starts the GET at once; the task holds its own client and URL, so it does not
+// need the service to outlive it.
+QCoro::Task<Json> PatientService::getPatientItem(QString path, QString item) {
+  return fetchPatientItem(makeClient_(), apiBaseUrl_() + path, std::move(item));
+}
 
 QCoro::Task<Patient> PatientService::getPatient() {
   auto call = getPatientItem(QStringLiteral("/api/v1/patient/info"), QStringLiteral("info"));
@@ -50,59 +56,50 @@ QCoro::Task<Patient> PatientService::getPatient() {
 }
 
 QCoro::Task<PatientAppointments> PatientService::getPatientAppointments() {
-  return getPatientList<PatientAppointments>(QStringLiteral("/api/v1/patient/appointments"),
-                                             QStringLiteral("appointments"), "appointments");
+  return getPatientList<PatientAppointments>(getPatientItem(QStringLiteral("/api/v1/patient/appointments"), QStringLiteral("appointments")), "appointments");
 }
 
 QCoro::Task<PatientCareTeam> PatientService::getPatientCareTeam() {
-  return getPatientList<PatientCareTeam>(QStringLiteral("/api/v1/patient/careteam"), QStringLiteral("careteam"),
-                                         "care_team");
+  return getPatientList<PatientCareTeam>(getPatientItem(QStringLiteral("/api/v1/patient/careteam"), QStringLiteral("careteam")), "care_team");
 }
 
 QCoro::Task<PatientEmailAddresses> PatientService::getEmailAddresses() {
-  return getPatientList<PatientEmailAddresses>(QStringLiteral("/api/v1/patient/emailaddress"),
-                                               QStringLiteral("email addresses"), "email_addresses");
+  return getPatientList<PatientEmailAddresses>(getPatientItem(QStringLiteral("/api/v1/patient/emailaddress"), QStringLiteral("email addresses")), "email_addresses");
 }
 
 QCoro::Task<PatientAddresses> PatientService::getAddresses() {
-  return getPatientList<PatientAddresses>(QStringLiteral("/api/v1/patient/addresses"), QStringLiteral("addresses"),
-                                          "address");
+  return getPatientList<PatientAddresses>(getPatientItem(QStringLiteral("/api/v1/patient/addresses"), QStringLiteral("addresses")), "address");
 }
 
 QCoro::Task<PatientPhoneNumbers> PatientService::getPhoneNumbers() {
-  return getPatientList<PatientPhoneNumbers>(QStringLiteral("/api/v1/patient/phones"), QStringLiteral("phone numbers"),
-                                             "phone");
+  return getPatientList<PatientPhoneNumbers>(getPatientItem(QStringLiteral("/api/v1/patient/phones"), QStringLiteral("phone numbers")), "phone");
 }
 
 QCoro::Task<PatientInsurances> PatientService::getInsurances() {
-  return getPatientList<PatientInsurances>(QStringLiteral("/api/v1/patient/insurance"), QStringLiteral("insurances"),
-                                           "insurance");
+  return getPatientList<PatientInsurances>(getPatientItem(QStringLiteral("/api/v1/patient/insurance"), QStringLiteral("insurances")), "insurance");
 }
 
 QCoro::Task<PatientMedications> PatientService::getMedications() {
-  return getPatientList<PatientMedications>(QStringLiteral("/api/v1/patient/medications"),
-                                            QStringLiteral("medications"), "medications");
+  return getPatientList<PatientMedications>(getPatientItem(QStringLiteral("/api/v1/patient/medications"), QStringLiteral("medications")), "medications");
 }
 
 QCoro::Task<PatientAllergies> PatientService::getAllergies() {
-  return getPatientList<PatientAllergies>(QStringLiteral("/api/v1/patient/allergies"), QStringLiteral("allergies"),
-                                          "allergies");
+  return getPatientList<PatientAllergies>(getPatientItem(QStringLiteral("/api/v1/patient/allergies"), QStringLiteral("allergies")), "allergies");
 }
 
 QCoro::Task<PatientRelations> PatientService::getNOK() {
-  return getPatientList<PatientRelations>(QStringLiteral("/api/v1/patient/nok"), QStringLiteral("next of kin"), "nok");
+  return getPatientList<PatientRelations>(getPatientItem(QStringLiteral("/api/v1/patient/nok"), QStringLiteral("next of kin")), "nok");
 }
 
 QCoro::Task<PatientRelations> PatientService::getEmergencyContacts() {
-  return getPatientList<PatientRelations>(QStringLiteral("/api/v1/patient/emergencycontacts"),
-                                          QStringLiteral("emergency contacts"), "emergency_contacts");
+  return getPatientList<PatientRelations>(getPatientItem(QStringLiteral("/api/v1/patient/emergencycontacts"), QStringLiteral("emergency contacts")), "emergency_contacts");
 }
 
 QCoro::Task<PatientAppointments> PatientService::addAppointment(PatientAppointment appointment) {
   const std::string body = appointment.toJson().dump();
-  std::unique_ptr<HttpClient> client = webContext().authenticatedClient();
+  std::unique_ptr<HttpClient> client = makeClient_();
   const QHash<QString, QString> headers{{QStringLiteral("Content-Type"), QStringLiteral("application/json")}};
-  auto call = client->post(apiBaseUrl + QStringLiteral("/api/v1/patient/appointment"), QByteArray::fromStdString(body),
+  auto call = client->post(apiBaseUrl_() + QStringLiteral("/api/v1/patient/appointment"), QByteArray::fromStdString(body),
                            headers);
   const HttpResponse response = co_await std::move(call);
   if (response.statusCode != 200 && response.statusCode != 201) {

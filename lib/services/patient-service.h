@@ -5,9 +5,13 @@
 #include <QCoroTask>
 #include <QString>
 
+#include <functional>
+#include <memory>
 #include <stdexcept>
 
 namespace corvane {
+
+class HttpClient;
 
 // A reply to a patient request that the service does not accept: a success status
 // other than the one expected. The message is the logged text, e.g.
@@ -23,13 +27,17 @@ class PatientServiceError : public std::runtime_error {
 };
 
 // The client of the back end's patient resource. It keeps no state: every call
-// sends one request through a new authenticated client of the web context (bearer
-// token; one refresh and re-send on a 401), so any number of calls may run at once,
-// each on its own connection. A failed request (no connection, an error status)
+// sends one request through a new client from `makeClient` (the session's
+// authenticated client: bearer token; one refresh and re-send on a 401), so any
+// number of calls may run at once, each on its own connection. A failed request (no connection, an error status)
 // fails with the client's HttpException; a 200 reply of the wrong shape fails with
 // a JsonReadError or nlohmann's parse error.
 class PatientService {
  public:
+  using ClientFactory = std::function<std::unique_ptr<HttpClient>()>;
+  // `apiBaseUrl` gives the API base URL at the time of each request.
+  PatientService(ClientFactory makeClient, std::function<QString()> apiBaseUrl);
+
   // GET /api/v1/patient/info: the whole body.
   QCoro::Task<Patient> getPatient();
   // GET /api/v1/patient/appointments: the list under "appointments".
@@ -56,6 +64,11 @@ class PatientService {
   // POST /api/v1/patient/appointment with the appointment's JSON; on 200 or 201 the
   // patient's appointments after the booking (the list under "appointments").
   QCoro::Task<PatientAppointments> addAppointment(PatientAppointment appointment);
+
+ private:
+  QCoro::Task<Json> getPatientItem(QString path, QString item);
+  ClientFactory makeClient_;
+  std::function<QString()> apiBaseUrl_;
 };
 
 }  // namespace corvane

@@ -1,8 +1,7 @@
 #include "searchDetail-service.h"
 
 #include "utilities/app-log.h"
-#include "utilities/http-client.h"
-#include "utilities/webContext.h"
+#include "net/http-client.h"
 
 #include <QLocale>
 
@@ -12,7 +11,7 @@ namespace {
 QString realText(double value) { return QString::number(value, 'g', QLocale::FloatingPointShortest); }
 }  // namespace
 
-QString SearchDetailServiceParameters::searchDetailURL() const {
+QString SearchDetailServiceParameters::searchDetailURL(const QString& apiBaseUrl) const {
   return apiBaseUrl + "/api/v1/provider-search/detail?ID=" + encodeUriComponent(id) + "&longitude=" +
          realText(longitude) + "&latitude=" + realText(latitude) +
          "&include_metadata=" + (includeMetadata ? "true" : "false");
@@ -38,16 +37,17 @@ SearchDetailServiceResponse SearchDetailServiceResponse::fromJson(const Json& js
   return r;
 }
 
-SearchDetailService::SearchDetailService(std::shared_ptr<HttpClient> client_)
-    : client(client_ ? std::move(client_) : std::make_shared<HttpClient>()) {}
+SearchDetailService::SearchDetailService(std::function<QString()> apiBaseUrl, std::shared_ptr<HttpClient> client_)
+    : client(client_ ? std::move(client_) : std::make_shared<HttpClient>()), apiBaseUrl_(std::move(apiBaseUrl)) {}
 
 QCoro::Task<SearchDetailServiceResponse> SearchDetailService::getSearchDetail(SearchDetailServiceParameters parameters) {
   // The service may be gone before the reply: keep the client in this call.
   std::shared_ptr<HttpClient> http = client;
+  const QString url = parameters.searchDetailURL(apiBaseUrl_());
   http->headers.insert(QStringLiteral("accept"), QStringLiteral("application/json"));
   std::optional<HttpResponse> response;
   try {
-    auto call = http->get(parameters.searchDetailURL());
+    auto call = http->get(url);
     response = co_await std::move(call);
   } catch (const HttpException& e) {
     clog.exceptionError("Error getting search detail for " + parameters.id + ": ", e, StackTrace::current());

@@ -7,6 +7,7 @@
 #include <QCoroTask>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -26,7 +27,7 @@ class SearchDetailServiceParameters {
   bool includeMetadata;
 
   // apiBaseUrl + "/api/v1/provider-search/detail?ID=" + the encoded ID + "&longitude=" ...
-  QString searchDetailURL() const;
+  QString searchDetailURL(const QString& apiBaseUrl) const;
 };
 
 // One detail reply: a doctor or a location in its detail form, with the raw reply.
@@ -53,13 +54,17 @@ class SearchDetailServiceResponse {
 // Fetches the detail record of one doctor or location.
 class SearchDetailService {
  public:
-  explicit SearchDetailService(std::shared_ptr<HttpClient> client = nullptr);
+  // `apiBaseUrl` gives the API base URL at the time of each request.
+  explicit SearchDetailService(std::function<QString()> apiBaseUrl, std::shared_ptr<HttpClient> client = nullptr);
 
   std::shared_ptr<HttpClient> client;
 
   // A failed request (no connection, an error status) is logged and gives a response
   // without detail; a reply that does not read fails to the caller.
   QCoro::Task<SearchDetailServiceResponse> getSearchDetail(SearchDetailServiceParameters parameters);
+
+ private:
+  std::function<QString()> apiBaseUrl_;
 };
 
 }  // namespace corvane

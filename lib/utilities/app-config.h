@@ -1,6 +1,6 @@
 #pragma once
 
-#include "utilities/app-preferences.h"
+#include "utilities/color-theme.h"
 #include "utilities/textStyles.h"
 
 #include <QColor>

@@ -1,13 +1,13 @@
 #include "small-widgets.h"
 
+#include "net/http-client.h"
+#include "net/picture-loader.h"
 #include "utilities/app-log.h"
 
 #include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include <QCoroCore>
 #include <QPainter>
 #include <QPainterPath>
 #include <QSvgRenderer>
@@ -21,15 +21,6 @@
 namespace corvane {
 
 namespace {
-
-constexpr qint64 kMaxImageBytes = 10 * 1024 * 1024;
-constexpr int kImageTimeoutMs = 15000;
-
-QNetworkAccessManager* imageNetwork() {
-  static QPointer<QNetworkAccessManager> network;
-  if (!network) network = new QNetworkAccessManager(QCoreApplication::instance());
-  return network;
-}
 
 void fillBackground(QWidget* widget, const QColor& color) {
   widget->setAutoFillBackground(true);
@@ -152,55 +143,36 @@ AvatarPicture::AvatarPicture(ImageSource image, QString fallbackAssetPath, QWidg
   }
 }
 
-AvatarPicture::~AvatarPicture() {
-  if (reply_) {
-    reply_->disconnect(this);
-    reply_->abort();
-    reply_->deleteLater();
-  }
-}
+AvatarPicture::~AvatarPicture() = default;
 
 void AvatarPicture::startNetworkImage() {
-  const QUrl url(image_.path, QUrl::StrictMode);
-  const QString scheme = url.scheme().toLower();
-  if (!url.isValid() || (scheme != "http" && scheme != "https") || url.host().isEmpty()) {
+  const QUrl url(image_.path.trimmed(), QUrl::StrictMode);
+  if (!url.isValid() || !HttpClient::isAllowedUrl(url)) {
     useFallback();
     return;
   }
-  QNetworkRequest request(url);
-  request.setTransferTimeout(kImageTimeoutMs);
-  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-  request.setMaximumRedirectsAllowed(5);
-  reply_ = imageNetwork()->get(request);
-  connect(reply_, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
-    if ((received > kMaxImageBytes || total > kMaxImageBytes) && reply_) reply_->abort();
+  loading_ = true;
+  // The picture arrives later; a callback for an avatar that has gone is dropped.
+  QCoro::connect(fetchPicture(image_.path), this, [this](std::optional<QImage> picture) {
+    loading_ = false;
+    if (!picture) {
+      useFallback();
+      return;
+    }
+    bitmap_ = std::move(*picture);
+    update();
+    emit pictureChanged();
   });
-  connect(reply_, &QNetworkReply::finished, this, &AvatarPicture::networkImageFinished);
 }
 
-void AvatarPicture::networkImageFinished() {
-  QNetworkReply* reply = reply_;
-  reply_ = nullptr;
-  if (!reply) return;
-  reply->deleteLater();
-  const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  if (reply->error() != QNetworkReply::NoError || status < 200 || status > 299) {
-    // The host only: a picture URL may carry signed query parameters.
-    clog.warning("Profile picture not loaded from " + reply->url().host() + " (status " + QString::number(status) +
-                 ", error " + QString::number(reply->error()) + ")");
-    useFallback();
-    return;
+QCoro::Task<std::optional<QImage>> AvatarPicture::fetchPicture(QString url) {
+  try {
+    auto load = PictureLoader::load(url);
+    co_return co_await std::move(load);
+  } catch (const std::exception& e) {
+    clog.warning("Profile picture not loaded: " + errorText(e));
+    co_return std::nullopt;
   }
-  const QByteArray bytes = reply->read(kMaxImageBytes + 1);
-  QImage picture;
-  if (bytes.size() > kMaxImageBytes || !picture.loadFromData(bytes) || picture.isNull()) {
-    clog.warning("Profile picture from " + reply->url().host() + " is not a readable image");
-    useFallback();
-    return;
-  }
-  bitmap_ = std::move(picture);
-  update();
-  emit pictureChanged();
 }
 
 void AvatarPicture::useFallback() {

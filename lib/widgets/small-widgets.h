@@ -7,10 +7,12 @@
 
 #include <QColor>
 #include <QImage>
-#include <QNetworkReply>
+#include <QCoroTask>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+
+#include <optional>
 
 class QPainter;
 class QPainterPath;
@@ -41,7 +43,7 @@ class AvatarPicture : public QWidget {
   ~AvatarPicture() override;
 
   const ImageSource& image() const { return image_; }
-  bool isLoading() const { return reply_ != nullptr; }
+  bool isLoading() const { return loading_; }
   bool showsFallback() const { return usingFallback_; }
 
  signals:
@@ -55,14 +57,14 @@ class AvatarPicture : public QWidget {
 
  private:
   void startNetworkImage();
-  void networkImageFinished();
+  static QCoro::Task<std::optional<QImage>> fetchPicture(QString url);
   void useFallback();
 
   ImageSource image_;
   QString fallbackAssetPath_;
   QSvgRenderer* svg_ = nullptr;
   QImage bitmap_;
-  QPointer<QNetworkReply> reply_;
+  bool loading_ = false;
   bool usingFallback_ = false;
 };
 

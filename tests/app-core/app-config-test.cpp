@@ -2,9 +2,9 @@
 #include "fake-platform.h"
 #include "test-helpers.h"
 #include "utilities/app-config.h"
-#include "utilities/app-preferences.h"
+#include "session/app-preferences.h"
 #include "utilities/textStyles.h"
-#include "utilities/webContext.h"
+#include "webContext.h"
 
 #include <QApplication>
 #include <QLabel>

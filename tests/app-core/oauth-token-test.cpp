@@ -2,8 +2,8 @@
 // context's token pair and the version rule.
 #include "fake-platform.h"
 #include "test-helpers.h"
-#include "utilities/oauth-token.h"
-#include "utilities/webContext.h"
+#include "session/oauth-token.h"
+#include "webContext.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -361,7 +361,7 @@ TEST_P(VersionRuleTest, LoadingAppliesTheVersionRule) {
   const VersionCase& c = GetParam();
   platform->secrets.insert("token", bearer);
   platform->secrets.insert("refreshToken", refresh);
-  platform->secrets.insert("token_api_host", apiBaseUrl);
+  platform->secrets.insert("token_api_host", webContext().environment().apiBaseUrl());
   if (c.storedVersion) platform->preferences.insert("app_version", *c.storedVersion);
   webContext().accessToken = OAuthToken(OAuthTokenType::bearerToken);
   webContext().refreshToken = OAuthToken(OAuthTokenType::refreshToken);

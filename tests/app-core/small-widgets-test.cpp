@@ -3,6 +3,7 @@
 #include "test-helpers.h"
 #include "utilities/app-config.h"
 #include "utilities/extensions.h"
+#include "widgets/date-views.h"
 #include "widgets/small-widgets.h"
 
 #include <QApplication>

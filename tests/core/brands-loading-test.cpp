@@ -4,7 +4,7 @@
 #include "models/brands.h"
 #include "platform/preferences.h"
 #include "sample-server.h"
-#include "utilities/webContext.h"
+#include "webContext.h"
 
 #include <QFile>
 
@@ -41,10 +41,11 @@ class BrandLoadingTest : public ::testing::Test {
   void SetUp() override {
     platform = installFakePlatform();
     ASSERT_TRUE(server.listen());
-    contentEndpoint = server.baseUrl();
+    webContext().environment().setContentEndpoint(server.baseUrl());
   }
-  void TearDown() override { contentEndpoint = defaultContentEndpoint(); }
+  void TearDown() override { webContext().environment().setContentEndpoint(defaultContentEndpoint()); }
   PreferenceStore* prefs() { return run(PreferenceStore::getInstance()); }
+  BrandsService service() { return webContext().environment().brandsService(); }
 
   std::shared_ptr<FakePlatform> platform;
   SampleServer server;
@@ -57,7 +58,7 @@ TEST_F(BrandLoadingTest, FirstStartReadsTheAssetThenCachesTheRefresh) {
   server.setBrandsDocument(document({brand("corvane", "Refreshed"), brand("vellmoor")}));
   auto owned = std::make_shared<Brands>();
   Brands& brands = *owned;
-  run(brands.loadWithFallback());
+  run(service().loadWithFallback(owned));
   // The built-in asset is in place before the refresh has answered.
   ASSERT_TRUE(brands.findById("corvane"));
   EXPECT_FALSE(capture.wasPrinted("falling back"));
@@ -77,7 +78,7 @@ TEST_F(BrandLoadingTest, UnreadableCacheFallsBackToTheAsset) {
   server.script("GET", "/config/brands.json", Reply::text(500, "down"));
   auto owned = std::make_shared<Brands>();
   Brands& brands = *owned;
-  run(brands.loadWithFallback());
+  run(service().loadWithFallback(owned));
   EXPECT_TRUE(capture.wasPrinted("Error loading cached brands, falling back to asset: Failed to parse brands JSON: "));
   EXPECT_TRUE(brands.findById("corvane"));
   EXPECT_EQ(platform->preferences.value("brands_json_cache").toString(), "not json");
@@ -103,12 +104,14 @@ TEST_F(BrandLoadingTest, RefreshOutcomes) {
       {"200 that is not JSON", Reply::text(200, "<html>"), false, false},
   };
   for (const Case& c : cases) {
-    platform = installFakePlatform();
+    platform = installFakePlatform();  // a fresh web context too
+    webContext().environment().setContentEndpoint(server.baseUrl());
     server.script("GET", "/config/brands.json", c.reply);
-    Brands brands;
-    run(brands.loadFromFile());
+    auto owned = std::make_shared<Brands>();
+    Brands& brands = *owned;
+    run(service().loadFromFile(brands));
     const size_t before = brands.brandList.size();
-    EXPECT_EQ(run(brands.updateFromWeb()), c.result) << c.name;
+    EXPECT_EQ(run(service().updateFromWeb(owned)), c.result) << c.name;
     EXPECT_EQ(platform->preferences.contains("brands_json_cache"), c.cached) << c.name;
     if (c.cached) {
       EXPECT_EQ(platform->preferences.value("brands_etag").toString(), "") << c.name;
@@ -121,16 +124,18 @@ TEST_F(BrandLoadingTest, RefreshOutcomes) {
 }
 
 TEST_F(BrandLoadingTest, UnreachableContentEndpointGivesFalse) {
-  contentEndpoint = "http://127.0.0.1:1";
-  Brands brands;
-  EXPECT_FALSE(run(brands.updateFromWeb()));
+  webContext().environment().setContentEndpoint("http://127.0.0.1:1");
+  auto owned = std::make_shared<Brands>();
+  Brands& brands = *owned;
+  EXPECT_FALSE(run(service().updateFromWeb(owned)));
   EXPECT_TRUE(capture.wasPrinted("Error updating brands from web: "));
 }
 
 TEST_F(BrandLoadingTest, PlainHttpToARemoteHostIsRefused) {
-  contentEndpoint = "http://cdn.example.org";
-  Brands brands;
-  EXPECT_FALSE(run(brands.updateFromWeb()));
+  webContext().environment().setContentEndpoint("http://cdn.example.org");
+  auto owned = std::make_shared<Brands>();
+  Brands& brands = *owned;
+  EXPECT_FALSE(run(service().updateFromWeb(owned)));
   EXPECT_TRUE(capture.wasPrinted("only https"));
 }
 
@@ -139,7 +144,7 @@ TEST_F(BrandLoadingTest, StoredBrandIsRestoredIgnoringCase) {
   server.script("GET", "/config/brands.json", Reply::text(500, ""));
   auto owned = std::make_shared<Brands>();
   Brands& brands = *owned;
-  run(brands.loadWithFallback());
+  run(service().loadWithFallback(owned));
   ASSERT_TRUE(brands.currentBrand());
   EXPECT_EQ(brands.currentBrand()->id, "vellmoor");
   EXPECT_TRUE(capture.wasPrinted("loadCurrentBrandFromStorage: Loaded brand vellmoor from storage"));
@@ -148,10 +153,11 @@ TEST_F(BrandLoadingTest, StoredBrandIsRestoredIgnoringCase) {
 TEST_F(BrandLoadingTest, AssetSyncDownloadsChangedAssetsOnce) {
   server.route("GET", "/assets/corvane/logo.svg", [](const auto&) { return Reply::text(200, "<svg/>"); });
   server.script("GET", "/assets/corvane/banner.svg", Reply::text(404, ""));
-  Brands brands;
+  auto owned = std::make_shared<Brands>();
+  Brands& brands = *owned;
   brands.loadFromJsonBytes(document({brand("corvane")}));
   brands.cdnHost = server.baseUrl();
-  run(brands.syncAllBrands());
+  run(service().syncAllBrands(owned));
 
   QFile logo(platform->documentsDirectory + "/dyn-assets/svg/corvane/logo.svg");
   ASSERT_TRUE(logo.open(QIODevice::ReadOnly));
@@ -165,7 +171,7 @@ TEST_F(BrandLoadingTest, AssetSyncDownloadsChangedAssetsOnce) {
 
   // Second start: only the asset that failed is asked for again.
   server.clearJournal();
-  run(brands.syncAllBrands());
+  run(service().syncAllBrands(owned));
   ASSERT_EQ(server.journal().size(), 1);
   EXPECT_EQ(server.journal().first().path, "/assets/corvane/banner.svg");
 }
@@ -174,22 +180,24 @@ TEST_F(BrandLoadingTest, AssetSyncNeverWritesOutsideTheBrandFolder) {
   server.route("GET", "/assets/x/logo.svg", [](const auto&) { return Reply::text(200, "<svg/>"); });
   Json evil = brand("x");
   evil["id"] = "../../escape";
-  Brands brands;
+  auto owned = std::make_shared<Brands>();
+  Brands& brands = *owned;
   brands.loadFromJsonBytes(document({evil}));
   brands.cdnHost = server.baseUrl();
-  run(brands.syncAllBrands());
+  run(service().syncAllBrands(owned));
   EXPECT_TRUE(capture.wasPrinted("Error saving asset to file: "));
   EXPECT_FALSE(QFile::exists(platform->documentsDirectory + "/dyn-assets/escape"));
   EXPECT_FALSE(QFile::exists(platform->documentsDirectory + "/escape"));
 }
 
 TEST_F(BrandLoadingTest, AssetSyncGivesUpQuicklyWhenTheEndpointIsDown) {
-  Brands brands;
+  auto owned = std::make_shared<Brands>();
+  Brands& brands = *owned;
   brands.loadFromJsonBytes(document({brand("corvane"), brand("vellmoor")}));
   brands.cdnHost = "http://127.0.0.1:1";
   QElapsedTimer timer;
   timer.start();
-  run(brands.syncAllBrands());
+  run(service().syncAllBrands(owned));
   EXPECT_LT(timer.elapsed(), 5000);
   EXPECT_TRUE(capture.wasPrinted("Error downloading asset logoOnly for brand corvane: "));
   EXPECT_FALSE(capture.wasPrinted("for brand vellmoor"));

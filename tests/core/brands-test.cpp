@@ -2,6 +2,8 @@
 #include "test-helpers.h"
 
 #include "models/brands.h"
+#include "services/brands-service.h"
+#include "session/environment.h"
 #include "platform/preferences.h"
 
 #include <gtest/gtest.h>
@@ -184,37 +186,46 @@ TEST_F(BrandsTest, BrandSelectorFollowsTheDefaultBrand) {
 }
 
 TEST_F(BrandsTest, CurrentBrandIsStoredAndReadBackAtOnce) {
-  Brands brands;
+  auto owned = std::make_shared<Brands>();
+  Brands& brands = *owned;
   brands.loadFromJson(doc({brandJson("corvane"), brandJson("vellmoor")}));
   EXPECT_EQ(brands.currentBrand()->id, "corvane");  // the default brand
-  brands.setCurrentBrand(brands.findById("vellmoor"));
+  Environment environment;
+  environment.setBrands(owned);
+  int announced = 0;
+  QObject::connect(&environment, &Environment::currentBrandChanged, [&] { ++announced; });
+  environment.setCurrentBrand(brands.findById("vellmoor"));
+  EXPECT_EQ(announced, 1);
   PreferenceStore* prefs = run(PreferenceStore::getInstance());
   EXPECT_EQ(prefs->getString("currentBrandId"), QString("vellmoor"));
   EXPECT_EQ(platform->preferences.value("currentBrandId").toString(), "vellmoor");
 }
 
 TEST_F(BrandsTest, EnvironmentPerBrand) {
-  Brands empty;
-  EXPECT_EQ(run(empty.environment()), "dev");
-  EXPECT_THROW(run(empty.updateEnvironment("prod")), std::logic_error);
+  BrandsService service([] { return QString(); });
+  auto empty = std::make_shared<Brands>();
+  EXPECT_EQ(run(service.environment(empty)), "dev");
+  EXPECT_THROW(run(service.updateEnvironment(empty, "prod")), std::logic_error);
 
   platform->preferences.insert("brand_environment_vellmoor", "prod");
-  Brands brands;
+  auto owned = std::make_shared<Brands>();
+  Brands& brands = *owned;
   brands.loadFromJson(doc({brandJson("corvane"), brandJson("vellmoor")}));
-  EXPECT_EQ(run(brands.environment()), "dev");
+  EXPECT_EQ(run(service.environment(owned)), "dev");
   brands.setCurrentBrand(brands.findById("vellmoor"));
-  EXPECT_EQ(run(brands.environment()), "prod");
+  EXPECT_EQ(run(service.environment(owned)), "prod");
   brands.setCurrentBrand(brands.findById("corvane"));
-  run(brands.updateEnvironment("prod"));
+  run(service.updateEnvironment(owned, "prod"));
   EXPECT_EQ(platform->preferences.value("brand_environment_corvane").toString(), "prod");
   EXPECT_EQ(brands.getEffectiveSupportedEnvironments(), QStringList({"dev", "prod"}));
 }
 
 TEST_F(BrandsTest, EnvironmentWriteFailureKeepsTheKeyInMemory) {
   platform->preferencesFail = true;
-  Brands brands;
-  brands.loadFromJson(doc({brandJson("corvane")}));
-  run(brands.updateEnvironment("prod"));
-  EXPECT_EQ(run(brands.environment()), "prod");
+  BrandsService service([] { return QString(); });
+  auto owned = std::make_shared<Brands>();
+  owned->loadFromJson(doc({brandJson("corvane")}));
+  run(service.updateEnvironment(owned, "prod"));
+  EXPECT_EQ(run(service.environment(owned)), "prod");
   EXPECT_TRUE(capture.wasPrinted("Error saving environment for brand corvane: "));
 }

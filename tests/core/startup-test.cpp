@@ -4,9 +4,9 @@
 #include "main.h"
 #include "platform/preferences.h"
 #include "sample-server.h"
-#include "screens/splash.h"
-#include "utilities/navigator.h"
-#include "utilities/webContext.h"
+#include "screens/splash/splash.h"
+#include "widgets/navigator.h"
+#include "webContext.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -40,7 +40,7 @@ class StartupTest : public ::testing::Test {
   void SetUp() override {
     platform = installFakePlatform();
     ASSERT_TRUE(server.listen());
-    contentEndpoint = server.baseUrl();
+    webContext().environment().setContentEndpoint(server.baseUrl());
     server.script("GET", "/config/brands.json", Reply::text(503, ""));
     view = std::make_unique<AppViewController>(AppViewController::NoStart{});
     exits.clear();
@@ -48,7 +48,7 @@ class StartupTest : public ::testing::Test {
   }
   void TearDown() override {
     view.reset();
-    contentEndpoint = defaultContentEndpoint();
+    webContext().environment().setContentEndpoint(defaultContentEndpoint());
     setProcessExit(nullptr);
   }
   void start() { run(corvane::main()); }
@@ -70,7 +70,7 @@ TEST_F(StartupTest, DefaultBrandIsMadeCurrentOverAStoredOne) {
   EXPECT_TRUE(capture.logged("App started: Corvane 1.0.0-7"));
   EXPECT_TRUE(capture.logged("Flavor: corvane, Environment: dev"));
   EXPECT_TRUE(capture.logged("API URL: https://api.corvane.health"));
-  EXPECT_EQ(apiBaseUrl, "https://api.corvane.health");
+  EXPECT_EQ(webContext().environment().apiBaseUrl(), "https://api.corvane.health");
   auto* app = qobject_cast<MyApp*>(view->root());
   ASSERT_TRUE(app);
   EXPECT_EQ(app->title(), "Corvane");
@@ -85,7 +85,7 @@ TEST_F(StartupTest, StoredBrandCarriesOnWithoutTheDefaultBrand) {
   EXPECT_EQ(webContext().brands().currentBrand()->id, "other");
   EXPECT_TRUE(capture.logged("App started: other App 1.0.0-7"));
   EXPECT_TRUE(capture.logged("Flavor: corvane, Environment: dev"));
-  EXPECT_EQ(apiBaseUrl, "https://api.other.example");
+  EXPECT_EQ(webContext().environment().apiBaseUrl(), "https://api.other.example");
   auto* app = qobject_cast<MyApp*>(view->root());
   ASSERT_TRUE(app);
   EXPECT_EQ(app->palette().color(QPalette::Highlight), QColor("#5B2A6E"));
@@ -115,12 +115,12 @@ TEST_F(StartupTest, NoBrandShowsOnlyTheConfigurationError) {
 TEST_F(StartupTest, BrandWithoutApiHostsUsesTheDefaultEndpoint) {
   platform->preferences.insert("brands_json_cache", document({brand("corvane", Json::array())}));
   start();
-  EXPECT_EQ(apiBaseUrl, defaultServicesEndpoint());
+  EXPECT_EQ(webContext().environment().apiBaseUrl(), defaultServicesEndpoint());
   EXPECT_TRUE(capture.logged("API URL: " + defaultServicesEndpoint()));
 }
 
 TEST_F(StartupTest, UnreachableContentEndpointDoesNotHoldUpTheStart) {
-  contentEndpoint = "http://127.0.0.1:1";
+  webContext().environment().setContentEndpoint("http://127.0.0.1:1");
   QElapsedTimer timer;
   timer.start();
   start();

@@ -4,7 +4,7 @@
 #include "dashboard-fixture.h"
 
 #include "platform/plugin-registry.h"
-#include "widgets/biometric-setup-dialog.h"
+#include "screens/dashboard/biometric-setup-dialog.h"
 #include "widgets/snackbar.h"
 
 #include <QCoroTimer>

@@ -7,11 +7,11 @@
 #include "fake-platform.h"
 #include "test-helpers.h"
 
-#include "dashboard_responsive.h"
+#include "screens/dashboard/dashboard_responsive.h"
 #include "models/patient-model.h"
-#include "utilities/app-preferences.h"
-#include "utilities/navigator.h"
-#include "utilities/webContext.h"
+#include "session/app-preferences.h"
+#include "widgets/navigator.h"
+#include "webContext.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -2,8 +2,8 @@
 
 #include "dashboard-fixture.h"
 
-#include "widgets/dashboard-side.h"
-#include "widgets/dashboard-welcome.h"
+#include "screens/dashboard/dashboard-side.h"
+#include "screens/dashboard/dashboard-welcome.h"
 #include "widgets/icons.h"
 #include "widgets/svg-picture.h"
 

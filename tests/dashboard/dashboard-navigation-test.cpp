@@ -3,7 +3,7 @@
 
 #include "dashboard-fixture.h"
 
-#include "widgets/dashboard-welcome.h"
+#include "screens/dashboard/dashboard-welcome.h"
 
 #include <QAbstractButton>
 #include <QTest>

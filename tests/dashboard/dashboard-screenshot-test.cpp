@@ -3,8 +3,8 @@
 
 #include "dashboard-fixture.h"
 
-#include "widgets/biometric-setup-dialog.h"
-#include "widgets/dashboard-welcome.h"
+#include "screens/dashboard/biometric-setup-dialog.h"
+#include "screens/dashboard/dashboard-welcome.h"
 
 #include <QLabel>
 #include <QScrollArea>

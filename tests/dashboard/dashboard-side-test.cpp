@@ -3,8 +3,8 @@
 
 #include "dashboard-fixture.h"
 
-#include "widgets/dashboard-side.h"
-#include "widgets/dashboard-welcome.h"
+#include "screens/dashboard/dashboard-side.h"
+#include "screens/dashboard/dashboard-welcome.h"
 
 #include <QVBoxLayout>
 

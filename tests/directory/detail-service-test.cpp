@@ -1,7 +1,7 @@
 #include "directory-support.h"
 
 #include "services/searchDetail-service.h"
-#include "utilities/http-client.h"
+#include "net/http-client.h"
 
 #include <QSet>
 #include <QUrlQuery>
@@ -22,7 +22,7 @@ SearchDetailServiceParameters referencePoint(const QString& id, bool includeMeta
 }
 
 SearchDetailServiceResponse fetch(const QString& id) {
-  SearchDetailService service(std::make_shared<HttpClient>());
+  SearchDetailService service([] { return webContext().environment().apiBaseUrl(); }, std::make_shared<HttpClient>());
   return run(service.getSearchDetail(referencePoint(id)));
 }
 
@@ -40,7 +40,7 @@ std::string fetchError(const QString& id) {
 TEST(DetailService, Url) {
   installFakePlatform();
   webContext();
-  apiBaseUrl = "https://api.corvane.example";
+  webContext().environment().setApiBaseUrl("https://api.corvane.example");
   struct Case {
     SearchDetailServiceParameters parameters;
     QString expected;
@@ -61,8 +61,8 @@ TEST(DetailService, Url) {
       {SearchDetailServiceParameters("x", -118.0, 33.5, true),
        "https://api.corvane.example/api/v1/provider-search/detail?ID=x&longitude=-118&latitude=33.5&include_metadata=true"},
   };
-  for (const Case& c : cases) EXPECT_EQ(c.parameters.searchDetailURL(), c.expected);
-  apiBaseUrl = defaultServicesEndpoint();
+  for (const Case& c : cases) EXPECT_EQ(c.parameters.searchDetailURL(webContext().environment().apiBaseUrl()), c.expected);
+  webContext().environment().setApiBaseUrl(defaultServicesEndpoint());
 }
 
 TEST(DetailService, FetchesADoctor) {
@@ -186,13 +186,13 @@ TEST(DetailService, FailedRequestsGiveAResponseWithoutRecord) {
 TEST(DetailService, NoBackEndGivesAResponseWithoutRecord) {
   installFakePlatform();
   webContext();
-  apiBaseUrl = closedPortUrl();
+  webContext().environment().setApiBaseUrl(closedPortUrl());
   LogCapture capture;
   const SearchDetailServiceResponse r = fetch("P2001");
   EXPECT_FALSE(r.doctor || r.location);
   EXPECT_EQ(r.id, "P2001");
   EXPECT_TRUE(capture.logged("Error getting search detail for P2001"));
-  apiBaseUrl = defaultServicesEndpoint();
+  webContext().environment().setApiBaseUrl(defaultServicesEndpoint());
 }
 
 TEST(DetailService, RepliesThatDoNotReadReachTheCaller) {

@@ -8,7 +8,7 @@
 #include "sample-settings.h"
 #include "server-fixture.h"
 #include "test-helpers.h"
-#include "utilities/webContext.h"
+#include "webContext.h"
 
 #include <QHostAddress>
 #include <QTcpServer>
@@ -55,9 +55,9 @@ class DirectoryServer : public SampleServerFixture {
     webContext();  // made first: a new web context resets apiBaseUrl
     sample::registerDirectoryRoutes(server, sample::SampleSettings{});
     if (!server.listen(0)) throw std::runtime_error("sample back end cannot listen");
-    apiBaseUrl = server.baseUrl();
+    webContext().environment().setApiBaseUrl(server.baseUrl());
   }
-  ~DirectoryServer() { apiBaseUrl = defaultServicesEndpoint(); }
+  ~DirectoryServer() { webContext().environment().setApiBaseUrl(defaultServicesEndpoint()); }
 };
 
 // A URL on this machine where nothing listens (a port that was free a moment ago).

@@ -4,6 +4,7 @@
 #include "models/searchBase-model.h"
 #include "models/searchDoctors-model.h"
 #include "models/searchLocations-model.h"
+#include "net/picture-loader.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -15,6 +16,11 @@ using namespace corvane;
 using namespace corvane::testing;
 
 namespace {
+
+// A record's avatar as the screens load it: the photo, else the kind's default picture.
+QCoro::Task<QImage> loadProfile(const SearchBase& record) {
+  return loadImageWithFallback(record.profileImage(), record.defaultProfileSvg(), QSize(64, 64));
+}
 
 // A practising location with only the keys it requires: every common key absent.
 Json bareLocation() { return Json::parse(R"({"coordinates": {"longitude": -118.2, "latitude": 33.8}})"); }
@@ -191,7 +197,7 @@ TEST_F(DirectoryRecordBase, HealthSystemMarkerIsTheBrandLogo) {
   EXPECT_THROW(
       {
         try {
-          (void)Doctor().healthSystemInNetworkSvg();
+          (void)Doctor().healthSystemInNetworkSvg(webContext().brands());
         } catch (const std::exception& e) {
           EXPECT_STREQ(e.what(), "Brands not loaded - call loadBrands() first");
           throw;
@@ -206,7 +212,7 @@ TEST_F(DirectoryRecordBase, HealthSystemMarkerIsTheBrandLogo) {
   webContext().setBrands(brands);
   const BrandPtr brand = brands->currentBrand();
   ASSERT_TRUE(brand);
-  EXPECT_EQ(Doctor().healthSystemInNetworkSvg(), ImageSource::svgAsset(brand->logoAssetPath()));
+  EXPECT_EQ(Doctor().healthSystemInNetworkSvg(webContext().brands()), ImageSource::svgAsset(brand->logoAssetPath()));
 }
 
 TEST_F(DirectoryRecordBase, WriterStartsWithTheSevenCommonKeys) {
@@ -257,7 +263,7 @@ TEST_F(DirectoryRecordBase, AvatarFallsBackToTheDefaultPictureWhenThePhotoFails)
   const QString base = backend.server.baseUrl();
   LogCapture capture;
 
-  const QImage photo = run(withPhoto(base + "/photos/ok.png").loadProfileImage(QSize(64, 64)));
+  const QImage photo = run(loadProfile(withPhoto(base + "/photos/ok.png")));
   EXPECT_EQ(photo.size(), QSize(40, 30));
   EXPECT_EQ(photo.pixelColor(5, 5), QColor(Qt::red));
 
@@ -274,7 +280,7 @@ TEST_F(DirectoryRecordBase, AvatarFallsBackToTheDefaultPictureWhenThePhotoFails)
   };
   for (const Case& c : failures) {
     backend.server.clearJournal();
-    const QImage shown = run(withPhoto(c.url).loadProfileImage(QSize(64, 64)));
+    const QImage shown = run(loadProfile(withPhoto(c.url)));
     // The default location picture, drawn at the asked size.
     EXPECT_FALSE(shown.isNull()) << c.url.toStdString();
     EXPECT_EQ(shown.size(), QSize(64, 64)) << c.url.toStdString();

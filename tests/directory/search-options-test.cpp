@@ -1,6 +1,8 @@
 #include "directory-support.h"
 
 #include "models/searchOptions-model.h"
+#include "services/searchOptions-service.h"
+#include "webContext.h"
 
 #include <QSet>
 
@@ -30,6 +32,10 @@ Json optionsWithMappings(const char* mappings) {
   Json json = Json::parse(R"({"sort_by_code": [], "output_mode": [], "max_radius_miles": []})");
   json["fieldMappings"] = Json::parse(mappings);
   return json;
+}
+
+SearchOptionsService optionsService() {
+  return SearchOptionsService([] { return webContext().environment().apiBaseUrl(); });
 }
 
 std::string loadError(const std::function<QCoro::Task<SearchOptions>()>& load) {
@@ -270,7 +276,7 @@ TEST(SearchOptionsLoading, LoadsDoctorsThenLocations) {
   slow.delayMs = 300;
   backend.server.script("GET", doctorsPath, slow);
 
-  const SearchOptions options = run(SearchOptions::getSearchOptions());
+  const SearchOptions options = run(optionsService().getSearchOptions());
   EXPECT_EQ(options.doctorOptions.defaultSortOption().code, "APP");
   EXPECT_EQ(options.locationOptions.defaultSortOption().code, "D");
   EXPECT_TRUE(options.locationOptions.filterMapping.contains("holdMyPlace"));
@@ -303,7 +309,7 @@ TEST(SearchOptionsLoading, FailedDoctorsRequestStopsTheLoad) {
     DirectoryServer backend;
     c.arrange(backend);
     LogCapture capture;
-    EXPECT_EQ(loadError(&SearchOptions::getSearchOptions), "Failed to load search options") << c.why;
+    EXPECT_EQ(loadError([] { return optionsService().getSearchOptions(); }), "Failed to load search options") << c.why;
     EXPECT_EQ(backend.requestsTo(locationsPath).size(), c.locationRequests) << c.why;
     EXPECT_TRUE(capture.logged("Search options request failed")) << c.why;
     EXPECT_TRUE(capture.logged("Failed to load search options Failed to load search options")) << c.why;
@@ -315,10 +321,10 @@ TEST(SearchOptionsLoading, FailedDoctorsRequestStopsTheLoad) {
 TEST(SearchOptionsLoading, NoBackEndFailsTheLoad) {
   installFakePlatform();
   webContext();
-  apiBaseUrl = closedPortUrl();
+  webContext().environment().setApiBaseUrl(closedPortUrl());
   LogCapture capture;
-  EXPECT_EQ(loadError(&SearchOptions::getSearchOptions), "Failed to load search options");
-  apiBaseUrl = defaultServicesEndpoint();
+  EXPECT_EQ(loadError([] { return optionsService().getSearchOptions(); }), "Failed to load search options");
+  webContext().environment().setApiBaseUrl(defaultServicesEndpoint());
 }
 
 TEST(SearchOptionsLoading, RepliesThatDoNotRead) {
@@ -342,7 +348,7 @@ TEST(SearchOptionsLoading, RepliesThatDoNotRead) {
     backend.server.script("GET", doctorsPath, c.reply);
     LogCapture capture;
     if (c.error.empty()) {
-      const SearchOptions options = run(SearchOptions::getSearchOptions());
+      const SearchOptions options = run(optionsService().getSearchOptions());
       // Three empty lists and no mappings, even though the reply had mappings.
       EXPECT_TRUE(options.doctorOptions.sortOptions.isEmpty());
       EXPECT_TRUE(options.doctorOptions.outputModeOptions.isEmpty());
@@ -350,7 +356,7 @@ TEST(SearchOptionsLoading, RepliesThatDoNotRead) {
       EXPECT_TRUE(options.doctorOptions.filterMapping.isEmpty());
       EXPECT_EQ(options.locationOptions.sortOptions.size(), 3);
     } else {
-      const std::string error = loadError(&SearchOptions::getSearchOptions);
+      const std::string error = loadError([] { return optionsService().getSearchOptions(); });
       EXPECT_NE(error.find(c.error), std::string::npos) << c.why << ": " << error;
       EXPECT_TRUE(capture.logged("Failed to load search options ")) << c.why;
       EXPECT_TRUE(backend.requestsTo(locationsPath).isEmpty()) << c.why;

@@ -3,15 +3,15 @@
 #include "fake-platform.h"
 #include "test-helpers.h"
 
-#include "dashboard_page.h"
-#include "login_responsive.h"
+#include "screens/dashboard/dashboard_page.h"
+#include "screens/signin/login_responsive.h"
 #include "main.h"
 #include "models/patient-model.h"
 #include "sample-routes.h"
 #include "sample-server.h"
 #include "sample-settings.h"
-#include "utilities/navigator.h"
-#include "utilities/webContext.h"
+#include "widgets/navigator.h"
+#include "webContext.h"
 #include "widgets/snackbar.h"
 
 #include <QFile>
@@ -40,7 +40,7 @@ class AppFlowTest : public ::testing::Test {
     const QByteArray bytes = QByteArray::fromStdString(doc.dump());
     server.setBrandsDocument(bytes);
     platform->preferences.insert("brands_json_cache", QString::fromUtf8(bytes));
-    contentEndpoint = server.baseUrl();
+    webContext().environment().setContentEndpoint(server.baseUrl());
     view = std::make_unique<AppViewController>(AppViewController::NoStart{});
     view->resize(1280, 820);
     view->show();
@@ -48,7 +48,7 @@ class AppFlowTest : public ::testing::Test {
   }
   void TearDown() override {
     view.reset();
-    contentEndpoint = defaultContentEndpoint();
+    webContext().environment().setContentEndpoint(defaultContentEndpoint());
   }
   Navigator* navigator() { return Navigator::root(); }
   AppLoginResponsive* signInPage() {
@@ -66,7 +66,7 @@ class AppFlowTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(AppFlowTest, SignInReachesTheDashboardAndSignOutReturns) {
-  EXPECT_EQ(apiBaseUrl, server.baseUrl());
+  EXPECT_EQ(webContext().environment().apiBaseUrl(), server.baseUrl());
   AppLoginResponsive* login = signInPage();
   ASSERT_TRUE(login);
   EXPECT_EQ(navigator()->depth(), 1);

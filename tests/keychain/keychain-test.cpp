@@ -3,7 +3,7 @@
 #include "platform/plugin-registry.h"
 #include "plugins/native-plugins.h"
 #include "test-helpers.h"
-#include "utilities/oauth-token.h"
+#include "session/oauth-token.h"
 
 #include <QDateTime>
 #include <QUuid>

@@ -1,14 +1,14 @@
 #include "fake-platform.h"
 #include "test-helpers.h"
 
-#include "dashboard_page.h"
+#include "screens/dashboard/dashboard_page.h"
 #include "models/patient-model.h"
 #include "models/searchOptions-model.h"
 #include "sample-routes.h"
 #include "sample-server.h"
 #include "sample-settings.h"
-#include "utilities/navigator.h"
-#include "utilities/webContext.h"
+#include "widgets/navigator.h"
+#include "webContext.h"
 
 #include <QLabel>
 
@@ -36,7 +36,7 @@ class PatientContextTest : public ::testing::Test {
     server = std::make_unique<sample::SampleServer>();
     sample::registerSampleRoutes(*server, settings);
     ASSERT_TRUE(server->listen());
-    apiBaseUrl = server->baseUrl();
+    webContext().environment().setApiBaseUrl(server->baseUrl());
     ASSERT_TRUE(run(webContext().login(settings.userName, settings.password)));
     EXPECT_EQ(webContext().supportsAllDataAtOnce, allAtOnce);
     server->clearJournal();

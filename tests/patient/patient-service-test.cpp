@@ -4,7 +4,7 @@
 #include "patient-support.h"
 
 #include "services/patient-service.h"
-#include "utilities/http-client.h"
+#include "net/http-client.h"
 
 #include <QElapsedTimer>
 #include <QHostAddress>
@@ -68,7 +68,7 @@ class PatientServiceTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(backend.signIn()); }
   PatientServer backend;
-  PatientService service;
+  PatientService service = webContext().patientService();
 };
 
 TEST_F(PatientServiceTest, EachReadSendsOneAuthorizedRequestAndReadsItsList) {
@@ -104,7 +104,7 @@ TEST(PatientServiceWholeRecord, InfoCarriesTheWholeRecordWhenTheServerSaysSo) {
   ASSERT_TRUE(backend.signIn());
   EXPECT_TRUE(webContext().supportsAllDataAtOnce);
   LogCapture capture;
-  const Patient p = run(PatientService().getPatient());
+  const Patient p = run(webContext().patientService().getPatient());
   EXPECT_EQ(backend.server.journal().size(), 1);
   EXPECT_EQ(p.phoneNumbers().phoneNumbers.size(), 3);
   EXPECT_EQ(p.emailAddresses().emailAddresses.size(), 2);
@@ -154,7 +154,7 @@ TEST_F(PatientServiceTest, AnErrorStatusReachesTheCallerAsTheClientsError) {
 TEST_F(PatientServiceTest, NoConnectionReachesTheCallerAsTheClientsError) {
   QTcpServer probe;
   probe.listen(QHostAddress::LocalHost, 0);
-  apiBaseUrl = QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort());
+  webContext().environment().setApiBaseUrl(QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort()));
   probe.close();
   try {
     run(service.getAllergies());
@@ -284,7 +284,7 @@ TEST_F(PatientServiceTest, A401IsRefreshedOnceAndSentAgain) {
 TEST(PatientServiceSignedOut, WithoutATokenTheServerRefuses) {
   PatientServer backend;
   try {
-    run(PatientService().getPatient());
+    run(webContext().patientService().getPatient());
     ADD_FAILURE() << "no failure";
   } catch (const HttpException& e) {
     EXPECT_EQ(e.statusCode(), 401);
@@ -296,7 +296,7 @@ TEST(PatientServiceParallel, ElevenCallsRunAtOnce) {
   settings.patientDelayMs = 300;
   PatientServer backend(settings);
   ASSERT_TRUE(backend.signIn());
-  PatientService service;
+  PatientService service = webContext().patientService();
 
   QElapsedTimer timer;
   timer.start();

@@ -11,7 +11,7 @@
 #include "models/patient-model.h"
 #include "patient-routes.h"
 #include "sample-settings.h"
-#include "utilities/webContext.h"
+#include "webContext.h"
 
 #include <QFile>
 #include <QString>
@@ -86,7 +86,7 @@ class PatientServer : public SampleServerFixture {
     if (!server.listen()) throw std::runtime_error("cannot listen");
     // The web context is made first: making it resets apiBaseUrl.
     webContext().setPackageInfo(PackageInfo{"Corvane", "1.0.0", "7"});
-    apiBaseUrl = server.baseUrl();
+    webContext().environment().setApiBaseUrl(server.baseUrl());
   }
   ~PatientServer() { resetWebContext(); }
 

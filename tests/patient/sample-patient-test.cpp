@@ -4,7 +4,7 @@
 
 #include "patient-support.h"
 
-#include "utilities/http-client.h"
+#include "net/http-client.h"
 
 #include <QElapsedTimer>
 

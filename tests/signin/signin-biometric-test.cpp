@@ -7,7 +7,7 @@ using namespace corvane::testing;
 using corvane::sample::Reply;
 
 namespace {
-BiometricAuthService& service() { return BiometricAuthService::instance(); }
+BiometricAuthService& service() { return webContext().biometricService(); }
 }  // namespace
 
 class BiometricTest : public SignInFixture {

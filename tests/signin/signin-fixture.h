@@ -4,12 +4,12 @@
 #include "test-helpers.h"
 
 #include "auth-routes.h"
-#include "dashboard_page.h"
-#include "login_responsive.h"
+#include "screens/dashboard/dashboard_page.h"
+#include "screens/signin/login_responsive.h"
 #include "sample-server.h"
 #include "sample-settings.h"
-#include "utilities/navigator.h"
-#include "utilities/webContext.h"
+#include "widgets/navigator.h"
+#include "webContext.h"
 #include "widgets/snackbar.h"
 
 #include <QLineEdit>
@@ -37,10 +37,10 @@ class SignInFixture : public ::testing::Test {
     server.clearScripts();
     server.clearJournal();
     platform = installFakePlatform();
-    contentEndpoint = server.baseUrl();
+    webContext().environment().setContentEndpoint(server.baseUrl());
     server.script("GET", "/config/brands.json", sample::Reply::text(503, ""));
     run(webContext().loadBrandsWithUpdates());
-    apiBaseUrl = server.baseUrl();
+    webContext().environment().setApiBaseUrl(server.baseUrl());
     webContext().setPackageInfo(PackageInfo{"Corvane", "1.0.0", "7"});
     window = std::make_unique<QWidget>();
     window->resize(1000, 800);
@@ -50,7 +50,7 @@ class SignInFixture : public ::testing::Test {
   }
   void TearDown() override {
     window.reset();
-    contentEndpoint = defaultContentEndpoint();
+    webContext().environment().setContentEndpoint(defaultContentEndpoint());
   }
 
   AppLoginResponsive* openSignIn() {

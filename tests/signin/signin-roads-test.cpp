@@ -1,6 +1,6 @@
 #include "signin-fixture.h"
 
-#include "utilities/http-client.h"
+#include "net/http-client.h"
 
 using namespace corvane;
 using namespace corvane::testing;
@@ -115,7 +115,7 @@ TEST_F(SignInFixture, ExpiredRefreshTokenIsNotSent) {
   sample::SampleServer expired;
   sample::registerAuthRoutes(expired, expiring);
   ASSERT_TRUE(expired.listen());
-  apiBaseUrl = expired.baseUrl();
+  webContext().environment().setApiBaseUrl(expired.baseUrl());
   ASSERT_TRUE(run(webContext().login(settings.userName, settings.password)));
   expired.clearJournal();
   EXPECT_FALSE(run(webContext().refreshLogin()));
@@ -176,7 +176,7 @@ TEST_F(SignInFixture, A401IsRefreshedOnceAndSentAgain) {
   storeValidPair();
   webContext().accessToken.value = "expired.or.wrong";  // the server refuses this one
   auto client = webContext().authenticatedClient();
-  const HttpResponse response = run(client->get(apiBaseUrl + "/api/v1/patient/info"));
+  const HttpResponse response = run(client->get(webContext().environment().apiBaseUrl() + "/api/v1/patient/info"));
   EXPECT_EQ(response.statusCode, 200);
   EXPECT_EQ(calls, 2);
   EXPECT_EQ(requests("/api/v1/authenticate/refresh").size(), 1);
@@ -191,7 +191,7 @@ TEST_F(SignInFixture, A401AfterTheResendGoesToTheCaller) {
   server.script("GET", "/api/v1/patient/info", Reply::json(401, {{"error", "unauthorized"}}));
   auto client = webContext().authenticatedClient();
   try {
-    run(client->get(apiBaseUrl + "/api/v1/patient/info"));
+    run(client->get(webContext().environment().apiBaseUrl() + "/api/v1/patient/info"));
     ADD_FAILURE() << "no error";
   } catch (const HttpException& e) {
     EXPECT_EQ(e.statusCode(), 401);
@@ -204,7 +204,7 @@ TEST_F(SignInFixture, A401WithAnExpiredRefreshTokenIsNotRefreshed) {
   server.script("GET", "/api/v1/patient/info", Reply::json(401, {{"error", "unauthorized"}}));
   webContext().refreshToken.value.reset();
   auto client = webContext().authenticatedClient();
-  EXPECT_THROW(run(client->get(apiBaseUrl + "/api/v1/patient/info")), HttpException);
+  EXPECT_THROW(run(client->get(webContext().environment().apiBaseUrl() + "/api/v1/patient/info")), HttpException);
   EXPECT_TRUE(requests("/api/v1/authenticate/refresh").isEmpty());
   EXPECT_EQ(requests("/api/v1/patient/info").size(), 1);
 }
@@ -218,7 +218,7 @@ TEST_F(SignInFixture, Concurrent401sShareOneRefresh) {
   std::vector<QCoro::Task<HttpResponse>> tasks;
   for (int i = 0; i < 5; ++i) {
     clients.push_back(webContext().authenticatedClient());
-    tasks.push_back(clients.back()->get(apiBaseUrl + "/api/v1/patient/info"));
+    tasks.push_back(clients.back()->get(webContext().environment().apiBaseUrl() + "/api/v1/patient/info"));
   }
   for (auto& t : tasks) EXPECT_EQ(run(std::move(t)).statusCode, 200);
   EXPECT_EQ(requests("/api/v1/authenticate/refresh").size(), 1);
@@ -232,7 +232,7 @@ TEST_F(SignInFixture, TheBearerTokenGoesToNoOtherOrigin) {
   server.script("GET", "/api/v1/patient/info",
                 Reply{302, {}, {{"Location", (other.baseUrl() + "/steal").toUtf8()}}, 0, false});
   auto client = webContext().authenticatedClient();
-  EXPECT_ANY_THROW(run(client->get(apiBaseUrl + "/api/v1/patient/info")));
+  EXPECT_ANY_THROW(run(client->get(webContext().environment().apiBaseUrl() + "/api/v1/patient/info")));
   EXPECT_TRUE(other.journal().isEmpty());
 }
 
@@ -265,13 +265,13 @@ TEST_F(SignInFixture, LogoutFromAGonePageDoesNotNavigate) {
 
 TEST_F(SignInFixture, APairOfAnotherApiHostIsDiscarded) {
   storeValidPair();
-  EXPECT_EQ(platform->secrets.value("token_api_host"), apiBaseUrl);
+  EXPECT_EQ(platform->secrets.value("token_api_host"), webContext().environment().apiBaseUrl());
   webContext().accessToken.value.reset();
   webContext().refreshToken.value.reset();
-  const QString issuer = apiBaseUrl;
-  apiBaseUrl = "https://api.elsewhere.example";
+  const QString issuer = webContext().environment().apiBaseUrl();
+  webContext().environment().setApiBaseUrl("https://api.elsewhere.example");
   run(webContext().loadTokensFromPreferences());
   EXPECT_FALSE(webContext().accessToken.value);
   EXPECT_FALSE(platform->secrets.contains("refreshToken"));
-  apiBaseUrl = issuer;
+  webContext().environment().setApiBaseUrl(issuer);
 }

@@ -2,7 +2,7 @@
 
 #include "platform/preferences.h"
 #include "plugins/native-plugins.h"
-#include "utilities/webContext.h"
+#include "webContext.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -3,8 +3,8 @@
 #include "services/biometric-auth-service.h"
 #include "utilities/app-config.h"
 #include "utilities/app-log.h"
-#include "utilities/navigator.h"
-#include "utilities/webContext.h"
+#include "widgets/navigator.h"
+#include "webContext.h"
 #include "widgets/icons.h"
 #include "widgets/progress-ring.h"
 #include "widgets/snackbar.h"
@@ -50,7 +50,7 @@ BiometricSetupDialog::BiometricSetupDialog(QString username, QString password, Q
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint),
       username(std::move(username)),
       password_(std::move(password)),
-      _biometricService(BiometricAuthService::instance()) {
+      _biometricService(webContext().biometricService()) {
   setObjectName("BiometricSetupDialog");
   setWindowTitle("Enable Biometric Login?");
   setAccessibleName("Enable Biometric Login?");
@@ -178,7 +178,7 @@ QCoro::Task<void> BiometricSetupDialog::show(QWidget* context, QString username,
     co_return;
   }
 
-  BiometricAuthService& service = BiometricAuthService::instance();
+  BiometricAuthService& service = webContext().biometricService();
   auto askCall = service.shouldNotAskAgain();
   const bool dontAsk = co_await std::move(askCall);
   printLine("BiometricSetupDialog: shouldNotAskAgain = " + yesNo(dontAsk));

@@ -1,9 +1,9 @@
 // The dashboard's shared pieces, and the builders of its health-plan banner, welcome
 // section and main column (members of PatientDashboardResponsive).
 
-#include "dashboard-welcome.h"
+#include "screens/dashboard/dashboard-welcome.h"
 
-#include "dashboard_responsive.h"
+#include "screens/dashboard/dashboard_responsive.h"
 #include "utilities/app-config.h"
 #include "utilities/app-log.h"
 #include "utilities/extensions.h"

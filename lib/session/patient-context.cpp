@@ -1,27 +1,48 @@
-// The web context's patient context: loading the record and the search options
-// after sign-in, and the pages around the dashboard.
-#include "webContext.h"
+// The patient context: loading the record and the search options after sign-in.
+#include "patient-context.h"
 
 #include "models/patient-model.h"
 #include "models/searchOptions-model.h"
-#include "services/patient-service.h"
+#include "net/http-client.h"
+#include "services/searchOptions-service.h"
+#include "session/auth-session.h"
+#include "session/environment.h"
 #include "utilities/app-log.h"
-#include "utilities/navigator.h"
+
+#include <QPointer>
 
 #include <exception>
 
 namespace corvane {
 
-Patient& WebContext::patient() {
+PatientContext::PatientContext(Environment& environment, AuthSession& auth, QObject* parent)
+    : QObject(parent), environment_(environment), auth_(auth) {
+  connect(&auth, &AuthSession::sessionEnded, this, &PatientContext::forget);
+}
+
+PatientContext::~PatientContext() = default;
+
+void PatientContext::forget() {
+  patient_.reset();
+  searchOptions_.reset();
+}
+
+PatientService PatientContext::patientService() {
+  return PatientService([auth = QPointer<AuthSession>(&auth_)]() -> std::unique_ptr<HttpClient> {
+        if (!auth) throw std::runtime_error("The session has ended");
+        return auth->authenticatedClient();
+      },
+      [env = QPointer<Environment>(&environment_)] { return env ? env->apiBaseUrl() : QString(); });
+}
+
+Patient& PatientContext::patient() {
   if (!patient_) throw std::runtime_error("Patient not loaded");
   return *patient_;
 }
 
-WebContext::~WebContext() = default;
+void PatientContext::setPatient(std::unique_ptr<Patient> patient) { patient_ = std::move(patient); }
 
-void WebContext::setPatient(std::unique_ptr<Patient> patient) { patient_ = std::move(patient); }
-
-SearchOptions& WebContext::searchOptions() {
+SearchOptions& PatientContext::searchOptions() {
   if (!searchOptions_) throw std::runtime_error("Search options not loaded");
   return *searchOptions_;
 }
@@ -39,8 +60,8 @@ QCoro::Task<std::optional<T>> settle(QCoro::Task<T> task, std::exception_ptr* fi
 }
 }  // namespace
 
-QCoro::Task<Patient> WebContext::loadPatient(bool allDataAtOnce) {
-  PatientService service;
+QCoro::Task<Patient> PatientContext::loadPatient(bool allDataAtOnce) {
+  PatientService service = patientService();
   try {
     if (allDataAtOnce) {
       clog.info("Loading patient data with single call (MongoDB implementation)");
@@ -91,11 +112,14 @@ QCoro::Task<Patient> WebContext::loadPatient(bool allDataAtOnce) {
   }
 }
 
-QCoro::Task<bool> WebContext::initializePatientContext() {
+QCoro::Task<bool> PatientContext::initializePatientContext() {
   try {
-    auto load = loadPatient(supportsAllDataAtOnce);
+    auto load = loadPatient(auth_.supportsAllDataAtOnce);
     patient_ = std::make_unique<Patient>(co_await std::move(load));
-    auto options = SearchOptions::getSearchOptions();
+    SearchOptionsService optionsService([env = QPointer<Environment>(&environment_)] {
+      return env ? env->apiBaseUrl() : QString();
+    });
+    auto options = optionsService.getSearchOptions();
     searchOptions_ = std::make_unique<SearchOptions>(co_await std::move(options));
     co_return true;
   } catch (const std::exception& e) {
@@ -104,9 +128,9 @@ QCoro::Task<bool> WebContext::initializePatientContext() {
   }
 }
 
-QCoro::Task<bool> WebContext::refreshCareTeam() {
+QCoro::Task<bool> PatientContext::refreshCareTeam() {
   try {
-    PatientService service;
+    PatientService service = patientService();
     auto call = service.getPatientCareTeam();
     PatientCareTeam careTeam = co_await std::move(call);
     patient().careTeam = std::move(careTeam);
@@ -117,9 +141,9 @@ QCoro::Task<bool> WebContext::refreshCareTeam() {
   }
 }
 
-QCoro::Task<bool> WebContext::refreshAppointments() {
+QCoro::Task<bool> PatientContext::refreshAppointments() {
   try {
-    PatientService service;
+    PatientService service = patientService();
     auto call = service.getPatientAppointments();
     PatientAppointments appointments = co_await std::move(call);
     patient().appointments = std::move(appointments);
@@ -130,18 +154,6 @@ QCoro::Task<bool> WebContext::refreshAppointments() {
   }
 }
 
-QStringList WebContext::careTeamProviderIds() { return patient().distinctProviderIds(); }
-
-void WebContext::returnToDashboard(QWidget* context) {
-  Navigator* navigator = Navigator::of(context);
-  if (!navigator) navigator = Navigator::root();
-  if (navigator) navigator->popUntil("PatientDashboard");
-}
-
-void WebContext::launchSearch(QWidget* context) {
-  Q_UNUSED(context);
-  // The provider search screen is not part of this version.
-  clog.info("Get Care: the provider search (\"Provider Search\") is not available in this version");
-}
+QStringList PatientContext::careTeamProviderIds() { return patient().distinctProviderIds(); }
 
 }  // namespace corvane

@@ -1,10 +1,10 @@
-#include "dashboard_page.h"
+#include "screens/dashboard/dashboard_page.h"
 
-#include "dashboard_responsive.h"
+#include "screens/dashboard/dashboard_responsive.h"
 
 #include "models/patient-model.h"
 #include "utilities/app-log.h"
-#include "utilities/webContext.h"
+#include "webContext.h"
 #include "widgets/screen.h"
 #include "widgets/small-widgets.h"
 

@@ -1,11 +1,11 @@
-#include "dashboard_responsive.h"
+#include "screens/dashboard/dashboard_responsive.h"
 
 #include "utilities/app-config.h"
 #include "utilities/app-log.h"
-#include "utilities/webContext.h"
-#include "widgets/biometric-setup-dialog.h"
-#include "widgets/dashboard-side.h"
-#include "widgets/dashboard-welcome.h"
+#include "webContext.h"
+#include "screens/dashboard/biometric-setup-dialog.h"
+#include "screens/dashboard/dashboard-side.h"
+#include "screens/dashboard/dashboard-welcome.h"
 #include "widgets/icons.h"
 #include "widgets/svg-picture.h"
 

@@ -1,9 +1,9 @@
-#include "login_responsive.h"
+#include "screens/signin/login_responsive.h"
 
 #include "services/biometric-auth-service.h"
 #include "utilities/app-log.h"
-#include "utilities/navigator.h"
-#include "utilities/webContext.h"
+#include "widgets/navigator.h"
+#include "webContext.h"
 #include "widgets/icons.h"
 #include "widgets/progress-ring.h"
 #include "widgets/svg-picture.h"
@@ -210,7 +210,7 @@ void SlideshowHero::wheelEvent(QWheelEvent* event) {
 // ---------------------------------------------------------------- the page
 
 AppLoginResponsive::AppLoginResponsive(PackageInfo info, QWidget* parent)
-    : QWidget(parent), packageInfo(std::move(info)), _biometricService(BiometricAuthService::instance()) {
+    : QWidget(parent), packageInfo(std::move(info)), _biometricService(webContext().biometricService()) {
   setObjectName("AppLoginResponsive");
   setAutoFillBackground(true);
   QPalette p = palette();
@@ -230,8 +230,12 @@ AppLoginResponsive::AppLoginResponsive(PackageInfo info, QWidget* parent)
   hero_->onPageChanged = [](int) {};
   buildForm();
 
-  // 1.-2. Register with the web context; keep the package information there.
-  webContext().loginState = this;
+  // Follow sign-outs (the page resets its theme and biometric offer); keep the
+  // package information in the web context.
+  connect(&webContext().auth(), &AuthSession::signedOut, this, [this] {
+    setTheme(webContext().appPreferences.theme());
+    checkBiometricAvailability();
+  });
   webContext().setPackageInfo(packageInfo);
   // 3.
   setDefaults();
@@ -462,7 +466,7 @@ void AppLoginResponsive::updateVersionLine() {
   const int request = ++versionRequest_;
   QPointer<AppLoginResponsive> self(this);
   auto environment = [](QPointer<AppLoginResponsive> self, int request, QString base) -> QCoro::Task<void> {
-    auto ask = webContext().brands().environment();
+    auto ask = webContext().environment().environment();
     const QString key = co_await std::move(ask);
     if (!self || request != self->versionRequest_ || key.isEmpty()) co_return;
     self->versionLine_->setText(base + " \u2022 " + key.toUpper());

@@ -1,8 +1,8 @@
 #include "splash.h"
 
-#include "login_responsive.h"
-#include "utilities/navigator.h"
-#include "utilities/webContext.h"
+#include "routes.h"
+#include "widgets/navigator.h"
+#include "webContext.h"
 #include "widgets/icons.h"
 #include "widgets/svg-picture.h"
 
@@ -72,8 +72,7 @@ void SplashScreen::_initializeApp() {
   QPointer<SplashScreen> self(this);
   QTimer::singleShot(500, [self] {
     if (!self || !Navigator::isMounted(self)) return;
-    Navigator* navigator = Navigator::of(self);
-    navigator->pushReplacement(new AppLoginResponsive(webContext().packageInfo()));
+    Routes::pushReplacement(self, routes::signIn);
   });
 }
 

@@ -1,16 +1,12 @@
-// The web context's session: sign-in requests, the authenticated client, sign-out
-// and the dashboard page.
-#include "webContext.h"
+// The auth session: the token pair and its storage, sign-in requests and the
+// authenticated client.
+#include "auth-session.h"
 
-#include "models/patient-model.h"
-#include "models/searchOptions-model.h"
-
-#include "dashboard_page.h"
-#include "login_responsive.h"
+#include "net/http-client.h"
+#include "platform/preferences.h"
+#include "platform/secure-storage.h"
+#include "session/environment.h"
 #include "utilities/app-log.h"
-#include "utilities/http-client.h"
-#include "utilities/navigator.h"
-#include "widgets/snackbar.h"
 
 #include <QCoroSignal>
 #include <QDateTime>
@@ -19,6 +15,9 @@
 namespace corvane {
 
 namespace {
+
+// The keychain entry naming the API host of the stored token pair.
+const QString kTokenHostKey = QStringLiteral("token_api_host");
 
 // Announces the end of a token refresh to every request that waits for it.
 class RefreshInFlight : public QObject {
@@ -38,20 +37,20 @@ QString expiryText(const OAuthToken& token) {
 
 }  // namespace
 
-QCoro::Task<Position> GeoLocation::determineGeoLocation() { co_return Position{-118.18131, 33.78091}; }
+AuthSession::AuthSession(Environment& environment, QObject* parent)
+    : QObject(parent),
+      environment_(environment),
+      biometricService_([env = QPointer<Environment>(&environment)] { return env ? env->apiBaseUrl() : QString(); }) {}
 
-QCoro::Task<GeoLocation> GeoLocation::create() {
-  const Position position = co_await determineGeoLocation();
-  co_return GeoLocation{position.longitude, position.latitude};
-}
+AuthSession::~AuthSession() = default;
 
-QCoro::Task<void> WebContext::loadCoordinates() { location = co_await GeoLocation::create(); }
+QCoro::Task<void> AuthSession::loadCoordinates() { location = co_await GeoLocation::create(); }
 
-QCoro::Task<SignInOutcome> WebContext::_signIn(QString path, QByteArray body) {
+QCoro::Task<SignInOutcome> AuthSession::_signIn(QString path, QByteArray body) {
   HttpClient client;
   client.headers.insert("Content-Type", "application/x-www-form-urlencoded");
   try {
-    auto post = client.post(apiBaseUrl + path, body);
+    auto post = client.post(environment_.apiBaseUrl() + path, body);
     const HttpResponse response = co_await std::move(post);
     if (response.statusCode == 200) {
       auto init = initializeTokens(response.body);
@@ -65,7 +64,7 @@ QCoro::Task<SignInOutcome> WebContext::_signIn(QString path, QByteArray body) {
   }
 }
 
-QCoro::Task<SignInOutcome> WebContext::loginWithOutcome(QString userNameOrEmail, QString password) {
+QCoro::Task<SignInOutcome> AuthSession::loginWithOutcome(QString userNameOrEmail, QString password) {
   QList<QPair<QString, QString>> fields{{"userNameOrEmail", userNameOrEmail}, {"password", password}};
   if (location) {
     fields.append({"longitude", shortestNumber(location->lon)});
@@ -73,18 +72,18 @@ QCoro::Task<SignInOutcome> WebContext::loginWithOutcome(QString userNameOrEmail,
   }
   auto request = _signIn("/api/v1/authenticate", formEncode(fields));
   const SignInOutcome outcome = co_await std::move(request);
-  if (outcome == SignInOutcome::refused) forgetPatient();
+  if (outcome == SignInOutcome::refused) emit sessionEnded();
   co_return outcome;
 }
 
-QCoro::Task<bool> WebContext::login(QString userNameOrEmail, QString password) {
+QCoro::Task<bool> AuthSession::login(QString userNameOrEmail, QString password) {
   auto request = loginWithOutcome(std::move(userNameOrEmail), std::move(password));
   co_return (co_await std::move(request)) == SignInOutcome::signedIn;
 }
 
-QCoro::Task<bool> WebContext::refreshLogin() {
+QCoro::Task<bool> AuthSession::refreshLogin() {
   if (!refreshToken.isValid()) {
-    forgetPatient();
+    emit sessionEnded();
     co_return false;
   }
   QList<QPair<QString, QString>> fields{{"patientID", refreshToken.patientID().value_or("null")},
@@ -96,11 +95,11 @@ QCoro::Task<bool> WebContext::refreshLogin() {
   }
   auto request = _signIn("/api/v1/authenticate/refresh", formEncode(fields));
   const SignInOutcome outcome = co_await std::move(request);
-  if (outcome != SignInOutcome::signedIn) forgetPatient();
+  if (outcome != SignInOutcome::signedIn) emit sessionEnded();
   co_return outcome == SignInOutcome::signedIn;
 }
 
-QCoro::Task<bool> WebContext::initializeTokens(QByteArray responseBody) {
+QCoro::Task<bool> AuthSession::initializeTokens(QByteArray responseBody) {
   try {
     const Json body = Json::parse(responseBody.constData(), responseBody.constData() + responseBody.size());
     const QString token = QString::fromStdString(body.at("token").get<std::string>());
@@ -131,6 +130,7 @@ QCoro::Task<bool> WebContext::initializeTokens(QByteArray responseBody) {
     clog.info("Refresh token claims: " + claimsText(refreshToken.claims()) + ", expiration: " + expiryText(refreshToken));
     auto save = saveTokensToPreferences();
     co_await std::move(save);
+    emit signedIn();
     co_return true;
   } catch (const std::exception& e) {
     clog.exceptionError("Error initializing patient context", e, StackTrace::current());
@@ -138,28 +138,23 @@ QCoro::Task<bool> WebContext::initializeTokens(QByteArray responseBody) {
   }
 }
 
-void WebContext::forgetPatient() {
-  patient_.reset();
-  searchOptions_.reset();
-}
-
-bool WebContext::isValidContext() const {
+bool AuthSession::isValidContext() const {
   return accessToken.isValid() && refreshToken.isValid();
 }
 
-void WebContext::setBiometricSetupInfo(QString userName, QString password) {
+void AuthSession::setBiometricSetupInfo(QString userName, QString password) {
   biometricSetupPending = true;
   biometricSetupUserName = std::move(userName);
   biometricSetupPassword = std::move(password);
 }
 
-void WebContext::clearBiometricSetupInfo() {
+void AuthSession::clearBiometricSetupInfo() {
   biometricSetupPending = false;
   biometricSetupUserName.reset();
   biometricSetupPassword.reset();
 }
 
-QCoro::Task<bool> WebContext::_sharedRefresh() {
+QCoro::Task<bool> AuthSession::_sharedRefresh() {
   if (refreshInFlight_) {
     // Another request is refreshing already: wait for its answer.
     QPointer<QObject> inFlight = refreshInFlight_;
@@ -182,7 +177,7 @@ QCoro::Task<bool> WebContext::_sharedRefresh() {
   co_return ok;
 }
 
-std::unique_ptr<HttpClient> WebContext::authenticatedClient() {
+std::unique_ptr<HttpClient> AuthSession::authenticatedClient() {
   auto client = std::make_unique<HttpClient>();
   client->requestHook = [this](HttpRequest& request) {
     request.headers.insert("Authorization", "Bearer " + accessToken.value.value_or(QString()));
@@ -209,34 +204,93 @@ std::unique_ptr<HttpClient> WebContext::authenticatedClient() {
   return client;
 }
 
-QCoro::Task<void> WebContext::logout(QWidget* context) {
-  QPointer<QWidget> caller(context);
-  auto clear = clearTokensFromPreferences();
-  co_await std::move(clear);
-  forgetPatient();
-  clearBiometricSetupInfo();
-  auto prefs = loadAppPreferences();
-  co_await std::move(prefs);
-  if (auto* login = qobject_cast<AppLoginResponsive*>(loginState.data())) {
-    login->setTheme(appPreferences.theme());
-    login->checkBiometricAvailability();
+QString AuthSession::currentVersionText() const {
+  const PackageInfo& info = environment_.packageInfo();
+  return info.version + "+" + info.buildNumber;
+}
+
+QCoro::Task<void> AuthSession::saveTokensToPreferences() {
+  std::exception_ptr failure;
+  try {
+    auto saveBearer = accessToken.saveStoredToken();
+    co_await std::move(saveBearer);
+    auto saveRefresh = refreshToken.saveStoredToken();
+    co_await std::move(saveRefresh);
+  } catch (...) {
+    failure = std::current_exception();
   }
-  if (caller && Navigator::isMounted(caller)) {
-    if (Navigator* navigator = Navigator::of(caller)) navigator->popUntilFirst();
+  if (failure) {
+    // No plain-text fallback: a pair the keychain cannot keep is not kept at all.
+    auto clear = clearTokensFromPreferences();
+    co_await std::move(clear);
+    std::rethrow_exception(failure);
+  }
+  // The pair belongs to the API host that issued it.
+  SecureStorage storage;
+  auto writeHost = storage.write(kTokenHostKey, environment_.apiBaseUrl());
+  co_await std::move(writeHost);
+  const QString current = currentVersionText();
+  AsyncPreferenceStore store;
+  auto write = store.setString(QStringLiteral("app_version"), current);
+  co_await std::move(write);
+}
+
+QCoro::Task<void> AuthSession::loadTokensFromPreferences() {
+  auto check = _checkVersionAndClearIfNeeded();
+  co_await std::move(check);
+  auto loadBearer = accessToken.loadStoredToken();
+  co_await std::move(loadBearer);
+  auto loadRefresh = refreshToken.loadStoredToken();
+  co_await std::move(loadRefresh);
+  // A pair issued by another API host (the brand or environment changed since) is
+  // never sent to this one.
+  if (accessToken.value || refreshToken.value) {
+    std::optional<QString> host;
+    try {
+      SecureStorage storage;
+      auto readHost = storage.read(kTokenHostKey);
+      host = co_await std::move(readHost);
+    } catch (const std::exception& e) {
+      clog.error("Error reading the token pair's host: " + errorText(e));
+    }
+    if (host != environment_.apiBaseUrl()) {
+      clog.info("Stored tokens belong to another API host - clearing tokens");
+      auto clear = clearTokensFromPreferences();
+      co_await std::move(clear);
+    }
   }
 }
 
-QCoro::Task<void> WebContext::launchDashboard(QWidget* context) {
-  if (!isValidContext()) throw std::runtime_error("Invalid context");
-  Navigator* navigator = Navigator::of(context);
-  if (!navigator) navigator = Navigator::root();
-  if (!navigator) throw std::runtime_error("Invalid context");
-  navigator->push(new PatientDashboardPage(), "PatientDashboard");
-  co_return;
+QCoro::Task<void> AuthSession::clearTokensFromPreferences() {
+  try {
+    SecureStorage storage;
+    auto removeHost = storage.remove(kTokenHostKey);
+    co_await std::move(removeHost);
+  } catch (const std::exception& e) {
+    clog.error("Error clearing the token pair's host: " + errorText(e));
+  }
+  auto clearBearer = accessToken.clearStoredToken();
+  co_await std::move(clearBearer);
+  auto clearRefresh = refreshToken.clearStoredToken();
+  co_await std::move(clearRefresh);
 }
 
-void WebContext::showSnackbar(QWidget* context, const QString& message) { Snackbar::show(context, message); }
+QCoro::Task<void> AuthSession::_checkVersionAndClearIfNeeded() {
+  AsyncPreferenceStore store;
+  auto read = store.getString(QStringLiteral("app_version"));
+  const std::optional<QString> stored = co_await std::move(read);
+  const QString current = currentVersionText();
+  if (stored && *stored == current) co_return;
+  printLine("App version changed from " + stored.value_or(QStringLiteral("null")) + " to " + current +
+            " - clearing tokens");
+  auto clearBearer = accessToken.clearStoredToken();
+  co_await std::move(clearBearer);
+  auto clearRefresh = refreshToken.clearStoredToken();
+  co_await std::move(clearRefresh);
+  auto write = store.setString(QStringLiteral("app_version"), current);
+  co_await std::move(write);
+}
 
 }  // namespace corvane
 
-#include "webContext-session.moc"
+#include "auth-session.moc"

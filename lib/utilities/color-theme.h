@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QCoroTask>
 #include <QString>
 
 #include <optional>
@@ -20,22 +19,5 @@ std::optional<ColorTheme> colorThemeFromString(const QString& text);
 extern std::optional<ColorTheme> activeColorTheme;
 // The active theme, made dark first when it is still unset.
 ColorTheme currentColorTheme();
-
-// The app's own preferences, kept by the web context for the life of the process.
-class AppPreferences {
- public:
-  // Reads "theme" from the asynchronous preference store: nothing stored gives the
-  // light theme; a text naming neither theme is logged and also gives light.
-  QCoro::Task<void> load();
-
-  // The theme; before load() it takes the active colour theme (dark when unset),
-  // keeps it and logs "Theme not loaded, using default: ...".
-  ColorTheme theme();
-  // Sets the theme and the active colour theme with it.
-  void setTheme(ColorTheme theme);
-
- private:
-  std::optional<ColorTheme> theme_;
-};
 
 }  // namespace corvane

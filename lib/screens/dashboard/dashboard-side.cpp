@@ -1,12 +1,12 @@
 // The dashboard's side column pieces, and the builders of the column (members of
 // PatientDashboardResponsive).
 
-#include "dashboard-side.h"
+#include "screens/dashboard/dashboard-side.h"
 
-#include "dashboard-welcome.h"
-#include "dashboard_responsive.h"
+#include "screens/dashboard/dashboard-welcome.h"
+#include "screens/dashboard/dashboard_responsive.h"
 #include "utilities/app-config.h"
-#include "utilities/webContext.h"
+#include "webContext.h"
 #include "widgets/icons.h"
 
 #include <QFrame>

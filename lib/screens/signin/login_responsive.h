@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/device-info.h"
-#include "utilities/app-preferences.h"
+#include "session/app-preferences.h"
 
 #include <QCoroTask>
 #include <QPointer>

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <any>
+#include <functional>
+
+namespace corvane {
+
+class Navigator;
+
+// The names of the app's pages.
+namespace routes {
+inline const QString splash = QStringLiteral("/");
+inline const QString signIn = QStringLiteral("Login");
+inline const QString patientDashboard = QStringLiteral("PatientDashboard");
+}  // namespace routes
+
+// The routes table: a page factory per route name. Pages open other pages by name,
+// so no page includes the page it leads to.
+class Routes {
+ public:
+  // Makes a page from what the opener hands over (empty for most pages).
+  using Factory = std::function<QWidget*(const std::any& arguments)>;
+
+  // Adds or replaces a route (tests put their own pages in).
+  static void registerRoute(const QString& name, Factory factory);
+  // Makes the page of a route; throws std::out_of_range for an unknown name.
+  static QWidget* create(const QString& name, const std::any& arguments = {});
+
+  // Push the route's page on the navigator of `context` (the app's navigator when
+  // `context` lies on none).
+  static QWidget* push(QWidget* context, const QString& name, const std::any& arguments = {});
+  static QWidget* pushReplacement(QWidget* context, const QString& name, const std::any& arguments = {});
+};
+
+}  // namespace corvane

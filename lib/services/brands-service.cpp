@@ -1,0 +1,295 @@
+#include "brands-service.h"
+
+#include "net/http-client.h"
+#include "platform/device-info.h"
+#include "platform/preferences.h"
+#include "utilities/app-log.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+#include <algorithm>
+
+namespace corvane {
+
+namespace {
+
+QString qs(const Json& j) { return QString::fromStdString(j.get<std::string>()); }
+
+QString localNowIso() { return QDateTime::currentDateTime().toString("yyyy-MM-ddTHH:mm:ss.zzz"); }
+
+// Runs a refresh on its own; the copies keep the service and the brands alive until it ends.
+QCoro::Task<void> refreshDetached(BrandsService service, std::shared_ptr<Brands> brands) {
+  auto refresh = service.updateFromWeb(std::move(brands));
+  co_await std::move(refresh);
+}
+
+}  // namespace
+
+BrandsService::BrandsService(std::function<QString()> contentEndpoint) : contentEndpoint_(std::move(contentEndpoint)) {}
+
+QString BrandsService::brandsDocumentUrl() const { return contentEndpoint_() + "/config/brands.json"; }
+
+// ---------------------------------------------------------------- environment
+
+QCoro::Task<QString> BrandsService::currentEnvironment(BrandPtr brand) {
+  if (brand->environmentKey) co_return *brand->environmentKey;
+  try {
+    PreferenceStore* prefs = co_await PreferenceStore::getInstance();
+    if (const auto stored = prefs->getString("brand_environment_" + brand->id)) {
+      brand->environmentKey = *stored;
+      co_return *stored;
+    }
+  } catch (const std::exception& e) {
+    printLine("Error loading environment for brand " + brand->id + ": " + errorText(e));
+  }
+  co_return QStringLiteral("dev");
+}
+
+QCoro::Task<void> BrandsService::setCurrentEnvironment(BrandPtr brand, QString key) {
+  brand->environmentKey = key;
+  try {
+    PreferenceStore* prefs = co_await PreferenceStore::getInstance();
+    co_await prefs->setString("brand_environment_" + brand->id, key);
+  } catch (const std::exception& e) {
+    printLine("Error saving environment for brand " + brand->id + ": " + errorText(e));
+  }
+}
+
+QCoro::Task<QString> BrandsService::environment(std::shared_ptr<Brands> brands) {
+  BrandPtr brand = brands->currentBrand();
+  if (!brand) co_return QStringLiteral("dev");
+  BrandsService self = *this;  // the service may be a temporary: keep a copy in the call
+  auto read = self.currentEnvironment(brand);
+  co_return co_await std::move(read);
+}
+
+QCoro::Task<void> BrandsService::updateEnvironment(std::shared_ptr<Brands> brands, QString key) {
+  BrandsService self = *this;  // the service may be a temporary: keep a copy in the call
+  BrandPtr brand = brands->currentBrand();
+  if (!brand) throw std::logic_error("No current brand selected");
+  auto write = self.setCurrentEnvironment(brand, key);
+  co_await std::move(write);
+}
+
+QCoro::Task<void> BrandsService::saveCurrentBrandId(QString id) {
+  try {
+    PreferenceStore* prefs = co_await PreferenceStore::getInstance();
+    co_await prefs->setString("currentBrandId", id);
+  } catch (const std::exception& e) {
+    printLine("Error saving current brand: " + errorText(e));
+  }
+}
+
+// ---------------------------------------------------------------- asset sync
+
+QCoro::Task<bool> BrandsService::needsAssetUpdate(BrandPtr brand, QString key) {
+  const Json& assets = brand->currentAssets();
+  const std::string k = key.toStdString();
+  if (!assets.contains(k)) co_return false;
+  const QString modifiedText = qs(assets.at(k).at("lastModified"));
+  const QDateTime lastModified = QDateTime::fromString(modifiedText, Qt::ISODateWithMs);
+  if (!lastModified.isValid()) throw std::runtime_error(("Invalid date format: " + modifiedText).toStdString());
+  PreferenceStore* prefs = co_await PreferenceStore::getInstance();
+  if (const auto metadata = prefs->getString("asset_metadata")) {
+    const Json doc = Json::parse(metadata->toStdString());
+    if (!doc.is_object()) throw std::runtime_error("asset_metadata is not a JSON object");
+    const std::string recordKey = (brand->id + "_" + key).toStdString();
+    if (doc.contains(recordKey) && doc.at(recordKey).is_string()) {
+      const QDateTime downloaded = QDateTime::fromString(qs(doc.at(recordKey)), Qt::ISODateWithMs);
+      co_return lastModified > downloaded;
+    }
+  }
+  co_return true;
+}
+
+QCoro::Task<void> BrandsService::downloadAsset(BrandPtr brand, QString key, QString cdnOrigin) {
+  BrandsService self = *this;  // the service may be a temporary: keep a copy in the call
+  const auto assetUrl = brand->getAssetUrl(key);
+  if (!assetUrl) co_return;
+  QString url = *assetUrl;
+  if (!url.startsWith("http")) url = cdnOrigin + url;
+  try {
+    HttpClient client;
+    client.throwOnErrorStatus = false;
+    client.timeoutMs = std::min(client.timeoutMs, 10000);
+    auto call = client.get(url);
+    const HttpResponse response = co_await std::move(call);
+    if (response.statusCode == 200) {
+      auto save = self._saveAssetToFile(brand, key, response.body);
+      co_await std::move(save);
+      auto record = self._updateAssetMetadata(brand, key);
+      co_await std::move(record);
+    }
+  } catch (const HttpException& e) {
+    printLine("Error downloading asset " + key + " for brand " + brand->id + ": " + errorText(e));
+    if (e.kind() == HttpException::Kind::connection || e.kind() == HttpException::Kind::timeout) throw;
+  } catch (const std::exception& e) {
+    printLine("Error downloading asset " + key + " for brand " + brand->id + ": " + errorText(e));
+  }
+}
+
+QCoro::Task<void> BrandsService::_saveAssetToFile(BrandPtr brand, QString key, QByteArray bytes) {
+  try {
+    if (!isSafePathComponent(brand->id) || !isSafePathComponent(key)) {
+      throw std::runtime_error("brand id or asset key is not a plain name");
+    }
+    const QString documents = co_await PathProvider::applicationDocumentsDirectory();
+    const QString folder = documents + "/dyn-assets/svg/" + brand->id;
+    if (!QDir().mkpath(folder)) throw std::runtime_error(("cannot create " + folder).toStdString());
+    QSaveFile file(folder + "/" + Brand::_getFileNameForAssetType(key));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+      throw std::runtime_error(file.errorString().toStdString());
+    }
+  } catch (const std::exception& e) {
+    printLine("Error saving asset to file: " + errorText(e));
+  }
+}
+
+QCoro::Task<void> BrandsService::_updateAssetMetadata(BrandPtr brand, QString key) {
+  PreferenceStore* prefs = co_await PreferenceStore::getInstance();
+  Json doc = Json::object();
+  if (const auto stored = prefs->getString("asset_metadata")) {
+    doc = Json::parse(stored->toStdString());
+    if (!doc.is_object()) throw std::runtime_error("asset_metadata is not a JSON object");
+  }
+  doc[(brand->id + "_" + key).toStdString()] = localNowIso().toStdString();
+  co_await prefs->setString("asset_metadata", QString::fromStdString(doc.dump()));
+}
+
+QCoro::Task<void> BrandsService::syncBrandAssets(BrandPtr brand, QString cdnOrigin) {
+  BrandsService self = *this;  // the service may be a temporary: keep a copy in the call
+  QStringList keys;
+  try {
+    for (const auto& [k, v] : brand->currentAssets().items()) keys << QString::fromStdString(k);
+  } catch (const std::exception& e) {
+    printLine("Error syncing assets for brand " + brand->id + ": " + errorText(e));
+  }
+  std::exception_ptr unreachable;
+  for (const QString& key : keys) {
+    try {
+      auto check = self.needsAssetUpdate(brand, key);
+      if (co_await std::move(check)) {
+        auto download = self.downloadAsset(brand, key, cdnOrigin);
+        co_await std::move(download);
+      }
+    } catch (const HttpException&) {
+      // The content endpoint cannot be reached: stop asking it during this start.
+      unreachable = std::current_exception();
+      break;
+    } catch (const std::exception& e) {
+      printLine("Error checking asset " + key + " for brand " + brand->id + ": " + errorText(e));
+    }
+  }
+  try {
+    PreferenceStore* prefs = co_await PreferenceStore::getInstance();
+    co_await prefs->setString("last_asset_sync_" + brand->id, localNowIso());
+  } catch (const std::exception& e) {
+    printLine("Error recording asset sync for brand " + brand->id + ": " + errorText(e));
+  }
+  if (unreachable) std::rethrow_exception(unreachable);
+}
+
+QCoro::Task<void> BrandsService::syncAllBrands(std::shared_ptr<Brands> brands) {
+  BrandsService self = *this;  // the service may be a temporary: keep a copy in the call
+  // Walk a copy: a refresh may replace the list while a download is awaited.
+  const std::vector<BrandPtr> list = brands->brandList;
+  const QString origin = brands->cdnHost ? *brands->cdnHost : self.contentEndpoint_();
+  for (const BrandPtr& brand : list) {
+    try {
+      auto sync = self.syncBrandAssets(brand, origin);
+      co_await std::move(sync);
+    } catch (const std::exception& e) {
+      printLine("Asset sync stopped, the content endpoint cannot be reached: " + errorText(e));
+      co_return;
+    }
+  }
+}
+
+// ---------------------------------------------------------------- loading and refresh
+
+QCoro::Task<void> BrandsService::loadFromFile(Brands& brands) {
+  try {
+    QFile file(":/assets/config/brands.json");
+    if (!file.open(QIODevice::ReadOnly)) {
+      throw std::runtime_error("Unable to load asset: \"assets/config/brands.json\"");
+    }
+    brands.loadFromJson(QString::fromUtf8(file.readAll()));
+  } catch (const std::exception& e) {
+    throw std::runtime_error("Failed to load brands from file: " + std::string(e.what()));
+  }
+  co_return;
+}
+
+QCoro::Task<void> BrandsService::loadWithFallback(std::shared_ptr<Brands> brands) {
+  BrandsService self = *this;  // the service may be a temporary: keep a copy in the call
+  PreferenceStore* prefs = co_await PreferenceStore::getInstance();
+  if (const auto cached = prefs->getString("brands_json_cache")) {
+    bool loaded = false;
+    try {
+      brands->loadFromJson(*cached);
+      loaded = true;
+    } catch (const std::exception& e) {
+      printLine("Error loading cached brands, falling back to asset: " + errorText(e));
+    }
+    if (loaded) {
+      auto current = self.loadCurrentBrandFromStorage(*brands);
+      co_await std::move(current);
+      self.startRefresh(brands);
+      co_return;
+    }
+  }
+  auto load = self.loadFromFile(*brands);
+  co_await std::move(load);
+  auto current = self.loadCurrentBrandFromStorage(*brands);
+  co_await std::move(current);
+  self.startRefresh(brands);
+}
+
+void BrandsService::startRefresh(std::shared_ptr<Brands> brands) { refreshDetached(*this, std::move(brands)); }
+
+QCoro::Task<bool> BrandsService::updateFromWeb(std::shared_ptr<Brands> brands) {
+  BrandsService self = *this;  // the service may be a temporary: keep a copy in the call
+  try {
+    HttpClient client;
+    client.throwOnErrorStatus = false;
+    auto call = client.get(brandsDocumentUrl());
+    const HttpResponse response = co_await std::move(call);
+    if (response.statusCode != 200) co_return false;
+    const QString text = response.text();
+    // Only a document that reads whole is applied and cached.
+    Brands fresh;
+    fresh.loadFromJson(text);
+    PreferenceStore* prefs = co_await PreferenceStore::getInstance();
+    co_await prefs->setString("brands_json_cache", text);
+    co_await prefs->setString("brands_last_modified", response.header("last-modified"));
+    co_await prefs->setString("brands_etag", response.header("etag"));
+    co_await prefs->setString("brands_cache_time", localNowIso());
+    brands->brandList = std::move(fresh.brandList);
+    brands->cdnHost = std::move(fresh.cdnHost);
+    auto current = self.loadCurrentBrandFromStorage(*brands);
+    co_await std::move(current);
+    co_return true;
+  } catch (const std::exception& e) {
+    printLine("Error updating brands from web: " + errorText(e));
+    co_return false;
+  }
+}
+
+QCoro::Task<void> BrandsService::loadCurrentBrandFromStorage(Brands& brands) {
+  try {
+    PreferenceStore* prefs = co_await PreferenceStore::getInstance();
+    if (const auto id = prefs->getString("currentBrandId")) {
+      BrandPtr brand = brands.findById(*id);
+      brands.setCurrentBrand(brand);
+      printLine("loadCurrentBrandFromStorage: Loaded brand " + (brand ? brand->id : QString("null")) +
+                " from storage");
+    }
+  } catch (const std::exception& e) {
+    printLine("Error loading current brand: " + errorText(e));
+  }
+}
+
+}  // namespace corvane

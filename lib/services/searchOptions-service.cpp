@@ -1,0 +1,46 @@
+#include "searchOptions-service.h"
+
+#include "net/http-client.h"
+#include "utilities/app-log.h"
+
+namespace corvane {
+
+SearchOptionsService::SearchOptionsService(std::function<QString()> apiBaseUrl) : apiBaseUrl_(std::move(apiBaseUrl)) {}
+
+QCoro::Task<SearchOptionsForType> SearchOptionsService::getSearchOptions(SearchOptionsType type) {
+  try {
+    const QString url = apiBaseUrl_() + "/api/v1/provider-search/" + memberName(type) + "/options";
+    HttpClient client;
+    client.headers.insert(QStringLiteral("accept"), QStringLiteral("application/json"));
+    std::optional<HttpResponse> response;
+    try {
+      auto call = client.get(url);
+      response = co_await std::move(call);
+    } catch (const HttpException& e) {
+      clog.error("Search options request failed (" + memberName(type) + "): " + errorText(e), StackTrace::current());
+      throw std::runtime_error("Failed to load search options");
+    }
+    co_return SearchOptionsForType::fromReply(response->json());
+  } catch (const std::exception& e) {
+    clog.error("Failed to load search options " + errorText(e), StackTrace::current());
+    throw;
+  }
+}
+
+QCoro::Task<SearchOptions> SearchOptionsService::getSearchOptions() {
+  SearchOptionsService self = *this;  // the service may be a temporary: keep a copy in the call
+  try {
+    SearchOptions options;
+    auto doctors = self.getSearchOptions(SearchOptionsType::doctors);
+    options.doctorOptions = co_await std::move(doctors);
+    // Asked only once the doctors' options have arrived and been read.
+    auto locations = self.getSearchOptions(SearchOptionsType::locations);
+    options.locationOptions = co_await std::move(locations);
+    co_return options;
+  } catch (const std::exception& e) {
+    clog.exceptionError("Failed to load search options ", e, StackTrace::current());
+    throw;
+  }
+}
+
+}  // namespace corvane

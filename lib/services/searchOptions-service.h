@@ -1,0 +1,30 @@
+#pragma once
+
+#include "models/searchOptions-model.h"
+
+#include <QCoroTask>
+#include <QString>
+
+#include <functional>
+
+namespace corvane {
+
+// Loads the provider search options from the back end.
+class SearchOptionsService {
+ public:
+  // `apiBaseUrl` gives the API base URL at the time of each request.
+  explicit SearchOptionsService(std::function<QString()> apiBaseUrl);
+
+  // The options of one kind (GET .../provider-search/<kind>/options). A failed
+  // request fails with "Failed to load search options"; a reply that is not a JSON
+  // object, or that does not read, fails with the reading error.
+  QCoro::Task<SearchOptionsForType> getSearchOptions(SearchOptionsType type);
+  // The doctors' options, then (only once they have been read) the locations'.
+  // Every failure is logged and passed on.
+  QCoro::Task<SearchOptions> getSearchOptions();
+
+ private:
+  std::function<QString()> apiBaseUrl_;
+};
+
+}  // namespace corvane

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "services/biometric-auth-service.h"
+#include "services/geolocation.h"
+#include "session/oauth-token.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace corvane {
+
+class Environment;
+class HttpClient;
+
+// How a sign-in request ended.
+enum class SignInOutcome { signedIn, refused, failed };
+
+// The patient's session with the back end: the token pair (bound to the API host that
+// issued it), password and refresh-token sign-in, the authenticated client, the
+// device's biometric sign-in and the credentials a password sign-in keeps in memory
+// until the dashboard has offered biometric sign-in.
+class AuthSession : public QObject {
+  Q_OBJECT
+ public:
+  explicit AuthSession(Environment& environment, QObject* parent = nullptr);
+  ~AuthSession() override;
+
+  // The signed-in patient's token pair (empty while signed out).
+  OAuthToken accessToken{OAuthTokenType::bearerToken};
+  OAuthToken refreshToken{OAuthTokenType::refreshToken};
+  std::optional<GeoLocation> location;
+  bool supportsAllDataAtOnce = false;
+
+  // Stores the bearer token, then the refresh token, then "app_version". When the
+  // keychain cannot store them, both tokens are emptied (in memory and, as far as the
+  // keychain allows, in storage) and the failure is thrown: the app stays signed out.
+  QCoro::Task<void> saveTokensToPreferences();
+  // Applies the version rule, then loads the bearer token, then the refresh token.
+  QCoro::Task<void> loadTokensFromPreferences();
+  // Clears the bearer token, then the refresh token (in memory and in the keychain).
+  QCoro::Task<void> clearTokensFromPreferences();
+
+  // True when the sign-in succeeded and the tokens are stored; never throws.
+  QCoro::Task<bool> login(QString userNameOrEmail, QString password);
+  QCoro::Task<bool> refreshLogin();
+  // The same, telling a refusal by the server from a failure to reach it.
+  QCoro::Task<SignInOutcome> loginWithOutcome(QString userNameOrEmail, QString password);
+  // Takes a successful sign-in reply: replaces and stores the token pair.
+  QCoro::Task<bool> initializeTokens(QByteArray responseBody);
+  // Both tokens present and unexpired.
+  bool isValidContext() const;
+  QCoro::Task<void> loadCoordinates();
+
+  // A new client that sends the bearer token and, on a 401 with a valid refresh
+  // token, refreshes (one refresh shared by all requests waiting on it) and re-sends once.
+  std::unique_ptr<HttpClient> authenticatedClient();
+
+  // The device's biometric sign-in, bound to this session's API host.
+  BiometricAuthService& biometricService() { return biometricService_; }
+
+  // The credentials of a password sign-in, kept in memory until the dashboard has
+  // offered biometric sign-in.
+  void setBiometricSetupInfo(QString userName, QString password);
+  void clearBiometricSetupInfo();
+  bool biometricSetupPending = false;
+  std::optional<QString> biometricSetupUserName;
+  std::optional<QString> biometricSetupPassword;
+
+ signals:
+  // A new token pair was stored.
+  void signedIn();
+  // A sign-in was refused or a refresh failed: what belonged to the old session goes.
+  void sessionEnded();
+  // The patient signed out (after the tokens were cleared and the preferences reloaded).
+  void signedOut();
+
+ private:
+  QCoro::Task<SignInOutcome> _signIn(QString path, QByteArray body);
+  QCoro::Task<bool> _sharedRefresh();
+  // The version rule: a pair stored by another version of the app is discarded.
+  QCoro::Task<void> _checkVersionAndClearIfNeeded();
+  QString currentVersionText() const;
+
+  Environment& environment_;
+  BiometricAuthService biometricService_;
+  QPointer<QObject> refreshInFlight_;
+};
+
+}  // namespace corvane

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "models/brands.h"
+#include "platform/device-info.h"
+#include "services/brands-service.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace corvane {
+
+// Build settings (CMake: CORVANE_DEFAULT_SERVICES_ENDPOINT, CORVANE_DEFAULT_CONTENT_ENDPOINT).
+QString defaultServicesEndpoint();
+QString defaultContentEndpoint();
+
+// Where the app talks to and as which brand: the API base URL (every back-end request
+// goes to apiBaseUrl + "/api/v1/..."), the content endpoint (the brand document and
+// relative brand assets), the brand configuration with its current brand, and the
+// package information. Changes are announced.
+class Environment : public QObject {
+  Q_OBJECT
+ public:
+  explicit Environment(QObject* parent = nullptr);
+
+  QString apiBaseUrl() const { return apiBaseUrl_; }
+  void setApiBaseUrl(const QString& url);
+  QString contentEndpoint() const { return contentEndpoint_; }
+  void setContentEndpoint(const QString& url);
+
+  // Throws "Brands not loaded - call loadBrands() first" before start-up loaded them.
+  Brands& brands() const;
+  std::shared_ptr<Brands> sharedBrands() const { return brands_; }
+  bool hasBrands() const { return static_cast<bool>(brands_); }
+  void setBrands(std::shared_ptr<Brands> brands);
+  // Makes `brand` current, stores its id without waiting and announces it.
+  void setCurrentBrand(BrandPtr brand);
+
+  // Throws "Package info not loaded" until start-up read it.
+  const PackageInfo& packageInfo() const;
+  bool hasPackageInfo() const { return packageInfo_.has_value(); }
+  void setPackageInfo(std::optional<PackageInfo> info) { packageInfo_ = std::move(info); }
+
+  // The brand configuration's loader, bound to this environment's content endpoint.
+  BrandsService brandsService() const;
+  // Makes a new, empty brand configuration current at once, then loads it from the
+  // cached copy or the built-in asset and starts the refresh.
+  QCoro::Task<void> loadBrandsWithUpdates();
+  // The current brand's environment ("dev" when none is stored).
+  QCoro::Task<QString> environment();
+
+ signals:
+  void apiBaseUrlChanged(const QString& url);
+  void contentEndpointChanged(const QString& url);
+  void brandsChanged();
+  void currentBrandChanged();
+
+ private:
+  QString apiBaseUrl_;
+  QString contentEndpoint_;
+  std::shared_ptr<Brands> brands_;
+  std::optional<PackageInfo> packageInfo_;
+};
+
+}  // namespace corvane
