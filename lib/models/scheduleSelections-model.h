@@ -141,7 +141,9 @@ class ScheduleSelections {
   // failure (a doctor without a primary location, a department without its bound
   // location) is logged as "Error updating selections"; what was applied stays.
   void updateSelections(ScheduleSelectionUpdates updates, const QDateTime& now);
-  void updateSelections(ScheduleSelectionUpdates updates) { updateSelections(std::move(updates), ScheduleClock::now()); }
+  void updateSelections(ScheduleSelectionUpdates updates) {
+    updateSelections(std::move(updates), ScheduleClock::now());
+  }
 
   // Whether the page shows the step's header and body.
   bool canDisplayStep(const ScheduleStep& step) const;

@@ -80,9 +80,8 @@ TEST(ScheduleModel, ReadsTheFixture) {
   EXPECT_EQ(newVisit.visitTypeAliases,
             (QList<VisitTypeAlias>{{"New Patient", 1, true, false}, {"First Visit", 2, false, false}}));
   // Slots in document order, the server's text kept as sent.
-  EXPECT_EQ(utcTexts(newVisit.timeSlots),
-            QStringList({"2024-03-12T23:00:00.000Z", "2024-03-12T17:00:00.000Z", "2024-03-12T20:00:00.250Z",
-                         "2024-03-10T07:30:00.000Z"}));
+  EXPECT_EQ(utcTexts(newVisit.timeSlots), QStringList({"2024-03-12T23:00:00.000Z", "2024-03-12T17:00:00.000Z",
+                                                       "2024-03-12T20:00:00.250Z", "2024-03-10T07:30:00.000Z"}));
   EXPECT_EQ(newVisit.timeSlots[0]->dateTime(), "2024-03-12T15:00:00-08:00");
   EXPECT_EQ(fm.visitTypes[1]->visitTypeAliases.size(), 0);
   EXPECT_FALSE(fm.visitTypes[1]->instructions);
@@ -301,7 +300,8 @@ TEST(ScheduleModel, SlotsOfADayFollowThePstCalendar) {
   }
   EXPECT_EQ(v.timeSlots[0]->scheduleTime().offsetFromUtc(), -8 * 3600);
   EXPECT_EQ(v.timeSlots[0]->scheduleTime().time(), QTime(23, 30));
-  EXPECT_EQ(v.timeSlots[0]->toString(), "this.dateTime=as sent: 2024-03-10T07:30:00Z  utc.toPST=Saturday 3/9 11:30 PM PST");
+  EXPECT_EQ(v.timeSlots[0]->toString(),
+            "this.dateTime=as sent: 2024-03-10T07:30:00Z  utc.toPST=Saturday 3/9 11:30 PM PST");
 }
 
 TEST(ScheduleModel, FutureMeansMoreThanTwoHoursAhead) {
@@ -310,11 +310,8 @@ TEST(ScheduleModel, FutureMeansMoreThanTwoHoursAhead) {
     const char* start;
     bool future;
   } cases[] = {
-      {"2024-03-12T11:59:00Z", false},
-      {"2024-03-12T12:00:00Z", false},  // exactly two hours: not later
-      {"2024-03-12T12:00:00.001Z", true},
-      {"2024-03-12T12:01:00Z", true},
-      {"2024-03-12T09:00:00Z", false},
+      {"2024-03-12T11:59:00Z", false},    {"2024-03-12T12:00:00Z", false},  // exactly two hours: not later
+      {"2024-03-12T12:00:00.001Z", true}, {"2024-03-12T12:01:00Z", true},  {"2024-03-12T09:00:00Z", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.start);

@@ -92,8 +92,9 @@ TEST(ScheduleSelections, TheFirstUpdateTakesTheOnlyDepartmentAndSpecialty) {
   reply = withoutItem(reply, "/schedule/departments/0/specialties/1");
   Page page(reply);
   ScheduleSelections& x = page.selections;
-  EXPECT_EQ(page.describe(), "doctor=- location=- schedule=- department=- specialty=- visitType=- timeSlot=- "
-                             "scheduled=- day=- offstage=true");
+  EXPECT_EQ(page.describe(),
+            "doctor=- location=- schedule=- department=- specialty=- visitType=- timeSlot=- "
+            "scheduled=- day=- offstage=true");
 
   const ProviderSchedule& schedule = *page.response.schedule;
   x.updateSelections({.schedule = page.response.schedule,
@@ -101,8 +102,9 @@ TEST(ScheduleSelections, TheFirstUpdateTakesTheOnlyDepartmentAndSpecialty) {
                       .department = schedule.defaultDepartment(),
                       .specialty = schedule.defaultSpecialty(),
                       .offstage = true});
-  EXPECT_EQ(page.describe(), "doctor=P2009 location=L1011 schedule=S department=d0 specialty=d0.s0 visitType=- "
-                             "timeSlot=- scheduled=false day=- offstage=true");
+  EXPECT_EQ(page.describe(),
+            "doctor=P2009 location=L1011 schedule=S department=d0 specialty=d0.s0 visitType=- "
+            "timeSlot=- scheduled=false day=- offstage=true");
   EXPECT_EQ(x.doctor(), page.doctor);
 
   QStringList shown, states;
@@ -111,9 +113,9 @@ TEST(ScheduleSelections, TheFirstUpdateTakesTheOnlyDepartmentAndSpecialty) {
     states << toString(x.stepState(*step));
   }
   EXPECT_EQ(shown, QStringList({"shown", "shown", "shown", "shown", "hidden", "hidden"}));
-  EXPECT_EQ(states, QStringList({"ScheduleStepState.complete", "ScheduleStepState.complete",
-                                 "ScheduleStepState.complete", "ScheduleStepState.open", "ScheduleStepState.disabled",
-                                 "ScheduleStepState.disabled"}));
+  EXPECT_EQ(states,
+            QStringList({"ScheduleStepState.complete", "ScheduleStepState.complete", "ScheduleStepState.complete",
+                         "ScheduleStepState.open", "ScheduleStepState.disabled", "ScheduleStepState.disabled"}));
 }
 
 TEST(ScheduleSelections, EachChangedChoiceClearsTheChoicesAfterIt) {
@@ -124,13 +126,15 @@ TEST(ScheduleSelections, EachChangedChoiceClearsTheChoicesAfterIt) {
     const char* why;
     std::function<ScheduleSelectionUpdates(Page&)> update;
     QString expected;
+    const char* logged = nullptr;  // the one line logged
   };
   const Case cases[] = {
-      {"another visit type clears the slot only", [](Page& p) { return ScheduleSelectionUpdates{.visitType = p.v(0, 0, 1)}; },
+      {"another visit type clears the slot only",
+       [](Page& p) { return ScheduleSelectionUpdates{.visitType = p.v(0, 0, 1)}; },
        "doctor=P2009 location=L1011 schedule=S department=d0 specialty=d0.s0 visitType=d0.s0.v1 timeSlot=- "
        "scheduled=false day=2024-03-12 offstage=true"},
-      {"the same visit type changes nothing", [](Page& p) { return ScheduleSelectionUpdates{.visitType = p.v(0, 0, 0)}; },
-       all},
+      {"the same visit type changes nothing",
+       [](Page& p) { return ScheduleSelectionUpdates{.visitType = p.v(0, 0, 0)}; }, all},
       {"another specialty clears visit type and slot",
        [](Page& p) { return ScheduleSelectionUpdates{.specialty = p.s(0, 1)}; },
        "doctor=P2009 location=L1011 schedule=S department=d0 specialty=d0.s1 visitType=- timeSlot=- "
@@ -162,7 +166,9 @@ TEST(ScheduleSelections, EachChangedChoiceClearsTheChoicesAfterIt) {
       {"the same schedule changes nothing",
        [](Page& p) { return ScheduleSelectionUpdates{.schedule = p.response.schedule, .doctor = p.doctor}; }, all},
       {"another doctor: its primary location, no schedule",
-       [](Page&) { return ScheduleSelectionUpdates{.doctor = std::make_shared<const Doctor>(directoryDoctor("P2001"))}; },
+       [](Page&) {
+         return ScheduleSelectionUpdates{.doctor = std::make_shared<const Doctor>(directoryDoctor("P2001"))};
+       },
        "doctor=P2001 location=L1001 schedule=- department=- specialty=- visitType=- timeSlot=- "
        "scheduled=false day=2024-03-12 offstage=true"},
       {"the measuring flag alone", [](Page&) { return ScheduleSelectionUpdates{.offstage = false}; },
@@ -173,24 +179,24 @@ TEST(ScheduleSelections, EachChangedChoiceClearsTheChoicesAfterIt) {
          return ScheduleSelectionUpdates{
              .timeSlot = std::make_shared<const ScheduleTimeSlot>(utc("2024-03-09T05:59:00"), "soon")};
        },
-       all},
+       all, "Time slot not taken, it is not in the future: "},
       {"a doctor without a primary location: the flag applied before it stays, the rest is skipped",
        [](Page& p) {
          Doctor noLocation = vasquez();
          noLocation.location = std::optional<DoctorLocation>();
-         return ScheduleSelectionUpdates{.doctor = std::make_shared<const Doctor>(noLocation),
-                                         .visitType = p.v(0, 0, 1),
-                                         .offstage = false};
+         return ScheduleSelectionUpdates{
+             .doctor = std::make_shared<const Doctor>(noLocation), .visitType = p.v(0, 0, 1), .offstage = false};
        },
        "doctor=P2009 location=L1011 schedule=S department=d0 specialty=d0.s0 visitType=d0.s0.v0 timeSlot=d0.s0.v0.t1 "
-       "scheduled=true day=2024-03-12 offstage=false"},
+       "scheduled=true day=2024-03-12 offstage=false",
+       "Error updating selections"},
       {"a department without its bound location changes nothing",
        [](Page& p) {
          auto unbound = std::make_shared<ScheduleDepartment>(*p.d(1));
          unbound->location.reset();
          return ScheduleSelectionUpdates{.department = unbound};
        },
-       all},
+       all, "Error updating selections"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
@@ -201,9 +207,13 @@ TEST(ScheduleSelections, EachChangedChoiceClearsTheChoicesAfterIt) {
     LogCapture capture;
     page.selections.updateSelections(c.update(page));
     EXPECT_EQ(page.describe(), c.expected);
-    const bool failed = QString(c.why).contains("without");
-    EXPECT_EQ(capture.logged("Error updating selections"), failed);
-    if (QString(c.why).contains("two hours")) EXPECT_TRUE(capture.logged("Time slot not taken"));
+    const QStringList logged = loggedMessages(capture);
+    if (c.logged) {
+      ASSERT_EQ(logged.size(), 1);
+      EXPECT_TRUE(logged[0].startsWith(c.logged)) << logged[0].toStdString();
+    } else {
+      EXPECT_TRUE(logged.isEmpty()) << logged.join("\n").toStdString();
+    }
   }
 }
 
@@ -220,23 +230,28 @@ TEST(ScheduleSelections, StepsShownStatesAndBadges) {
     }
     return out.join(", ");
   };
-  EXPECT_EQ(states(), "shown complete, hidden disabled #2, hidden disabled #3, hidden disabled #4, "
-                      "hidden disabled #5, hidden disabled #6");
+  EXPECT_EQ(states(),
+            "shown complete, hidden disabled #2, hidden disabled #3, hidden disabled #4, "
+            "hidden disabled #5, hidden disabled #6");
   x.updateSelections({.schedule = page.response.schedule, .doctor = page.doctor});
-  EXPECT_EQ(states(), "shown complete, shown open, hidden disabled #3, hidden disabled #4, hidden disabled #5, "
-                      "hidden disabled #6");
+  EXPECT_EQ(states(),
+            "shown complete, shown open, hidden disabled #3, hidden disabled #4, hidden disabled #5, "
+            "hidden disabled #6");
   x.updateSelections({.department = page.d(0)});
-  EXPECT_EQ(states(), "shown complete, shown complete, shown open, hidden disabled #4, hidden disabled #5, "
-                      "hidden disabled #6");
+  EXPECT_EQ(states(),
+            "shown complete, shown complete, shown open, hidden disabled #4, hidden disabled #5, "
+            "hidden disabled #6");
   x.updateSelections({.specialty = page.s(0, 0)});
   x.updateSelections({.visitType = page.v(0, 0, 0)});
-  EXPECT_EQ(states(), "shown complete, shown complete, shown complete, shown complete, shown open, "
-                      "hidden disabled #6");
+  EXPECT_EQ(states(),
+            "shown complete, shown complete, shown complete, shown complete, shown open, "
+            "hidden disabled #6");
   x.updateSelections({.timeSlot = page.t(0, 0, 0, 0)});
   EXPECT_EQ(states(), "shown complete, shown complete, shown complete, shown complete, shown complete, shown open");
   x.setScheduled(true);
-  EXPECT_EQ(states(), "shown complete, shown complete, shown complete, shown complete, shown complete, "
-                      "shown complete");
+  EXPECT_EQ(states(),
+            "shown complete, shown complete, shown complete, shown complete, shown complete, "
+            "shown complete");
 
   // The badges: green check mark, green pencil, or the number on the disabled colour.
   const ScheduleStepBadge done = x.stateBadge(ScheduleStep::timeSlot);
@@ -324,7 +339,8 @@ TEST(ScheduleSelections, AppointmentFailures) {
   const auto asIs = [] { return vasquez(); };
   const auto nothing = [](Page&) {};
   const Case cases[] = {
-      {"no slot", scheduleReply(), asIs, [](Page& p) { p.selections.updateSelections({.focusedDay = QDate(2024, 3, 13)}); },
+      {"no slot", scheduleReply(), asIs,
+       [](Page& p) { p.selections.updateSelections({.focusedDay = QDate(2024, 3, 13)}); },
        "Missing required selections"},
       {"no zip code", withValue(scheduleReply(), "/schedule/departments/0/address/zip_code", nullptr), asIs, nothing,
        "Error creating appointment: Required value missing: department.address.zipCode"},
@@ -378,8 +394,10 @@ TEST(ScheduleSelections, UpdatesAsJsonAndText) {
   EXPECT_EQ(keysOf(j), (std::vector<std::string>{"schedule", "department", "timeSlot", "offstage", "focusDate"}));
   EXPECT_EQ(j["timeSlot"], page.t(0, 0, 0, 1)->toJson());
   EXPECT_EQ(j["focusDate"], "Tuesday 3/12 12:00 AM PST");
-  EXPECT_EQ(update.toString(), "{schedule: Elena Vasquez, NP, department: 430 E 1st St, Long Beach, CA 90802, timeSlot: Tuesday 3/12 9:00 AM PST, "
-                               "offstage: true, focusDate: Tuesday 3/12 12:00 AM PST}");
+  EXPECT_EQ(update.toString(),
+            "{schedule: Elena Vasquez, NP, department: 430 E 1st St, Long Beach, CA 90802, timeSlot: Tuesday 3/12 9:00 "
+            "AM PST, "
+            "offstage: true, focusDate: Tuesday 3/12 12:00 AM PST}");
   EXPECT_EQ(ScheduleSelectionUpdates{}.toString(), "{}");
   EXPECT_EQ(ScheduleSelectionUpdates{}.toJson(), Json::object());
   const ScheduleSelectionUpdates more{.doctor = page.doctor, .specialty = page.s(0, 0), .visitType = page.v(0, 0, 0)};
