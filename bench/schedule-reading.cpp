@@ -162,7 +162,7 @@ int main(int argc, char** argv) {
   row("schedule (parse + read + bind)", read);
   row("schedule and every day of a month", readAndAsk);
   row("every day of a month only", askOnly);
-  std::printf("slotCount found over the month: %zu\n", perMonth);
+  std::printf("slots found over the month: %zu\n", perMonth);
   std::printf("ratio (schedule and every day) / bare parse: %.2fx (goal: at most 3x)\n",
               readAndAsk.medianMs / parse.medianMs);
   std::printf("(parse + read / bare parse: %.2fx)\n", read.medianMs / parse.medianMs);

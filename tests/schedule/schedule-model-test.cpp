@@ -158,8 +158,8 @@ TEST(ScheduleModel, RoundTripKeepsEveryField) {
 
 TEST(ScheduleModel, EachRequiredKeyMissingNullOrMistypedFailsNamingIt) {
   const std::string dep = "/schedule/departments/0";
-  const std::string spec = dep + "/specialties/0";
-  const std::string visit = spec + "/visit_types/0";
+  const std::string specialty = dep + "/specialties/0";
+  const std::string visit = specialty + "/visit_types/0";
   const std::string alias = visit + "/visit_type_alias/0";
   const std::string slot = visit + "/time_slots/0";
   struct Key {
@@ -174,8 +174,8 @@ TEST(ScheduleModel, EachRequiredKeyMissingNullOrMistypedFailsNamingIt) {
       {"/schedule/name", "string", Json::object()},
       {dep + "/epic_department_id", "string", 10110},
       {dep + "/location_id", "string", Json::array({"L1011"})},
-      {spec + "/epic_specialty_id", "string", 1},
-      {spec + "/epic_specialty_name", "string", false},
+      {specialty + "/epic_specialty_id", "string", 1},
+      {specialty + "/epic_specialty_name", "string", false},
       {visit + "/provider_visit_type_id", "string", 1},
       {visit + "/epic_visit_type_id", "string", 1000},
       {visit + "/epic_visit_type_name", "string", 1},
@@ -215,8 +215,8 @@ TEST(ScheduleModel, EachRequiredKeyMissingNullOrMistypedFailsNamingIt) {
       {dep + "/address", "430 E 1st St"},
       {dep + "/address/city", 90802},
       {dep + "/instructions", false},
-      {spec + "/specialty_code", 3},
-      {spec + "/visit_types", "none"},
+      {specialty + "/specialty_code", 3},
+      {specialty + "/visit_types", "none"},
       {visit + "/visit_type_alias", Json::object()},
       {alias + "/is_existing_patient_visit_type", "false"},
       {visit + "/instructions", Json::array()},
