@@ -115,6 +115,30 @@ Json errorBody(const char* error, const char* message)
     return Json{{"error", error}, {"message", message}};
 }
 
+// The point in time of an appointment's "appointment_date_time" (invalid when there is none).
+QDateTime appointmentInstant(const Json& appointment)
+{
+    const Json when = appointment.value("appointment_date_time", Json());
+    if (!when.is_string())
+        return {};
+    return QDateTime::fromString(QString::fromStdString(when.get<std::string>()), Qt::ISODateWithMs);
+}
+
+// Whether the booking's time is taken: an appointment with the same provider starts
+// at the same point in time.
+bool slotTaken(const Json& appointments, const Json& booking)
+{
+    const QDateTime when = appointmentInstant(booking);
+    if (!when.isValid())
+        return false;
+    const Json provider = booking.value("provider_id", Json());
+    for (const Json& appointment : appointments) {
+        if (appointment.value("provider_id", Json()) == provider && appointmentInstant(appointment) == when)
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 QByteArray patientFixture(const QString& fileName)
@@ -215,6 +239,9 @@ void registerPatientRoutes(SampleServer& server, const SampleSettings& settings)
                                                    request.body.constData() + request.body.size(), nullptr, false);
                      if (!body.is_object())
                          return Reply::json(400, errorBody("bad_request", "The body must be a JSON object"));
+                     // A time the provider is already booked at is refused: 409.
+                     if (slotTaken(record()["appointments"], body))
+                         return Reply::json(409, errorBody("conflict", "The time slot is already taken"));
                      Json appointment = body;
                      if (appointment.value("appointment_id", Json()).is_null())
                          appointment["appointment_id"] = "A-" + std::to_string(state->nextAppointmentNumber++);

@@ -1,0 +1,77 @@
+#include "providerSchedule-service.h"
+
+#include "utilities/app-log.h"
+#include "utilities/http-client.h"
+
+#include <optional>
+
+namespace corvane {
+
+QString ProviderScheduleServiceParameters::providerScheduleURL(const QString& apiBaseUrl) const {
+  return apiBaseUrl + "/api/v1/scheduling/provider-schedule?ID=" + encodeUriComponent(id());
+}
+
+ProviderScheduleService::ProviderScheduleService(std::shared_ptr<HttpClient> httpClient_, BaseUrl apiBaseUrl)
+    : httpClient(std::move(httpClient_)), apiBaseUrl_(std::move(apiBaseUrl)) {
+  if (!httpClient) throw std::invalid_argument("ProviderScheduleService needs an HTTP client");
+  if (!apiBaseUrl_) throw std::invalid_argument("ProviderScheduleService needs the API base URL");
+}
+
+ProviderScheduleService::ProviderScheduleService(std::shared_ptr<HttpClient> httpClient_, QString apiBaseUrl)
+    : ProviderScheduleService(std::move(httpClient_), [url = std::move(apiBaseUrl)] { return url; }) {}
+
+namespace {
+
+// The reply body as a JSON value; refuses a body that is too large or not JSON.
+Json replyJson(const HttpResponse& response, const QString& id) {
+  if (response.body.size() > ProviderScheduleService::maxReplyBytes) {
+    throw ProviderScheduleReplyError(QStringLiteral("Provider schedule reply for %1 is too large: %2 bytes")
+                                         .arg(id)
+                                         .arg(response.body.size()));
+  }
+  if (response.body.trimmed().isEmpty()) return Json(nullptr);
+  Json body = Json::parse(response.body.constData(), response.body.constData() + response.body.size(), nullptr,
+                          /*allow_exceptions=*/false);
+  if (body.is_discarded()) throw ProviderScheduleReplyError("Provider schedule reply for " + id + " is not JSON");
+  if (!body.is_null() && !body.is_object()) {
+    throw ProviderScheduleReplyError("Provider schedule reply for " + id + " is not a JSON object but " +
+                                     QString::fromLatin1(body.type_name()));
+  }
+  return body;
+}
+
+}  // namespace
+
+QCoro::Task<ProviderScheduleResponse> ProviderScheduleService::getProviderSchedule(
+    ProviderScheduleServiceParameters parameters) {
+  // The service may be gone before the reply: keep what the call needs in the call.
+  std::shared_ptr<HttpClient> http = httpClient;
+  const QString url = parameters.providerScheduleURL(apiBaseUrl_());
+  http->headers.insert(QStringLiteral("accept"), QStringLiteral("application/json"));
+  if (http->timeoutMs <= 0 || http->timeoutMs > requestTimeoutMs) http->timeoutMs = requestTimeoutMs;
+
+  std::optional<HttpResponse> response;
+  try {
+    auto call = http->get(url);
+    response = co_await std::move(call);
+  } catch (const HttpException& e) {
+    clog.exceptionError("HttpException " + errorText(e), e, StackTrace::current());
+  }
+
+  ProviderScheduleResponse result;
+  result.id = parameters.id();
+  if (!response) co_return result;
+
+  const Json body = replyJson(*response, parameters.id());
+  if (!body.is_null()) {
+    if (body.contains("schedule"))
+      co_return ProviderScheduleResponse::fromResponse(body, response->statusCode, parameters.doctor);
+    JsonFields fields(body, "ProviderScheduleResponse");
+    result.duration = fields.optString("duration");
+    result.errorMessage = fields.optString("error");
+  }
+  result.statusCode = response->statusCode;
+  co_return result;
+}
+
+}  // namespace corvane

@@ -1,0 +1,169 @@
+#pragma once
+
+// Helpers of the schedule tests: the small schedule fixture, the directory's doctors, a
+// fixed clock for the time questions, and key paths for tables of bad input.
+
+#include "server-fixture.h"
+#include "test-helpers.h"
+
+#include "auth-routes.h"
+#include "directory-routes.h"
+#include "models/providerSchedule-model.h"
+#include "models/searchDoctors-model.h"
+#include "patient-routes.h"
+#include "sample-settings.h"
+#include "schedule-routes.h"
+#include "utilities/webContext.h"
+
+#include <QFile>
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace corvane::testing {
+
+// A file of tests/schedule/data, parsed.
+inline Json scheduleTestData(const QString& fileName) {
+  QFile file(QStringLiteral(CORVANE_TEST_DATA) + "/" + fileName);
+  if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("no test data " + fileName.toStdString());
+  const QByteArray bytes = file.readAll();
+  return Json::parse(bytes.constData(), bytes.constData() + bytes.size());
+}
+
+// The small schedule reply (doctor P2009, two departments).
+inline Json scheduleReply() { return scheduleTestData("schedule.json"); }
+
+// A directory doctor in its detail form (with its practising locations).
+inline Doctor directoryDoctor(const std::string& providerId) {
+  const QByteArray bytes = sample::directoryFixture("doctor-details.json");
+  for (const Json& record : Json::parse(bytes.constData(), bytes.constData() + bytes.size()))
+    if (record.value("provider_id", std::string()) == providerId) return Doctor::fromDetailJson(record);
+  throw std::runtime_error("no directory doctor " + providerId);
+}
+
+// The fixture's doctor: P2009 practises at L1011 and L1002.
+inline const Doctor& vasquez() {
+  static const Doctor doctor = directoryDoctor("P2009");
+  return doctor;
+}
+
+// The clock of the schedule's time questions, fixed while this lives.
+class FixedScheduleClock {
+ public:
+  explicit FixedScheduleClock(QDateTime now) : now_(std::move(now)) {
+    ScheduleClock::set([this] {
+      ++reads;
+      return now_;
+    });
+  }
+  ~FixedScheduleClock() { ScheduleClock::set(nullptr); }
+  void set(QDateTime now) { now_ = std::move(now); }
+  int reads = 0;
+
+ private:
+  QDateTime now_;
+};
+
+// A UTC date-time from ISO text without a zone: "2024-03-12T17:00:00".
+inline QDateTime utc(const char* text) {
+  QDateTime t = QDateTime::fromString(QString::fromLatin1(text), Qt::ISODate);
+  t.setTimeSpec(Qt::UTC);
+  return t;
+}
+
+// Before every slot of the fixture's first department: Saturday 9 March 2024, 04:00 UTC.
+inline QDateTime fixtureNow() { return utc("2024-03-09T04:00:00"); }
+
+// `json` without the array element or key at the JSON pointer `path`.
+inline Json withoutItem(Json json, const std::string& path) {
+  const Json::json_pointer pointer(path);
+  Json& parent = json[pointer.parent_pointer()];
+  if (parent.is_array())
+    parent.erase(static_cast<size_t>(std::stoul(pointer.back())));
+  else
+    parent.erase(pointer.back());
+  return json;
+}
+
+// "/schedule/departments/0/address" -> "schedule.departments[0].address": the key path
+// of a JSON pointer as the readers' errors name it.
+inline std::string keyPath(const std::string& pointer) {
+  std::string out;
+  size_t i = 1;
+  while (i <= pointer.size()) {
+    const size_t end = std::min(pointer.find('/', i), pointer.size());
+    const std::string step = pointer.substr(i, end - i);
+    const bool index = !step.empty() && step.find_first_not_of("0123456789") == std::string::npos;
+    if (index) {
+      out += "[" + step + "]";
+    } else {
+      if (!out.empty()) out += ".";
+      out += step;
+    }
+    i = end + 1;
+  }
+  return out;
+}
+
+// The message of the error that `read` fails with, prefixed with the error's kind
+// ("JsonReadError: ...", "ScheduleLocationError: ..."); "" when it does not fail.
+template <typename Read>
+std::string failureOf(Read&& read) {
+  try {
+    read();
+  } catch (const JsonReadError& e) {
+    return std::string("JsonReadError: ") + e.what();
+  } catch (const ScheduleLocationError& e) {
+    return std::string("ScheduleLocationError: ") + e.what();
+  } catch (const std::exception& e) {
+    return std::string("other: ") + e.what();
+  }
+  return "";
+}
+
+// The messages of the logged lines, in order, without colours, callers, errors and
+// stack traces.
+inline QStringList loggedMessages(const LogCapture& capture) {
+  QStringList out;
+  for (const QString& e : capture.entries) {
+    if (!e.startsWith(QChar(0x1b)) || !e.contains(" => ")) continue;
+    const int start = e.indexOf(QLatin1Char('m')) + 1;
+    const QString message = e.mid(start, e.indexOf(QChar(0x1b), start) - start);
+    if (!message.startsWith("#0 ")) out << message;
+  }
+  return out;
+}
+
+// The sample back end with the sign-in, patient, directory and schedule routes on a
+// free port, the app's platform faked and apiBaseUrl pointing at it (the patient
+// service reads it).
+class ScheduleServer : public SampleServerFixture {
+ public:
+  explicit ScheduleServer(sample::SampleSettings s = {}) : settings(std::move(s)) {
+    sample::registerAuthRoutes(server, settings);
+    sample::registerPatientRoutes(server, settings);
+    sample::registerDirectoryRoutes(server, settings);
+    sample::registerScheduleRoutes(server, settings);
+    if (!server.listen()) throw std::runtime_error("cannot listen");
+    // The web context is made first: making it resets apiBaseUrl.
+    webContext().setPackageInfo(PackageInfo{"Corvane", "1.0.0", "7"});
+    apiBaseUrl = server.baseUrl();
+  }
+  ~ScheduleServer() { resetWebContext(); }
+
+  // Signs the sample patient in, so the web context holds a valid token pair.
+  bool signIn() {
+    LogCapture quiet;
+    const bool ok = run(webContext().login(settings.userName, settings.password));
+    server.clearJournal();
+    return ok;
+  }
+
+  sample::SampleSettings settings;
+};
+
+}  // namespace corvane::testing
