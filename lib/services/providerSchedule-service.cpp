@@ -1,7 +1,7 @@
 #include "providerSchedule-service.h"
 
 #include "utilities/app-log.h"
-#include "utilities/http-client.h"
+#include "net/http-client.h"
 
 #include <optional>
 

@@ -8,7 +8,7 @@
 #include "services/patient-service.h"
 #include "services/providerSchedule-service.h"
 #include "utilities/extensions.h"
-#include "utilities/http-client.h"
+#include "net/http-client.h"
 
 #include <QDate>
 #include <QSet>
@@ -127,7 +127,7 @@ TEST(SampleSchedules, ABookedSlotShowsInTheAppointmentsAndCannotBeBookedTwice) {
   selections.updateSelections({.visitType = visitType, .timeSlot = future[0]});
   ASSERT_EQ(selections.timeSlot(), future[0]);
 
-  PatientService patients;
+  PatientService patients = webContext().patientService();
   const PatientAppointments after = run(patients.addAppointment(selections.appointment()));
   const auto booked = [&](const PatientAppointments& list) {
     int n = 0;

@@ -5,7 +5,7 @@
 #include "schedule-support.h"
 
 #include "services/providerSchedule-service.h"
-#include "utilities/http-client.h"
+#include "net/http-client.h"
 
 #include <QHostAddress>
 #include <QTcpServer>

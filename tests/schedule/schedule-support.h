@@ -13,7 +13,7 @@
 #include "patient-routes.h"
 #include "sample-settings.h"
 #include "schedule-routes.h"
-#include "utilities/webContext.h"
+#include "webContext.h"
 
 #include <QFile>
 #include <QString>
@@ -151,7 +151,7 @@ class ScheduleServer : public SampleServerFixture {
     if (!server.listen()) throw std::runtime_error("cannot listen");
     // The web context is made first: making it resets apiBaseUrl.
     webContext().setPackageInfo(PackageInfo{"Corvane", "1.0.0", "7"});
-    apiBaseUrl = server.baseUrl();
+    webContext().environment().setApiBaseUrl(server.baseUrl());
   }
   ~ScheduleServer() { resetWebContext(); }
 
