@@ -76,16 +76,6 @@ void addAll(std::vector<int>& ids, Vocabulary& vocabulary, const QStringList& va
     }
 }
 
-void rating(DirectoryEntry& entry, const Json& record)
-{
-    const Json& value = member(record, "rating");
-    const Json& average = member(value, "average");
-    const Json& count = member(value, "count");
-    if (average.is_number())
-        entry.rating = average.get<double>();
-    entry.ratingCount = count.is_number_integer() ? count.get<int>() : 0;
-}
-
 }  // namespace
 
 // --- Vocabulary ------------------------------------------------------------------
@@ -125,14 +115,16 @@ Directory::Directory(int generatedDoctors)
     _fixtureLocationDetails = parseFixture(QStringLiteral("location-details.json"));
 
     // Locations first: a doctor takes the services and types of the places it practises at.
+    _locations.reserve(_fixtureLocationDetails.size() + static_cast<size_t>(_generator.locationCount()));
+    _doctors.reserve(_fixtureDoctorDetails.size() + static_cast<size_t>(_generator.doctorCount()));
     for (size_t i = 0; i < _fixtureLocationDetails.size(); ++i)
-        addLocation(_fixtureLocationDetails[i], static_cast<int>(i), -1);
+        addLocation(_fixtureLocationDetails[i], static_cast<int>(i));
     for (int j = 0; j < _generator.locationCount(); ++j)
-        addLocation(_generator.location(j), -1, j);
+        addGeneratedLocation(j);
     for (size_t i = 0; i < _fixtureDoctorDetails.size(); ++i)
-        addDoctor(_fixtureDoctorDetails[i], static_cast<int>(i), -1);
+        addDoctor(_fixtureDoctorDetails[i], static_cast<int>(i));
     for (int i = 0; i < _generator.doctorCount(); ++i)
-        addDoctor(_generator.doctor(i), -1, i);
+        addGeneratedDoctor(i);
     linkRecords();
 
     // The list form of a fixture doctor is answered from doctors.json: every doctor
@@ -173,31 +165,70 @@ int Directory::findLocation(const std::string& id) const
     return it == _locationIds.end() ? -1 : it->second;
 }
 
-void Directory::addLocation(const Json& detail, int fixture, int generated)
+// --- entries ------------------------------------------------------------------------
+
+// What an entry is made of, read from a record's JSON or from the generator's facts.
+struct Directory::LocationInput {
+    std::string id;
+    QString name;
+    QString city;
+    std::optional<GeoPoint> point;
+    std::array<QStringList, listKindCount> lists;
+    quint32 flags = 0;
+    std::optional<double> rating;
+    int ratingCount = 0;
+};
+
+struct Directory::DoctorInput {
+    struct Place {
+        std::string locationId;
+        QString name;
+        QString city;
+        GeoPoint point;
+        QStringList services;  // used when the location is not in the directory
+        QStringList types;
+    };
+    std::string id;
+    QString whole, first, last, gender;
+    QStringList specialties, languages, insurances;
+    std::vector<Place> places;
+    quint32 flags = 0;
+    std::optional<qint64> soonest;
+    std::optional<double> rating;
+    int ratingCount = 0;
+};
+
+namespace {
+
+QStringList qtexts(const std::vector<const char*>& texts)
 {
-    DirectoryEntry entry;
-    entry.id = detail.at("location_id").get<std::string>();
-    entry.name = qtext(detail.at("name"));
-    entry.sortName = entry.name.toLower();
-    entry.places = entry.sortName;
-    if (const auto where = point(member(detail, "coordinates")))
-        entry.points.push_back(*where);
-    auto& lists = entry.lists;
-    addAll(lists[int(ListKind::specialties)], _vocabularies[int(ListKind::specialties)], texts(detail, "specialties"));
-    addAll(lists[int(ListKind::languages)], _vocabularies[int(ListKind::languages)], texts(detail, "languages"));
-    addAll(lists[int(ListKind::insurances)], _vocabularies[int(ListKind::insurances)], texts(detail, "insurances"));
-    addAll(lists[int(ListKind::services)], _vocabularies[int(ListKind::services)], texts(detail, "service_names"));
-    addAll(lists[int(ListKind::ailments)], _vocabularies[int(ListKind::ailments)], texts(detail, "ailments_treated"));
-    const QStringList types = texts(detail, "location_type_names");
-    addAll(lists[int(ListKind::locationTypes)], _vocabularies[int(ListKind::locationTypes)], types);
-    QStringList groups;
+    QStringList out;
+    out.reserve(static_cast<qsizetype>(texts.size()));
+    for (const char* text : texts)
+        out << QString::fromUtf8(text);
+    return out;
+}
+
+}  // namespace
+
+void Directory::addLocation(const Json& detail, int fixture)
+{
+    LocationInput in;
+    in.id = detail.at("location_id").get<std::string>();
+    in.name = qtext(detail.at("name"));
+    in.city = qtext(member(member(detail, "address"), "city"));
+    in.point = point(member(detail, "coordinates"));
+    in.lists[int(ListKind::specialties)] = texts(detail, "specialties");
+    in.lists[int(ListKind::languages)] = texts(detail, "languages");
+    in.lists[int(ListKind::insurances)] = texts(detail, "insurances");
+    in.lists[int(ListKind::services)] = texts(detail, "service_names");
+    in.lists[int(ListKind::ailments)] = texts(detail, "ailments_treated");
+    in.lists[int(ListKind::locationTypes)] = texts(detail, "location_type_names");
     for (const Json& type : member(detail, "location_types")) {
         const QString group = qtext(member(type, "location_medical_group"));
         if (!group.isEmpty())
-            groups << group;
+            in.lists[int(ListKind::affiliations)] << group;
     }
-    addAll(lists[int(ListKind::affiliations)], _vocabularies[int(ListKind::affiliations)], groups);
-
     const Json& flags = member(detail, "flags");
     const Json& open = member(detail, "open_when");
     const std::pair<quint32, bool> bits[] = {
@@ -212,11 +243,64 @@ void Directory::addLocation(const Json& detail, int fixture, int generated)
         {flag::openTodayAfter5, boolean(open, "today_after_5")},
         {flag::openWeekends, boolean(open, "weekends")},
         {flag::pharmacy, qtext(member(member(detail, "attributes"), "location_or_pharmacy")) == u"pharmacy"
-                             || types.contains(QStringLiteral("Pharmacy"), Qt::CaseInsensitive)},
+                             || in.lists[int(ListKind::locationTypes)].contains(QStringLiteral("Pharmacy"),
+                                                                                Qt::CaseInsensitive)},
     };
     for (const auto& [bit, set] : bits)
-        entry.flags |= set ? bit : 0;
-    rating(entry, detail);
+        in.flags |= set ? bit : 0;
+    const Json& rating = member(detail, "rating");
+    if (member(rating, "average").is_number())
+        in.rating = member(rating, "average").get<double>();
+    in.ratingCount = member(rating, "count").is_number_integer() ? member(rating, "count").get<int>() : 0;
+    addLocationEntry(in, fixture, -1);
+}
+
+void Directory::addGeneratedLocation(int index)
+{
+    // The same facts that the generated record shows (GeneratedLocationFacts).
+    const GeneratedLocationFacts facts = _generator.locationFacts(index);
+    LocationInput in;
+    in.id = facts.id;
+    in.name = QString::fromStdString(facts.name);
+    in.city = QString::fromStdString(facts.city);
+    in.point = facts.point;
+    in.lists[int(ListKind::specialties)] = qtexts(facts.specialties);
+    in.lists[int(ListKind::languages)] = qtexts(facts.languages);
+    in.lists[int(ListKind::insurances)] = qtexts(facts.insurances);
+    in.lists[int(ListKind::services)] = qtexts(facts.services);
+    in.lists[int(ListKind::ailments)] = qtexts(facts.ailments);
+    in.lists[int(ListKind::locationTypes)] = qtexts(facts.types);
+    in.lists[int(ListKind::affiliations)] = QStringList{QString::fromStdString(facts.medicalGroup)};
+    const std::pair<quint32, bool> bits[] = {
+        {flag::acceptWalkIns, facts.walkIns},     {flag::onsiteImaging, facts.imaging},
+        {flag::onsiteLabDraws, facts.lab},        {flag::holdMyPlace, facts.holdMyPlace},
+        {flag::openNow, facts.openNow},           {flag::openBefore8, facts.before8},
+        {flag::openAfter5, facts.after5},         {flag::openTodayBefore8, facts.before8},
+        {flag::openTodayAfter5, facts.after5},    {flag::openWeekends, facts.weekends},
+        {flag::pharmacy, facts.pharmacy},
+    };
+    for (const auto& [bit, set] : bits)
+        in.flags |= set ? bit : 0;
+    in.rating = facts.rating;
+    in.ratingCount = facts.ratingCount;
+    addLocationEntry(in, -1, index);
+}
+
+void Directory::addLocationEntry(const LocationInput& in, int fixture, int generated)
+{
+    DirectoryEntry entry;
+    entry.id = in.id;
+    entry.name = in.name;
+    entry.sortName = entry.name.toLower();
+    entry.places = entry.sortName;
+    entry.city = in.city;
+    if (in.point)
+        entry.points.push_back(*in.point);
+    for (int kind = 0; kind < listKindCount; ++kind)
+        addAll(entry.lists[static_cast<size_t>(kind)], _vocabularies[static_cast<size_t>(kind)], in.lists[static_cast<size_t>(kind)]);
+    entry.flags = in.flags;
+    entry.rating = in.rating;
+    entry.ratingCount = in.ratingCount;
     entry.fixture = fixture;
     entry.generated = generated;
     if (!_locationIds.emplace(entry.id, static_cast<int>(_locations.size())).second)
@@ -224,50 +308,25 @@ void Directory::addLocation(const Json& detail, int fixture, int generated)
     _locations.push_back(std::move(entry));
 }
 
-void Directory::addDoctor(const Json& detail, int fixture, int generated)
+void Directory::addDoctor(const Json& detail, int fixture)
 {
-    DirectoryEntry entry;
-    entry.id = detail.at("provider_id").get<std::string>();
+    DoctorInput in;
+    in.id = detail.at("provider_id").get<std::string>();
     const Json& name = member(detail, "name");
-    entry.name = qtext(member(name, "whole_name"));
-    entry.sortName = (qtext(member(name, "last_name")) + u' ' + qtext(member(name, "first_name")) + u' ' + entry.name)
-                         .trimmed()
-                         .toLower();
-    entry.people = entry.name.toLower();
-
-    auto& lists = entry.lists;
-    addAll(lists[int(ListKind::specialties)], _vocabularies[int(ListKind::specialties)], texts(detail, "specialties"));
-    addAll(lists[int(ListKind::languages)], _vocabularies[int(ListKind::languages)], texts(detail, "languages"));
-    addAll(lists[int(ListKind::insurances)], _vocabularies[int(ListKind::insurances)], texts(detail, "insurances"));
-
-    QStringList places;
-    QStringList cities;
+    in.whole = qtext(member(name, "whole_name"));
+    in.first = qtext(member(name, "first_name"));
+    in.last = qtext(member(name, "last_name"));
+    in.gender = qtext(member(member(detail, "attributes"), "gender"));
+    in.specialties = texts(detail, "specialties");
+    in.languages = texts(detail, "languages");
+    in.insurances = texts(detail, "insurances");
     for (const Json& place : member(detail, "locations")) {
         const Json& address = member(place, "address");
-        places << qtext(member(address, "location_name"));
-        cities << qtext(member(address, "city"));
-        entry.points.push_back(point(member(place, "coordinates")).value_or(referencePoint));
-        const int location = findLocation(qtext(member(place, "location_id")).toStdString());
-        entry.related.push_back(location);
-        if (location >= 0) {
-            // What the place offers, as the location's own record has it.
-            const DirectoryEntry& where = _locations[static_cast<size_t>(location)];
-            for (const ListKind kind : {ListKind::services, ListKind::ailments, ListKind::locationTypes,
-                                        ListKind::affiliations}) {
-                for (const int id : where.lists[int(kind)]) {
-                    auto& ids = lists[int(kind)];
-                    if (std::find(ids.begin(), ids.end(), id) == ids.end())
-                        ids.push_back(id);
-                }
-            }
-        } else {
-            addAll(lists[int(ListKind::services)], _vocabularies[int(ListKind::services)], texts(place, "service_names"));
-            addAll(lists[int(ListKind::locationTypes)], _vocabularies[int(ListKind::locationTypes)],
-                   texts(place, "location_type_names"));
-        }
+        in.places.push_back({qtext(member(place, "location_id")).toStdString(), qtext(member(address, "location_name")),
+                             qtext(member(address, "city")),
+                             point(member(place, "coordinates")).value_or(referencePoint),
+                             texts(place, "service_names"), texts(place, "location_type_names")});
     }
-    entry.places = places.join(u'\n').toLower();
-
     const Json& flags = member(detail, "flags");
     const std::pair<quint32, bool> bits[] = {
         {flag::isPcp, boolean(flags, "is_pcp")},
@@ -286,7 +345,99 @@ void Directory::addDoctor(const Json& detail, int fixture, int generated)
         {flag::tytocareVisits, boolean(flags, "tytocare_visits")},
     };
     for (const auto& [bit, set] : bits)
-        entry.flags |= set ? bit : 0;
+        in.flags |= set ? bit : 0;
+    const QDateTime soonest = QDateTime::fromString(qtext(member(detail, "soonest_new_patient")), Qt::ISODate);
+    if (soonest.isValid())
+        in.soonest = soonest.toSecsSinceEpoch();
+    const Json& rating = member(detail, "rating");
+    if (member(rating, "average").is_number())
+        in.rating = member(rating, "average").get<double>();
+    in.ratingCount = member(rating, "count").is_number_integer() ? member(rating, "count").get<int>() : 0;
+    addDoctorEntry(in, fixture, -1);
+}
+
+void Directory::addGeneratedDoctor(int index)
+{
+    // The same facts that the generated record shows (GeneratedDoctorFacts).
+    const GeneratedDoctorFacts facts = _generator.doctorFacts(index);
+    DoctorInput in;
+    in.id = facts.id;
+    in.whole = QString::fromStdString(facts.whole);
+    in.first = QString::fromStdString(facts.first);
+    in.last = QString::fromStdString(facts.last);
+    in.gender = QString::fromStdString(facts.gender);
+    in.specialties = qtexts(facts.specialties);
+    in.languages = qtexts(facts.languages);
+    in.insurances = qtexts(facts.insurances);
+    for (const int location : facts.locations) {
+        const DirectoryEntry& where = _locations[static_cast<size_t>(findLocation(DirectoryGenerator::locationId(location)))];
+        in.places.push_back({where.id, where.name, QString(), where.points.front(), {}, {}});
+    }
+    const bool pcp = facts.pcp;
+    const std::pair<quint32, bool> bits[] = {
+        {flag::isPcp, pcp},
+        {flag::isSpecialist, !pcp},
+        {flag::hasVideoProfile, facts.videoProfile},
+        {flag::usesHealthSystemsEmr, facts.emr},
+        {flag::seesNewborns, facts.sees[0]},
+        {flag::seesInfantsToddlers, facts.sees[1]},
+        {flag::seesChildren, facts.sees[2]},
+        {flag::seesAdolescents, facts.sees[3]},
+        {flag::seesAdults, facts.sees[4]},
+        {flag::seesGeriatrics, facts.sees[5]},
+        {flag::openScheduling, facts.openScheduling},
+        {flag::acceptNewPatients, facts.acceptNew},
+        {flag::videoVisits, facts.video},
+        {flag::tytocareVisits, facts.tytocare},
+    };
+    for (const auto& [bit, set] : bits)
+        in.flags |= set ? bit : 0;
+    in.soonest = facts.soonest;
+    in.rating = facts.rating;
+    in.ratingCount = facts.ratingCount;
+    addDoctorEntry(in, -1, index);
+}
+
+void Directory::addDoctorEntry(const DoctorInput& in, int fixture, int generated)
+{
+    DirectoryEntry entry;
+    entry.id = in.id;
+    entry.name = in.whole;
+    entry.sortName = (in.last + u' ' + in.first + u' ' + in.whole).trimmed().toLower();
+    entry.people = entry.name.toLower();
+
+    auto& lists = entry.lists;
+    addAll(lists[int(ListKind::specialties)], _vocabularies[int(ListKind::specialties)], in.specialties);
+    addAll(lists[int(ListKind::languages)], _vocabularies[int(ListKind::languages)], in.languages);
+    addAll(lists[int(ListKind::insurances)], _vocabularies[int(ListKind::insurances)], in.insurances);
+
+    QStringList places;
+    QStringList cities;
+    for (const DoctorInput::Place& place : in.places) {
+        places << place.name;
+        entry.points.push_back(place.point);
+        const int location = findLocation(place.locationId);
+        entry.related.push_back(location);
+        if (location >= 0) {
+            // What the place offers, as the location's own record has it.
+            const DirectoryEntry& where = _locations[static_cast<size_t>(location)];
+            cities << where.city;
+            for (const ListKind kind : {ListKind::services, ListKind::ailments, ListKind::locationTypes,
+                                        ListKind::affiliations}) {
+                for (const int id : where.lists[int(kind)]) {
+                    auto& ids = lists[int(kind)];
+                    if (std::find(ids.begin(), ids.end(), id) == ids.end())
+                        ids.push_back(id);
+                }
+            }
+        } else {
+            cities << place.city;
+            addAll(lists[int(ListKind::services)], _vocabularies[int(ListKind::services)], place.services);
+            addAll(lists[int(ListKind::locationTypes)], _vocabularies[int(ListKind::locationTypes)], place.types);
+        }
+    }
+    entry.places = places.join(u'\n').toLower();
+    entry.flags = in.flags;
 
     // The kinds of appointment a doctor offers follow from its flags.
     QStringList appointmentTypes;
@@ -299,16 +450,14 @@ void Directory::addDoctor(const Json& detail, int fixture, int generated)
         appointmentTypes << QStringLiteral("Annual Physical");
     addAll(lists[int(ListKind::appointmentTypes)], _vocabularies[int(ListKind::appointmentTypes)], appointmentTypes);
 
-    const QString gender = qtext(member(member(detail, "attributes"), "gender"));
-    if (!gender.isEmpty())
-        entry.gender = _genders.intern(gender);
-    const QDateTime soonest = QDateTime::fromString(qtext(member(detail, "soonest_new_patient")), Qt::ISODate);
-    if (soonest.isValid())
-        entry.soonest = soonest.toSecsSinceEpoch();
-    rating(entry, detail);
+    if (!in.gender.isEmpty())
+        entry.gender = _genders.intern(in.gender);
+    entry.soonest = in.soonest;
+    entry.rating = in.rating;
+    entry.ratingCount = in.ratingCount;
 
     QStringList words = {entry.name};
-    words << texts(detail, "specialties") << places << cities;
+    words << in.specialties << places << cities;
     for (const ListKind kind : {ListKind::locationTypes, ListKind::services, ListKind::ailments}) {
         for (const int id : lists[int(kind)])
             words << vocabulary(kind).text(id);
@@ -334,7 +483,7 @@ void Directory::linkRecords()
         for (const int doctor : location.related)
             people << _doctors[static_cast<size_t>(doctor)].name;
         location.people = people.join(u'\n').toLower();
-        QStringList words = {location.name};
+        QStringList words = {location.name, location.city};
         for (const ListKind kind : {ListKind::locationTypes, ListKind::specialties, ListKind::services,
                                     ListKind::ailments}) {
             for (const int id : location.lists[int(kind)])

@@ -77,6 +77,7 @@ struct DirectoryEntry {
     std::string id;
     QString name;                    // whole name or location name
     QString sortName;                // lower case: "last first whole" or the location name
+    QString city;                    // a location's city
     QString people;                  // lower case, one per line: the doctor's name, or a location's providers
     QString places;                  // lower case, one per line: practicing locations, or the location's name
     QString keywordText;             // lower case: everything a keyword is looked for in
@@ -123,8 +124,14 @@ public:
     nlohmann::ordered_json locationDetail(int index, const GeoPoint& from) const;
 
 private:
-    void addDoctor(const nlohmann::ordered_json& detail, int fixture, int generated);
-    void addLocation(const nlohmann::ordered_json& detail, int fixture, int generated);
+    struct LocationInput;
+    struct DoctorInput;
+    void addLocation(const nlohmann::ordered_json& detail, int fixture);
+    void addGeneratedLocation(int index);
+    void addLocationEntry(const LocationInput& in, int fixture, int generated);
+    void addDoctor(const nlohmann::ordered_json& detail, int fixture);
+    void addGeneratedDoctor(int index);
+    void addDoctorEntry(const DoctorInput& in, int fixture, int generated);
     void linkRecords();
     nlohmann::ordered_json generatedProviders(int locationIndex) const;
 

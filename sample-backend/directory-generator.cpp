@@ -250,14 +250,20 @@ std::string isoTime(qint64 seconds)
     return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC).toString(Qt::ISODate).toStdString();
 }
 
-Json ratingFrom(Dice& dice, int percentRated)
+void drawRating(Dice& dice, int percentRated, std::optional<double>& average, int& count)
 {
     if (!dice.chance(percentRated))
-        return nullptr;
-    return Json{{"average", 3.5 + dice.below(16) / 10.0}, {"count", 1 + dice.below(400)}};
+        return;
+    average = 3.5 + dice.below(16) / 10.0;
+    count = 1 + dice.below(400);
 }
 
-Json languagesFrom(Dice& dice)
+Json ratingJson(const std::optional<double>& average, int count)
+{
+    return average ? Json{{"average", *average}, {"count", count}} : Json(nullptr);
+}
+
+Texts languagesFrom(Dice& dice)
 {
     Texts languages = {"English"};
     const int more = dice.chance(45) ? (dice.chance(25) ? 2 : 1) : 0;
@@ -268,12 +274,12 @@ Json languagesFrom(Dice& dice)
             languages.push_back(language);
     }
     std::sort(languages.begin(), languages.end(), [](const char* a, const char* b) { return std::string(a) < b; });
-    return textArray(languages);
+    return languages;
 }
 
-Json insurancesFrom(Dice& dice)
+Texts insurancesFrom(Dice& dice)
 {
-    return textArray(dice.some(insurancePlans, 3 + dice.below(6)));
+    return dice.some(insurancePlans, 3 + dice.below(6));
 }
 
 }  // namespace
@@ -293,19 +299,14 @@ double milesBetween(const GeoPoint& a, const GeoPoint& b)
 
 // --- plans ---------------------------------------------------------------------
 
-struct DirectoryGenerator::LocationPlan {
+struct DirectoryGenerator::LocationPlan : GeneratedLocationFacts {
     int index = 0;
     const LocationKind* kind = nullptr;
-    std::string id;
-    std::string name;
     std::string line1;
     std::string line2;  // empty: none
-    const City* city = nullptr;
-    GeoPoint point;
-    std::string group;  // medical group
+    const City* zone = nullptr;
     std::string phone;
     std::string fax;
-    bool openNow = false;
     int typeId = 0;
     double distance = 0;  // from the reference point
 
@@ -316,13 +317,13 @@ struct DirectoryGenerator::LocationPlan {
     {
         const std::string line = line1 + (line2.empty() ? "" : ", " + line2);
         return {{"location_name", name},
-                {"address", line + ", " + city->name + ", CA " + city->zip},
+                {"address", line + ", " + zone->name + ", CA " + zone->zip},
                 {"address_line1", line1},
                 {"address_line2", line2.empty() ? Json(nullptr) : Json(line2)},
-                {"city", city->name},
+                {"city", zone->name},
                 {"state_code", "CA"},
-                {"zip_code", city->zip},
-                {"location_directions", directions(line1, *city)}};
+                {"zip_code", zone->zip},
+                {"location_directions", directions(line1, *zone)}};
     }
 
     Json contactInfo() const
@@ -345,17 +346,9 @@ struct DirectoryGenerator::LocationPlan {
     }
 };
 
-struct DirectoryGenerator::DoctorPlan {
+struct DirectoryGenerator::DoctorPlan : GeneratedDoctorFacts {
     int index = 0;
-    std::string id;
-    std::string first, middle, last, credentials, whole, gender;
-    Texts specialties;
-    std::vector<int> locations;  // the first is the primary one
-    bool acceptNew = false, openScheduling = false, video = false, tytocare = false, emr = false,
-         videoProfile = false, pcp = false;
-    bool sees[6] = {};  // newborns, infants and toddlers, children, adolescents, adults, geriatrics
-    std::optional<qint64> soonest;
-    Json rating, languages, insurances;
+    std::string middle, credentials;
     std::string npi, phone, email;
     int graduated = 0;
     const char* school = nullptr;
@@ -408,8 +401,9 @@ DirectoryGenerator::LocationPlan DirectoryGenerator::locationPlan(int index) con
     plan.index = index;
     plan.kind = &kinds[static_cast<size_t>(_kinds[static_cast<size_t>(index)])];
     plan.id = locationId(index);
-    plan.city = &cities[static_cast<size_t>(dice.below(static_cast<int>(cities.size())))];
-    plan.name = std::string("Tallowmere ") + plan.kind->name + " - " + plan.city->name + " (Site "
+    plan.zone = &cities[static_cast<size_t>(dice.below(static_cast<int>(cities.size())))];
+    plan.city = plan.zone->name;
+    plan.name = std::string("Tallowmere ") + plan.kind->name + " - " + plan.city + " (Site "
                 + std::to_string(index + 1) + ")";
     plan.line1 = std::to_string(100 + dice.below(9800)) + ' ' + dice.pick(streets);
     if (dice.chance(40))
@@ -422,13 +416,29 @@ DirectoryGenerator::LocationPlan DirectoryGenerator::locationPlan(int index) con
                                        + miles * std::sin(bearing)
                                              / (69.0 * std::cos(referencePoint.latitude * std::numbers::pi / 180)),
                                    1e4);
-    plan.group = plan.kind->name == std::string("Pediatrics") ? "Tallowmere Children's Medical Group"
-                                                              : dice.pick(medicalGroups);
+    plan.medicalGroup = plan.kind->name == std::string("Pediatrics") ? "Tallowmere Children's Medical Group"
+                                                                     : dice.pick(medicalGroups);
     plan.phone = phone(dice);
     plan.fax = phone(dice);
     plan.openNow = dice.chance(70);
     plan.typeId = 100 + dice.below(900);
     plan.distance = rounded(milesBetween(referencePoint, plan.point), 10);
+    drawRating(dice, 85, plan.rating, plan.ratingCount);
+    plan.languages = languagesFrom(dice);
+    plan.insurances = insurancesFrom(dice);
+    const LocationKind& kind = *plan.kind;
+    plan.types = kind.types;
+    plan.specialties = kind.specialties;
+    plan.services = kind.services;
+    plan.ailments = kind.ailments;
+    plan.walkIns = kind.walkIns;
+    plan.imaging = kind.imaging;
+    plan.lab = kind.lab;
+    plan.holdMyPlace = kind.holdMyPlace;
+    plan.pharmacy = kind.pharmacy;
+    plan.before8 = kind.before8;
+    plan.after5 = kind.after5;
+    plan.weekends = kind.weekends;
     return plan;
 }
 
@@ -495,7 +505,7 @@ DirectoryGenerator::DoctorPlan DirectoryGenerator::doctorPlan(int index) const
     }
     if (plan.acceptNew)
         plan.soonest = soonestBase() + qint64(dice.below(21)) * 86400 + qint64(dice.below(16)) * 1800;
-    plan.rating = ratingFrom(dice, 90);
+    drawRating(dice, 90, plan.rating, plan.ratingCount);
     plan.languages = languagesFrom(dice);
     plan.insurances = insurancesFrom(dice);
     plan.npi = '1' + digits(dice, 9);
@@ -515,7 +525,7 @@ Json DirectoryGenerator::location(int index) const
 {
     const LocationPlan plan = locationPlan(index);
     const LocationKind& kind = *plan.kind;
-    const City& city = *plan.city;
+    const City& city = *plan.zone;
     Dice dice(0x4c4f43ull << 48 ^ static_cast<quint64>(index));
     const std::string page = plan.page();
 
@@ -523,9 +533,9 @@ Json DirectoryGenerator::location(int index) const
     record["npi"] = nullptr;
     record["distance"] = plan.distance;
     record["urls"] = {{"website_url", page}, {"page_url", std::string(website) + "/find-a-location/" + plan.id}};
-    record["rating"] = ratingFrom(dice, 85);
-    record["languages"] = languagesFrom(dice);
-    record["insurances"] = insurancesFrom(dice);
+    record["rating"] = ratingJson(plan.rating, plan.ratingCount);
+    record["languages"] = textArray(plan.languages);
+    record["insurances"] = textArray(plan.insurances);
     record["specialties"] = textArray(kind.specialties);
     record["location_id"] = plan.id;
     record["name"] = plan.name;
@@ -579,7 +589,7 @@ Json DirectoryGenerator::location(int index) const
         std::replace(cache.begin(), cache.end(), '-', '_');
         types.push_back({{"location_type_id", "LT" + std::to_string(plan.typeId * 10 + typeNumber++)},
                          {"name", type},
-                         {"location_medical_group", plan.group},
+                         {"location_medical_group", plan.medicalGroup},
                          {"category", kind.pharmacy ? "Pharmacy" : "Clinical"},
                          {"cache_name", cache}});
     }
@@ -635,7 +645,7 @@ Json DirectoryGenerator::doctor(int index) const
         closest = closest < 0 ? place.distance : std::min(closest, place.distance);
         if (primaryName.empty()) {
             primaryName = place.name;
-            primaryCity = place.city->name;
+            primaryCity = place.city;
         }
         Json placeFlags = flags;
         placeFlags["accept_walk_ins"] = place.kind->walkIns;
@@ -694,9 +704,9 @@ Json DirectoryGenerator::doctor(int index) const
     record["npi"] = plan.npi;
     record["distance"] = closest;
     record["urls"] = {{"website_url", profile}, {"page_url", page}};
-    record["rating"] = plan.rating;
-    record["languages"] = plan.languages;
-    record["insurances"] = plan.insurances;
+    record["rating"] = ratingJson(plan.rating, plan.ratingCount);
+    record["languages"] = textArray(plan.languages);
+    record["insurances"] = textArray(plan.insurances);
     record["specialties"] = textArray(plan.specialties);
     record["provider_id"] = plan.id;
     record["epic_provider_id"] = numbered("GE", index + 1, 6);
@@ -726,6 +736,16 @@ Json DirectoryGenerator::doctor(int index) const
                             {"city", primaryCity}};
     record["education"] = std::move(education);
     return record;
+}
+
+GeneratedDoctorFacts DirectoryGenerator::doctorFacts(int index) const
+{
+    return doctorPlan(index);
+}
+
+GeneratedLocationFacts DirectoryGenerator::locationFacts(int index) const
+{
+    return locationPlan(index);
 }
 
 Json DirectoryGenerator::locationProvider(int index) const

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QtGlobal>
+
 #include <nlohmann/json.hpp>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +20,34 @@ constexpr GeoPoint referencePoint{-118.18131, 33.78091};
 
 // Great-circle distance in miles.
 double milesBetween(const GeoPoint& a, const GeoPoint& b);
+
+// What a search looks at of a generated location; its record follows from the same draws.
+struct GeneratedLocationFacts {
+    std::string id;
+    std::string name;
+    std::string city;
+    GeoPoint point;
+    std::vector<const char*> types, specialties, services, ailments, languages, insurances;
+    std::string medicalGroup;
+    bool walkIns = false, imaging = false, lab = false, holdMyPlace = false, pharmacy = false, openNow = false,
+         before8 = false, after5 = false, weekends = false;
+    std::optional<double> rating;
+    int ratingCount = 0;
+};
+
+// What a search looks at of a generated doctor.
+struct GeneratedDoctorFacts {
+    std::string id;
+    std::string whole, first, last, gender;
+    std::vector<const char*> specialties, languages, insurances;
+    std::vector<int> locations;  // indices of its locations; the first is the primary one
+    bool acceptNew = false, openScheduling = false, video = false, tytocare = false, emr = false,
+         videoProfile = false, pcp = false;
+    bool sees[6] = {};  // newborns, infants and toddlers, children, adolescents, adults, geriatrics
+    std::optional<qint64> soonest;  // seconds since the epoch
+    std::optional<double> rating;
+    int ratingCount = 0;
+};
 
 // Makes a large directory for benchmarks and for trying the search at scale: doctors
 // and their practicing locations around the reference point, some beyond 100 miles.
@@ -40,6 +71,10 @@ public:
     nlohmann::ordered_json location(int index) const;
     // A doctor as a location's detail lists its providers.
     nlohmann::ordered_json locationProvider(int index) const;
+
+    // What searches look at, without making the records.
+    GeneratedDoctorFacts doctorFacts(int index) const;
+    GeneratedLocationFacts locationFacts(int index) const;
 
 private:
     struct DoctorPlan;

@@ -207,10 +207,9 @@ struct Suggestion {
     std::optional<double> distance;
 };
 
-// How well `text` matches the lower-case `needle`; nullopt when it does not.
-std::optional<int> matchRank(const QString& text, const QString& needle)
+// How well the lower-case `lower` matches the lower-case `needle`; nullopt when it does not.
+std::optional<int> matchRank(const QString& lower, const QString& needle)
 {
-    const QString lower = text.toLower();
     const qsizetype at = lower.indexOf(needle);
     if (at < 0)
         return std::nullopt;
@@ -775,13 +774,13 @@ Reply DirectorySearch::typeahead(const Request& request) const
     const QString needle = keyword.toLower();
     std::vector<std::vector<Suggestion>> groups(9);
     QHash<QString, size_t> named;  // group and lower-case name -> index in its group
-    const auto offer = [&](const SuggestionGroup& group, const QString& text, const std::string& id,
-                           std::optional<double> distance) {
-        const auto rank = matchRank(text, needle);
+    const auto offer = [&](const SuggestionGroup& group, const QString& text, const QString& lower,
+                           const std::string& id, std::optional<double> distance) {
+        const auto rank = matchRank(lower, needle);
         if (!rank)
             return;
         auto& list = groups[static_cast<size_t>(group.sequence)];
-        const QString key = QString::number(group.sequence) + u':' + text.toLower();
+        const QString key = QString::number(group.sequence) + u':' + lower;
         const auto seen = named.constFind(key);
         if (seen != named.constEnd()) {
             Suggestion& earlier = list[seen.value()];
@@ -812,7 +811,7 @@ Reply DirectorySearch::typeahead(const Request& request) const
             if (includeDoctors)
                 markLists(doctor);
             if (includeDoctors || includeLocations)
-                offer(doctorGroup, doctor.name, doctor.id, roundedMiles(distance));
+                offer(doctorGroup, doctor.name, doctor.people, doctor.id, roundedMiles(distance));
         }
         for (const DirectoryEntry& location : directory.locations()) {
             const double distance = closest(location, point).first;
@@ -822,7 +821,8 @@ Reply DirectorySearch::typeahead(const Request& request) const
                 markLists(location);
             const bool pharmacy = location.flags & flag::pharmacy;
             if (pharmacy ? includeLocations : (includeDoctors || includeLocations))
-                offer(pharmacy ? pharmacyGroup : locationGroup, location.name, location.id, roundedMiles(distance));
+                offer(pharmacy ? pharmacyGroup : locationGroup, location.name, location.sortName, location.id,
+                      roundedMiles(distance));
         }
         const std::pair<ListKind, const SuggestionGroup*> listGroups[] = {
             {ListKind::specialties, &specialtyGroup}, {ListKind::locationTypes, &locationTypeGroup},
@@ -832,8 +832,8 @@ Reply DirectorySearch::typeahead(const Request& request) const
             for (int id = 0; id < vocabulary.size(); ++id) {
                 if (present[static_cast<size_t>(kind)][static_cast<size_t>(id)]) {
                     const QString& text = vocabulary.text(id);
-                    offer(*group, text, std::string(group->groupName) + ':' + text.toLower().toStdString(),
-                          std::nullopt);
+                    const QString lower = text.toLower();
+                    offer(*group, text, lower, std::string(group->groupName) + ':' + lower.toStdString(), std::nullopt);
                 }
             }
         }

@@ -8,11 +8,13 @@
 #include "sample-backend-test-support.h"
 #include "sample-settings.h"
 
+#include <QDateTime>
 #include <QStringList>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -335,6 +337,87 @@ TEST_F(GeneratedDirectoryTest, EveryRecordHasADetailThatTheAppReads)
               directory->doctorDetail(directory->findDoctor("GP000400"), referencePoint));
     EXPECT_EQ(again.locationDetail(again.findLocation("GL000100"), referencePoint),
               directory->locationDetail(directory->findLocation("GL000100"), referencePoint));
+}
+
+// Searches look at what the generator says of a record without making it: what they
+// look at must be what the record shows.
+TEST_F(GeneratedDirectoryTest, SearchesSeeWhatTheRecordsShow)
+{
+    const std::shared_ptr<const Directory> directory = Directory::shared(400);
+    const auto texts = [&](const DirectoryEntry& entry, ListKind kind) {
+        std::vector<std::string> out;
+        for (const int id : entry.lists[static_cast<size_t>(kind)])
+            out.push_back(directory->vocabulary(kind).text(id).toLower().toStdString());
+        return out;
+    };
+    // Vocabularies ignore letter case.
+    const auto lower = [](const Json& array) {
+        std::vector<std::string> out;
+        for (const Json& text : array)
+            out.push_back(QString::fromStdString(text.get<std::string>()).toLower().toStdString());
+        return out;
+    };
+    const auto has = [](const DirectoryEntry& entry, quint32 bit) { return (entry.flags & bit) != 0; };
+    for (size_t i = 0; i < directory->doctors().size(); ++i) {
+        const DirectoryEntry& entry = directory->doctors()[i];
+        if (entry.generated < 0)
+            continue;
+        SCOPED_TRACE(entry.id);
+        const Json record = directory->doctorDetail(static_cast<int>(i), referencePoint);
+        const Json& flags = record["flags"];
+        EXPECT_EQ(entry.name.toStdString(), record["name"]["whole_name"]);
+        EXPECT_EQ(texts(entry, ListKind::specialties), lower(record["specialties"]));
+        EXPECT_EQ(texts(entry, ListKind::languages), lower(record["languages"]));
+        EXPECT_EQ(texts(entry, ListKind::insurances), lower(record["insurances"]));
+        ASSERT_GE(entry.gender, 0);
+        EXPECT_EQ(directory->genders().text(entry.gender).toStdString(), record["attributes"]["gender"]);
+        EXPECT_EQ(has(entry, flag::isPcp), flags["is_pcp"]);
+        EXPECT_EQ(has(entry, flag::isSpecialist), flags["is_specialist"]);
+        EXPECT_EQ(has(entry, flag::acceptNewPatients), flags["accept_new_patients"]);
+        EXPECT_EQ(has(entry, flag::openScheduling), flags["open_scheduling"]);
+        EXPECT_EQ(has(entry, flag::videoVisits), flags["video_visits"]);
+        EXPECT_EQ(has(entry, flag::seesChildren), flags["sees_children"]);
+        EXPECT_EQ(has(entry, flag::seesGeriatrics), flags["sees_geriatrics"]);
+        EXPECT_EQ(has(entry, flag::usesHealthSystemsEmr), record["uses_health_systems_emr"]);
+        EXPECT_EQ(entry.rating.has_value(), !record["rating"].is_null());
+        if (entry.rating)
+            EXPECT_EQ(*entry.rating, record["rating"]["average"]);
+        if (entry.soonest)
+            EXPECT_EQ(QDateTime::fromSecsSinceEpoch(*entry.soonest, Qt::UTC).toString(Qt::ISODate).toStdString(),
+                      record["soonest_new_patient"]);
+        else
+            EXPECT_TRUE(record["soonest_new_patient"].is_null());
+        ASSERT_EQ(entry.points.size(), record["locations"].size());
+        for (size_t p = 0; p < entry.points.size(); ++p) {
+            const Json& place = record["locations"][p];
+            EXPECT_EQ(entry.points[p].longitude, place["coordinates"]["longitude"]);
+            EXPECT_EQ(entry.points[p].latitude, place["coordinates"]["latitude"]);
+            EXPECT_EQ(directory->locations()[static_cast<size_t>(entry.related[p])].id, place["location_id"]);
+        }
+    }
+    for (size_t i = 0; i < directory->locations().size(); ++i) {
+        const DirectoryEntry& entry = directory->locations()[i];
+        if (entry.generated < 0)
+            continue;
+        SCOPED_TRACE(entry.id);
+        const Json record = directory->locationDetail(static_cast<int>(i), referencePoint);
+        EXPECT_EQ(entry.name.toStdString(), record["name"]);
+        EXPECT_EQ(entry.points.front().latitude, record["coordinates"]["latitude"]);
+        EXPECT_EQ(texts(entry, ListKind::locationTypes), lower(record["location_type_names"]));
+        EXPECT_EQ(texts(entry, ListKind::services), lower(record["service_names"]));
+        EXPECT_EQ(texts(entry, ListKind::ailments), lower(record["ailments_treated"]));
+        EXPECT_EQ(texts(entry, ListKind::languages), lower(record["languages"]));
+        EXPECT_EQ(texts(entry, ListKind::affiliations),
+                  lower(Json::array({record["location_types"][0]["location_medical_group"]})));
+        EXPECT_EQ(has(entry, flag::acceptWalkIns), record["flags"]["accept_walk_ins"]);
+        EXPECT_EQ(has(entry, flag::onsiteLabDraws), record["flags"]["onsite_lab_draws"]);
+        EXPECT_EQ(has(entry, flag::openNow), record["open_when"]["now"]);
+        EXPECT_EQ(has(entry, flag::openTodayAfter5), record["open_when"]["today_after_5"]);
+        EXPECT_EQ(has(entry, flag::openWeekends), record["open_when"]["weekends"]);
+        EXPECT_EQ(has(entry, flag::holdMyPlace), record["reserve_my_spot"]["hold_my_place"]);
+        EXPECT_EQ(has(entry, flag::pharmacy), record["attributes"]["location_or_pharmacy"] == "pharmacy");
+        EXPECT_EQ(entry.related.size(), record["providers"].size());
+    }
 }
 
 TEST_F(GeneratedDirectoryTest, SearchesAtScaleKeepRangeOrderAndCounts)
