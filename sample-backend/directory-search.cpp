@@ -475,7 +475,7 @@ Reply DirectorySearch::listSearch(SearchKind kind, const Request& request) const
     query.criteria["max_rows"] = query.maxRows;
     query.criteria["max_radius_miles"] = query.radiusMiles;
     query.criteria["sort_by_code"] = query.sortCode.toStdString();
-    query.criteria["sort_description"] = sort->value("long_description", std::string());
+    query.criteria["sort_description"] = sort->value("short_description", std::string());
     query.criteria["output_mode"] = query.outputMode.toStdString();
     for (const auto& [key, value] : asked.items()) {
         if (!query.criteria.contains(key))

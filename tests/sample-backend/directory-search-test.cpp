@@ -141,7 +141,7 @@ TEST_F(DirectoryTest, RepliesCarryTheCriteriaAndDistancesFromTheSearchPoint)
     EXPECT_EQ(reply["search_type"], "doctors");
     const Json& criteria = reply["criteria"];
     EXPECT_EQ(criteria["sort_by_code"], "D");
-    EXPECT_EQ(criteria["sort_description"], "Closest to you");
+    EXPECT_EQ(criteria["sort_description"], "Distance");  // as the sort dialog names it
     EXPECT_EQ(criteria["max_radius_miles"], 25);  // the options' default
     EXPECT_TRUE(criteria["max_radius_miles"].is_number_integer());
     EXPECT_EQ(criteria["keyword"], "sports");
