@@ -1,0 +1,101 @@
+#include "clickableAddress.h"
+
+#include "platform/link-launcher.h"
+#include "utilities/app-log.h"
+#include "widgets/dashboard-welcome.h"
+#include "widgets/icons.h"
+
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace corvane {
+
+ClickableAddress::ClickableAddress(Address a, ClickableAddressOptions o, QString label, QWidget* parent)
+    : QWidget(parent), address(std::move(a)), options(o), semanticLabel(std::move(label)) {
+  setObjectName("ClickableAddress");
+  setAccessibleName(semanticLabel);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  QWidget* built = nullptr;
+  try {
+    const auto colors = AppConfig::colors();
+    auto* tap = new DashboardCard;
+    tap->setObjectName("ClickableAddress.tap");
+    tap->setCardStyle(QColor(Qt::transparent), QColor(), 4);
+    tap->setTappable(true);
+    tap->setAccessibleName(semanticLabel);
+    auto* row = new QHBoxLayout(tap);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    if (options.crossAxisAlignment == CrossAxisAlignment::center) row->addStretch(1);
+
+    auto* pin = new QWidget;
+    auto* pinBox = new QVBoxLayout(pin);
+    pinBox->setContentsMargins(0, 2, 5, 0);
+    pinBox->addWidget(Icons::label("location_on", 20, colors->linkColor));
+    row->addWidget(pin, 0, Qt::AlignTop);
+
+    const AddressStyle style(TextTheme::standard(), options.multiLine ? options.lineSpacing : std::nullopt);
+    auto* text = new QWidget;
+    text->setObjectName("ClickableAddress.text");
+    auto* column = new QVBoxLayout(text);
+    column->setContentsMargins(0, 0, 0, 0);
+    const Qt::Alignment align =
+        options.crossAxisAlignment == CrossAxisAlignment::center ? Qt::AlignHCenter : Qt::AlignLeft;
+    int spacing = 0;
+    for (const QString& line : lines()) {
+      QLabel* label = plainText(line, style, "ClickableAddress.line");
+      label->setWordWrap(true);
+      label->setAlignment(align | Qt::AlignTop);
+      if (style.height && spacing == 0) {
+        const double lineBox = *style.fontSize * *style.height;
+        spacing = std::max(0, static_cast<int>(std::lround(lineBox - QFontMetricsF(label->font()).height())));
+      }
+      column->addWidget(label);
+    }
+    column->setSpacing(spacing);
+    if (options.crossAxisAlignment == CrossAxisAlignment::center) {
+      row->addWidget(text, 0, Qt::AlignTop);
+      row->addStretch(1);
+    } else {
+      row->addWidget(text, 1, Qt::AlignTop);
+    }
+    connect(tap, &DashboardCard::clicked, this, [this] { openDirections(); });
+    built = new BorderContainer(tap, "ClickableAddress", {.padding = QMarginsF(0, options.padding, 0, 0)});
+  } catch (const std::exception& e) {
+    clog.exceptionError("ClickableAddress error: " + errorText(e), e, StackTrace::current());
+    built = plainText(errorText(e), {}, "ClickableAddress.error");
+  }
+  outer->addWidget(built);
+}
+
+QStringList ClickableAddress::lines() const {
+  QString text;
+  if (options.multiLine) {
+    text = address.toStringMultiline(options.includeLocationName);
+  } else {
+    text = address.address && !address.address->trimmed().isEmpty() ? *address.address : address.toString();
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+  }
+  QStringList out;
+  for (const QString& line : text.split(QLatin1Char('\n'))) {
+    const QString trimmed = line.trimmed();
+    if (!trimmed.isEmpty()) out << trimmed;
+  }
+  return out;
+}
+
+QCoro::Task<bool> ClickableAddress::openDirections() {
+  const QString link = address.locationDirections.value_or(QString()).trimmed();
+  if (link.isEmpty()) co_return false;
+  auto open = LinkLauncher::open(link);
+  const bool opened = co_await std::move(open);
+  if (!opened) clog.error("Could not launch " + link);
+  co_return opened;
+}
+
+}  // namespace corvane
