@@ -334,6 +334,7 @@ QWidget* AppointmentCard::providerBlock(const TextTheme& theme, const QColor& co
          .includeHeading = false,
          .maxContacts = 2,
          .windowWidth = cardSize.width}));
+    areaColumn->addStretch(1);
     if (centred) area->setMinimumHeight(100);
     column->addWidget(area);
     column->addStretch(1);
@@ -352,11 +353,10 @@ QWidget* AppointmentCard::locationBlock(const TextTheme& theme, const QColor& co
     auto* area = new QWidget;
     auto* areaColumn = vbox(area, 2);
     if (!location_.name.isEmpty()) {
-      auto* name = new ClampedText(location_.name, 2);
+      auto* name = new ClampedLabel(location_.name, 2, {.color = color, .fontSize = small, .fontWeight = 700},
+                                    centred ? Qt::AlignHCenter : Qt::AlignLeft);
       name->setObjectName("AppointmentCard.locationName");
-      name->setFont(TextStyle{.fontSize = small, .fontWeight = 700}.font(name->font()));
-      name->setColor(color);
-      areaColumn->addWidget(name, 0, align);
+      areaColumn->addWidget(name);
     }
     if (!locationIsEmpty(location_)) {
       areaColumn->addWidget(plainText(QString::number(location_.distanceMiles, 'f', 1) + " mi",
@@ -372,6 +372,7 @@ QWidget* AppointmentCard::locationBlock(const TextTheme& theme, const QColor& co
            .multiLine = true},
           "Address for " + location_.name));
     }
+    areaColumn->addStretch(1);
     if (centred) area->setMinimumHeight(100);
     column->addWidget(area);
     column->addStretch(1);

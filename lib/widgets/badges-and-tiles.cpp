@@ -136,7 +136,7 @@ BulletList::BulletList(QStringList list, QWidget* parent) : QWidget(parent), ite
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   const QColor color = AppConfig::colors()->accentColor;
-  for (const QString& item : items) column->addWidget(new BulletPoint(item, color, 2), 0, Qt::AlignLeft);
+  for (const QString& item : items) column->addWidget(new BulletPoint(item, color, 2));
 }
 
 // ---------------------------------------------------------------- filter tiles

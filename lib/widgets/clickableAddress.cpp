@@ -47,6 +47,7 @@ ClickableAddress::ClickableAddress(Address a, ClickableAddressOptions o, QString
     const Qt::Alignment align =
         options.crossAxisAlignment == CrossAxisAlignment::center ? Qt::AlignHCenter : Qt::AlignLeft;
     int spacing = 0;
+    int widest = 0;
     for (const QString& line : lines()) {
       QLabel* label = plainText(line, style, "ClickableAddress.line");
       label->setWordWrap(true);
@@ -55,10 +56,13 @@ ClickableAddress::ClickableAddress(Address a, ClickableAddressOptions o, QString
         const double lineBox = *style.fontSize * *style.height;
         spacing = std::max(0, static_cast<int>(std::lround(lineBox - QFontMetricsF(label->font()).height())));
       }
+      widest = std::max(widest, QFontMetrics(label->font()).horizontalAdvance(line));
       column->addWidget(label);
     }
     column->setSpacing(spacing);
     if (options.crossAxisAlignment == CrossAxisAlignment::center) {
+      // Centred text keeps its natural width (as far as there is room).
+      text->setMinimumWidth(std::min(widest + 2, 200));
       row->addWidget(text, 0, Qt::AlignTop);
       row->addStretch(1);
     } else {
@@ -74,19 +78,16 @@ ClickableAddress::ClickableAddress(Address a, ClickableAddressOptions o, QString
 }
 
 QStringList ClickableAddress::lines() const {
-  QString text;
-  if (options.multiLine) {
-    text = address.toStringMultiline(options.includeLocationName);
-  } else {
-    text = address.address && !address.address->trimmed().isEmpty() ? *address.address : address.toString();
-    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-  }
-  QStringList out;
-  for (const QString& line : text.split(QLatin1Char('\n'))) {
+  // The address parts on lines, without the lines that hold no text.
+  QStringList parts;
+  for (const QString& line : address.toStringMultiline(options.multiLine && options.includeLocationName).split('\n')) {
     const QString trimmed = line.trimmed();
-    if (!trimmed.isEmpty()) out << trimmed;
+    if (!trimmed.isEmpty()) parts << trimmed;
   }
-  return out;
+  if (options.multiLine) return parts;
+  QString single = address.address.value_or(QString()).simplified();
+  if (single.isEmpty()) single = parts.join(QStringLiteral(", "));
+  return single.isEmpty() ? QStringList() : QStringList{single};
 }
 
 QCoro::Task<bool> ClickableAddress::openDirections() {

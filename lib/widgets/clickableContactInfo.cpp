@@ -20,11 +20,12 @@ namespace corvane {
 
 namespace {
 
-QLabel* clippedLine(const QString& text, const QString& objectName) {
+// One line that is clipped where it does not fit; centred rows keep its natural width.
+QLabel* clippedLine(const QString& text, const QString& objectName, bool centred) {
   QLabel* label = plainText(text, LinkStyle(), objectName);
   label->setWordWrap(false);
-  label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-  label->setMinimumWidth(0);
+  label->setSizePolicy(centred ? QSizePolicy::Preferred : QSizePolicy::Ignored, QSizePolicy::Fixed);
+  if (!centred) label->setMinimumWidth(0);
   return label;
 }
 
@@ -60,27 +61,24 @@ ClickableContact::ClickableContact(Contact c, std::shared_ptr<BodyHeightsCalcula
     auto* column = new QVBoxLayout(texts);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    if (contact.numberType) column->addWidget(clippedLine(*contact.numberType, "ClickableContact.label"));
-    column->addWidget(clippedLine(displayValue(), "ClickableContact.value"));
+    if (contact.numberType) column->addWidget(clippedLine(*contact.numberType, "ClickableContact.label", center));
+    column->addWidget(clippedLine(displayValue(), "ClickableContact.value", center));
     line->addWidget(texts, center ? 0 : 1);
-    if (center) texts->setMinimumWidth(texts->sizeHint().width());
   } else if (isPhone()) {
-    QLabel* value = clippedLine(displayValue(), "ClickableContact.value");
+    QLabel* value = clippedLine(displayValue(), "ClickableContact.value", center);
+    value->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     value->setFixedWidth(86);
     line->addWidget(value, 0, Qt::AlignVCenter);
     line->addSpacing(4);
     if (contact.numberType) {
-      QLabel* label = clippedLine(*contact.numberType, "ClickableContact.label");
-      if (center) label->setMinimumWidth(label->sizeHint().width());
+      QLabel* label = clippedLine(*contact.numberType, "ClickableContact.label", center);
       line->addWidget(label, center ? 0 : 1, Qt::AlignVCenter);
     } else if (!center) {
       line->addStretch(1);
     }
   } else {
-    auto* address = new ClampedText(displayValue(), 2);
+    auto* address = new ClampedLabel(displayValue(), 2, LinkStyle(), center ? Qt::AlignHCenter : Qt::AlignLeft);
     address->setObjectName("ClickableContact.value");
-    address->setFont(LinkStyle().font(address->font()));
-    address->setColor(colors->linkColor);
     line->addWidget(address, 1, Qt::AlignVCenter);
   }
   if (center) {

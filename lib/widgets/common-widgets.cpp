@@ -1,7 +1,6 @@
 #include "common-widgets.h"
 
 #include "utilities/app-log.h"
-#include "widgets/dashboard-welcome.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -9,6 +8,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -79,6 +79,67 @@ QLabel* plainText(const QString& text, const TextStyle& style, const QString& ob
   if (!objectName.isEmpty()) label->setObjectName(objectName);
   style.applyTo(label);
   return label;
+}
+
+// ---------------------------------------------------------------- ClampedLabel
+
+ClampedLabel::ClampedLabel(QString text, int maxLines, const TextStyle& style, Qt::Alignment alignment,
+                           QWidget* parent)
+    : QWidget(parent), text_(std::move(text)), maxLines_(std::max(1, maxLines)),
+      color_(style.color.value_or(QColor())), alignment_(alignment) {
+  setFont(style.font(font()));
+  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  policy.setHeightForWidth(true);
+  setSizePolicy(policy);
+  setAccessibleName(text_);
+}
+
+QStringList ClampedLabel::shownLines(int width) const {
+  QStringList lines;
+  if (width <= 0 || text_.isEmpty()) return lines;
+  const QFontMetrics metrics(font());
+  QTextLayout layout(text_, font());
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  for (;;) {
+    QTextLine line = layout.createLine();
+    if (!line.isValid()) break;
+    line.setLineWidth(width);
+    if (lines.size() == maxLines_ - 1) {
+      lines << metrics.elidedText(text_.mid(line.textStart()).simplified(), Qt::ElideRight, width);
+      break;
+    }
+    lines << text_.mid(line.textStart(), line.textLength()).trimmed();
+  }
+  layout.endLayout();
+  return lines;
+}
+
+int ClampedLabel::heightForWidth(int width) const {
+  const int count = std::max<int>(1, static_cast<int>(shownLines(width).size()));
+  return count * QFontMetrics(font()).lineSpacing();
+}
+
+QSize ClampedLabel::sizeHint() const {
+  const int width = std::min(QFontMetrics(font()).horizontalAdvance(text_) + 2, 300);
+  return QSize(width, heightForWidth(std::max(width, 1)));
+}
+
+QSize ClampedLabel::minimumSizeHint() const { return QSize(0, QFontMetrics(font()).lineSpacing()); }
+
+void ClampedLabel::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::TextAntialiasing);
+  painter.setFont(font());
+  painter.setPen(color_.isValid() ? color_ : palette().color(QPalette::WindowText));
+  const int lineHeight = QFontMetrics(font()).lineSpacing();
+  int y = 0;
+  for (const QString& line : shownLines(width())) {
+    painter.drawText(QRect(0, y, width(), lineHeight), (alignment_ & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter, line);
+    y += lineHeight;
+  }
 }
 
 // ---------------------------------------------------------------- BorderContainer
@@ -171,10 +232,7 @@ SectionHeading::SectionHeading(QString label, QString headingText, SectionHeadin
     const auto colors = AppConfig::colors();
     TextStyle style = sectionHeadingStyle(colors->sectionHeadingTextColor, options.fontSize);
     if (options.maxLines > 1 && options.overflow == TextOverflow::ellipsis) {
-      auto* clamped = new ClampedText(text, options.maxLines);
-      clamped->setFont(style.font(clamped->font()));
-      clamped->setColor(colors->sectionHeadingTextColor);
-      content_ = clamped;
+      content_ = new ClampedLabel(text, options.maxLines, style);
     } else {
       style.ellipsis = options.maxLines == 1 && options.overflow == TextOverflow::ellipsis;
       QLabel* label = plainText(text, style, "SectionHeading.text");

@@ -64,6 +64,32 @@ QWidget* guardedBuild(const QString& component, const QString& debugLabel, const
 QLabel* plainText(const QString& text, const TextStyle& style = {}, const QString& objectName = {},
                   QWidget* parent = nullptr);
 
+// A word-wrapped plain text of at most `maxLines` lines, aligned left or centred;
+// what does not fit is cut with "…". Its accessible name is the whole text.
+class ClampedLabel : public QWidget {
+  Q_OBJECT
+ public:
+  ClampedLabel(QString text, int maxLines, const TextStyle& style = {}, Qt::Alignment alignment = Qt::AlignLeft,
+               QWidget* parent = nullptr);
+  const QString& text() const { return text_; }
+  // The lines as drawn at the given width.
+  QStringList shownLines(int width) const;
+
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override;
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  QString text_;
+  int maxLines_;
+  QColor color_;
+  Qt::Alignment alignment_;
+};
+
 // ---- BorderContainer ----
 
 struct BorderContainerOptions {
