@@ -208,6 +208,7 @@ AppointmentCard::AppointmentCard(PatientAppointment a, double windowWidth, OpenD
   column->setContentsMargins(0, 10, 0, 0);
   column->addWidget(BorderContainer::build("AppointmentCardColumn", [&] { return buildContent(theme); }));
   column->addWidget(followupActions(appointment, windowWidth));
+  if (!dateOf(appointment)) column->addSpacing(10);  // no buttons below
   outer->addWidget(card);
 }
 
@@ -387,14 +388,16 @@ QWidget* AppointmentCard::narrowDetail(const TextTheme& theme) {
   detail->setObjectName("AppointmentCard.detail.narrow");
   auto* column = vbox(detail);
 
-  auto* providerRow = new QWidget;
-  auto* row = hbox(providerRow);
-  row->addWidget(plainText("Provider: ", {.color = colors->cardTextColor, .fontSize = small}), 0, Qt::AlignTop);
-  row->addWidget(wrapped(textOf(appointment.providerName),
-                         {.color = colors->cardTextColor, .fontSize = small, .fontWeight = 700},
-                         "AppointmentCard.providerName"),
-                 1);
-  column->addWidget(providerPart(providerRow, "Appointment History", "AppointmentCard.providerTap"));
+  const QString providerName = textOf(appointment.providerName);
+  if (!providerName.isEmpty()) {
+    auto* providerRow = new QWidget;
+    auto* row = hbox(providerRow);
+    row->addWidget(plainText("Provider: ", {.color = colors->cardTextColor, .fontSize = small}), 0, Qt::AlignTop);
+    row->addWidget(wrapped(providerName, {.color = colors->cardTextColor, .fontSize = small, .fontWeight = 700},
+                           "AppointmentCard.providerName"),
+                   1);
+    column->addWidget(providerPart(providerRow, "Appointment History", "AppointmentCard.providerTap"));
+  }
 
   if (!location_.name.isEmpty()) {
     column->addSpacing(8);

@@ -43,7 +43,12 @@ class CardFixture : public ComponentsFixture {
  protected:
   AppointmentCard* card(const Json& json, double width, OpenDetail open = nullptr) {
     auto* c = new AppointmentCard(appointmentFrom(json), width, open ? open : recorder());
-    window(c, static_cast<int>(width), 700);
+    auto* holder = new QWidget;
+    auto* layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(c);
+    layout->addStretch(1);
+    window(holder, static_cast<int>(width), 700);
     return c;
   }
 
@@ -182,6 +187,7 @@ TEST_F(CardFixture, AnAppointmentLackingPartsStillShowsACard) {
     EXPECT_FALSE(c->providerTappable());
     EXPECT_FALSE(c->locationTappable());
     EXPECT_TRUE(texts(c, "AppointmentCard.distance").isEmpty());
+    grabToPng(c, QString("card-bare-%1").arg(width));
   }
 
   // Without a type the title is the time bucket alone.
