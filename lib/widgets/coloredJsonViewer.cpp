@@ -359,7 +359,7 @@ void ColoredJsonViewer::paintEvent(QPaintEvent* event) {
     const double x = x0 + indentPixels(line(i).level);
     for (const Piece& piece : r.pieces) {
       const QPointF at(x, y + piece.top);
-      if (at.y() + piece.height > 0 && at.y() < view.height()) piece.layout->draw(&painter, at, {}, view.translated(-at));
+      if (at.y() + piece.height > 0 && at.y() < view.height()) piece.layout->draw(&painter, at, {}, view);
     }
     y += r.height;
   }

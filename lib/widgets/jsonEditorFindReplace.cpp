@@ -173,7 +173,11 @@ QToolButton* CodeFindPanelView::button(const QString& icon, const QString& toolt
   b->setObjectName(objectName);
   b->setToolTip(tooltip);
   b->setAccessibleName(tooltip);
-  b->setIcon(Icons::icon(icon, settings_.iconSize, settings_.iconColor));
+  QIcon glyph = Icons::icon(icon, settings_.iconSize, settings_.iconColor);
+  QColor dimmed = settings_.iconColor;
+  dimmed.setAlphaF(dimmed.alphaF() * 0.4);
+  glyph.addPixmap(Icons::icon(icon, settings_.iconSize, dimmed).pixmap(settings_.iconSize), QIcon::Disabled);
+  b->setIcon(glyph);
   b->setIconSize(QSize(settings_.iconSize, settings_.iconSize));
   b->setFixedSize(buttonSize, buttonSize);
   b->setCursor(Qt::PointingHandCursor);

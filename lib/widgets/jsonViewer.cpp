@@ -14,6 +14,7 @@
 
 #include <QClipboard>
 #include <QEvent>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -56,6 +57,14 @@ QColor blend(const QColor& over, const QColor& under) {
                           over.blueF() * a + under.blueF() * (1 - a));
 }
 
+// The editor takes one family name: the family that the font's list resolves to here.
+QFont singleFamily(QFont font) {
+  const QString family = QFontInfo(font).family();
+  font.setFamilies({});
+  font.setFamily(family);
+  return font;
+}
+
 QFont codeFont(const CodeHighlightStyle& style, const QFont& base) {
   TextStyle text;
   text.fontSize = style.fontSize;
@@ -64,7 +73,7 @@ QFont codeFont(const CodeHighlightStyle& style, const QFont& base) {
   QFont font = text.font(base);
   font.setStyleHint(QFont::Monospace);
   font.setItalic(style.italic);
-  return font;
+  return singleFamily(font);
 }
 
 // Whether a container in `root` lies deeper than `limit` levels (walked without recursion).
@@ -190,6 +199,19 @@ QToolButton* appBarAction(const QString& icon, const QString& tooltip, const QSt
                         "QToolButton:hover { background: rgba(255,255,255,0.16); }"
                         "QToolButton:pressed { background: rgba(255,255,255,0.28); }");
   return button;
+}
+
+// Scroll bars with the thumb 0xFF4D4D4D on the track 0xFF1E1E1E, always drawn.
+QString scrollBarStyle() {
+  return QString(
+             "QScrollBar { background: %1; border: none; margin: 0; }"
+             "QScrollBar:vertical { width: 12px; } QScrollBar:horizontal { height: 12px; }"
+             "QScrollBar::handle { background: %2; border-radius: 4px; margin: 2px; }"
+             "QScrollBar::handle:vertical { min-height: 24px; }"
+             "QScrollBar::handle:horizontal { min-width: 24px; }"
+             "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }"
+             "QScrollBar::add-page, QScrollBar::sub-page { background: none; }")
+      .arg(kScrollTrack.name(), kScrollThumb.name());
 }
 
 void fill(QWidget* widget, const QColor& color) {
@@ -496,17 +518,8 @@ QWidget* JsonViewer::buildBody(JsonViewEditMode mode) {
     }
     tree_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     tree_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    const QString bar = QString(
-                            "QScrollBar { background: %1; border: none; margin: 0; }"
-                            "QScrollBar:vertical { width: 12px; } QScrollBar:horizontal { height: 12px; }"
-                            "QScrollBar::handle { background: %2; border-radius: 4px; margin: 2px; }"
-                            "QScrollBar::handle:vertical { min-height: 24px; }"
-                            "QScrollBar::handle:horizontal { min-width: 24px; }"
-                            "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }"
-                            "QScrollBar::add-page, QScrollBar::sub-page { background: none; }")
-                            .arg(kScrollTrack.name(), kScrollThumb.name());
-    tree_->verticalScrollBar()->setStyleSheet(bar);
-    tree_->horizontalScrollBar()->setStyleSheet(bar);
+    tree_->verticalScrollBar()->setStyleSheet(scrollBarStyle());
+    tree_->horizontalScrollBar()->setStyleSheet(scrollBarStyle());
   }
   layout->addWidget(tree_, 1);
   tree_->show();
@@ -528,6 +541,8 @@ void JsonViewer::ensureEditor() {
   editor->setCaretForegroundColor(kCursor);
   editor->setCaretWidth(kCursorWidth);
   editor->setSelectionBackgroundColor(kSelection);
+  editor->verticalScrollBar()->setStyleSheet(scrollBarStyle());
+  editor->horizontalScrollBar()->setStyleSheet(scrollBarStyle());
   editor->resetSelectionForegroundColor();
   auto* lexer = new QsciLexerJSON(editor);
   lexer->setHighlightComments(true);
@@ -542,9 +557,9 @@ void JsonViewer::ensureEditor() {
   CodeEditor::GutterStyle gutter;
   QFont numberBase = font;
   numberBase.setStyleHint(QFont::Monospace);
-  gutter.lineNumberFont = numbers.font(numberBase);
+  gutter.lineNumberFont = singleFamily(numbers.font(numberBase));
   gutter.lineNumberColor = blend(numbers.color.value_or(Qt::white), kPageBackground);
-  gutter.focusedLineNumberFont = focused.font(numberBase);
+  gutter.focusedLineNumberFont = singleFamily(focused.font(numberBase));
   gutter.focusedLineNumberColor = focused.color.value_or(Qt::white);
   gutter.background = kPageBackground;
   gutter.separatorColor = blend(kSeparator, kPageBackground);

@@ -14,6 +14,15 @@ using Span = ColoredJsonViewer::Span;
 
 std::shared_ptr<const Json> shared(Json json) { return std::make_shared<const Json>(std::move(json)); }
 
+// Whether anything other than the background is drawn in the rows [from, to) of a widget.
+bool drawnBetween(QWidget* widget, int from, int to, const QColor& background) {
+  const QImage image = widget->grab().toImage();
+  for (int y = from; y < std::min(to, image.height()); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (image.pixelColor(x, y) != background) return true;
+  return false;
+}
+
 }  // namespace
 
 class ColoredJsonViewerTest : public InspectorFixture {
@@ -130,6 +139,9 @@ TEST_F(ColoredJsonViewerTest, LaysOutOnlyTheRowsOnScreen) {
   tree->viewport()->repaint();
   EXPECT_EQ(tree->lineCount(), 400002);
   EXPECT_LT(tree->laidOutRowCount(), 200);
+  // Rows are drawn down to the bottom of the view.
+  const int height = tree->viewport()->height();
+  EXPECT_TRUE(drawnBetween(tree->viewport(), height - 40, height, p.backgroundColor));
 
   // Scrolled to the end: the last line is on screen, the end does not scroll past.
   QTest::keyClick(tree, Qt::Key_End);

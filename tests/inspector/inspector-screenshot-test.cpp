@@ -44,7 +44,7 @@ TEST_F(InspectorScreenshotTest, TreeAndEditorInBothThemes) {
     editorView->findController()->setFindText("name");
     editorView->findController()->setReplaceText("title");
     editorView->findController()->nextMatch();
-    QTest::qWait(50);
+    QTest::qWait(300);
     grabToPng(window.get(), "inspector-editor-" + suffix);
     // Find without replace, and one with nothing found.
     editorView->findController()->findMode();
