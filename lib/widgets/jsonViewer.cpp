@@ -138,6 +138,39 @@ QString withoutExceptionId(const char* what) {
 
 std::string indentedText(const Json& data) { return data.dump(2, ' ', false, Json::error_handler_t::replace); }
 
+// Counts the UTF-16 code units of the indented text as it is written, without keeping
+// it, and stops as soon as the count passes a limit.
+class CountingOutput : public nlohmann::detail::output_adapter_protocol<char> {
+ public:
+  struct Exceeded {};
+  explicit CountingOutput(qsizetype limit) : limit_(limit) {}
+  void write_character(char c) override { add(&c, 1); }
+  void write_characters(const char* s, std::size_t length) override { add(s, length); }
+
+ private:
+  void add(const char* s, std::size_t length) {
+    for (std::size_t i = 0; i < length; ++i) {
+      const auto byte = static_cast<unsigned char>(s[i]);
+      if ((byte & 0xC0) != 0x80) ++units_;
+      if (byte >= 0xF0) ++units_;
+    }
+    if (units_ > limit_) throw Exceeded{};
+  }
+  qsizetype limit_;
+  qsizetype units_ = 0;
+};
+
+bool indentedLengthExceeds(const Json& data, qsizetype limit) {
+  try {
+    nlohmann::detail::serializer<Json> writer(std::make_shared<CountingOutput>(limit), ' ',
+                                              Json::error_handler_t::replace);
+    writer.dump(data, true, false, 2);
+  } catch (const CountingOutput::Exceeded&) {
+    return true;
+  }
+  return false;
+}
+
 // The JSON lexer's styles and the highlight classes they take their look from.
 struct LexerClass {
   int style;
@@ -235,6 +268,14 @@ JsonViewer::JsonViewer(Json responseData, QString windowTitle_, JsonViewerUsingL
                        JsonViewerToUse jsonViewerToUse_, JsonEditorToUse jsonEditorToUse_,
                        JsonViewEditMode jsonDefaultMode_, JsonApplyChanges applyChanges_,
                        JsonRefreshData refreshData_, QWidget* parent)
+    : JsonViewer(std::make_shared<const Json>(std::move(responseData)), std::move(windowTitle_), showLoadingScreen_,
+                 jsonViewerToUse_, jsonEditorToUse_, jsonDefaultMode_, std::move(applyChanges_),
+                 std::move(refreshData_), parent) {}
+
+JsonViewer::JsonViewer(std::shared_ptr<const Json> responseData, QString windowTitle_, JsonViewerUsingLoadingScreen showLoadingScreen_,
+                       JsonViewerToUse jsonViewerToUse_, JsonEditorToUse jsonEditorToUse_,
+                       JsonViewEditMode jsonDefaultMode_, JsonApplyChanges applyChanges_,
+                       JsonRefreshData refreshData_, QWidget* parent)
     : Screen("JsonViewer", "jsonViewer", parent),
       windowTitle(std::move(windowTitle_)),
       showLoadingScreen(showLoadingScreen_),
@@ -253,20 +294,25 @@ JsonViewer::JsonViewer(Json responseData, QString windowTitle_, JsonViewerUsingL
 
 JsonViewer::~JsonViewer() = default;
 
+const std::string& JsonViewer::jsonText() const {
+  if (!jsonText_) jsonText_ = indentedText(*jsonData_);
+  return *jsonText_;
+}
+
 ColoredJsonViewer* JsonViewer::tree() const { return tree_; }
 CodeEditorView* JsonViewer::editorView() const { return editorView_; }
 
 // Takes new data and its indented text. Data nested too deep is kept but neither
 // written out nor shown (writing it out would recurse as deep as it goes).
-void JsonViewer::setData(Json data) {
-  jsonData_ = std::make_shared<const Json>(std::move(data));
+void JsonViewer::setData(std::shared_ptr<const Json> data) {
+  jsonData_ = data ? std::move(data) : std::make_shared<const Json>(Json::object());
   if (nestedDeeperThan(*jsonData_, maxDepth)) {
     dataError_ = QString("The JSON is nested deeper than %1 levels and is not shown").arg(maxDepth);
     clog.warning(dataError_);
-    jsonText_.clear();
+    jsonText_ = std::string();
   } else {
     dataError_.clear();
-    jsonText_ = indentedText(*jsonData_);
+    jsonText_.reset();  // written when first needed
   }
 }
 
@@ -284,7 +330,9 @@ bool JsonViewer::useLoadingScreen() const {
   switch (showLoadingScreen) {
     case JsonViewerUsingLoadingScreen::yes: return true;
     case JsonViewerUsingLoadingScreen::no: return false;
-    case JsonViewerUsingLoadingScreen::auto_: return utf16Length(jsonText_) > loadingScreenThreshold;
+    case JsonViewerUsingLoadingScreen::auto_:
+      if (jsonText_) return utf16Length(*jsonText_) > loadingScreenThreshold;
+      return indentedLengthExceeds(*jsonData_, loadingScreenThreshold);
   }
   return false;
 }
@@ -564,7 +612,7 @@ void JsonViewer::ensureEditor() {
   gutter.background = kPageBackground;
   gutter.separatorColor = blend(kSeparator, kPageBackground);
   editor->setGutterStyle(gutter);
-  setEditorText(jsonText_);
+  setEditorText(jsonText());
 }
 
 void JsonViewer::setEditorText(const std::string& text) {
@@ -603,7 +651,7 @@ bool JsonViewer::eventFilter(QObject* watched, QEvent* event) {
 void JsonViewer::discardChanges() {
   showSnackbar("Discarding Changes");
   setCurrentMode(JsonViewEditMode::view);
-  setEditorText(jsonText_);
+  setEditorText(jsonText());
   saveError_.clear();
   rebuild();
 }
@@ -662,15 +710,15 @@ QCoro::Task<void> JsonViewer::refreshJson() {
   }
   // A result that arrives after the page has closed is dropped.
   if (!self || !self->isShown()) co_return;
-  self->setData(std::move(*fresh));
-  self->setEditorText(self->jsonText_);
+  self->setData(std::make_shared<const Json>(std::move(*fresh)));
+  self->setEditorText(self->jsonText());
   self->saveError_.clear();
   self->rebuild();
 }
 
 void JsonViewer::copyToClipboard() {
   showSnackbar("JSON copied to clipboard");
-  QGuiApplication::clipboard()->setText(QString::fromStdString(jsonText_));
+  QGuiApplication::clipboard()->setText(QString::fromStdString(jsonText()));
 }
 
 void showJsonViewer(QWidget* context, JsonViewer* page) {

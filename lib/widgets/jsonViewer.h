@@ -84,6 +84,12 @@ class JsonViewer : public Screen {
   static constexpr qsizetype highlightLineLengthLimit = 1048576;
   static constexpr int loadingPageDelayMs = 200;
 
+  // `responseData` is shared with the screen that opens the page and never modified
+  // (none stands for an empty object).
+  JsonViewer(std::shared_ptr<const Json> responseData, QString windowTitle,
+             JsonViewerUsingLoadingScreen showLoadingScreen, JsonViewerToUse jsonViewerToUse,
+             JsonEditorToUse jsonEditorToUse, JsonViewEditMode jsonDefaultMode, JsonApplyChanges applyChanges = {},
+             JsonRefreshData refreshData = {}, QWidget* parent = nullptr);
   JsonViewer(Json responseData, QString windowTitle, JsonViewerUsingLoadingScreen showLoadingScreen,
              JsonViewerToUse jsonViewerToUse, JsonEditorToUse jsonEditorToUse, JsonViewEditMode jsonDefaultMode,
              JsonApplyChanges applyChanges = {}, JsonRefreshData refreshData = {}, QWidget* parent = nullptr);
@@ -101,7 +107,8 @@ class JsonViewer : public Screen {
   const Json& jsonData() const { return *jsonData_; }
   // What Copy copies and Discard restores: the indented text of the last load or
   // refresh, or the text of the last save exactly as typed.
-  const std::string& jsonText() const { return jsonText_; }
+  // (Written when first needed: copy, edit, discard.)
+  const std::string& jsonText() const;
   BuildMode buildMode() const { return buildMode_; }
   // The mode without logging (for tests and checks).
   JsonViewEditMode currentMode() const { return currentMode_; }
@@ -141,11 +148,11 @@ class JsonViewer : public Screen {
   void ensureEditor();
   void setEditorText(const std::string& text);
   void showSnackbar(const QString& text);
-  void setData(Json data);
+  void setData(std::shared_ptr<const Json> data);
   bool isShown() const;
 
   std::shared_ptr<const Json> jsonData_;
-  std::string jsonText_;
+  mutable std::optional<std::string> jsonText_;
   QString dataError_;  // set when the data cannot be shown (nested too deep)
   JsonViewEditMode currentMode_ = JsonViewEditMode::view;
   BuildMode buildMode_ = BuildMode::loading;

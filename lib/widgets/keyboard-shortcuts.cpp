@@ -22,7 +22,22 @@ constexpr Qt::KeyboardModifier kControl = Qt::ControlModifier;
 
 }  // namespace
 
+namespace {
+KeyboardShortcuts::SharedDataGetter shared(KeyboardShortcuts::DataGetter getter) {
+  if (!getter) return {};
+  return [getter = std::move(getter)]() -> std::shared_ptr<const Json> {
+    std::optional<Json> data = getter();
+    if (!data) return nullptr;
+    return std::make_shared<const Json>(std::move(*data));
+  };
+}
+}  // namespace
+
 KeyboardShortcuts::KeyboardShortcuts(QWidget* child, QString title_, DataGetter dataGetter_, Options options,
+                                     QWidget* parent)
+    : KeyboardShortcuts(child, std::move(title_), shared(std::move(dataGetter_)), std::move(options), parent) {}
+
+KeyboardShortcuts::KeyboardShortcuts(QWidget* child, QString title_, SharedDataGetter dataGetter_, Options options,
                                      QWidget* parent)
     : QWidget(parent),
       title(std::move(title_)),
@@ -52,9 +67,9 @@ std::optional<KeyboardShortcuts::Binding> KeyboardShortcuts::bindingFor(int key,
   return std::nullopt;
 }
 
-Json KeyboardShortcuts::data() const {
-  std::optional<Json> data = dataGetter ? dataGetter() : std::nullopt;
-  return data ? std::move(*data) : Json::object();
+std::shared_ptr<const Json> KeyboardShortcuts::data() const {
+  std::shared_ptr<const Json> data = dataGetter ? dataGetter() : nullptr;
+  return data ? data : std::make_shared<const Json>(Json::object());
 }
 
 void KeyboardShortcuts::notifyDataChanged(const Json& map) const {

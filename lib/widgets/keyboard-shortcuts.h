@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace corvane {
@@ -35,6 +36,9 @@ class KeyboardShortcuts : public QWidget {
  public:
   // The screen's current data (a JSON object), or none; called once per opened inspector.
   using DataGetter = std::function<std::optional<Json>()>;
+  // The same for data that the screen keeps shared: the inspector reads it without
+  // copying (a large reply is then not held twice).
+  using SharedDataGetter = std::function<std::shared_ptr<const Json>()>;
   // Takes data saved in the inspector; throws (std::exception) to refuse it.
   using SetData = JsonApplyChanges;
   // Fresh data for the inspector's "Refresh Data".
@@ -51,10 +55,12 @@ class KeyboardShortcuts : public QWidget {
 
   KeyboardShortcuts(QWidget* child, QString title, DataGetter dataGetter, Options options = {},
                     QWidget* parent = nullptr);
+  KeyboardShortcuts(QWidget* child, QString title, SharedDataGetter dataGetter, Options options = {},
+                    QWidget* parent = nullptr);
 
   QWidget* child() const { return child_; }
   const QString title;
-  const DataGetter dataGetter;
+  const SharedDataGetter dataGetter;  // either kind of getter, as shared data
   const bool autofocus;
   const SetData onSetData;
   const RefreshData onRefreshData;
@@ -67,7 +73,7 @@ class KeyboardShortcuts : public QWidget {
   // Opens the inspector on the screen's data, from `context`'s page stack.
   void showDebugJSON(QWidget* context);
   // The getter's data, or an empty object when it gives none.
-  Json data() const;
+  std::shared_ptr<const Json> data() const;
   // Hands saved data to the screen (nothing happens without onSetData).
   void notifyDataChanged(const Json& map) const;
 
