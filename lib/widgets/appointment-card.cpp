@@ -1,4 +1,5 @@
 #include "appointment-card.h"
+#include "widgets/date-views.h"
 
 #include "models/searchBase-model.h"
 #include "utilities/app-config.h"
@@ -7,7 +8,7 @@
 #include "widgets/clickableAddress.h"
 #include "widgets/clickableContactInfo.h"
 #include "widgets/common-widgets.h"
-#include "widgets/dashboard-welcome.h"
+#include "widgets/cards.h"
 #include "widgets/icons.h"
 #include "widgets/small-widgets.h"
 

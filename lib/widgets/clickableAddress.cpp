@@ -2,7 +2,7 @@
 
 #include "platform/link-launcher.h"
 #include "utilities/app-log.h"
-#include "widgets/dashboard-welcome.h"
+#include "widgets/cards.h"
 #include "widgets/icons.h"
 
 #include <QFontMetricsF>

@@ -5,7 +5,7 @@
 #include "platform/link-launcher.h"
 #include "utilities/app-log.h"
 #include "utilities/phone-formatter.h"
-#include "widgets/dashboard-welcome.h"
+#include "widgets/cards.h"
 #include "widgets/icons.h"
 #include "widgets/snackbar.h"
 

@@ -7,7 +7,7 @@
 #include "models/searchBase-model.h"
 #include "widgets/appointment-card.h"
 #include "widgets/clickableContactInfo.h"
-#include "widgets/dashboard-welcome.h"
+#include "widgets/cards.h"
 #include "widgets/small-widgets.h"
 
 #include <QPushButton>

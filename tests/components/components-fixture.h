@@ -12,8 +12,8 @@
 #include "models/searchBase-model.h"
 #include "patient-routes.h"
 #include "sample-settings.h"
-#include "utilities/app-preferences.h"
-#include "utilities/webContext.h"
+#include "session/app-preferences.h"
+#include "webContext.h"
 
 #include <QCoreApplication>
 #include <QLabel>
