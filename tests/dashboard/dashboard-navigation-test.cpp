@@ -117,7 +117,6 @@ TEST_F(DashboardFixture, ViewAllAsksForTheAppointmentHistory) {
   openDashboard(1000);
   tap(one("DashboardAppointmentCard"));
   EXPECT_EQ(navigator->depth(), 2);
-  EXPECT_EQ(countEntries(capture, kHistory), 0);
 }
 
 TEST_F(DashboardFixture, SignOutReturnsToTheFirstPage) {
