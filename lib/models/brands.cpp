@@ -4,6 +4,9 @@
 #include "platform/preferences.h"
 #include "utilities/app-log.h"
 #include "utilities/http-client.h"
+#include "utilities/json-limits.h"
+#include "utilities/reply-limits.h"
+#include "models/brand-checks.h"
 #include "utilities/webContext.h"
 
 #include <QDateTime>
@@ -36,6 +39,7 @@ ParsedDocument parseDocument(const Json& doc) {
   for (const Json& element : list) {
     if (!element.is_object()) throw Json::type_error::create(302, "a brand must be an object, but is " + std::string(element.type_name()), &element);
     BrandPtr brand = Brand::fromJson(element);
+    checkBrandValues(*brand);
     printLine("Loaded brand " + brand->id + " with apiHosts: " +
               (brand->apiHosts ? QString::fromStdString(brand->apiHosts->dump()) : QString("null")));
     parsed.brands.push_back(std::move(brand));
@@ -299,7 +303,7 @@ QCoro::Task<bool> Brand::needsAssetUpdate(QString key) {
   if (!lastModified.isValid()) throw std::runtime_error(("Invalid date format: " + modifiedText).toStdString());
   PreferenceStore* prefs = co_await PreferenceStore::getInstance();
   if (const auto metadata = prefs->getString("asset_metadata")) {
-    const Json doc = Json::parse(metadata->toStdString());
+    const Json doc = parseJsonChecked(*metadata);
     if (!doc.is_object()) throw std::runtime_error("asset_metadata is not a JSON object");
     const std::string recordKey = (id + "_" + key).toStdString();
     if (doc.contains(recordKey) && doc.at(recordKey).is_string()) {
@@ -317,12 +321,20 @@ QCoro::Task<void> Brand::downloadAsset(QString key, QString cdnOrigin) {
   if (!url.startsWith("http")) url = cdnOrigin + url;
   try {
     HttpClient client;
+    applyReplyLimit(client, ReplyKind::brandAsset);
     client.throwOnErrorStatus = false;
     client.timeoutMs = std::min(client.timeoutMs, 10000);
     const HttpResponse response = co_await client.get(url);
     if (response.statusCode == 200) {
-      co_await _saveAssetToFile(key, response.body);
-      co_await _updateAssetMetadata(key);
+      // The download time is recorded only for a file that was written whole.
+      bool saved = false;
+      try {
+        co_await _saveAssetToFile(key, response.body);
+        saved = true;
+      } catch (const std::exception&) {
+        // printed by _saveAssetToFile
+      }
+      if (saved) co_await _updateAssetMetadata(key);
     }
   } catch (const HttpException& e) {
     printLine("Error downloading asset " + key + " for brand " + id + ": " + errorText(e));
@@ -346,6 +358,7 @@ QCoro::Task<void> Brand::_saveAssetToFile(QString key, QByteArray bytes) {
     }
   } catch (const std::exception& e) {
     printLine("Error saving asset to file: " + errorText(e));
+    throw;
   }
 }
 
@@ -353,7 +366,7 @@ QCoro::Task<void> Brand::_updateAssetMetadata(QString key) {
   PreferenceStore* prefs = co_await PreferenceStore::getInstance();
   Json doc = Json::object();
   if (const auto stored = prefs->getString("asset_metadata")) {
-    doc = Json::parse(stored->toStdString());
+    doc = parseJsonChecked(*stored);
     if (!doc.is_object()) throw std::runtime_error("asset_metadata is not a JSON object");
   }
   doc[(id + "_" + key).toStdString()] = localNowIso().toStdString();
@@ -452,7 +465,7 @@ QCoro::Task<void> Brands::_saveCurrentBrandId(QString id) {
 
 void Brands::loadFromJsonBytes(const QByteArray& bytes) {
   try {
-    ParsedDocument parsed = parseDocument(Json::parse(bytes.constData(), bytes.constData() + bytes.size()));
+    ParsedDocument parsed = parseDocument(parseJsonChecked(bytes));
     brandList = std::move(parsed.brands);
     cdnHost = std::move(parsed.cdnHost);
   } catch (const std::exception& e) {
@@ -479,12 +492,17 @@ QCoro::Task<void> Brands::loadWithFallback() {
   PreferenceStore* prefs = co_await PreferenceStore::getInstance();
   if (const auto cached = prefs->getString("brands_json_cache")) {
     bool loaded = false;
+    // A copy larger than any document the refresh accepts (cached before there was a
+    // cap) is dropped rather than read at every start.
+    const bool oversized = cached->size() > replyLimit(ReplyKind::brandDocument).maxBodyBytes;
     try {
+      if (oversized) throw std::runtime_error("the cached copy is larger than a brand document may be");
       loadFromJson(*cached);
       loaded = true;
     } catch (const std::exception& e) {
       printLine("Error loading cached brands, falling back to asset: " + errorText(e));
     }
+    if (oversized) co_await prefs->remove(QStringLiteral("brands_json_cache"));
     if (loaded) {
       co_await loadCurrentBrandFromStorage();
       startRefresh();
@@ -510,6 +528,7 @@ QString Brands::brandsDocumentUrl() { return contentEndpoint + "/config/brands.j
 QCoro::Task<bool> Brands::updateFromWeb() {
   try {
     HttpClient client;
+    applyReplyLimit(client, ReplyKind::brandDocument);
     client.throwOnErrorStatus = false;
     const HttpResponse response = co_await client.get(brandsDocumentUrl());
     if (response.statusCode != 200) co_return false;

@@ -2,6 +2,7 @@
 
 #include "utilities/app-log.h"
 #include "utilities/http-client.h"
+#include "utilities/reply-limits.h"
 
 #include <QFile>
 #include <QPainter>
@@ -234,6 +235,7 @@ QCoro::Task<QImage> loadImageWithFallback(ImageSource source, ImageSource fallba
     if (SearchBase::isFetchableImageUrl(source.path)) {
       try {
         HttpClient client;
+        applyReplyLimit(client, ReplyKind::picture);
         auto call = client.get(source.path.trimmed());
         const HttpResponse response = co_await std::move(call);
         QImage image;

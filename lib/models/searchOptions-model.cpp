@@ -2,6 +2,7 @@
 
 #include "utilities/app-log.h"
 #include "utilities/http-client.h"
+#include "utilities/reply-limits.h"
 #include "utilities/webContext.h"
 
 #include <stdexcept>
@@ -192,6 +193,7 @@ QCoro::Task<SearchOptionsForType> SearchOptionsForType::getSearchOptions(SearchO
   try {
     const QString url = apiBaseUrl + "/api/v1/provider-search/" + memberName(type) + "/options";
     HttpClient client;
+    applyReplyLimit(client, ReplyKind::searchOptions);
     client.headers.insert(QStringLiteral("accept"), QStringLiteral("application/json"));
     std::optional<HttpResponse> response;
     try {

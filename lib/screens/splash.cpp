@@ -1,6 +1,7 @@
 #include "splash.h"
 
 #include "login_responsive.h"
+#include "utilities/app-log.h"
 #include "utilities/navigator.h"
 #include "utilities/webContext.h"
 #include "widgets/icons.h"
@@ -72,8 +73,13 @@ void SplashScreen::_initializeApp() {
   QPointer<SplashScreen> self(this);
   QTimer::singleShot(500, [self] {
     if (!self || !Navigator::isMounted(self)) return;
-    Navigator* navigator = Navigator::of(self);
-    navigator->pushReplacement(new AppLoginResponsive(webContext().packageInfo()));
+    // A timer callback: nothing may be thrown back into the event loop.
+    try {
+      Navigator* navigator = Navigator::of(self);
+      navigator->pushReplacement(new AppLoginResponsive(webContext().packageInfo()));
+    } catch (const std::exception& e) {
+      clog.exceptionError("Error opening the sign-in page", e, StackTrace::current());
+    }
   });
 }
 

@@ -2,6 +2,7 @@
 
 #include "utilities/app-log.h"
 #include "utilities/http-client.h"
+#include "utilities/reply-limits.h"
 #include "utilities/webContext.h"
 
 #include <QLocale>
@@ -45,6 +46,7 @@ QCoro::Task<SearchDetailServiceResponse> SearchDetailService::getSearchDetail(Se
   // The service may be gone before the reply: keep the client in this call.
   std::shared_ptr<HttpClient> http = client;
   http->headers.insert(QStringLiteral("accept"), QStringLiteral("application/json"));
+  applyReplyLimit(*http, ReplyKind::searchDetail);
   std::optional<HttpResponse> response;
   try {
     auto call = http->get(parameters.searchDetailURL());

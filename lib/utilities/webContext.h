@@ -49,7 +49,15 @@ struct GeoLocation {
 };
 
 // How a sign-in request ended.
-enum class SignInOutcome { signedIn, refused, failed };
+enum class SignInOutcome {
+  signedIn,
+  refused,       // the server turned the credentials down (400, 401, 403)
+  unreachable,   // no connection, no answer in time, or the reply was cut off
+  serverFailed,  // any other status, or a reply that does not read as a sign-in
+  notSaved,      // signed in, but the keychain could not keep the tokens
+};
+// What the sign-in screen tells the patient about a failed sign-in.
+QString signInFailureMessage(SignInOutcome outcome);
 
 // The process-wide context: brands, package information and, after sign-in, the
 // patient's session.
@@ -157,6 +165,7 @@ class WebContext {
 
  private:
   QCoro::Task<SignInOutcome> _signIn(QString path, QByteArray body);
+  QCoro::Task<SignInOutcome> _initializeTokens(QByteArray responseBody);
   QCoro::Task<bool> _sharedRefresh();
   QPointer<QObject> refreshInFlight_;
   std::unique_ptr<Patient> patient_;

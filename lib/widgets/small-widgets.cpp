@@ -102,6 +102,7 @@ LoadingScreen::LoadingScreen(QString message, QString title, QWidget* parent)
   // A centred label in the text colour at `fontSize`.
   auto centredLabel = [&colors](const QString& text, const char* name, double fontSize, QWidget* parent) {
     auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
     label->setObjectName(name);
     TextStyle style;
     style.color = colors->textColor;
@@ -301,6 +302,7 @@ IndicatorChip::IndicatorChip(QString label, const TextTheme& theme, QWidget* par
   layout->setContentsMargins(0, 0, 6, 0);
   layout->setSpacing(0);
   auto* text = new QLabel(this->label, this);
+  text->setTextFormat(Qt::PlainText);
   text->setObjectName("IndicatorChip.label");
   TextStyle style;
   style.fontSize = theme.labelSmall;
