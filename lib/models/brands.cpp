@@ -502,7 +502,10 @@ QCoro::Task<void> Brands::loadWithFallback() {
     } catch (const std::exception& e) {
       printLine("Error loading cached brands, falling back to asset: " + errorText(e));
     }
-    if (oversized) co_await prefs->remove(QStringLiteral("brands_json_cache"));
+    if (oversized) {
+      auto drop = prefs->remove(QStringLiteral("brands_json_cache"));
+      co_await std::move(drop);
+    }
     if (loaded) {
       co_await loadCurrentBrandFromStorage();
       startRefresh();

@@ -1,13 +1,12 @@
 #include "small-widgets.h"
 
 #include "utilities/app-log.h"
+#include "utilities/http-client.h"
+#include "utilities/reply-limits.h"
 
 #include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPainter>
 #include <QPainterPath>
 #include <QSvgRenderer>
@@ -22,14 +21,7 @@ namespace corvane {
 
 namespace {
 
-constexpr qint64 kMaxImageBytes = 10 * 1024 * 1024;
 constexpr int kImageTimeoutMs = 15000;
-
-QNetworkAccessManager* imageNetwork() {
-  static QPointer<QNetworkAccessManager> network;
-  if (!network) network = new QNetworkAccessManager(QCoreApplication::instance());
-  return network;
-}
 
 void fillBackground(QWidget* widget, const QColor& color) {
   widget->setAutoFillBackground(true);
@@ -153,13 +145,7 @@ AvatarPicture::AvatarPicture(ImageSource image, QString fallbackAssetPath, QWidg
   }
 }
 
-AvatarPicture::~AvatarPicture() {
-  if (reply_) {
-    reply_->disconnect(this);
-    reply_->abort();
-    reply_->deleteLater();
-  }
-}
+AvatarPicture::~AvatarPicture() = default;
 
 void AvatarPicture::startNetworkImage() {
   const QUrl url(image_.path, QUrl::StrictMode);
@@ -168,36 +154,35 @@ void AvatarPicture::startNetworkImage() {
     useFallback();
     return;
   }
-  QNetworkRequest request(url);
-  request.setTransferTimeout(kImageTimeoutMs);
-  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-  request.setMaximumRedirectsAllowed(5);
-  reply_ = imageNetwork()->get(request);
-  connect(reply_, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
-    if ((received > kMaxImageBytes || total > kMaxImageBytes) && reply_) reply_->abort();
-  });
-  connect(reply_, &QNetworkReply::finished, this, &AvatarPicture::networkImageFinished);
+  loading_ = true;
+  loadNetworkImage(url);
 }
 
-void AvatarPicture::networkImageFinished() {
-  QNetworkReply* reply = reply_;
-  reply_ = nullptr;
-  if (!reply) return;
-  reply->deleteLater();
-  const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  if (reply->error() != QNetworkReply::NoError || status < 200 || status > 299) {
-    // The host only: a picture URL may carry signed query parameters.
-    clog.warning("Profile picture not loaded from " + reply->url().host() + " (status " + QString::number(status) +
-                 ", error " + QString::number(reply->error()) + ")");
-    useFallback();
-    return;
-  }
-  const QByteArray bytes = reply->read(kMaxImageBytes + 1);
+QCoro::Task<void> AvatarPicture::loadNetworkImage(QUrl url) {
+  // The avatar may be gone before the reply: the result is then dropped.
+  QPointer<AvatarPicture> self(this);
   QImage picture;
-  if (bytes.size() > kMaxImageBytes || !picture.loadFromData(bytes) || picture.isNull()) {
-    clog.warning("Profile picture from " + reply->url().host() + " is not a readable image");
+  QString failure;
+  try {
+    HttpClient client;
+    applyReplyLimit(client, ReplyKind::picture);
+    client.timeoutMs = kImageTimeoutMs;
+    auto call = client.get(url.toString());
+    const HttpResponse response = co_await std::move(call);
+    if (!picture.loadFromData(response.body) || picture.isNull()) failure = QStringLiteral("is not a readable image");
+  } catch (const HttpException& e) {
+    failure = e.kind() == HttpException::Kind::badStatus ? QString("not loaded (status %1)").arg(e.statusCode())
+                                                         : QStringLiteral("not loaded");
+  } catch (const std::exception&) {
+    failure = QStringLiteral("not loaded");
+  }
+  if (!self) co_return;
+  loading_ = false;
+  if (!failure.isEmpty()) {
+    // The host only: a picture URL may carry signed query parameters.
+    clog.warning("Profile picture from " + url.host() + " " + failure);
     useFallback();
-    return;
+    co_return;
   }
   bitmap_ = std::move(picture);
   update();

@@ -6,10 +6,11 @@
 #include "widgets/svg-picture.h"
 
 #include <QColor>
+#include <QCoroTask>
 #include <QImage>
-#include <QNetworkReply>
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 #include <QWidget>
 
 class QPainter;
@@ -41,7 +42,7 @@ class AvatarPicture : public QWidget {
   ~AvatarPicture() override;
 
   const ImageSource& image() const { return image_; }
-  bool isLoading() const { return reply_ != nullptr; }
+  bool isLoading() const { return loading_; }
   bool showsFallback() const { return usingFallback_; }
 
  signals:
@@ -55,14 +56,15 @@ class AvatarPicture : public QWidget {
 
  private:
   void startNetworkImage();
-  void networkImageFinished();
+  // Fetches the picture through the app's HTTP client (size cap, deadline, https).
+  QCoro::Task<void> loadNetworkImage(QUrl url);
   void useFallback();
 
   ImageSource image_;
   QString fallbackAssetPath_;
   QSvgRenderer* svg_ = nullptr;
   QImage bitmap_;
-  QPointer<QNetworkReply> reply_;
+  bool loading_ = false;
   bool usingFallback_ = false;
 };
 

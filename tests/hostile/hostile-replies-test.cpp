@@ -14,6 +14,7 @@
 #include "utilities/json-limits.h"
 #include "utilities/reply-limits.h"
 #include "utilities/webContext.h"
+#include "widgets/small-widgets.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -75,7 +76,7 @@ QByteArray brandDocument(const std::string& primary) {
   return QByteArray::fromStdString(Json{{"brands", Json::array({brandJson("corvane", primary)})}}.dump());
 }
 
-enum class Reader { brandDocument, brandAsset, signIn, searchOptions, patient };
+enum class Reader { brandDocument, brandAsset, signIn, searchOptions, patient, picture };
 
 const char* nameOf(Reader reader) {
   switch (reader) {
@@ -84,6 +85,7 @@ const char* nameOf(Reader reader) {
     case Reader::signIn: return "sign-in";
     case Reader::searchOptions: return "search options";
     case Reader::patient: return "patient";
+    case Reader::picture: return "profile picture";
   }
   return "?";
 }
@@ -111,7 +113,7 @@ class HostileServer : public SampleServerFixture {
     apiBaseUrl = server.baseUrl();
     contentEndpoint = server.baseUrl();
     for (ReplyKind kind : {ReplyKind::brandDocument, ReplyKind::brandAsset, ReplyKind::signIn, ReplyKind::patient,
-                           ReplyKind::searchOptions}) {
+                           ReplyKind::searchOptions, ReplyKind::picture}) {
       setReplyLimit(kind, {replyLimit(kind).maxBodyBytes, kDeadlineMs});
     }
   }
@@ -202,6 +204,14 @@ Outcome readWith(Reader reader, const Reply& reply) {
       out.error += said();
       break;
     }
+    case Reader::picture: {
+      backend.server.script("GET", "/photos/p.png", reply);
+      SquareAvatar avatar(ImageSource::network(backend.server.baseUrl() + "/photos/p.png"), 40);
+      waitUntil([&] { return !avatar.isLoading(); }, 10000);
+      out.error = said();
+      if (!avatar.showsFallback()) out.leftover += "the reply was shown as the picture; ";
+      break;
+    }
   }
   return out;
 }
@@ -251,6 +261,10 @@ TEST(HostileReplies, EndInAClearErrorWithNothingKept) {
       {"cut off", Reader::signIn, cutOff(longJson, 100), "outcome unreachable"},
       {"cut off", Reader::searchOptions, cutOff(longJson, 100), "was cut off"},
       {"cut off", Reader::patient, cutOff(longJson, 100), "was cut off"},
+      {"huge", Reader::picture, jsonReply(paddedJson(replyLimit(ReplyKind::picture).maxBodyBytes)),
+       "Profile picture from 127.0.0.1 not loaded"},
+      {"dripped", Reader::picture, dripped(smallJson), "Profile picture from 127.0.0.1 not loaded"},
+      {"cut off", Reader::picture, cutOff(longJson, 100), "Profile picture from 127.0.0.1 not loaded"},
       // A value the screens need that does not read: the document is refused whole.
       {"bad colour", Reader::brandDocument, jsonReply(brandDocument("teal")),
        "themes.day.colors.primaryColor does not read"},

@@ -7,6 +7,7 @@
 #include "register-native-plugins.h"
 #include "services/biometric-auth-service.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,6 +18,18 @@ using namespace corvane;
 using namespace corvane::testing;
 
 namespace {
+
+// This program's own preference file, apart from the one other test programs use.
+class OwnPreferenceFile {
+ public:
+  OwnPreferenceFile() : name_(QCoreApplication::applicationName()) {
+    QCoreApplication::setApplicationName("corvane-hostile-tests");
+  }
+  ~OwnPreferenceFile() { QCoreApplication::setApplicationName(name_); }
+
+ private:
+  QString name_;
+};
 
 QStringList keptCopies() {
   const QFileInfo file(plugins::preferencesFilePath());
@@ -36,6 +49,7 @@ QVariant call(const QString& method, const QVariantMap& arguments = {}) {
 }  // namespace
 
 TEST(PreferenceFile, AnUnreadableFileIsKeptAsideNotOverwritten) {
+  OwnPreferenceFile own;
   const QByteArray valid = R"({"currentBrandId": "vellmoor", "brand_environment_vellmoor": "prod",)"
                            R"( "biometric_enabled": true})";
   const struct {
@@ -78,6 +92,7 @@ TEST(PreferenceFile, AnUnreadableFileIsKeptAsideNotOverwritten) {
 }
 
 TEST(PreferenceFile, AReadableFileIsReadAndKeptInPlace) {
+  OwnPreferenceFile own;
   removePreferenceFiles();
   const QString path = plugins::preferencesFilePath();
   QDir().mkpath(QFileInfo(path).absolutePath());
