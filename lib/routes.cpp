@@ -2,6 +2,10 @@
 
 #include "screens/appointments/patientAppointmentsView.h"
 #include "screens/dashboard/dashboard_page.h"
+#include "screens/password-reset/password-reset-input-screen.h"
+#include "screens/password-reset/password-reset-method-screen.h"
+#include "screens/password-reset/password-reset-new-screen.h"
+#include "screens/password-reset/password-reset-verify-screen.h"
 #include "screens/signin/login_responsive.h"
 #include "screens/splash/splash.h"
 #include "webContext.h"
@@ -37,6 +41,20 @@ QHash<QString, Routes::Factory> appRoutes() {
        [](const std::any&) -> QWidget* { return new AppLoginResponsive(webContext().packageInfo()); }},
       {routes::patientDashboard, [](const std::any&) -> QWidget* { return new PatientDashboardPage(); }},
       {routes::patientAppointments, [](const std::any&) -> QWidget* { return appointmentHistoryPage(); }},
+      {routes::passwordResetMethod, [](const std::any&) -> QWidget* { return new PasswordResetMethodScreen(); }},
+      {routes::passwordResetInput,
+       [](const std::any& arguments) -> QWidget* {
+         return new PasswordResetInputScreen(std::any_cast<QString>(arguments));
+       }},
+      {routes::passwordResetVerify,
+       [](const std::any& arguments) -> QWidget* {
+         const auto& code = std::any_cast<const PasswordResetCodeArguments&>(arguments);
+         return new PasswordResetVerifyScreen(code.method, code.identifier);
+       }},
+      {routes::passwordResetNew,
+       [](const std::any& arguments) -> QWidget* {
+         return new PasswordResetNewScreen(std::any_cast<QString>(arguments));
+       }},
   };
 }
 

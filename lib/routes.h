@@ -16,6 +16,13 @@ inline const QString splash = QStringLiteral("/");
 inline const QString signIn = QStringLiteral("Login");
 inline const QString patientDashboard = QStringLiteral("PatientDashboard");
 inline const QString patientAppointments = QStringLiteral("PatientAppointments");
+// Password reset, one page on another above the sign-in page. Arguments: none; the
+// method ("email" or "sms") as a QString; PasswordResetCodeArguments; the reset token
+// as a QString.
+inline const QString passwordResetMethod = QStringLiteral("PasswordResetMethod");
+inline const QString passwordResetInput = QStringLiteral("PasswordResetInput");
+inline const QString passwordResetVerify = QStringLiteral("PasswordResetVerify");
+inline const QString passwordResetNew = QStringLiteral("PasswordResetNew");
 }  // namespace routes
 
 // The routes table: a page factory per route name. Pages open other pages by name,

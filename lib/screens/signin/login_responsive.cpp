@@ -1,5 +1,6 @@
 #include "screens/signin/login_responsive.h"
 
+#include "routes.h"
 #include "services/biometric-auth-service.h"
 #include "utilities/app-log.h"
 #include "widgets/navigator.h"
@@ -333,8 +334,9 @@ void AppLoginResponsive::buildForm() {
   forgotUser->setObjectName("ForgotUsername");
   auto* forgotPassword = linkButton("password?", brandLink());
   forgotPassword->setObjectName("ForgotPassword");
+  // Both links open the same first reset page.
   for (QPushButton* b : {forgotUser, forgotPassword}) {
-    connect(b, &QPushButton::clicked, this, [] { clog.info("Password reset is not available in this version"); });
+    connect(b, &QPushButton::clicked, this, [this] { Routes::push(this, routes::passwordResetMethod); });
   }
   forgot->addWidget(forgotUser);
   forgot->addWidget(makeLabel(" or ", "color: grey; font-size: 14px;"));
