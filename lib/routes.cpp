@@ -1,5 +1,6 @@
 #include "routes.h"
 
+#include "screens/brand-selector/brand_selector.h"
 #include "screens/dashboard/dashboard_page.h"
 #include "screens/signin/login_responsive.h"
 #include "screens/splash/splash.h"
@@ -20,6 +21,11 @@ QHash<QString, Routes::Factory> appRoutes() {
       {routes::signIn,
        [](const std::any&) -> QWidget* { return new AppLoginResponsive(webContext().packageInfo()); }},
       {routes::patientDashboard, [](const std::any&) -> QWidget* { return new PatientDashboardPage(); }},
+      {routes::brandSelector,
+       [](const std::any& arguments) -> QWidget* {
+         const auto* onBrandChosen = std::any_cast<std::function<void()>>(&arguments);
+         return new BrandSelectorScreen(onBrandChosen ? *onBrandChosen : std::function<void()>());
+       }},
   };
 }
 

@@ -15,6 +15,8 @@ namespace routes {
 inline const QString splash = QStringLiteral("/");
 inline const QString signIn = QStringLiteral("Login");
 inline const QString patientDashboard = QStringLiteral("PatientDashboard");
+// Arguments: std::function<void()>, run after a brand was chosen (the sign-in form's refill).
+inline const QString brandSelector = QStringLiteral("BrandSelector");
 }  // namespace routes
 
 // The routes table: a page factory per route name. Pages open other pages by name,
