@@ -94,6 +94,9 @@ TEST_F(BrandSelectorFixture, SwitchBrandChoosesTheSecondHostOfABrand) {
       if (l->text() == "Call vellmoor") return true;
     return false;
   }));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(login->environmentSelector()->child()->isVisible());
+  grabToPng(window.get(), "signin-after-brand-choice");
 }
 
 TEST_F(BrandSelectorFixture, BackChangesNothing) {
