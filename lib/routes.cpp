@@ -1,6 +1,7 @@
 #include "routes.h"
 
 #include "screens/brand-selector/brand_selector.h"
+#include "screens/appointments/patientAppointmentsView.h"
 #include "screens/dashboard/dashboard_page.h"
 #include "screens/signin/login_responsive.h"
 #include "screens/splash/splash.h"
@@ -15,6 +16,21 @@ namespace corvane {
 
 namespace {
 
+// The appointment history of the signed-in patient, fetched anew.
+QWidget* appointmentHistoryPage() {
+  PatientAppointmentsCallbacks callbacks;
+  callbacks.close = [](QWidget* context) { webContext().returnToDashboard(context); };
+  callbacks.openDetail = [](QWidget* context, const SearchBase& record, const QString& returnLabel) {
+    webContext().launchDetail(context, record, returnLabel);
+  };
+  FetchAppointments fetch = []() -> QCoro::Task<PatientAppointments> {
+    PatientService service = webContext().patientService();
+    auto call = service.getPatientAppointments();
+    co_return co_await std::move(call);
+  };
+  return new PatientAppointmentsPage(webContext().patient(), std::move(fetch), std::move(callbacks));
+}
+
 QHash<QString, Routes::Factory> appRoutes() {
   return {
       {routes::splash, [](const std::any&) -> QWidget* { return new SplashScreen(); }},
@@ -26,6 +42,7 @@ QHash<QString, Routes::Factory> appRoutes() {
          const auto* onBrandChosen = std::any_cast<std::function<void()>>(&arguments);
          return new BrandSelectorScreen(onBrandChosen ? *onBrandChosen : std::function<void()>());
        }},
+      {routes::patientAppointments, [](const std::any&) -> QWidget* { return appointmentHistoryPage(); }},
   };
 }
 

@@ -17,6 +17,7 @@ inline const QString signIn = QStringLiteral("Login");
 inline const QString patientDashboard = QStringLiteral("PatientDashboard");
 // Arguments: std::function<void()>, run after a brand was chosen (the sign-in form's refill).
 inline const QString brandSelector = QStringLiteral("BrandSelector");
+inline const QString patientAppointments = QStringLiteral("PatientAppointments");
 }  // namespace routes
 
 // The routes table: a page factory per route name. Pages open other pages by name,

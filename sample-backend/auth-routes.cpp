@@ -36,12 +36,29 @@ QHash<QString, QString> formFields(const QByteArray& body)
     return fields;
 }
 
-Reply tokenReply(const TokenAuthority& authority, const SampleIdentity& identity, const SampleSettings& settings)
+Reply tokenReply(const SampleAccount& account, const SampleSettings& settings)
 {
-    Json body = {{"token", authority.mint(identity, "bearer").toStdString()},
-                 {"refreshToken", authority.mint(identity, "refresh").toStdString()},
-                 {"patientCapabilities", {{"supportsAllDataAtOnce", settings.supportsAllDataAtOnce}}}};
+    Json body = account.mintTokens();
+    body["patientCapabilities"] = {{"supportsAllDataAtOnce", settings.supportsAllDataAtOnce}};
     return Reply::json(200, body);
+}
+
+QByteArray randomBytes(int size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (char& byte : bytes)
+        byte = static_cast<char>(QRandomGenerator::system()->bounded(256));
+    return bytes;
+}
+
+bool sameBytes(const QByteArray& a, const QByteArray& b)
+{
+    if (a.size() != b.size())
+        return false;
+    unsigned char diff = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return diff == 0;
 }
 
 Reply refused()
@@ -107,6 +124,36 @@ std::optional<Json> TokenAuthority::verify(const QString& token, const QString& 
     return payload["claims"];
 }
 
+SampleAccount::SampleAccount(const SampleSettings& settings)
+    : _identity(sampleIdentity(settings))
+    , _phoneNumber(settings.phoneNumber)
+    , _authority(settings.bearerLifetimeSeconds, settings.refreshLifetimeSeconds)
+    , _salt(randomBytes(16))
+    , _passwordDigest(digest(settings.password))
+{
+}
+
+QByteArray SampleAccount::digest(const QString& password) const
+{
+    return QMessageAuthenticationCode::hash(password.toUtf8(), _salt, QCryptographicHash::Sha256);
+}
+
+bool SampleAccount::passwordMatches(const QString& password) const
+{
+    return sameBytes(digest(password), _passwordDigest);
+}
+
+void SampleAccount::setPassword(const QString& password)
+{
+    _passwordDigest = digest(password);
+}
+
+Json SampleAccount::mintTokens() const
+{
+    return Json{{"token", _authority.mint(_identity, "bearer").toStdString()},
+                {"refreshToken", _authority.mint(_identity, "refresh").toStdString()}};
+}
+
 SampleIdentity sampleIdentity(const SampleSettings& settings)
 {
     return SampleIdentity{settings.userName, QStringLiteral("U-100245"), QStringLiteral("Marisol Vega"),
@@ -126,36 +173,37 @@ std::optional<QString> authorizedPatientId(const Request& request)
     return QString::fromStdString((*claims)["patientID"].get<std::string>());
 }
 
-void registerAuthRoutes(SampleServer& server, const SampleSettings& settings)
+std::shared_ptr<SampleAccount> registerAuthRoutes(SampleServer& server, const SampleSettings& settings)
 {
-    auto authority = std::make_shared<TokenAuthority>(settings.bearerLifetimeSeconds, settings.refreshLifetimeSeconds);
-    activeAuthority = authority.get();
-    QObject::connect(&server, &QObject::destroyed, [raw = authority.get()] {
+    auto account = std::make_shared<SampleAccount>(settings);
+    activeAuthority = &account->authority();
+    QObject::connect(&server, &QObject::destroyed, [raw = &account->authority()] {
         if (activeAuthority == raw)
             activeAuthority = nullptr;
     });
-    const SampleIdentity identity = sampleIdentity(settings);
 
     server.route(QStringLiteral("POST"), QStringLiteral("/api/v1/authenticate"),
-                 [authority, identity, settings](const Request& request) {
+                 [account, settings](const Request& request) {
                      const auto fields = formFields(request.body);
                      const QString user = fields.value(QStringLiteral("userNameOrEmail"));
                      const QString password = fields.value(QStringLiteral("password"));
-                     if (user.compare(settings.userName, Qt::CaseInsensitive) != 0 || password != settings.password)
+                     if (user.compare(account->identity().userName, Qt::CaseInsensitive) != 0
+                         || !account->passwordMatches(password))
                          return refused();
-                     return tokenReply(*authority, identity, settings);
+                     return tokenReply(*account, settings);
                  });
 
     server.route(QStringLiteral("POST"), QStringLiteral("/api/v1/authenticate/refresh"),
-                 [authority, identity, settings](const Request& request) {
+                 [account, settings](const Request& request) {
                      const auto fields = formFields(request.body);
-                     const auto claims =
-                         authority->verify(fields.value(QStringLiteral("refreshToken")), QStringLiteral("refresh"));
+                     const auto claims = account->authority().verify(fields.value(QStringLiteral("refreshToken")),
+                                                                     QStringLiteral("refresh"));
                      if (!claims || (*claims).value("patientID", std::string())
                                         != fields.value(QStringLiteral("patientID")).toStdString())
                          return refused();
-                     return tokenReply(*authority, identity, settings);
+                     return tokenReply(*account, settings);
                  });
+    return account;
 }
 
 }  // namespace corvane::sample

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <memory>
 #include <optional>
 
 namespace corvane::sample {
@@ -37,8 +38,37 @@ private:
 // The patient id of a request whose "Authorization: Bearer <token>" is valid.
 std::optional<QString> authorizedPatientId(const Request& request);
 
-// POST /api/v1/authenticate and /api/v1/authenticate/refresh.
-void registerAuthRoutes(SampleServer& server, const SampleSettings& settings);
+// The sample account while a server runs. Sign-in, refresh and password reset share
+// it, so a password set by a reset holds for the next sign-in and the old one no
+// longer does. The password is kept only as a salted digest.
+class SampleAccount {
+public:
+    explicit SampleAccount(const SampleSettings& settings);
+
+    const SampleIdentity& identity() const { return _identity; }
+    const QString& emailAddress() const { return _identity.userName; }  // the user name
+    const QString& phoneNumber() const { return _phoneNumber; }
+    const TokenAuthority& authority() const { return _authority; }
+
+    bool passwordMatches(const QString& password) const;
+    void setPassword(const QString& password);
+
+    // A fresh token pair: {"token": ..., "refreshToken": ...}.
+    nlohmann::ordered_json mintTokens() const;
+
+private:
+    QByteArray digest(const QString& password) const;
+
+    SampleIdentity _identity;
+    QString _phoneNumber;
+    TokenAuthority _authority;
+    QByteArray _salt;
+    QByteArray _passwordDigest;
+};
+
+// POST /api/v1/authenticate and /api/v1/authenticate/refresh. Gives the account the
+// routes use, for the other routes that change it (password reset).
+std::shared_ptr<SampleAccount> registerAuthRoutes(SampleServer& server, const SampleSettings& settings);
 
 // The identity of the sample account.
 SampleIdentity sampleIdentity(const SampleSettings& settings);

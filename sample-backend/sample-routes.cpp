@@ -2,6 +2,7 @@
 
 #include "auth-routes.h"
 #include "directory-routes.h"
+#include "password-reset-routes.h"
 #include "patient-routes.h"
 #include "schedule-routes.h"
 
@@ -9,7 +10,8 @@ namespace corvane::sample {
 
 void registerSampleRoutes(SampleServer& server, const SampleSettings& settings)
 {
-    registerAuthRoutes(server, settings);
+    const auto account = registerAuthRoutes(server, settings);
+    registerPasswordResetRoutes(server, settings, account);
     registerDirectoryRoutes(server, settings);
     registerPatientRoutes(server, settings);
     registerScheduleRoutes(server, settings);

@@ -43,6 +43,13 @@ SampleSettings SampleSettings::fromEnvironment()
         numberFromEnvironment("CORVANE_SAMPLE_ALL_DATA_AT_ONCE", settings.supportsAllDataAtOnce ? 1 : 0, 0, 1) == 1;
     settings.patientDelayMs =
         static_cast<int>(numberFromEnvironment("CORVANE_SAMPLE_PATIENT_DELAY_MS", 0, 0, 600000));
+    settings.phoneNumber = textFromEnvironment("CORVANE_SAMPLE_PHONE", settings.phoneNumber);
+    settings.resetCodeSeconds = static_cast<int>(
+        numberFromEnvironment("CORVANE_SAMPLE_RESET_CODE_SECONDS", settings.resetCodeSeconds, 1, 86400));
+    settings.resetTokenSeconds = static_cast<int>(
+        numberFromEnvironment("CORVANE_SAMPLE_RESET_TOKEN_SECONDS", settings.resetTokenSeconds, 1, 86400));
+    settings.directorySize = static_cast<int>(
+        numberFromEnvironment("CORVANE_SAMPLE_DIRECTORY_SIZE", 0, 0, maxDirectorySize));
     return settings;
 }
 

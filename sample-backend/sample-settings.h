@@ -27,6 +27,21 @@ struct SampleSettings {
     // Delay of every patient reply in milliseconds (CORVANE_SAMPLE_PATIENT_DELAY_MS).
     int patientDelayMs = 0;
 
+    // The sample account's phone number (CORVANE_SAMPLE_PHONE); a reset code by text
+    // message is asked for with its last four digits. Its e-mail address is the user name.
+    QString phoneNumber = QStringLiteral("562-555-0187");
+
+    // Lifetimes of a password-reset code and of the reset token it buys, in seconds
+    // (CORVANE_SAMPLE_RESET_CODE_SECONDS, CORVANE_SAMPLE_RESET_TOKEN_SECONDS).
+    int resetCodeSeconds = 10 * 60;
+    int resetTokenSeconds = 15 * 60;
+
+    // Generated doctors added to the provider directory's fixtures, for benchmarks and
+    // for trying the search at scale (CORVANE_SAMPLE_DIRECTORY_SIZE); one generated
+    // location comes with every four doctors. The same size gives the same directory.
+    static constexpr int maxDirectorySize = 100000;
+    int directorySize = 0;
+
     // Throws std::invalid_argument when a variable is set to a value that does not read.
     static SampleSettings fromEnvironment();
 };

@@ -1,3 +1,4 @@
+#include "sample-backend-test-support.h"
 #include "sample-server.h"
 #include "sample-settings.h"
 
@@ -30,39 +31,7 @@ using nlohmann::ordered_json;
 
 namespace {
 
-void ensureApplication()
-{
-    if (QCoreApplication::instance())
-        return;
-    static int argc = 1;
-    static char name[] = "sample-backend-tests";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-}
-
-// Runs the event loop until `done` holds or `timeoutMs` has passed.
-bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    }
-    return true;
-}
-
-struct Fetched {
-    QNetworkReply::NetworkError error = QNetworkReply::NoError;
-    QVariant status;  // invalid when no HTTP reply arrived
-    QByteArray body;
-    QNetworkReply* reply = nullptr;  // for headers; owned by the test's manager
-    qint64 elapsedMs = 0;
-
-    QByteArray header(const char* name) const { return reply->rawHeader(name); }
-    ordered_json json() const { return ordered_json::parse(body.toStdString()); }
-};
+using namespace corvane::sample::testing;
 
 // Sends raw bytes on a fresh connection and collects everything the server
 // writes until it closes the connection (or `timeoutMs` passes).

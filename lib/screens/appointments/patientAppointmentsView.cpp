@@ -1,0 +1,249 @@
+#include "patientAppointmentsView.h"
+
+#include "utilities/app-config.h"
+#include "utilities/app-log.h"
+#include "widgets/keyboard-shortcuts.h"
+#include "widgets/common-widgets.h"
+#include "widgets/icons.h"
+#include "widgets/small-widgets.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace corvane {
+
+namespace {
+
+void fill(QWidget* widget, const QColor& color) {
+  widget->setAutoFillBackground(true);
+  QPalette p = widget->palette();
+  p.setColor(QPalette::Window, color);
+  widget->setPalette(p);
+}
+
+std::optional<QString> wholeNameOf(const Patient& patient) {
+  if (!patient.name.isSet() || !patient.name.get()) return std::nullopt;
+  const PatientName& name = *patient.name.get();
+  if (!name.wholeName.isSet() || !name.wholeName.get()) return std::nullopt;
+  const QString whole = name.wholeName.get()->trimmed();
+  if (whole.isEmpty()) return std::nullopt;
+  return whole;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the screen
+
+PatientAppointmentsView::PatientAppointmentsView(PatientAppointments list, Patient patient,
+                                                 PatientAppointmentsCallbacks callbacks, QWidget* parent)
+    : Screen("PatientAppointmentsView", "PatientAppointmentsView", parent),
+      appointments(std::move(list)),
+      titlePatient_(patient),
+      patient_(std::move(patient)),
+      callbacks_(std::move(callbacks)),
+      heights_(std::make_shared<PatientAppointmentsHeightsCalculator>()) {
+  rebuild();
+}
+
+QString PatientAppointmentsView::titleText() const {
+  const auto name = wholeNameOf(titlePatient_);
+  return name ? "Appointment History for " + *name : QStringLiteral("Appointment History");
+}
+
+QString PatientAppointmentsView::inspectorTitle() const { return "Scheduling Data for " + patient_.wholeName(); }
+
+Json PatientAppointmentsView::inspectorData() const { return patient_.toJson(); }
+
+void PatientAppointmentsView::setPatientFromJson(const Json& json) {
+  patient_ = Patient::fromJson(json);
+  rebuildKeepingScroll();
+}
+
+PatientAppointmentsView::BuildKey PatientAppointmentsView::keyFor(double windowWidth) {
+  const CardSize cardSize(windowWidth);
+  return BuildKey{cardSize.size, static_cast<int>(std::lround(cardSize.pictureSide() / 4)), windowWidth < 525,
+                  windowWidth > 410};
+}
+
+void PatientAppointmentsView::resizeEvent(QResizeEvent* event) {
+  Screen::resizeEvent(event);
+  // The cards follow the window's width class.
+  if (!builtKey_ || keyFor(windowWidthOf(this)) != *builtKey_) rebuildKeepingScroll();
+}
+
+void PatientAppointmentsView::rebuildKeepingScroll() {
+  const int scrolled = body_ ? body_->verticalScrollBar()->value() : 0;
+  rebuild();
+  if (scrolled > 0 && body_) {
+    QPointer<MultiItemView> view = body_;
+    // The new body gets its range once measured.
+    QTimer::singleShot(0, view, [view, scrolled] {
+      if (view) view->verticalScrollBar()->setValue(scrolled);
+    });
+  }
+}
+
+QWidget* PatientAppointmentsView::buildAppBar() {
+  const auto colors = AppConfig::colors();
+  auto* bar = new QWidget;
+  bar->setObjectName("AppBar");
+  fill(bar, colors->appBarColor);
+  bar->setFixedHeight(50);
+  auto* row = new QHBoxLayout(bar);
+  row->setContentsMargins(8, 0, 8, 0);
+  row->setSpacing(0);
+
+  auto* close = new QToolButton;
+  close->setObjectName("CloseButton");
+  close->setAccessibleName("Close");
+  close->setToolTip("Close");
+  close->setIcon(Icons::icon("close", 24, Qt::white));
+  close->setIconSize(QSize(24, 24));
+  close->setAutoRaise(true);
+  close->setCursor(Qt::PointingHandCursor);
+  close->setFixedSize(40, 40);
+  connect(close, &QToolButton::clicked, this, [this] {
+    if (callbacks_.close) callbacks_.close(this);
+  });
+
+  // The title stays centred on the bar: the close button's room is kept on the left too.
+  row->addSpacing(close->width());
+  TextStyle style{.color = QColor(Qt::white), .fontSize = 20, .fontWeight = 700};
+  style.ellipsis = true;
+  QLabel* title = plainText(titleText(), style, "AppBarTitle.text");
+  title->setAccessibleName(titleText());
+  title->setAlignment(Qt::AlignCenter);
+  auto* titleBox = new BorderContainer(title, "AppBarTitle",
+                                       {.margin = QMarginsF(5, 0, 0, 0), .padding = QMarginsF(10, 2, 10, 0)});
+  row->addWidget(titleBox, 1);
+  row->addWidget(close, 0, Qt::AlignVCenter);
+  return bar;
+}
+
+QWidget* PatientAppointmentsView::build() {
+  try {
+    const auto colors = AppConfig::colors();
+    const double windowWidth = windowWidthOf(this);
+    builtKey_ = keyFor(windowWidth);
+    appointments.sort();
+
+    auto* root = new QWidget;
+    root->setObjectName("PatientAppointmentsView.safeArea");
+    fill(root, colors->backgroundColor);
+    heights_->section("safeArea").attach(root, NamedSectionHeight::Measure::laidOut);
+    auto* column = new QVBoxLayout(root);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(buildAppBar());
+
+    auto* padded = new QWidget;
+    padded->setObjectName("body.outer");
+    auto* paddedLayout = new QVBoxLayout(padded);
+    paddedLayout->setContentsMargins(5, 0, 5, 10);
+    auto* view = new MultiItemView(heights_, "body.patientMV");
+    body_ = view;
+    const PatientAppointments shown =
+        patient_.appointments.isSet() ? patient_.appointments.get() : PatientAppointments();
+    if (shown.isNotEmpty()) {
+      const QList<QWidget*> cards = allAppointmentWidgets(shown, windowWidth, callbacks_.openDetail);
+      view->addSection("body.patient.appointments",
+                       new MultiItemViewBuilder("body.patient.appointments", static_cast<int>(cards.size()),
+                                                [&cards](int i) { return cards[i]; }));
+    }
+    paddedLayout->addWidget(view);
+    // Command+T, Alt+T or Control+T open the record in the JSON inspector; JSON
+    // applied there replaces the shown record.
+    KeyboardShortcutsOptions inspector;
+    inspector.autofocus = true;
+    inspector.onSetData = [self = QPointer<PatientAppointmentsView>(this)](const Json& json) {
+      if (self) self->setPatientFromJson(json);
+    };
+    column->addWidget(new KeyboardShortcuts(
+                          padded, inspectorTitle(),
+                          [self = QPointer<PatientAppointmentsView>(this)]() -> std::optional<Json> {
+                            if (!self) return std::nullopt;
+                            return self->inspectorData();
+                          },
+                          inspector),
+                      1);
+    return root;
+  } catch (const std::exception& e) {
+    clog.exceptionError("Error in PatientAppointmentsView.build", e, StackTrace::current());
+    return new BoxNoOp;
+  }
+}
+
+// ---------------------------------------------------------------- the page
+
+PatientAppointmentsPage::PatientAppointmentsPage(Patient patient, FetchAppointments fetch,
+                                                 PatientAppointmentsCallbacks callbacks, QWidget* parent)
+    : QWidget(parent), patient_(std::move(patient)), callbacks_(std::move(callbacks)) {
+  setObjectName(routeName);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  show(new LoadingScreen("Loading your appointment history", "Loading..."));
+  load(std::move(fetch));
+}
+
+QCoro::Task<void> PatientAppointmentsPage::load(FetchAppointments fetch) {
+  QPointer<PatientAppointmentsPage> self(this);
+  std::optional<PatientAppointments> fetched;
+  QString failure;
+  try {
+    if (!fetch) throw std::runtime_error("no appointment source");
+    auto task = fetch();
+    fetched = co_await std::move(task);
+  } catch (const std::exception& e) {
+    failure = errorText(e);
+  }
+  if (!self) co_return;  // the page has gone meanwhile
+  if (fetched) {
+    state_ = State::loaded;
+    Patient shown = patient_;
+    // The history shows the freshly fetched list.
+    shown.appointments = *fetched;
+    view_ = new PatientAppointmentsView(*fetched, std::move(shown), callbacks_);
+    show(view_);
+    co_return;
+  }
+  clog.error("Error loading appointment history: " + failure);
+  state_ = State::failed;
+  const auto colors = AppConfig::colors();
+  auto* failed = new QWidget;
+  failed->setObjectName("AppointmentHistoryFailed");
+  fill(failed, colors->backgroundColor);
+  auto* layout = new QVBoxLayout(failed);
+  layout->setAlignment(Qt::AlignCenter);
+  layout->setSpacing(16);
+  QLabel* message = plainText("Your appointment history could not be loaded.",
+                              {.color = colors->textColor, .fontSize = 16}, "AppointmentHistoryError");
+  message->setAlignment(Qt::AlignCenter);
+  layout->addWidget(message, 0, Qt::AlignHCenter);
+  auto* back = new QPushButton("Back to dashboard");
+  back->setObjectName("BackToDashboard");
+  back->setCursor(Qt::PointingHandCursor);
+  connect(back, &QPushButton::clicked, this, [this] {
+    if (callbacks_.close) callbacks_.close(this);
+  });
+  layout->addWidget(back, 0, Qt::AlignHCenter);
+  show(failed);
+}
+
+void PatientAppointmentsPage::show(QWidget* content) {
+  if (content_) {
+    layout()->removeWidget(content_);
+    content_->hide();
+    content_->deleteLater();
+  }
+  content_ = content;
+  layout()->addWidget(content);
+}
+
+}  // namespace corvane

@@ -1,0 +1,235 @@
+#include "cards.h"
+
+#include "utilities/app-config.h"
+#include "widgets/icons.h"
+
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace corvane {
+
+QString countBadgeText(int count) { return count < 100 ? QString::number(count) : QStringLiteral("99+"); }
+
+QColor dashboardBadgeColor() { return QColor::fromRgba(0xFFF44336); }
+
+QLabel* dashboardText(const QString& text, const TextStyle& style, const QString& objectName, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  if (!objectName.isEmpty()) label->setObjectName(objectName);
+  label->setTextFormat(Qt::PlainText);
+  if (!style.ellipsis) label->setWordWrap(true);
+  style.applyTo(label);
+  return label;
+}
+
+DashboardCard::DashboardCard(QWidget* parent) : QWidget(parent) {
+  setAttribute(Qt::WA_StyledBackground, false);
+}
+
+void DashboardCard::setCardStyle(const QColor& fill, const QColor& border, double radius) {
+  fill_ = fill;
+  border_ = border;
+  radius_ = radius;
+  update();
+}
+
+void DashboardCard::setTappable(bool tappable) {
+  tappable_ = tappable;
+  setCursor(tappable ? Qt::PointingHandCursor : Qt::ArrowCursor);
+  setFocusPolicy(tappable ? Qt::TabFocus : Qt::NoFocus);
+}
+
+void DashboardCard::paintEvent(QPaintEvent*) {
+  if (!fill_.isValid() && !border_.isValid()) return;
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  QRectF box = QRectF(rect());
+  QColor fill = fill_;
+  if (pressed_ && fill.isValid()) fill = fill.alpha() == 0 ? QColor(128, 128, 128, 40) : fill.darker(108);
+  if (border_.isValid()) box.adjust(0.5, 0.5, -0.5, -0.5);
+  painter.setPen(border_.isValid() ? QPen(border_, 1) : Qt::NoPen);
+  painter.setBrush(fill.isValid() ? QBrush(fill) : Qt::NoBrush);
+  painter.drawRoundedRect(box, radius_, radius_);
+}
+
+void DashboardCard::mousePressEvent(QMouseEvent* event) {
+  if (!tappable_ || event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+  pressed_ = true;
+  update();
+}
+
+void DashboardCard::mouseReleaseEvent(QMouseEvent* event) {
+  if (!tappable_ || event->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(event);
+  const bool wasPressed = pressed_;
+  pressed_ = false;
+  update();
+  if (wasPressed && rect().contains(event->position().toPoint())) emit clicked();
+}
+
+void DashboardCard::keyPressEvent(QKeyEvent* event) {
+  if (tappable_ && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)) {
+    emit clicked();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+CountBadge::CountBadge(int count, QWidget* parent) : QLabel(countBadgeText(count), parent), count(count) {
+  setObjectName("CountBadge");
+  setAccessibleName(text());
+  setAlignment(Qt::AlignCenter);
+  TextStyle{.color = QColor(Qt::white), .fontSize = 11, .fontWeight = 700}.applyTo(this);
+  const int textWidth = QFontMetrics(font()).horizontalAdvance(text());
+  const int height = 20;
+  setFixedSize(std::max(height, textWidth + 10), height);
+  setStyleSheet(QString("QLabel { background: %1; border-radius: %2px; }")
+                    .arg(dashboardBadgeColor().name())
+                    .arg(height / 2));
+}
+
+BadgedIcon::BadgedIcon(const QString& iconName, int diameter, const QColor& circleColor, const QColor& iconColor,
+                       int count, QWidget* parent)
+    : QWidget(parent), diameter_(diameter), circleColor_(circleColor) {
+  setObjectName("BadgedIcon");
+  constexpr int side = 12;  // room for the badge on both sides, so the circle stays centred
+  constexpr int top = 8;
+  setFixedSize(diameter + 2 * side, diameter + top);
+  const int iconSize = diameter / 2;
+  QLabel* icon = Icons::label(iconName, iconSize, iconColor, this);
+  icon->move(side + (diameter - iconSize) / 2, top + (diameter - iconSize) / 2);
+  if (count > 0) {
+    badge_ = new CountBadge(count, this);
+    // Centred on the circle's top-right corner (at 45 degrees), kept inside the widget.
+    const double cx = side + diameter / 2.0 + diameter / 2.0 * M_SQRT1_2;
+    const double cy = top + diameter / 2.0 - diameter / 2.0 * M_SQRT1_2;
+    const int x = std::clamp(int(std::lround(cx - badge_->width() / 2.0)), 0, width() - badge_->width());
+    const int y = std::max(0, int(std::lround(cy - badge_->height() / 2.0)));
+    badge_->move(x, y);
+    badge_->raise();
+  }
+}
+
+void BadgedIcon::paintEvent(QPaintEvent*) {
+  if (!circleColor_.isValid() || circleColor_.alpha() == 0) return;
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(circleColor_);
+  painter.drawEllipse(QRectF(12, 8, diameter_, diameter_));
+}
+
+AspectRatioGrid::AspectRatioGrid(int columns, double aspectRatio, int spacing, QWidget* parent)
+    : QWidget(parent), columns_(std::max(1, columns)), aspectRatio_(aspectRatio), spacing_(spacing) {
+  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  policy.setHeightForWidth(true);
+  setSizePolicy(policy);
+}
+
+void AspectRatioGrid::addCell(QWidget* cell) {
+  if (cell) cell->setParent(this);
+  cells_.append(cell);
+  updateGeometry();
+  place();
+}
+
+QSize AspectRatioGrid::cellSize(int width) const {
+  const int cellWidth = std::max(0, (width - (columns_ - 1) * spacing_) / columns_);
+  return QSize(cellWidth, int(std::floor(cellWidth / aspectRatio_)));
+}
+
+int AspectRatioGrid::heightForWidth(int width) const {
+  const int rows = (cellCount() + columns_ - 1) / columns_;
+  if (rows == 0) return 0;
+  return rows * cellSize(width).height() + (rows - 1) * spacing_;
+}
+
+QSize AspectRatioGrid::sizeHint() const {
+  const int width = columns_ * 160;
+  return QSize(width, heightForWidth(width));
+}
+
+QSize AspectRatioGrid::minimumSizeHint() const { return QSize(0, 0); }
+
+void AspectRatioGrid::resizeEvent(QResizeEvent*) { place(); }
+
+void AspectRatioGrid::place() {
+  const QSize cell = cellSize(width());
+  for (int i = 0; i < cells_.size(); ++i) {
+    QWidget* w = cells_[i];
+    if (!w) continue;
+    const int row = i / columns_;
+    const int column = i % columns_;
+    w->setGeometry(column * (cell.width() + spacing_), row * (cell.height() + spacing_), cell.width(), cell.height());
+  }
+}
+
+ClampedText::ClampedText(QString text, int maxLines, QWidget* parent)
+    : QWidget(parent), text_(std::move(text)), maxLines_(std::max(1, maxLines)) {
+  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  policy.setHeightForWidth(true);
+  setSizePolicy(policy);
+  setAccessibleName(text_);
+}
+
+void ClampedText::setColor(const QColor& color) {
+  color_ = color;
+  update();
+}
+
+QStringList ClampedText::shownLines(int width) const {
+  QStringList lines;
+  if (width <= 0 || text_.isEmpty()) return lines;
+  const QFontMetrics metrics(font());
+  QTextLayout layout(text_, font());
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  for (;;) {
+    QTextLine line = layout.createLine();
+    if (!line.isValid()) break;
+    line.setLineWidth(width);
+    if (lines.size() == maxLines_ - 1) {
+      // The last line that may be shown takes the rest of the text, cut to fit.
+      const QString rest = text_.mid(line.textStart()).simplified();
+      lines << metrics.elidedText(rest, Qt::ElideRight, width);
+      break;
+    }
+    lines << text_.mid(line.textStart(), line.textLength()).trimmed();
+  }
+  layout.endLayout();
+  return lines;
+}
+
+int ClampedText::heightForWidth(int width) const {
+  const int count = std::max<int>(1, shownLines(width).size());
+  return count * QFontMetrics(font()).lineSpacing();
+}
+
+QSize ClampedText::sizeHint() const {
+  const int width = std::min(QFontMetrics(font()).horizontalAdvance(text_) + 1, 320);
+  return QSize(width, heightForWidth(std::max(width, 1)));
+}
+
+QSize ClampedText::minimumSizeHint() const { return QSize(0, QFontMetrics(font()).lineSpacing()); }
+
+void ClampedText::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::TextAntialiasing);
+  painter.setFont(font());
+  painter.setPen(color_.isValid() ? color_ : palette().color(QPalette::WindowText));
+  const QFontMetrics metrics(font());
+  int y = 0;
+  for (const QString& line : shownLines(width())) {
+    painter.drawText(QRect(0, y, width(), metrics.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter, line);
+    y += metrics.lineSpacing();
+  }
+}
+
+}  // namespace corvane

@@ -1,0 +1,433 @@
+#include "code-editor.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QShortcut>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace corvane {
+
+namespace {
+
+constexpr int kNumberMargin = 0;
+constexpr int kFoldMargin = 1;
+constexpr int kSeparatorMargin = 2;
+constexpr int kTextPadding = 4;  // between the gutter and the text
+
+// A fold marker: a square outline with a minus (open block) or a plus (folded block).
+QImage foldMarker(int size, const QColor& color, bool folded) {
+  QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  painter.setPen(QPen(color, 1));
+  painter.drawRect(0, 0, size - 1, size - 1);
+  const int mid = size / 2;
+  painter.drawLine(2, mid, size - 3, mid);
+  if (folded) painter.drawLine(mid, 2, mid, size - 3);
+  painter.end();
+  return image;
+}
+
+}  // namespace
+
+// The number of the cursor's line drawn over the line-number column in its own style.
+class CodeEditor::FocusedLineNumber : public QWidget {
+ public:
+  explicit FocusedLineNumber(CodeEditor* editor) : QWidget(editor->viewport()), editor_(editor) {
+    setObjectName("CodeEditor.focusedLineNumber");
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+  int number = 0;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    const GutterStyle& g = editor_->gutter_;
+    painter.fillRect(rect(), g.background);
+    painter.setFont(g.focusedLineNumberFont);
+    painter.setPen(g.focusedLineNumberColor);
+    painter.drawText(rect().adjusted(0, 0, -3, 0), Qt::AlignRight | Qt::AlignVCenter, QString::number(number));
+  }
+
+ private:
+  CodeEditor* editor_;
+};
+
+CodeEditor::CodeEditor(QWidget* parent) : QsciScintilla(parent), focusedNumber_(new FocusedLineNumber(this)) {
+  setObjectName("CodeEditor");
+  setUtf8(true);
+  setWrapMode(WrapNone);
+  setMargins(3);
+  setMarginType(kNumberMargin, NumberMargin);
+  setFolding(BoxedTreeFoldStyle, kFoldMargin);
+  setMarginType(kSeparatorMargin, SymbolMarginColor);
+  setMarginWidth(kSeparatorMargin, 1);
+  SendScintilla(SCI_SETMARGINLEFT, 0UL, static_cast<long>(kTextPadding));
+  SendScintilla(SCI_SETSCROLLWIDTH, 1UL);
+  SendScintilla(SCI_SETSCROLLWIDTHTRACKING, 1UL);
+
+  connect(this, &QsciScintilla::linesChanged, this, [this] {
+    updateLineNumberWidth();
+    placeFocusedLineNumber();
+  });
+  connect(this, &QsciScintilla::cursorPositionChanged, this, [this] { placeFocusedLineNumber(); });
+  connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int) { placeFocusedLineNumber(); });
+  updateLineNumberWidth();
+}
+
+void CodeEditor::setGutterStyle(const GutterStyle& style) {
+  gutter_ = style;
+  setMarginsFont(style.lineNumberFont);
+  setMarginsForegroundColor(style.lineNumberColor);
+  setMarginsBackgroundColor(style.background);
+  setFoldMarginColors(style.background, style.background);
+  setMarginWidth(kFoldMargin, style.foldColumnWidth);
+  setMarginBackgroundColor(kSeparatorMargin, style.separatorColor);
+  // Fold markers as small images; the connecting lines of the tree style are left out.
+  const QImage open = foldMarker(style.foldMarkerSize, style.lineNumberColor, false);
+  const QImage folded = foldMarker(style.foldMarkerSize, style.lineNumberColor, true);
+  for (int marker : {SC_MARKNUM_FOLDEROPEN, SC_MARKNUM_FOLDEROPENMID})
+    SendScintilla(SCI_MARKERDEFINERGBAIMAGE, static_cast<unsigned long>(marker), open);
+  for (int marker : {SC_MARKNUM_FOLDER, SC_MARKNUM_FOLDEREND})
+    SendScintilla(SCI_MARKERDEFINERGBAIMAGE, static_cast<unsigned long>(marker), folded);
+  for (int marker : {SC_MARKNUM_FOLDERSUB, SC_MARKNUM_FOLDERTAIL, SC_MARKNUM_FOLDERMIDTAIL})
+    SendScintilla(SCI_MARKERDEFINE, static_cast<unsigned long>(marker), static_cast<long>(SC_MARK_EMPTY));
+  lineNumberDigits_ = 0;
+  updateLineNumberWidth();
+  placeFocusedLineNumber();
+}
+
+std::string CodeEditor::textBytes() const {
+  const long length = SendScintilla(SCI_GETLENGTH);
+  const auto* bytes = static_cast<const char*>(SendScintillaPtrResult(SCI_GETCHARACTERPOINTER));
+  return bytes ? std::string(bytes, static_cast<size_t>(length)) : std::string();
+}
+
+void CodeEditor::setTextBytes(const std::string& text) {
+  SendScintilla(SCI_SETTEXT, uintptr_t(0), text.c_str());
+}
+
+void CodeEditor::moveCursorTo(int line, int column) {
+  const long lineIndex = std::max(0, line - 1);
+  const long start = SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(lineIndex));
+  if (start < 0) return;
+  const long end = SendScintilla(SCI_GETLINEENDPOSITION, static_cast<unsigned long>(lineIndex));
+  const long position = std::clamp(start + std::max(0, column - 1), start, end);
+  SendScintilla(SCI_ENSUREVISIBLEENFORCEPOLICY, static_cast<unsigned long>(lineIndex));
+  SendScintilla(SCI_GOTOPOS, static_cast<unsigned long>(position));
+}
+
+int CodeEditor::cursorLine() const {
+  const long position = SendScintilla(SCI_GETCURRENTPOS);
+  return static_cast<int>(SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(position)));
+}
+
+void CodeEditor::resizeEvent(QResizeEvent* event) {
+  QsciScintilla::resizeEvent(event);
+  placeFocusedLineNumber();
+}
+
+void CodeEditor::updateLineNumberWidth() {
+  const int digits = std::max(2, static_cast<int>(QString::number(std::max(1, lines())).size()));
+  if (digits == lineNumberDigits_) return;
+  lineNumberDigits_ = digits;
+  setMarginWidth(kNumberMargin, QString(digits + 1, QLatin1Char('9')));
+}
+
+void CodeEditor::placeFocusedLineNumber() {
+  const int line = cursorLine();
+  const long lineStart = SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+  const int y = static_cast<int>(SendScintilla(SCI_POINTYFROMPOSITION, 0UL, lineStart));
+  const int height = static_cast<int>(SendScintilla(SCI_TEXTHEIGHT, static_cast<unsigned long>(line)));
+  const int width = static_cast<int>(SendScintilla(SCI_GETMARGINWIDTHN, static_cast<unsigned long>(kNumberMargin)));
+  const bool visible = SendScintilla(SCI_GETLINEVISIBLE, static_cast<unsigned long>(line)) != 0;
+  if (!visible || y + height <= 0 || y >= viewport()->height() || width <= 0) {
+    focusedNumber_->hide();
+    return;
+  }
+  focusedNumber_->number = line + 1;
+  focusedNumber_->setGeometry(0, y, width, height);
+  focusedNumber_->show();
+  focusedNumber_->update();
+}
+
+// ---- CodeFindController ----
+
+CodeFindController::CodeFindController(CodeEditor* editor)
+    : QObject(editor), editor_(editor), refreshTimer_(new QTimer(this)) {
+  refreshTimer_->setSingleShot(true);
+  refreshTimer_->setInterval(0);
+  connect(refreshTimer_, &QTimer::timeout, this, [this] { recompute(true); });
+  // Every change of the text searches again once the change is done.
+  connect(editor, &QsciScintilla::textChanged, this, [this] {
+    if (value_ && !editing_) refreshTimer_->start();
+  });
+}
+
+void CodeFindController::setFindText(const QString& text) {
+  if (text == findText_) return;
+  findText_ = text;
+  if (!value_) return;
+  recompute(false);
+  selectCurrent();
+}
+
+void CodeFindController::setReplaceText(const QString& text) {
+  if (text == replaceText_) return;
+  replaceText_ = text;
+  emit changed();
+}
+
+void CodeFindController::findMode() {
+  if (!value_) value_ = FindValue{};
+  value_->replaceMode = false;
+  recompute(false);
+  emit focusFindInput();
+}
+
+void CodeFindController::replaceMode() {
+  if (!value_) value_ = FindValue{};
+  value_->replaceMode = true;
+  recompute(false);
+  emit focusReplaceInput();
+}
+
+void CodeFindController::close() {
+  if (!value_) return;
+  value_.reset();
+  refreshTimer_->stop();
+  emit changed();
+  if (editor_) editor_->setFocus();
+}
+
+void CodeFindController::previousMatch() {
+  if (!value_ || !value_->result) return;
+  Result& r = *value_->result;
+  const int n = static_cast<int>(r.matches.size());
+  r.index = (r.index - 1 + n) % n;
+  selectCurrent();
+  emit changed();
+}
+
+void CodeFindController::nextMatch() {
+  if (!value_ || !value_->result) return;
+  Result& r = *value_->result;
+  r.index = (r.index + 1) % static_cast<int>(r.matches.size());
+  selectCurrent();
+  emit changed();
+}
+
+void CodeFindController::toggleCaseSensitive() {
+  if (!value_) return;
+  value_->caseSensitive = !value_->caseSensitive;
+  recompute(false);
+  selectCurrent();
+}
+
+void CodeFindController::toggleRegex() {
+  if (!value_) return;
+  value_->regex = !value_->regex;
+  recompute(false);
+  selectCurrent();
+}
+
+void CodeFindController::refresh() {
+  refreshTimer_->stop();
+  recompute(true);
+}
+
+std::vector<CodeFindController::Match> CodeFindController::search() const {
+  if (!editor_ || !value_ || findText_.isEmpty()) return {};
+  return value_->regex ? regexSearch() : plainSearch();
+}
+
+std::vector<CodeFindController::Match> CodeFindController::plainSearch() const {
+  const QByteArray needle = findText_.toUtf8();
+  const long length = editor_->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+  editor_->SendScintilla(QsciScintillaBase::SCI_SETSEARCHFLAGS,
+                         static_cast<unsigned long>(value_->caseSensitive ? QsciScintillaBase::SCFIND_MATCHCASE : 0));
+  std::vector<Match> matches;
+  long from = 0;
+  while (from < length) {
+    editor_->SendScintilla(QsciScintillaBase::SCI_SETTARGETRANGE, static_cast<unsigned long>(from), length);
+    const long found = editor_->SendScintilla(QsciScintillaBase::SCI_SEARCHINTARGET,
+                                              static_cast<uintptr_t>(needle.size()), needle.constData());
+    if (found < 0) break;
+    const long end = editor_->SendScintilla(QsciScintillaBase::SCI_GETTARGETEND);
+    matches.push_back({found, end});
+    from = end > found ? end : found + 1;
+  }
+  return matches;
+}
+
+namespace {
+
+QRegularExpression findPattern(const QString& text, bool caseSensitive) {
+  QRegularExpression::PatternOptions options = QRegularExpression::MultilineOption;
+  if (!caseSensitive) options |= QRegularExpression::CaseInsensitiveOption;
+  return QRegularExpression(text, options);
+}
+
+// UTF-8 length of the UTF-16 code units [from, to) of `text`.
+long utf8Length(const QString& text, qsizetype from, qsizetype to) {
+  long bytes = 0;
+  for (qsizetype i = from; i < to; ++i) {
+    const char16_t c = text.at(i).unicode();
+    if (QChar::isHighSurrogate(c) && i + 1 < to && QChar::isLowSurrogate(text.at(i + 1).unicode())) {
+      bytes += 4;
+      ++i;
+    } else {
+      bytes += c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
+    }
+  }
+  return bytes;
+}
+
+}  // namespace
+
+std::vector<CodeFindController::Match> CodeFindController::regexSearch() const {
+  const QRegularExpression pattern = findPattern(findText_, value_->caseSensitive);
+  if (!pattern.isValid()) return {};
+  const QString text = QString::fromUtf8(editor_->textBytes());
+  std::vector<Match> matches;
+  qsizetype unitAt = 0;  // a UTF-16 offset and its byte position, moved forward match by match
+  long byteAt = 0;
+  auto it = pattern.globalMatch(text);
+  while (it.hasNext()) {
+    const QRegularExpressionMatch m = it.next();
+    if (m.capturedLength() == 0) continue;  // empty matches are not results
+    const long start = byteAt + utf8Length(text, unitAt, m.capturedStart());
+    const long end = start + utf8Length(text, m.capturedStart(), m.capturedEnd());
+    unitAt = m.capturedEnd();
+    byteAt = end;
+    matches.push_back({start, end});
+  }
+  return matches;
+}
+
+void CodeFindController::recompute(bool keepIndex) {
+  if (!value_) return;
+  patternError_.clear();
+  if (value_->regex && !findText_.isEmpty()) {
+    const QRegularExpression pattern = findPattern(findText_, value_->caseSensitive);
+    if (!pattern.isValid()) patternError_ = pattern.errorString();
+  }
+  const std::optional<Result> previous = std::move(value_->result);
+  std::vector<Match> matches = search();
+  if (matches.empty()) {
+    value_->result.reset();
+  } else {
+    int index = 0;
+    if (keepIndex && previous) {
+      index = std::min(previous->index, static_cast<int>(matches.size()) - 1);
+    } else if (editor_) {
+      // The first match from the cursor on (the start of the selection).
+      const long from = editor_->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART);
+      auto at = std::lower_bound(matches.begin(), matches.end(), from,
+                                 [](const Match& m, long position) { return m.start < position; });
+      index = at == matches.end() ? 0 : static_cast<int>(at - matches.begin());
+    }
+    value_->result = Result{index, std::move(matches)};
+  }
+  emit changed();
+}
+
+void CodeFindController::selectCurrent() {
+  if (!editor_ || !value_ || !value_->result) return;
+  const Match& m = value_->result->matches[static_cast<size_t>(value_->result->index)];
+  const long line = editor_->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<unsigned long>(m.start));
+  editor_->SendScintilla(QsciScintillaBase::SCI_ENSUREVISIBLEENFORCEPOLICY, static_cast<unsigned long>(line));
+  editor_->SendScintilla(QsciScintillaBase::SCI_SETSEL, static_cast<unsigned long>(m.start), m.end);
+}
+
+// The replace text; with regular expressions, $1 or \1 stand for the match's groups.
+std::string CodeFindController::replacementFor(const Match& match) const {
+  if (!value_->regex) return replaceText_.toUtf8().toStdString();
+  const QByteArray bytes = editor_->bytes(static_cast<int>(match.start), static_cast<int>(match.end));
+  const QString matched = QString::fromUtf8(bytes.left(static_cast<qsizetype>(match.end - match.start)));
+  const QRegularExpressionMatch m = findPattern(findText_, value_->caseSensitive)
+                                        .match(matched, 0, QRegularExpression::NormalMatch,
+                                               QRegularExpression::AnchorAtOffsetMatchOption);
+  QString out;
+  for (qsizetype i = 0; i < replaceText_.size(); ++i) {
+    const QChar c = replaceText_.at(i);
+    if ((c == '$' || c == '\\') && i + 1 < replaceText_.size() && replaceText_.at(i + 1).isDigit()) {
+      const int group = replaceText_.at(i + 1).digitValue();
+      if (m.hasMatch() && group <= m.lastCapturedIndex()) out += m.captured(group);
+      ++i;
+    } else {
+      out += c;
+    }
+  }
+  return out.toUtf8().toStdString();
+}
+
+void CodeFindController::replaceMatch() {
+  if (!editor_ || !value_ || !value_->result) return;
+  const Match m = value_->result->matches[static_cast<size_t>(value_->result->index)];
+  const std::string replacement = replacementFor(m);
+  editing_ = true;
+  editor_->SendScintilla(QsciScintillaBase::SCI_SETTARGETRANGE, static_cast<unsigned long>(m.start), m.end);
+  editor_->SendScintilla(QsciScintillaBase::SCI_REPLACETARGET, static_cast<uintptr_t>(replacement.size()),
+                         replacement.c_str());
+  editing_ = false;
+  // Go on with the next match after the replaced text.
+  const long after = m.start + static_cast<long>(replacement.size());
+  editor_->SendScintilla(QsciScintillaBase::SCI_SETSEL, static_cast<unsigned long>(after), after);
+  recompute(false);
+  selectCurrent();
+}
+
+void CodeFindController::replaceAllMatches() {
+  if (!editor_ || !value_ || !value_->result) return;
+  const std::vector<Match> matches = value_->result->matches;
+  editing_ = true;
+  editor_->beginUndoAction();
+  for (auto m = matches.rbegin(); m != matches.rend(); ++m) {
+    const std::string replacement = replacementFor(*m);
+    editor_->SendScintilla(QsciScintillaBase::SCI_SETTARGETRANGE, static_cast<unsigned long>(m->start), m->end);
+    editor_->SendScintilla(QsciScintillaBase::SCI_REPLACETARGET, static_cast<uintptr_t>(replacement.size()),
+                           replacement.c_str());
+  }
+  editor_->endUndoAction();
+  editing_ = false;
+  refreshTimer_->stop();
+  recompute(false);
+}
+
+// ---- CodeEditorView ----
+
+CodeEditorView::CodeEditorView(const FindBuilder& findBuilder, QWidget* parent)
+    : QWidget(parent), editor_(new CodeEditor(this)), findController_(new CodeFindController(editor_)) {
+  setObjectName("CodeEditorView");
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  if (findBuilder) findPanel_ = findBuilder(findController_);
+  if (findPanel_) layout->addWidget(findPanel_);
+  layout->addWidget(editor_, 1);
+
+  auto bind = [this](QList<QKeySequence> keys, auto action) {
+    auto* shortcut = new QShortcut(this);
+    shortcut->setKeys(keys);
+    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(shortcut, &QShortcut::activated, findController_, action);
+    return shortcut;
+  };
+  QList<QKeySequence> replaceKeys = QKeySequence::keyBindings(QKeySequence::Replace);
+  if (replaceKeys.isEmpty()) replaceKeys << QKeySequence(Qt::CTRL | Qt::Key_H);
+  bind(QKeySequence::keyBindings(QKeySequence::Find), &CodeFindController::findMode);
+  bind(replaceKeys, &CodeFindController::replaceMode);
+  bind(QKeySequence::keyBindings(QKeySequence::FindNext), &CodeFindController::nextMatch);
+  bind(QKeySequence::keyBindings(QKeySequence::FindPrevious), &CodeFindController::previousMatch);
+  QShortcut* escape = bind({QKeySequence(Qt::Key_Escape)}, &CodeFindController::close);
+  escape->setEnabled(false);
+  connect(findController_, &CodeFindController::changed, escape,
+          [this, escape] { escape->setEnabled(findController_->value().has_value()); });
+}
+
+}  // namespace corvane

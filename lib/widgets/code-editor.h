@@ -1,0 +1,154 @@
+#pragma once
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QColor>
+#include <QFont>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QTimer;
+
+namespace corvane {
+
+// A code editor over QScintilla: line numbers (the cursor's line in its own style),
+// a fold-marker column and a separator line in the gutter, UTF-8 text.
+class CodeEditor : public QsciScintilla {
+  Q_OBJECT
+ public:
+  struct GutterStyle {
+    QFont lineNumberFont;
+    QColor lineNumberColor;
+    QFont focusedLineNumberFont;
+    QColor focusedLineNumberColor;
+    QColor background;
+    QColor separatorColor;  // drawn as an opaque colour (blended on the background)
+    int foldColumnWidth = 20;
+    int foldMarkerSize = 7;
+  };
+
+  explicit CodeEditor(QWidget* parent = nullptr);
+
+  void setGutterStyle(const GutterStyle& style);
+
+  // The whole text as UTF-8 bytes (no conversion through UTF-16).
+  std::string textBytes() const;
+  void setTextBytes(const std::string& text);
+  // Moves the cursor to a line and a column (both from 1, the column in bytes) and shows it.
+  void moveCursorTo(int line, int column);
+
+  // The number of the line with the cursor (from 0).
+  int cursorLine() const;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  class FocusedLineNumber;
+  void updateLineNumberWidth();
+  void placeFocusedLineNumber();
+
+  GutterStyle gutter_;
+  FocusedLineNumber* focusedNumber_;
+  int lineNumberDigits_ = 0;
+};
+
+// The search of a code editor: the find text, the options, the replace text and the
+// matches with the current one. It does next, previous, replace and replace-all;
+// a find panel shows its state and calls these operations. Plain text is searched by
+// the editor; regular expressions by Qt's PCRE2 engine (no recursion on long lines).
+class CodeFindController : public QObject {
+  Q_OBJECT
+ public:
+  struct Match {
+    long start = 0;  // byte positions in the editor
+    long end = 0;
+  };
+  struct Result {
+    int index = 0;  // the current match
+    std::vector<Match> matches;
+  };
+  // What the panel shows; absent while find is closed.
+  struct FindValue {
+    bool caseSensitive = false;
+    bool regex = false;
+    bool replaceMode = false;
+    std::optional<Result> result;  // absent when nothing matches
+  };
+
+  explicit CodeFindController(CodeEditor* editor);
+
+  const std::optional<FindValue>& value() const { return value_; }
+  const QString& findText() const { return findText_; }
+  const QString& replaceText() const { return replaceText_; }
+  // Set while the regular expression does not compile.
+  const QString& patternError() const { return patternError_; }
+
+  void setFindText(const QString& text);
+  void setReplaceText(const QString& text);
+
+  // Opens find (or leaves replace mode); the find input takes the focus.
+  void findMode();
+  // Opens find with replace; the replace input takes the focus.
+  void replaceMode();
+  void close();
+  void previousMatch();
+  void nextMatch();
+  void toggleCaseSensitive();
+  void toggleRegex();
+  void replaceMatch();
+  void replaceAllMatches();
+
+  // Searches again now (it also runs by itself after every change of the text).
+  void refresh();
+
+ signals:
+  void changed();
+  void focusFindInput();
+  void focusReplaceInput();
+
+ private:
+  std::vector<Match> search() const;
+  std::vector<Match> plainSearch() const;
+  std::vector<Match> regexSearch() const;
+  void recompute(bool keepIndex);
+  void selectCurrent();
+  std::string replacementFor(const Match& match) const;
+
+  QPointer<CodeEditor> editor_;
+  std::optional<FindValue> value_;
+  QString findText_;
+  QString replaceText_;
+  QString patternError_;
+  QTimer* refreshTimer_;
+  bool editing_ = false;  // while the controller itself changes the text
+};
+
+// A code editor with its find controller and a find panel made by `findBuilder`, shown
+// above the text (the text starts below the panel's height). Its key bindings: the
+// platform's Find (Ctrl+F) opens find, Replace (Ctrl+H, or the platform's own) find and replace, Find Next and
+// Find Previous (F3, Shift+F3) move between matches, Escape closes find.
+class CodeEditorView : public QWidget {
+  Q_OBJECT
+ public:
+  using FindBuilder = std::function<QWidget*(CodeFindController* controller)>;
+
+  explicit CodeEditorView(const FindBuilder& findBuilder, QWidget* parent = nullptr);
+
+  CodeEditor* editor() const { return editor_; }
+  CodeFindController* findController() const { return findController_; }
+  QWidget* findPanel() const { return findPanel_; }
+
+ private:
+  CodeEditor* editor_;
+  CodeFindController* findController_;
+  QWidget* findPanel_ = nullptr;
+};
+
+}  // namespace corvane

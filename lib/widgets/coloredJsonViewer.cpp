@@ -1,0 +1,407 @@
+#include "coloredJsonViewer.h"
+
+#include "utilities/app-config.h"
+
+#include <QKeyEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTextLayout>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace corvane {
+
+namespace {
+
+constexpr double kPadding = 8;          // left and right of the listing
+constexpr double kMinTextWidth = 240;   // deep lines keep this much room; the view scrolls sideways
+constexpr int kMaxCachedRows = 2000;    // laid-out rows kept before the cache starts afresh
+constexpr qsizetype kLongRowLength = 8192;  // longer rows are laid out in pieces
+constexpr qsizetype kLongRowPiece = 4096;   // about this many characters a piece
+
+QString quoted(const std::string& text) { return '"' + QString::fromStdString(text) + '"'; }
+
+// The value text of a scalar; numbers keep the reader's form (a whole real keeps ".0").
+QString scalarText(const Json& value) {
+  if (value.is_string()) return quoted(value.get_ref<const std::string&>());
+  return QString::fromStdString(value.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
+}  // namespace
+
+JsonViewerProperties JsonViewerProperties::defaultProperties() {
+  const auto colors = AppConfig::colors();
+  JsonViewerProperties p;
+  p.backgroundColor = colors->jsonBackgroundColor;
+  p.stringColor = colors->jsonStringColor;
+  p.nullColor = colors->jsonNullColor;
+  p.intColor = colors->jsonIntColor;
+  p.boolColor = colors->jsonBoolColor;
+  p.doubleColor = colors->jsonDoubleColor;
+  p.curlyBracketColor = colors->jsonCurlyBracketColor;
+  p.squareBracketColor = colors->jsonSquareBracketColor;
+  p.keyColor = colors->jsonKeyColor;
+  p.commaColor = colors->jsonCommaColor;
+  p.colonColor = colors->jsonColonColor;
+  p.textStyle.color = QColor(Qt::white);
+  p.textStyle.fontSize = 12;
+  p.textStyle.fontWeight = AppConfig::jsonViewerFontWeight;
+  p.textStyle.fontFamilies = QStringList{"Menlo", "Monaco", "Courier New", "monospace"};
+  p.indentLength = 4;
+  return p;
+}
+
+ColoredJsonViewer::ColoredJsonViewer(std::shared_ptr<const Json> json, JsonViewerProperties properties,
+                                     QWidget* parent)
+    : QAbstractScrollArea(parent), json_(std::move(json)), properties_(std::move(properties)) {
+  if (!json_ || !(json_->is_object() || json_->is_array()))
+    throw std::runtime_error("Not Correct type only List or Map allowed");
+  setObjectName("ColoredJsonViewer");
+  setFrameShape(QFrame::NoFrame);
+  setFocusPolicy(Qt::StrongFocus);
+  QFont base = font();
+  base.setStyleHint(QFont::Monospace);
+  font_ = properties_.textStyle.font(base);
+  viewport()->setAutoFillBackground(true);
+  QPalette palette = viewport()->palette();
+  palette.setColor(QPalette::Window, properties_.backgroundColor);
+  viewport()->setPalette(palette);
+  buildLines();
+  updateScrollBars();
+}
+
+ColoredJsonViewer* ColoredJsonViewer::fromJsonString(const std::string& jsonString, JsonViewerProperties properties,
+                                                     QWidget* parent) {
+  auto json = std::make_shared<const Json>(Json::parse(jsonString));
+  return new ColoredJsonViewer(std::move(json), std::move(properties), parent);
+}
+
+ColoredJsonViewer::~ColoredJsonViewer() = default;
+
+// Walks the document without recursion: one line per scalar, an opening and a closing
+// line per non-empty container, one line per empty container.
+void ColoredJsonViewer::buildLines() {
+  struct Frame {
+    const Json* container;
+    size_t index;
+    std::uint32_t level;
+    bool hasComma;
+  };
+  std::vector<Frame> stack;
+  auto startContainer = [&](const Json* c, const std::string* key, std::uint32_t level, bool comma) {
+    maxLevel_ = std::max(maxLevel_, level);
+    if (c->empty()) {
+      lines_.push_back({c, key, level, JsonKeyValueLine::Kind::empty, comma});
+      return;
+    }
+    lines_.push_back({c, key, level, JsonKeyValueLine::Kind::open, false});
+    stack.push_back({c, 0, level, comma});
+  };
+  startContainer(json_.get(), nullptr, 0, false);
+  while (!stack.empty()) {
+    Frame& top = stack.back();
+    const size_t size = top.container->size();
+    if (top.index >= size) {
+      lines_.push_back({top.container, nullptr, top.level, JsonKeyValueLine::Kind::close, top.hasComma});
+      stack.pop_back();
+      continue;
+    }
+    const size_t i = top.index++;
+    const bool comma = i + 1 < size;
+    const std::uint32_t level = top.level + 1;
+    const Json* child;
+    const std::string* key = nullptr;
+    if (top.container->is_object()) {
+      const auto& member = top.container->get_ref<const Json::object_t&>().begin()[static_cast<std::ptrdiff_t>(i)];
+      key = &member.first;
+      child = &member.second;
+    } else {
+      child = &top.container->get_ref<const Json::array_t&>()[i];
+    }
+    if (child->is_object() || child->is_array()) {
+      startContainer(child, key, level, comma);  // may grow the stack: `top` is not used after this
+    } else {
+      maxLevel_ = std::max(maxLevel_, level);
+      lines_.push_back({child, key, level, JsonKeyValueLine::Kind::value, comma});
+    }
+  }
+}
+
+QString ColoredJsonViewer::spaces(int level) const {
+  return QString(std::max(0, properties_.indentLength * level), QLatin1Char(' '));
+}
+
+// The parts after the indentation.
+QList<ColoredJsonViewer::Span> ColoredJsonViewer::textSpans(const JsonKeyValueLine& line) const {
+  const JsonViewerProperties& p = properties_;
+  QList<Span> spans;
+  const bool object = line.value->is_object();
+  const QColor bracketColor = object ? p.curlyBracketColor : p.squareBracketColor;
+  if (line.key) {
+    spans << Span{quoted(*line.key), p.keyColor} << Span{" : ", p.colonColor};
+  }
+  switch (line.kind) {
+    case JsonKeyValueLine::Kind::open:
+      spans << Span{object ? "{" : "[", bracketColor};
+      return spans;
+    case JsonKeyValueLine::Kind::close:
+      spans << Span{object ? "}" : "]", bracketColor};
+      break;
+    case JsonKeyValueLine::Kind::empty:
+      spans << Span{object ? "{}" : "[]", bracketColor};
+      break;
+    case JsonKeyValueLine::Kind::value: {
+      const Json& v = *line.value;
+      QColor color = p.nullColor;
+      if (v.is_string()) color = p.stringColor;
+      else if (v.is_number_integer()) color = p.intColor;
+      else if (v.is_number_float()) color = p.doubleColor;
+      else if (v.is_boolean()) color = p.boolColor;
+      spans << Span{scalarText(v), color};
+      break;
+    }
+  }
+  if (line.hasComma) spans << Span{",", p.commaColor};
+  return spans;
+}
+
+QList<ColoredJsonViewer::Span> ColoredJsonViewer::lineSpans(int index) const {
+  const JsonKeyValueLine& l = line(index);
+  QList<Span> spans = textSpans(l);
+  const QString indent = spaces(static_cast<int>(l.level));
+  if (l.kind == JsonKeyValueLine::Kind::open && !l.key) {
+    // An opening line without a key is one text in the bracket colour.
+    spans.first().text.prepend(indent);
+  } else {
+    spans.prepend(Span{indent, properties_.textStyle.color.value_or(QColor(Qt::white))});
+  }
+  return spans;
+}
+
+QString ColoredJsonViewer::lineText(int index) const {
+  QString text;
+  for (const Span& span : lineSpans(index)) text += span.text;
+  return text;
+}
+
+double ColoredJsonViewer::indentPixels(std::uint32_t level) const {
+  return QFontMetricsF(font_).horizontalAdvance(QLatin1Char(' ')) * properties_.indentLength * level;
+}
+
+double ColoredJsonViewer::textWidthFor(std::uint32_t level) const {
+  return std::max(viewport()->width() - 2 * kPadding - indentPixels(level), kMinTextWidth);
+}
+
+const ColoredJsonViewer::Row& ColoredJsonViewer::row(int index) const {
+  auto found = layouts_.find(index);
+  if (found != layouts_.end()) return found.value();
+  if (layouts_.size() >= kMaxCachedRows) layouts_.clear();
+
+  const JsonKeyValueLine& l = line(index);
+  QString text;
+  QList<QTextLayout::FormatRange> formats;
+  for (const Span& span : textSpans(l)) {
+    QTextLayout::FormatRange range;
+    range.start = static_cast<int>(text.size());
+    range.length = static_cast<int>(span.text.size());
+    range.format.setForeground(span.color);
+    formats << range;
+    text += span.text;
+  }
+  const double width = textWidthFor(l.level);
+  const QFontMetricsF metrics(font_);
+
+  Row result;
+  // Lays out text[from, to) as one piece below the pieces so far.
+  auto addPiece = [&](qsizetype from, qsizetype to) {
+    QString pieceText = text.mid(from, to - from);
+    // A line break inside a value starts a new line within the row.
+    pieceText.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QList<QTextLayout::FormatRange> pieceFormats;
+    for (const QTextLayout::FormatRange& f : formats) {
+      const qsizetype start = std::max<qsizetype>(f.start, from);
+      const qsizetype end = std::min<qsizetype>(f.start + f.length, to);
+      if (start >= end) continue;
+      QTextLayout::FormatRange clipped = f;
+      clipped.start = static_cast<int>(start - from);
+      clipped.length = static_cast<int>(end - start);
+      pieceFormats << clipped;
+    }
+    auto layout = std::make_shared<QTextLayout>(pieceText, font_);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout->setTextOption(option);
+    layout->setFormats(pieceFormats);
+    layout->setCacheEnabled(true);
+    double height = 0;
+    layout->beginLayout();
+    for (QTextLine textLine = layout->createLine(); textLine.isValid(); textLine = layout->createLine()) {
+      textLine.setLineWidth(width);
+      textLine.setPosition(QPointF(0, height));
+      height += textLine.height();
+    }
+    layout->endLayout();
+    if (height <= 0) height = metrics.height();
+    result.pieces.push_back({std::move(layout), result.height, height});
+    result.height += height;
+  };
+
+  if (text.size() <= kLongRowLength) {
+    addPiece(0, text.size());
+  } else {
+    // Pieces a whole number of (monospace) lines long, so most cuts fall where the
+    // text would wrap anyway.
+    const qsizetype perLine = std::max<qsizetype>(1, static_cast<qsizetype>(width / metrics.horizontalAdvance('0')));
+    const qsizetype chunk = perLine * std::max<qsizetype>(1, kLongRowPiece / perLine);
+    qsizetype from = 0;
+    while (from <= text.size()) {
+      qsizetype paragraphEnd = text.indexOf(QLatin1Char('\n'), from);
+      if (paragraphEnd < 0) paragraphEnd = text.size();
+      if (paragraphEnd == from) addPiece(from, from);
+      for (qsizetype at = from; at < paragraphEnd; at += chunk) addPiece(at, std::min(paragraphEnd, at + chunk));
+      from = paragraphEnd + 1;
+    }
+  }
+  return layouts_.insert(index, std::move(result)).value();
+}
+
+void ColoredJsonViewer::relayout() {
+  layouts_.clear();
+  updateScrollBars();
+  viewport()->update();
+}
+
+void ColoredJsonViewer::updateScrollBars() {
+  const double viewHeight = viewport()->height();
+  // The furthest position: the last rows fill the view from the bottom up.
+  maxTopLine_ = 0;
+  maxTopOffset_ = 0;
+  double filled = 0;
+  for (int i = lineCount() - 1; i >= 0; --i) {
+    const double h = rowHeight(i);
+    if (filled + h >= viewHeight) {
+      maxTopLine_ = i;
+      maxTopOffset_ = filled + h - viewHeight;
+      break;
+    }
+    filled += h;
+  }
+  syncingScrollBar_ = true;
+  const double lineSpacing = QFontMetricsF(font_).height();
+  verticalScrollBar()->setRange(0, maxTopLine_);
+  verticalScrollBar()->setSingleStep(1);
+  verticalScrollBar()->setPageStep(std::max(1, static_cast<int>(viewHeight / lineSpacing)));
+  const double contentWidth = 2 * kPadding + indentPixels(maxLevel_) + kMinTextWidth;
+  horizontalScrollBar()->setRange(0, std::max(0, static_cast<int>(contentWidth - viewport()->width())));
+  horizontalScrollBar()->setPageStep(std::max(1, viewport()->width()));
+  horizontalScrollBar()->setSingleStep(static_cast<int>(lineSpacing));
+  syncingScrollBar_ = false;
+  clampPosition();
+}
+
+void ColoredJsonViewer::clampPosition() {
+  if (topLine_ < 0 || topOffset_ < 0) {
+    topLine_ = std::max(0, topLine_);
+    topOffset_ = std::max(0.0, topOffset_);
+  }
+  if (topLine_ > maxTopLine_ || (topLine_ == maxTopLine_ && topOffset_ > maxTopOffset_)) {
+    topLine_ = maxTopLine_;
+    topOffset_ = maxTopOffset_;
+  }
+  syncingScrollBar_ = true;
+  verticalScrollBar()->setValue(topLine_);
+  syncingScrollBar_ = false;
+}
+
+void ColoredJsonViewer::scrollToLine(int index) {
+  topLine_ = std::clamp(index, 0, std::max(0, lineCount() - 1));
+  topOffset_ = 0;
+  clampPosition();
+  viewport()->update();
+}
+
+void ColoredJsonViewer::scrollByPixels(double dy) {
+  const int last = lineCount() - 1;
+  topOffset_ += dy;
+  while (topOffset_ < 0 && topLine_ > 0) {
+    --topLine_;
+    topOffset_ += rowHeight(topLine_);
+  }
+  while (topLine_ < std::min(last, maxTopLine_) && topOffset_ >= rowHeight(topLine_)) {
+    topOffset_ -= rowHeight(topLine_);
+    ++topLine_;
+  }
+  clampPosition();
+  viewport()->update();
+}
+
+void ColoredJsonViewer::scrollContentsBy(int, int) {
+  if (syncingScrollBar_) return;
+  if (verticalScrollBar()->value() != topLine_) {
+    topLine_ = verticalScrollBar()->value();
+    topOffset_ = 0;
+    clampPosition();
+  }
+  viewport()->update();
+}
+
+void ColoredJsonViewer::paintEvent(QPaintEvent* event) {
+  QPainter painter(viewport());
+  painter.fillRect(event->rect(), properties_.backgroundColor);
+  const QRectF view = viewport()->rect();
+  const double x0 = kPadding - horizontalScrollBar()->value();
+  double y = -topOffset_;
+  for (int i = topLine_; i < lineCount() && y < view.height(); ++i) {
+    const Row& r = row(i);
+    const double x = x0 + indentPixels(line(i).level);
+    for (const Piece& piece : r.pieces) {
+      const QPointF at(x, y + piece.top);
+      if (at.y() + piece.height > 0 && at.y() < view.height()) piece.layout->draw(&painter, at, {}, view);
+    }
+    y += r.height;
+  }
+}
+
+void ColoredJsonViewer::resizeEvent(QResizeEvent* event) {
+  QAbstractScrollArea::resizeEvent(event);
+  relayout();
+}
+
+void ColoredJsonViewer::wheelEvent(QWheelEvent* event) {
+  const double lineSpacing = QFontMetricsF(font_).height();
+  QPointF delta = event->pixelDelta();
+  if (delta.isNull()) delta = QPointF(event->angleDelta()) / 120.0 * 3 * lineSpacing;
+  if (event->modifiers() & Qt::ShiftModifier) delta = QPointF(delta.y(), delta.x());
+  if (delta.y() != 0) scrollByPixels(-delta.y());
+  if (delta.x() != 0) horizontalScrollBar()->setValue(horizontalScrollBar()->value() - static_cast<int>(delta.x()));
+  event->accept();
+}
+
+void ColoredJsonViewer::keyPressEvent(QKeyEvent* event) {
+  const double lineSpacing = QFontMetricsF(font_).height();
+  const double page = std::max(lineSpacing, viewport()->height() - lineSpacing);
+  switch (event->key()) {
+    case Qt::Key_Up: scrollByPixels(-lineSpacing); break;
+    case Qt::Key_Down: scrollByPixels(lineSpacing); break;
+    case Qt::Key_PageUp: scrollByPixels(-page); break;
+    case Qt::Key_PageDown: scrollByPixels(page); break;
+    case Qt::Key_Home: scrollToLine(0); break;
+    case Qt::Key_End:
+      topLine_ = maxTopLine_;
+      topOffset_ = maxTopOffset_;
+      clampPosition();
+      viewport()->update();
+      break;
+    case Qt::Key_Left: horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub); break;
+    case Qt::Key_Right: horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd); break;
+    default: QAbstractScrollArea::keyPressEvent(event); return;
+  }
+  event->accept();
+}
+
+QSize ColoredJsonViewer::sizeHint() const { return QSize(480, 360); }
+
+}  // namespace corvane

@@ -1,0 +1,142 @@
+#pragma once
+
+#include "utilities/textStyles.h"
+
+#include <QAbstractScrollArea>
+#include <QColor>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QTextLayout;
+
+namespace corvane {
+
+using Json = nlohmann::ordered_json;
+
+// The colours, text style and indentation of a JSON listing.
+struct JsonViewerProperties {
+  QColor backgroundColor;
+  QColor stringColor;
+  QColor nullColor;
+  QColor intColor;
+  QColor boolColor;
+  QColor doubleColor;
+  QColor curlyBracketColor;
+  QColor squareBracketColor;
+  QColor keyColor;
+  QColor commaColor;
+  QColor colonColor;
+  TextStyle textStyle;
+  int indentLength = 4;  // spaces per level
+
+  // The palette's JSON colours, white 12-pixel monospace text at weight 500, 4 spaces.
+  static JsonViewerProperties defaultProperties();
+};
+
+// One line of a listing: a member or element, or the opening or closing line of a
+// container. It points into the document it was made from.
+struct JsonKeyValueLine {
+  enum class Kind : std::uint8_t { value, open, close, empty };
+  const Json* value = nullptr;        // the scalar, or the container opened, closed or empty
+  const std::string* key = nullptr;   // the member's key; none for elements and the top level
+  std::uint32_t level = 0;            // nesting depth
+  Kind kind = Kind::value;
+  bool hasComma = false;
+};
+
+// A read-only, indented and coloured listing of a JSON object or array, one line per
+// member or element in the manner of pretty-printed JSON. Only the lines on screen are
+// laid out and drawn, so a document of several megabytes opens at once. Long lines wrap
+// within the width; a line break inside a text value starts a new line within its row.
+// Strings and keys are shown exactly as stored (not escaped).
+class ColoredJsonViewer : public QAbstractScrollArea {
+  Q_OBJECT
+ public:
+  // One coloured part of a line.
+  struct Span {
+    QString text;
+    QColor color;
+    bool operator==(const Span&) const = default;
+  };
+
+  // Fails with "Not Correct type only List or Map allowed" unless `json` is an object or array.
+  ColoredJsonViewer(std::shared_ptr<const Json> json, JsonViewerProperties properties,
+                    QWidget* parent = nullptr);
+  // Parses `jsonString` first; a text that is not JSON fails with the reader's message.
+  static ColoredJsonViewer* fromJsonString(const std::string& jsonString, JsonViewerProperties properties,
+                                           QWidget* parent = nullptr);
+  ~ColoredJsonViewer() override;
+
+  const JsonViewerProperties& properties() const { return properties_; }
+  const std::shared_ptr<const Json>& json() const { return json_; }
+
+  int lineCount() const { return static_cast<int>(lines_.size()); }
+  const JsonKeyValueLine& line(int index) const { return lines_[static_cast<size_t>(index)]; }
+  // The line's text with its indentation, as shown.
+  QString lineText(int index) const;
+  // The line's coloured parts, its indentation first.
+  QList<Span> lineSpans(int index) const;
+  // `indentLength` × level spaces.
+  QString spaces(int level) const;
+
+  // The first line shown at the top and how far (in pixels) it is scrolled out.
+  int topLine() const { return topLine_; }
+  double topOffset() const { return topOffset_; }
+  void scrollToLine(int index);
+  void scrollByPixels(double dy);
+  // How many rows are laid out now (the rows on screen and a few recently shown).
+  int laidOutRowCount() const { return static_cast<int>(layouts_.size()); }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void scrollContentsBy(int dx, int dy) override;
+  QSize sizeHint() const override;
+
+ private:
+  // A row is laid out in pieces: one for a short row; a long row is cut at its line
+  // breaks and every few thousand characters (one long layout costs more than its parts).
+  struct Piece {
+    std::shared_ptr<QTextLayout> layout;
+    double top = 0;
+    double height = 0;
+  };
+  struct Row {
+    std::vector<Piece> pieces;
+    double height = 0;
+  };
+  void buildLines();
+  QList<Span> textSpans(const JsonKeyValueLine& line) const;
+  double indentPixels(std::uint32_t level) const;
+  double textWidthFor(std::uint32_t level) const;
+  const Row& row(int index) const;
+  double rowHeight(int index) const { return row(index).height; }
+  void relayout();
+  void updateScrollBars();
+  void clampPosition();
+
+  std::shared_ptr<const Json> json_;
+  JsonViewerProperties properties_;
+  QFont font_;
+  std::vector<JsonKeyValueLine> lines_;
+  std::uint32_t maxLevel_ = 0;
+  int topLine_ = 0;
+  double topOffset_ = 0;
+  int maxTopLine_ = 0;
+  double maxTopOffset_ = 0;
+  bool syncingScrollBar_ = false;
+  mutable QHash<int, Row> layouts_;
+};
+
+}  // namespace corvane

@@ -1,0 +1,736 @@
+#include "jsonViewer.h"
+
+#include "utilities/app-config.h"
+#include "utilities/app-log.h"
+#include "widgets/navigator.h"
+#include "widgets/code-editor.h"
+#include "widgets/coloredJsonViewer.h"
+#include "widgets/icons.h"
+#include "widgets/jsonEditorFindReplace.h"
+#include "widgets/small-widgets.h"
+#include "widgets/snackbar.h"
+
+#include <Qsci/qscilexerjson.h>
+
+#include <QClipboard>
+#include <QEvent>
+#include <QFontInfo>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <vector>
+
+namespace corvane {
+
+namespace {
+
+// Fixed colours of the inspector, the same in both palettes.
+const QColor kPageBackground = QColor::fromRgba(0xFF1E1E1E);
+const QColor kScrollThumb = QColor::fromRgba(0xFF4D4D4D);
+const QColor kScrollTrack = QColor::fromRgba(0xFF1E1E1E);
+const QColor kEditorText = QColor::fromRgba(0xFFFFFFFF);
+const QColor kCursor = QColor::fromRgba(0xFFC0C0C0);
+const QColor kSeparator = QColor::fromRgba(0x99FFFFFF);  // white at 60 %
+const QColor kSelection = QColor::fromRgba(0xFF264F78);
+const QColor kSnackbar = QColor::fromRgba(0xFF322F35);
+const QColor kErrorText = QColor::fromRgba(0xFFFF8A80);
+const QColor kRed = QColor::fromRgba(0xFFF44336);  // the toolkit's standard red
+const QStringList kCodeFonts{"Menlo", "Monaco", "Courier New", "monospace"};
+constexpr int kEditorFontSize = 12;
+constexpr int kCursorWidth = 2;
+
+template <typename E>
+QString enumText(const char* type, E value, std::initializer_list<const char*> names) {
+  return QString("%1.%2").arg(type, *(names.begin() + static_cast<int>(value)));
+}
+
+QColor blend(const QColor& over, const QColor& under) {
+  const double a = over.alphaF();
+  return QColor::fromRgbF(over.redF() * a + under.redF() * (1 - a), over.greenF() * a + under.greenF() * (1 - a),
+                          over.blueF() * a + under.blueF() * (1 - a));
+}
+
+// The editor takes one family name: the family that the font's list resolves to here.
+QFont singleFamily(QFont font) {
+  const QString family = QFontInfo(font).family();
+  font.setFamilies({});
+  font.setFamily(family);
+  return font;
+}
+
+QFont codeFont(const CodeHighlightStyle& style, const QFont& base) {
+  TextStyle text;
+  text.fontSize = style.fontSize;
+  text.fontWeight = style.fontWeight;
+  if (!style.fontFamilies.isEmpty()) text.fontFamilies = style.fontFamilies;
+  QFont font = text.font(base);
+  font.setStyleHint(QFont::Monospace);
+  font.setItalic(style.italic);
+  return singleFamily(font);
+}
+
+// Whether a container in `root` lies deeper than `limit` levels (walked without recursion).
+bool nestedDeeperThan(const Json& root, int limit) {
+  std::vector<std::pair<const Json*, int>> stack{{&root, 1}};
+  while (!stack.empty()) {
+    const auto [json, depth] = stack.back();
+    stack.pop_back();
+    if (!json->is_structured()) continue;
+    if (depth > limit) return true;
+    for (const Json& child : *json)
+      if (child.is_structured()) stack.push_back({&child, depth + 1});
+  }
+  return false;
+}
+
+// Line and column (from 1; the column in bytes) of a byte offset.
+std::pair<int, int> placeOf(const std::string& text, size_t offset) {
+  offset = std::min(offset, text.size());
+  int line = 1;
+  size_t lineStart = 0;
+  for (size_t i = 0; i < offset; ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      lineStart = i + 1;
+    }
+  }
+  return {line, static_cast<int>(offset - lineStart) + 1};
+}
+
+// The offset of the first bracket that opens a level deeper than `limit`, if any.
+std::optional<size_t> firstTooDeep(const std::string& text, int limit) {
+  int depth = 0;
+  bool inString = false;
+  bool escaped = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (escaped) escaped = false;
+      else if (c == '\\') escaped = true;
+      else if (c == '"') inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '{' || c == '[') {
+      if (++depth > limit) return i;
+    } else if (c == '}' || c == ']') {
+      --depth;
+    }
+  }
+  return std::nullopt;
+}
+
+QString withoutExceptionId(const char* what) {
+  QString message = QString::fromUtf8(what);
+  // "[json.exception.parse_error.101] parse error at line 2, column 3: ..." → "parse error at ..."
+  if (message.startsWith("[json.exception.")) {
+    const qsizetype end = message.indexOf("] ");
+    if (end > 0) message = message.mid(end + 2);
+  }
+  return message;
+}
+
+std::string indentedText(const Json& data) { return data.dump(2, ' ', false, Json::error_handler_t::replace); }
+
+// Counts the UTF-16 code units of the indented text as it is written, without keeping
+// it, and stops as soon as the count passes a limit.
+class CountingOutput : public nlohmann::detail::output_adapter_protocol<char> {
+ public:
+  struct Exceeded {};
+  explicit CountingOutput(qsizetype limit) : limit_(limit) {}
+  void write_character(char c) override { add(&c, 1); }
+  void write_characters(const char* s, std::size_t length) override { add(s, length); }
+
+ private:
+  void add(const char* s, std::size_t length) {
+    for (std::size_t i = 0; i < length; ++i) {
+      const auto byte = static_cast<unsigned char>(s[i]);
+      if ((byte & 0xC0) != 0x80) ++units_;
+      if (byte >= 0xF0) ++units_;
+    }
+    if (units_ > limit_) throw Exceeded{};
+  }
+  qsizetype limit_;
+  qsizetype units_ = 0;
+};
+
+bool indentedLengthExceeds(const Json& data, qsizetype limit) {
+  try {
+    nlohmann::detail::serializer<Json> writer(std::make_shared<CountingOutput>(limit), ' ',
+                                              Json::error_handler_t::replace);
+    writer.dump(data, true, false, 2);
+  } catch (const CountingOutput::Exceeded&) {
+    return true;
+  }
+  return false;
+}
+
+// The JSON lexer's styles and the highlight classes they take their look from.
+struct LexerClass {
+  int style;
+  const char* highlightClass;
+};
+constexpr LexerClass kLexerClasses[] = {
+    {QsciLexerJSON::Default, "root"},          {QsciLexerJSON::Number, "number"},
+    {QsciLexerJSON::String, "string"},         {QsciLexerJSON::UnclosedString, "string"},
+    {QsciLexerJSON::Property, "attr"},         {QsciLexerJSON::EscapeSequence, "subst"},
+    {QsciLexerJSON::CommentLine, "comment"},   {QsciLexerJSON::CommentBlock, "comment"},
+    {QsciLexerJSON::Operator, "punctuation"},  {QsciLexerJSON::IRI, "link"},
+    {QsciLexerJSON::IRICompact, "link"},       {QsciLexerJSON::Keyword, "literal"},
+    {QsciLexerJSON::KeywordLD, "keyword"},     {QsciLexerJSON::Error, "root"},
+};
+
+// Colours the editor by the highlight theme, or (plain) all in the root style.
+void applyTheme(QsciLexerJSON* lexer, bool plain) {
+  const QMap<QString, CodeHighlightStyle> theme = JsonViewer::codeEditorTheme();
+  const CodeHighlightStyle root = theme.value("root");
+  const QFont rootFont = codeFont(root, QFont());
+  lexer->setDefaultFont(rootFont);
+  lexer->setDefaultColor(*root.color);
+  lexer->setDefaultPaper(*root.background);
+  for (const LexerClass& entry : kLexerClasses) {
+    CodeHighlightStyle style = plain ? root : theme.value(entry.highlightClass);
+    if (!style.color) style.color = root.color;
+    if (!style.fontWeight) style.fontWeight = root.fontWeight;
+    style.fontSize = root.fontSize;
+    style.fontFamilies = root.fontFamilies;
+    lexer->setColor(*style.color, entry.style);
+    lexer->setPaper(*root.background, entry.style);
+    lexer->setFont(codeFont(style, rootFont), entry.style);
+  }
+}
+
+// Whether a text is small enough to highlight: at most 4 MiB, no line over 1 MiB.
+bool highlightable(const std::string& text) {
+  if (static_cast<qsizetype>(text.size()) > JsonViewer::highlightSizeLimit) return false;
+  size_t lineStart = 0;
+  while (lineStart <= text.size()) {
+    size_t end = text.find('\n', lineStart);
+    if (end == std::string::npos) end = text.size();
+    if (static_cast<qsizetype>(end - lineStart) > JsonViewer::highlightLineLengthLimit) return false;
+    lineStart = end + 1;
+  }
+  return true;
+}
+
+QToolButton* appBarAction(const QString& icon, const QString& tooltip, const QString& objectName) {
+  auto* button = new QToolButton;
+  button->setObjectName(objectName);
+  button->setToolTip(tooltip);
+  button->setAccessibleName(tooltip);
+  button->setIcon(Icons::icon(icon, 24, Qt::white));
+  button->setIconSize(QSize(24, 24));
+  button->setFixedSize(40, 40);
+  button->setCursor(Qt::PointingHandCursor);
+  button->setStyleSheet("QToolButton { border: none; background: transparent; border-radius: 20px; }"
+                        "QToolButton:hover { background: rgba(255,255,255,0.16); }"
+                        "QToolButton:pressed { background: rgba(255,255,255,0.28); }");
+  return button;
+}
+
+// Scroll bars with the thumb 0xFF4D4D4D on the track 0xFF1E1E1E, always drawn.
+QString scrollBarStyle() {
+  return QString(
+             "QScrollBar { background: %1; border: none; margin: 0; }"
+             "QScrollBar:vertical { width: 12px; } QScrollBar:horizontal { height: 12px; }"
+             "QScrollBar::handle { background: %2; border-radius: 4px; margin: 2px; }"
+             "QScrollBar::handle:vertical { min-height: 24px; }"
+             "QScrollBar::handle:horizontal { min-width: 24px; }"
+             "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }"
+             "QScrollBar::add-page, QScrollBar::sub-page { background: none; }")
+      .arg(kScrollTrack.name(), kScrollThumb.name());
+}
+
+void fill(QWidget* widget, const QColor& color) {
+  widget->setAutoFillBackground(true);
+  QPalette palette = widget->palette();
+  palette.setColor(QPalette::Window, color);
+  widget->setPalette(palette);
+}
+
+}  // namespace
+
+QString toString(JsonViewerUsingLoadingScreen value) {
+  return enumText("JsonViewerUsingLoadingScreen", value, {"yes", "no", "auto"});
+}
+QString toString(JsonViewerToUse value) { return enumText("JsonViewerToUse", value, {"internal"}); }
+QString toString(JsonEditorToUse value) { return enumText("JsonEditorToUse", value, {"codeEditor"}); }
+QString toString(JsonViewEditMode value) { return enumText("JsonViewEditMode", value, {"view", "edit"}); }
+QString toString(BuildMode value) { return enumText("BuildMode", value, {"loading", "viewer"}); }
+
+JsonViewer::JsonViewer(Json responseData, QString windowTitle_, JsonViewerUsingLoadingScreen showLoadingScreen_,
+                       JsonViewerToUse jsonViewerToUse_, JsonEditorToUse jsonEditorToUse_,
+                       JsonViewEditMode jsonDefaultMode_, JsonApplyChanges applyChanges_,
+                       JsonRefreshData refreshData_, QWidget* parent)
+    : JsonViewer(std::make_shared<const Json>(std::move(responseData)), std::move(windowTitle_), showLoadingScreen_,
+                 jsonViewerToUse_, jsonEditorToUse_, jsonDefaultMode_, std::move(applyChanges_),
+                 std::move(refreshData_), parent) {}
+
+JsonViewer::JsonViewer(std::shared_ptr<const Json> responseData, QString windowTitle_, JsonViewerUsingLoadingScreen showLoadingScreen_,
+                       JsonViewerToUse jsonViewerToUse_, JsonEditorToUse jsonEditorToUse_,
+                       JsonViewEditMode jsonDefaultMode_, JsonApplyChanges applyChanges_,
+                       JsonRefreshData refreshData_, QWidget* parent)
+    : Screen("JsonViewer", "jsonViewer", parent),
+      windowTitle(std::move(windowTitle_)),
+      showLoadingScreen(showLoadingScreen_),
+      jsonViewerToUse(jsonViewerToUse_),
+      jsonEditorToUse(jsonEditorToUse_),
+      jsonDefaultMode(jsonDefaultMode_),
+      applyChanges(std::move(applyChanges_)),
+      refreshData(std::move(refreshData_)) {
+  setFocusPolicy(Qt::StrongFocus);
+  fill(this, kPageBackground);
+  setData(std::move(responseData));
+  setCurrentMode(jsonDefaultMode);
+  buildMode_ = useLoadingScreen() ? BuildMode::loading : BuildMode::viewer;
+  rebuild();
+}
+
+JsonViewer::~JsonViewer() = default;
+
+const std::string& JsonViewer::jsonText() const {
+  if (!jsonText_) jsonText_ = indentedText(*jsonData_);
+  return *jsonText_;
+}
+
+ColoredJsonViewer* JsonViewer::tree() const { return tree_; }
+CodeEditorView* JsonViewer::editorView() const { return editorView_; }
+
+// Takes new data and its indented text. Data nested too deep is kept but neither
+// written out nor shown (writing it out would recurse as deep as it goes).
+void JsonViewer::setData(std::shared_ptr<const Json> data) {
+  jsonData_ = data ? std::move(data) : std::make_shared<const Json>(Json::object());
+  if (nestedDeeperThan(*jsonData_, maxDepth)) {
+    dataError_ = QString("The JSON is nested deeper than %1 levels and is not shown").arg(maxDepth);
+    clog.warning(dataError_);
+    jsonText_ = std::string();
+  } else {
+    dataError_.clear();
+    jsonText_.reset();  // written when first needed
+  }
+}
+
+qsizetype JsonViewer::utf16Length(const std::string& text) {
+  qsizetype units = 0;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte & 0xC0) != 0x80) ++units;  // every character starts once
+    if (byte >= 0xF0) ++units;           // four-byte characters take two units
+  }
+  return units;
+}
+
+bool JsonViewer::useLoadingScreen() const {
+  switch (showLoadingScreen) {
+    case JsonViewerUsingLoadingScreen::yes: return true;
+    case JsonViewerUsingLoadingScreen::no: return false;
+    case JsonViewerUsingLoadingScreen::auto_:
+      if (jsonText_) return utf16Length(*jsonText_) > loadingScreenThreshold;
+      return indentedLengthExceeds(*jsonData_, loadingScreenThreshold);
+  }
+  return false;
+}
+
+namespace {
+// The text form of a caller's frame: its member and its place in the sources.
+QString frameText(const std::source_location& where) {
+  return CustomLogger::memberName(where.function_name()) + " (" +
+         CustomLogger::relativeLocation(where.file_name(), where.line(), where.column()) + ")";
+}
+}  // namespace
+
+void JsonViewer::setCurrentMode(JsonViewEditMode mode, std::source_location where) {
+  currentMode_ = mode;
+  clog.info("JsonViewerState: currentMode set to " + toString(mode) + " from " + frameText(where));
+}
+
+JsonViewEditMode JsonViewer::getCurrentMode(std::source_location where) {
+  clog.info("JsonViewerState: getCurrentMode " + toString(currentMode_) + " called from " + frameText(where));
+  return currentMode_;
+}
+
+QMap<QString, CodeHighlightStyle> JsonViewer::codeEditorTheme() {
+  auto c = [](QRgb rgba) { return std::optional<QColor>(QColor::fromRgba(rgba)); };
+  const std::optional<int> none;
+  QMap<QString, CodeHighlightStyle> theme;
+  theme["root"] = {c(0xFFFFFFFF), c(0xFF1E1E1E), AppConfig::jsonViewerFontWeight, false, double(kEditorFontSize),
+                   kCodeFonts};
+  theme["comment"] = {c(0xFF597E49), {}, 800};
+  theme["number"] = {c(0xFFB5CEA8), {}, 500};
+  theme["punctuation"] = {c(0xFFC586C0), {}, 500};
+  theme["attr"] = {c(0xFF9CDCFE), {}, 500};
+  theme["quote"] = {c(0xFF5C6370), {}, 500, true};
+  theme["doctag"] = {kRed, {}, none};
+  theme["keyword"] = {c(0xFF6796E6), {}, 500};
+  theme["formula"] = {kRed, {}, none};
+  theme["section"] = {c(0xFFE06C75), {}, none};
+  theme["name"] = {c(0xFF9CDCFE), {}, 500};
+  theme["selector-tag"] = {c(0xFFE06C75), {}, none};
+  theme["deletion"] = {c(0xFFE06C75), {}, none};
+  theme["subst"] = {c(0xFFE06C75), {}, none};
+  theme["literal"] = {c(0xFF6796E6), {}, none};
+  theme["string"] = {c(0xFFCE9178), {}, none};
+  theme["regexp"] = {c(0xFF98C379), {}, none};
+  theme["addition"] = {c(0xFF98C379), {}, none};
+  theme["attribute"] = {c(0xFF98C379), {}, none};
+  theme["meta-string"] = {c(0xFF98C379), {}, none};
+  theme["variable"] = {kRed, {}, none};
+  theme["template-variable"] = {c(0xFFD19A66), {}, none};
+  theme["type"] = {c(0xFFD19A66), {}, none};
+  theme["selector-class"] = {c(0xFF9CDCFE), {}, 500};
+  theme["selector-attr"] = {c(0xFFD19A66), {}, none};
+  theme["selector-pseudo"] = {c(0xFFD19A66), {}, none};
+  theme["symbol"] = {c(0xFF61AEEE), {}, none};
+  theme["bullet"] = {c(0xFF61AEEE), {}, none};
+  theme["link"] = {c(0xFF61AEEE), {}, none};
+  theme["meta"] = {c(0xFF61AEEE), {}, none};
+  theme["selector-id"] = {c(0xFF61AEEE), {}, none};
+  theme["title"] = {c(0xFF61AEEE), {}, none};
+  theme["built_in"] = {c(0xFFE6C07B), {}, none};
+  theme["title.class_"] = {c(0xFFE6C07B), {}, none};
+  theme["class-title"] = {c(0xFFE6C07B), {}, none};
+  theme["emphasis"] = {{}, {}, none, true};
+  theme["strong"] = {{}, {}, 700};
+  return theme;
+}
+
+JsonParseResult JsonViewer::parseJsonObject(const std::string& text) {
+  JsonParseResult result;
+  if (const auto deep = firstTooDeep(text, maxDepth)) {
+    std::tie(result.line, result.column) = placeOf(text, *deep);
+    result.error = QString("The JSON is nested deeper than %1 levels (line %2, column %3)")
+                       .arg(maxDepth)
+                       .arg(result.line)
+                       .arg(result.column);
+    return result;
+  }
+  try {
+    Json data = Json::parse(text);
+    if (!data.is_object()) {
+      result.error = "The JSON must be an object";
+      return result;
+    }
+    result.data = std::move(data);
+  } catch (const Json::parse_error& e) {
+    std::tie(result.line, result.column) = placeOf(text, e.byte > 0 ? e.byte - 1 : 0);
+    result.error = withoutExceptionId(e.what());
+  } catch (const Json::exception& e) {
+    result.error = withoutExceptionId(e.what());
+  }
+  return result;
+}
+
+bool JsonViewer::isShown() const { return Navigator::isMounted(this) || isVisible(); }
+
+void JsonViewer::showSnackbar(const QString& text) {
+  Snackbar::show(this, text, kSnackbar, static_cast<int>(AppConfig::jsonViewerSnackbarDuration.count()));
+}
+
+// ---- Building ----
+
+QWidget* JsonViewer::build() {
+  // The tree and the editor outlive builds: take them out of the old content first.
+  for (QWidget* kept : {static_cast<QWidget*>(tree_.data()), static_cast<QWidget*>(editorView_.data())}) {
+    if (!kept) continue;
+    kept->hide();
+    kept->setParent(this);
+  }
+  if (buildMode_ == BuildMode::loading) {
+    auto* loading = new LoadingScreen("Loading JSON Viewer...", "Loading...");
+    addCallbacks(loading);
+    return loading;
+  }
+  const JsonViewEditMode contentMode = getCurrentMode();
+  const JsonViewEditMode barMode = getCurrentMode();
+  auto* page = new QWidget;
+  page->setObjectName("JsonViewer.page");
+  fill(page, kPageBackground);
+  auto* layout = new QVBoxLayout(page);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(buildAppBar(barMode));
+  layout->addWidget(buildBody(contentMode), 1);
+  return page;
+}
+
+QWidget* JsonViewer::buildAppBar(JsonViewEditMode mode) {
+  const auto colors = AppConfig::colors();
+  auto* bar = new QWidget;
+  bar->setObjectName("JsonViewer.appBar");
+  bar->setFixedHeight(56);
+  fill(bar, colors->appBarColor);
+  auto* row = new QHBoxLayout(bar);
+  row->setContentsMargins(4, 0, 4, 0);
+  row->setSpacing(0);
+
+  auto* back = appBarAction("arrow_back", "Back", "JsonViewer.back");
+  connect(back, &QToolButton::clicked, this, [this] {
+    Navigator* navigator = Navigator::of(this);
+    if (navigator && navigator->top() == this) navigator->pop();
+  });
+
+  QList<QToolButton*> actions;
+  if (mode == JsonViewEditMode::edit) {
+    auto* discard = appBarAction("cancel", "Discard Changes", "JsonViewer.discard");
+    connect(discard, &QToolButton::clicked, this, [this] { discardChanges(); });
+    auto* save = appBarAction("save", "Save Changes", "JsonViewer.save");
+    connect(save, &QToolButton::clicked, this, [this] { saveChanges(); });
+    actions << discard << save;
+  } else {
+    auto* edit = appBarAction("edit", "Edit JSON", "JsonViewer.edit");
+    connect(edit, &QToolButton::clicked, this, [this] { editJson(); });
+    actions << edit;
+  }
+  if (refreshData) {
+    auto* refresh = appBarAction("refresh", "Refresh Data", "JsonViewer.refresh");
+    connect(refresh, &QToolButton::clicked, this, [this] { refreshJson(); });
+    actions << refresh;
+  }
+  auto* copy = appBarAction("content_copy", "Copy to clipboard", "JsonViewer.copy");
+  connect(copy, &QToolButton::clicked, this, [this] { copyToClipboard(); });
+  actions << copy;
+
+  // The title stays centred: both sides are as wide as the wider one.
+  const int sideWidth = std::max<int>(40, 40 * static_cast<int>(actions.size()));
+  auto* left = new QWidget;
+  left->setFixedWidth(sideWidth);
+  auto* leftRow = new QHBoxLayout(left);
+  leftRow->setContentsMargins(0, 0, 0, 0);
+  leftRow->addWidget(back);
+  leftRow->addStretch(1);
+  auto* right = new QWidget;
+  right->setFixedWidth(sideWidth);
+  auto* rightRow = new QHBoxLayout(right);
+  rightRow->setContentsMargins(0, 0, 0, 0);
+  rightRow->setSpacing(0);
+  rightRow->addStretch(1);
+  for (QToolButton* action : actions) rightRow->addWidget(action);
+
+  auto* title = new QLabel;
+  title->setObjectName("JsonViewer.title");
+  title->setTextFormat(Qt::PlainText);
+  title->setAlignment(Qt::AlignCenter);
+  title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  colors->appBarTextStyle().applyTo(title);
+  setLabelText(title, mode == JsonViewEditMode::edit ? "Editing " + windowTitle : windowTitle);
+  title->setAccessibleName(title->text());
+
+  row->addWidget(left);
+  row->addWidget(title, 1);
+  row->addWidget(right);
+  return bar;
+}
+
+QWidget* JsonViewer::buildBody(JsonViewEditMode mode) {
+  auto* body = new QWidget;
+  body->setObjectName("jsonViewer");
+  fill(body, kPageBackground);
+  auto* layout = new QVBoxLayout(body);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+
+  if (mode == JsonViewEditMode::edit) {
+    if (!saveError_.isEmpty()) {
+      auto* error = new QLabel;
+      error->setObjectName("JsonViewer.saveError");
+      error->setTextFormat(Qt::PlainText);
+      error->setWordWrap(true);
+      error->setText(saveError_);
+      error->setAccessibleName(saveError_);
+      error->setStyleSheet(QString("color: %1; padding: 6px 10px;").arg(kErrorText.name()));
+      layout->addWidget(error);
+    }
+    ensureEditor();
+    layout->addWidget(editorView_, 1);
+    editorView_->show();
+    return body;
+  }
+
+  if (!dataError_.isEmpty()) {
+    layout->addWidget(Screen::renderError("JsonViewer", "jsonViewer", dataError_), 1);
+    return body;
+  }
+  if (!tree_ || tree_->json() != jsonData_) {
+    delete tree_;
+    try {
+      tree_ = new ColoredJsonViewer(jsonData_, JsonViewerProperties::defaultProperties(), this);
+    } catch (const std::exception& e) {
+      layout->addWidget(Screen::renderError("ColoredJsonViewer", "jsonViewer", errorText(e)), 1);
+      return body;
+    }
+    tree_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    tree_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    tree_->verticalScrollBar()->setStyleSheet(scrollBarStyle());
+    tree_->horizontalScrollBar()->setStyleSheet(scrollBarStyle());
+  }
+  layout->addWidget(tree_, 1);
+  tree_->show();
+  return body;
+}
+
+void JsonViewer::ensureEditor() {
+  if (editorView_) return;
+  editorView_ = new CodeEditorView([](CodeFindController* controller) {
+    return new CodeFindPanelView(controller);
+  }, this);
+  fill(editorView_, kPageBackground);
+  CodeEditor* editor = editorView_->editor();
+  const QMap<QString, CodeHighlightStyle> theme = codeEditorTheme();
+  const QFont font = codeFont(theme.value("root"), editor->font());
+  editor->setFont(font);
+  editor->setPaper(kPageBackground);
+  editor->setColor(kEditorText);
+  editor->setCaretForegroundColor(kCursor);
+  editor->setCaretWidth(kCursorWidth);
+  editor->setSelectionBackgroundColor(kSelection);
+  editor->verticalScrollBar()->setStyleSheet(scrollBarStyle());
+  editor->horizontalScrollBar()->setStyleSheet(scrollBarStyle());
+  editor->resetSelectionForegroundColor();
+  auto* lexer = new QsciLexerJSON(editor);
+  lexer->setHighlightComments(true);
+  lexer->setHighlightEscapeSequences(true);
+  applyTheme(lexer, false);
+  editor->setLexer(lexer);
+  editor->setFolding(QsciScintilla::BoxedTreeFoldStyle, 1);
+
+  const auto colors = AppConfig::colors();
+  const TextStyle numbers = colors->jsonEditorLineNumberStyle();
+  const TextStyle focused = colors->jsonEditorFocusedLineNumberStyle();
+  CodeEditor::GutterStyle gutter;
+  QFont numberBase = font;
+  numberBase.setStyleHint(QFont::Monospace);
+  gutter.lineNumberFont = singleFamily(numbers.font(numberBase));
+  gutter.lineNumberColor = blend(numbers.color.value_or(Qt::white), kPageBackground);
+  gutter.focusedLineNumberFont = singleFamily(focused.font(numberBase));
+  gutter.focusedLineNumberColor = focused.color.value_or(Qt::white);
+  gutter.background = kPageBackground;
+  gutter.separatorColor = blend(kSeparator, kPageBackground);
+  editor->setGutterStyle(gutter);
+  setEditorText(jsonText());
+}
+
+void JsonViewer::setEditorText(const std::string& text) {
+  if (!editorView_) return;  // made with the current text on first edit
+  CodeEditor* editor = editorView_->editor();
+  if (auto* lexer = qobject_cast<QsciLexerJSON*>(editor->lexer())) applyTheme(lexer, !highlightable(text));
+  editor->setTextBytes(text);
+  editor->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+  editor->setCursorPosition(0, 0);
+}
+
+// The loading page stays for its first frame and a further 200 ms.
+void JsonViewer::addCallbacks(QWidget* loadingPage) {
+  loadingPage_ = loadingPage;
+  loadingPage->installEventFilter(this);
+}
+
+bool JsonViewer::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == loadingPage_ && event->type() == QEvent::Paint && !postFrameArmed_) {
+    postFrameArmed_ = true;
+    // After the frame: the paint event is still being handled here.
+    QTimer::singleShot(0, this, [this] {
+      if (buildMode_ != BuildMode::loading) return;
+      QTimer::singleShot(loadingPageDelayMs, this, [this] {
+        if (buildMode_ != BuildMode::loading || !isShown()) return;
+        buildMode_ = BuildMode::viewer;
+        rebuild();
+      });
+    });
+  }
+  return Screen::eventFilter(watched, event);
+}
+
+// ---- Actions ----
+
+void JsonViewer::discardChanges() {
+  showSnackbar("Discarding Changes");
+  setCurrentMode(JsonViewEditMode::view);
+  setEditorText(jsonText());
+  saveError_.clear();
+  rebuild();
+}
+
+bool JsonViewer::saveChanges() {
+  showSnackbar("Saving JSON");
+  if (!editorView_) return false;
+  std::string text = editorView_->editor()->textBytes();
+  JsonParseResult parsed = parseJsonObject(text);
+  if (!parsed.data) {
+    saveError_ = "Not saved: " + parsed.error;
+    clog.warning("JSON not saved: " + parsed.error);
+    rebuild();
+    if (parsed.line > 0) editorView_->editor()->moveCursorTo(parsed.line, parsed.column);
+    editorView_->editor()->setFocus();
+    return false;
+  }
+  if (applyChanges) {
+    try {
+      applyChanges(*parsed.data);
+    } catch (const std::exception& e) {
+      // The screen's reader refused the data: the screen and the inspector keep theirs.
+      saveError_ = "Not saved: " + errorText(e);
+      clog.warning("JSON not taken by the screen: " + errorText(e));
+      rebuild();
+      return false;
+    }
+  }
+  jsonText_ = std::move(text);
+  jsonData_ = std::make_shared<const Json>(std::move(*parsed.data));
+  dataError_.clear();
+  saveError_.clear();
+  setCurrentMode(JsonViewEditMode::view);
+  rebuild();
+  return true;
+}
+
+void JsonViewer::editJson() {
+  showSnackbar("Editing JSON");
+  setCurrentMode(JsonViewEditMode::edit);
+  rebuild();
+  if (editorView_) editorView_->editor()->setFocus();
+}
+
+QCoro::Task<void> JsonViewer::refreshJson() {
+  showSnackbar("Refreshing JSON");
+  if (!refreshData) co_return;
+  QPointer<JsonViewer> self(this);
+  std::optional<Json> fresh;
+  try {
+    QCoro::Task<Json> task = refreshData();
+    fresh = co_await std::move(task);
+  } catch (const std::exception& e) {
+    clog.warning("Refreshing the JSON failed: " + errorText(e));
+    co_return;
+  }
+  // A result that arrives after the page has closed is dropped.
+  if (!self || !self->isShown()) co_return;
+  self->setData(std::make_shared<const Json>(std::move(*fresh)));
+  self->setEditorText(self->jsonText());
+  self->saveError_.clear();
+  self->rebuild();
+}
+
+void JsonViewer::copyToClipboard() {
+  showSnackbar("JSON copied to clipboard");
+  QGuiApplication::clipboard()->setText(QString::fromStdString(jsonText()));
+}
+
+void showJsonViewer(QWidget* context, JsonViewer* page) {
+  Navigator* navigator = qobject_cast<Navigator*>(context);
+  if (!navigator && context) navigator = Navigator::of(context);
+  if (!navigator) navigator = Navigator::root();
+  if (!navigator) {
+    clog.warning("No page stack to open the JSON inspector on");
+    delete page;
+    return;
+  }
+  navigator->push(page, JsonViewer::routeName);
+}
+
+}  // namespace corvane

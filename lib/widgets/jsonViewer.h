@@ -1,0 +1,170 @@
+#pragma once
+
+#include "widgets/screen.h"
+
+#include <QColor>
+#include <QCoroTask>
+#include <QMap>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <source_location>
+#include <string>
+
+class QLabel;
+
+namespace corvane {
+
+using Json = nlohmann::ordered_json;
+
+class CodeEditorView;
+class ColoredJsonViewer;
+
+// Whether the inspector shows its loading page first: always, never, or (auto_) only
+// when the indented text is longer than 100,000 characters.
+enum class JsonViewerUsingLoadingScreen { yes, no, auto_ };
+enum class JsonViewerToUse { internal };     // the coloured tree
+enum class JsonEditorToUse { codeEditor };   // the code editor
+enum class JsonViewEditMode { view, edit };
+enum class BuildMode { loading, viewer };
+
+// "JsonViewerUsingLoadingScreen.auto", "JsonViewEditMode.edit", ...
+QString toString(JsonViewerUsingLoadingScreen value);
+QString toString(JsonViewerToUse value);
+QString toString(JsonEditorToUse value);
+QString toString(JsonViewEditMode value);
+QString toString(BuildMode value);
+
+// Receives the data saved in the inspector. A screen whose reader rejects the data
+// throws (std::exception with the reader's message): the inspector then shows the
+// message, stays in edit mode and the screen keeps what it had.
+using JsonApplyChanges = std::function<void(const Json& data)>;
+// Fetches fresh data for the inspector; a failure leaves the inspector as it was.
+using JsonRefreshData = std::function<QCoro::Task<Json>()>;
+
+// One class of the editor's highlight theme.
+struct CodeHighlightStyle {
+  std::optional<QColor> color;
+  std::optional<QColor> background;
+  std::optional<int> fontWeight;
+  bool italic = false;
+  std::optional<double> fontSize;
+  QStringList fontFamilies;
+};
+
+// Text of a document as the inspector checks it before taking it: the data, or the
+// reader's message with the line and column where it failed.
+struct JsonParseResult {
+  std::optional<Json> data;
+  QString error;
+  int line = 0;    // from 1; 0 when the failure has no place
+  int column = 0;  // from 1, in bytes
+};
+
+// The developers' JSON inspector: a full page on one JSON object, the raw data behind
+// another screen. View mode shows a coloured tree; edit mode the text in a code editor
+// with JSON highlighting, line numbers, folding and find and replace. The app bar
+// offers copy, refresh, edit, save and discard; its back button closes the page.
+class JsonViewer : public Screen {
+  Q_OBJECT
+ public:
+  static constexpr const char* routeName = "JSONViewer";
+  // Longer indented texts show the loading page first with JsonViewerUsingLoadingScreen::auto_.
+  static constexpr qsizetype loadingScreenThreshold = 100000;
+  // Documents nested deeper are refused, never walked.
+  static constexpr int maxDepth = 512;
+  // Above these sizes the editor shows plain text (folding stays).
+  static constexpr qsizetype highlightSizeLimit = 4194304;
+  static constexpr qsizetype highlightLineLengthLimit = 1048576;
+  static constexpr int loadingPageDelayMs = 200;
+
+  // `responseData` is shared with the screen that opens the page and never modified
+  // (none stands for an empty object).
+  JsonViewer(std::shared_ptr<const Json> responseData, QString windowTitle,
+             JsonViewerUsingLoadingScreen showLoadingScreen, JsonViewerToUse jsonViewerToUse,
+             JsonEditorToUse jsonEditorToUse, JsonViewEditMode jsonDefaultMode, JsonApplyChanges applyChanges = {},
+             JsonRefreshData refreshData = {}, QWidget* parent = nullptr);
+  JsonViewer(Json responseData, QString windowTitle, JsonViewerUsingLoadingScreen showLoadingScreen,
+             JsonViewerToUse jsonViewerToUse, JsonEditorToUse jsonEditorToUse, JsonViewEditMode jsonDefaultMode,
+             JsonApplyChanges applyChanges = {}, JsonRefreshData refreshData = {}, QWidget* parent = nullptr);
+  ~JsonViewer() override;
+
+  const QString windowTitle;
+  const JsonViewerUsingLoadingScreen showLoadingScreen;
+  const JsonViewerToUse jsonViewerToUse;
+  const JsonEditorToUse jsonEditorToUse;
+  const JsonViewEditMode jsonDefaultMode;
+  const JsonApplyChanges applyChanges;
+  const JsonRefreshData refreshData;
+
+  // State.
+  const Json& jsonData() const { return *jsonData_; }
+  // What Copy copies and Discard restores: the indented text of the last load or
+  // refresh, or the text of the last save exactly as typed.
+  // (Written when first needed: copy, edit, discard.)
+  const std::string& jsonText() const;
+  BuildMode buildMode() const { return buildMode_; }
+  // The mode without logging (for tests and checks).
+  JsonViewEditMode currentMode() const { return currentMode_; }
+  // The message of the last save that did not go through; empty otherwise.
+  const QString& saveError() const { return saveError_; }
+
+  bool useLoadingScreen() const;
+  void setCurrentMode(JsonViewEditMode mode, std::source_location where = std::source_location::current());
+  JsonViewEditMode getCurrentMode(std::source_location where = std::source_location::current());
+
+  // The editor's highlight theme: highlight class name to style (a new map each time).
+  static QMap<QString, CodeHighlightStyle> codeEditorTheme();
+  // Parses text as the inspector's data: JSON, an object, nested at most maxDepth deep.
+  static JsonParseResult parseJsonObject(const std::string& text);
+  // The length of UTF-8 text in UTF-16 code units (the unit the loading rule counts).
+  static qsizetype utf16Length(const std::string& text);
+
+  // The app bar's actions.
+  void discardChanges();
+  bool saveChanges();
+  void editJson();
+  QCoro::Task<void> refreshJson();
+  void copyToClipboard();
+
+  // The view mode's tree and the edit mode's editor (the editor is made on first edit).
+  ColoredJsonViewer* tree() const;
+  CodeEditorView* editorView() const;
+
+ protected:
+  QWidget* build() override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void addCallbacks(QWidget* loadingPage);
+  QWidget* buildAppBar(JsonViewEditMode mode);
+  QWidget* buildBody(JsonViewEditMode mode);
+  void ensureEditor();
+  void setEditorText(const std::string& text);
+  void showSnackbar(const QString& text);
+  void setData(std::shared_ptr<const Json> data);
+  bool isShown() const;
+
+  std::shared_ptr<const Json> jsonData_;
+  mutable std::optional<std::string> jsonText_;
+  QString dataError_;  // set when the data cannot be shown (nested too deep)
+  JsonViewEditMode currentMode_ = JsonViewEditMode::view;
+  BuildMode buildMode_ = BuildMode::loading;
+  QString saveError_;
+  QPointer<ColoredJsonViewer> tree_;
+  QPointer<CodeEditorView> editorView_;
+  QPointer<QWidget> loadingPage_;
+  bool postFrameArmed_ = false;
+};
+
+// Pushes the inspector page on the page stack that holds `context` (or is `context`;
+// the app's root stack when `context` lies on none) as the route "JSONViewer".
+void showJsonViewer(QWidget* context, JsonViewer* page);
+
+}  // namespace corvane

@@ -1,0 +1,208 @@
+// The appointment card: width classes and picture sizes at their boundaries, the
+// layout each class builds, the follow-up buttons, the taps that open detail pages,
+// and cards for appointments that lack parts.
+
+#include "components-fixture.h"
+
+#include "models/searchBase-model.h"
+#include "widgets/appointment-card.h"
+#include "widgets/clickableContactInfo.h"
+#include "widgets/cards.h"
+#include "widgets/small-widgets.h"
+
+#include <QPushButton>
+#include <QTest>
+
+using namespace corvane;
+using namespace corvane::testing;
+
+TEST(CardSize, WidthClassesAtTheirBoundaries) {
+  const std::pair<double, AppointmentCardSize> cases[] = {
+      {320, AppointmentCardSize::narrow},          {480, AppointmentCardSize::narrow},
+      {481, AppointmentCardSize::normalCondensed}, {560, AppointmentCardSize::normalCondensed},
+      {561, AppointmentCardSize::normal},          {700, AppointmentCardSize::normal},
+      {701, AppointmentCardSize::wide},            {850, AppointmentCardSize::wide},
+      {851, AppointmentCardSize::ultraWide},       {2400, AppointmentCardSize::ultraWide},
+  };
+  for (const auto& [width, size] : cases) EXPECT_EQ(CardSize(width).size, size) << width;
+  EXPECT_EQ(toString(CardSize(720).size), "AppointmentCardSize.wide");
+  EXPECT_TRUE(CardSize(720).toString().startsWith("CardSize: AppointmentCardSize.wide, width: 720, maxSizes: {"));
+}
+
+TEST(CardSize, PictureSides) {
+  const std::pair<double, double> cases[] = {
+      {400, 0}, {520, 84}, {560, 112}, {600, 112}, {700, 112}, {800, 120}, {975, 84}, {1100, 112}, {1600, 112},
+  };
+  for (const auto& [width, side] : cases) EXPECT_DOUBLE_EQ(CardSize(width).pictureSide(), side) << width;
+  EXPECT_DOUBLE_EQ(CardSize(481).avatarSize(), 70.875);
+}
+
+namespace {
+
+class CardFixture : public ComponentsFixture {
+ protected:
+  AppointmentCard* card(const Json& json, double width, OpenDetail open = nullptr) {
+    auto* c = new AppointmentCard(appointmentFrom(json), width, open ? open : recorder());
+    auto* holder = new QWidget;
+    auto* layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(c);
+    layout->addStretch(1);
+    window(holder, static_cast<int>(width), 700);
+    return c;
+  }
+
+  OpenDetail recorder() {
+    return [this](QWidget*, const SearchBase& record, const QString& label) {
+      if (const auto* doctor = dynamic_cast<const Doctor*>(&record)) opened << "doctor " + doctor->providerId + " " + label;
+      if (const auto* location = dynamic_cast<const Location*>(&record))
+        opened << "location " + location->locationId + " " + label;
+    };
+  }
+
+  static void tap(QWidget* widget) {
+    ASSERT_NE(widget, nullptr);
+    QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(2, 2));
+  }
+
+  QStringList opened;
+};
+
+}  // namespace
+
+TEST_F(CardFixture, EachWidthClassBuildsItsLayout) {
+  const std::pair<double, const char*> cases[] = {
+      {480, "AppointmentCard.detail.narrow"},   {481, "AppointmentCard.detail.normalCondensed"},
+      {561, "AppointmentCard.detail.normal"},   {701, "AppointmentCard.detail.wide"},
+      {851, "AppointmentCard.detail.ultraWide"},
+  };
+  for (const auto& [width, detail] : cases) {
+    SCOPED_TRACE(width);
+    AppointmentCard* c = card(fullAppointmentJson("a", "2025-03-07T10:30:00"), width);
+    EXPECT_NE(c->findChild<QWidget*>(detail), nullptr);
+    const bool pictures = width > 480;
+    EXPECT_EQ(c->findChildren<SquareAvatar*>().size(), pictures ? 2 : 0);
+    if (pictures) EXPECT_DOUBLE_EQ(c->findChildren<SquareAvatar*>().first()->avatarSize, c->cardSize.pictureSide());
+    // The narrow class shows no headings, contacts or distance.
+    EXPECT_EQ(c->findChildren<QLabel*>("AppointmentCard.providerHeading").size(), pictures ? 1 : 0);
+    EXPECT_EQ(c->findChildren<ClickableContactInfo*>().size(), pictures ? 1 : 0);
+    EXPECT_EQ(texts(c, "AppointmentCard.distance"), pictures ? QStringList{"3.2 mi"} : QStringList{});
+  }
+}
+
+TEST_F(CardFixture, TitleDateAndAccessibility) {
+  AppointmentCard* c = card(fullAppointmentJson("a", "2025-03-07T10:30:00", "Annual Physical"), 900);
+  EXPECT_EQ(c->titleText(), "Upcoming - Annual Physical");
+  EXPECT_EQ(c->findChild<QWidget*>("DateTile")->accessibleName(),
+            "Appointment with Maya R. Okafor, MD at 2025-03-07 10:30:00.000");
+  const QStringList dateRow = texts(c, "AppointmentDateTime.text");
+  ASSERT_EQ(dateRow.size(), 1);
+  EXPECT_TRUE(dateRow.first().startsWith(" Mar 7, ")) << dateRow.first().toStdString();
+  EXPECT_TRUE(dateRow.first().endsWith("10:30\u202FAM")) << dateRow.first().toStdString();
+  auto* body = c->findChild<QWidget*>("AppointmentCard.card");
+  EXPECT_EQ(body->accessibleDescription(), "Tap to view details for Tallowmere Medical Group - Bixby Knolls");
+
+  // A tap outside the provider and location parts only writes a line.
+  LogCapture log;
+  tap(body);
+  EXPECT_TRUE(log.logged("Selected location: L-a: Tallowmere Medical Group - Bixby Knolls"));
+  EXPECT_TRUE(opened.isEmpty());
+}
+
+TEST_F(CardFixture, TapsOnTheProviderAndLocationOpenTheirDetailPages) {
+  AppointmentCard* wide = card(fullAppointmentJson("a", "2025-03-07T10:30:00"), 900);
+  tap(wide->findChild<QWidget*>("AppointmentCard.providerTap"));
+  tap(wide->findChild<QWidget*>("AppointmentCard.locationTap"));
+  AppointmentCard* narrow = card(fullAppointmentJson("b", "2025-03-07T10:30:00"), 400);
+  tap(narrow->findChild<QWidget*>("AppointmentCard.providerTap"));
+  tap(narrow->findChild<QWidget*>("AppointmentCard.locationTap"));
+  EXPECT_EQ(opened, (QStringList{"doctor P-a Appointments", "location L-a Appointments",
+                                 "doctor P-b Appointment History", "location L-b Appointment History"}));
+
+  // A contact row inside the provider part dials; the part itself does not open.
+  opened.clear();
+  const auto rows = wide->findChildren<ClickableContact*>();
+  ASSERT_FALSE(rows.isEmpty());
+  tap(rows.first()->findChild<QWidget*>("ClickableContact.tap"));
+  ASSERT_TRUE(waitUntil([&] { return !platform->launchedUrls.isEmpty(); }));
+  EXPECT_EQ(platform->launchedUrls.first(), "tel:+15625550142");
+  EXPECT_TRUE(opened.isEmpty());
+}
+
+TEST_F(CardFixture, PartsWithoutAnIdAreNotTappable) {
+  Json json = fullAppointmentJson("a", "2025-03-07T10:30:00");
+  json["doctor"]["provider_id"] = "";
+  json["location"]["location_id"] = "";
+  AppointmentCard* c = card(json, 900);
+  EXPECT_FALSE(c->providerTappable());
+  EXPECT_FALSE(c->locationTappable());
+  tap(c->findChild<QWidget*>("AppointmentCard.providerTap"));
+  tap(c->findChild<QWidget*>("AppointmentCard.locationTap"));
+  EXPECT_FALSE(c->openProvider("Appointments"));
+  EXPECT_TRUE(opened.isEmpty());
+}
+
+TEST_F(CardFixture, FollowUpButtonsByTimeAndWindowWidth) {
+  struct Case {
+    const char* when;
+    double width;
+    QStringList labels;
+    bool stacked;
+  };
+  const Case cases[] = {
+      {"2025-03-05T09:00:00", 524, {"View After Visit Summary", "View Notes"}, true},  // earlier today: passed
+      {"2025-03-05T16:00:00", 525, {"Manage Appointment", "Add to Calendar"}, false},
+      {"2025-01-05T16:00:00", 900, {"View After Visit Summary", "View Notes"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.width);
+    AppointmentCard* built = card(fullAppointmentJson("a", c.when), c.width);
+    QStringList labels;
+    const auto buttons = built->findChildren<QPushButton*>("FollowupButton");
+    for (QPushButton* b : buttons) labels << b->text();
+    EXPECT_EQ(labels, c.labels);
+    ASSERT_EQ(buttons.size(), 2);
+    EXPECT_EQ(buttons[0]->width(), 240);
+    EXPECT_EQ(buttons[0]->y() != buttons[1]->y(), c.stacked);
+  }
+  LogCapture log;
+  AppointmentCard* c = card(fullAppointmentJson("a", "2025-03-07T10:30:00"), 900);
+  c->findChildren<QPushButton*>("FollowupButton").first()->click();
+  EXPECT_TRUE(log.logged("Manage Appointment clicked for a with Maya R. Okafor, MD on 2025-03-07 10:30:00.000"));
+}
+
+TEST_F(CardFixture, AnAppointmentLackingPartsStillShowsACard) {
+  // No provider, no location, no date, an unknown status, a type that is not text.
+  Json bare = appointmentJson("x", "");
+  bare["status"] = "Teleported";
+  bare.erase("provider_name");  // the reader stops here: every later field stays unset
+  for (double width : {400.0, 520.0, 650.0, 800.0, 1000.0}) {
+    SCOPED_TRACE(width);
+    LogCapture log;
+    AppointmentCard* c = card(bare, width);
+    EXPECT_EQ(c->titleText(), "Appointment");
+    EXPECT_NE(c->findChild<QWidget*>("DateTile.none"), nullptr);
+    EXPECT_TRUE(c->findChildren<QPushButton*>("FollowupButton").isEmpty());
+    EXPECT_TRUE(c->findChildren<QWidget*>("RenderError").isEmpty());
+    EXPECT_FALSE(c->providerTappable());
+    EXPECT_FALSE(c->locationTappable());
+    EXPECT_TRUE(texts(c, "AppointmentCard.distance").isEmpty());
+    grabToPng(c, QString("card-bare-%1").arg(width));
+  }
+
+  // Without a type the title is the time bucket alone.
+  AppointmentCard* untyped = card(appointmentJson("y", "2025-03-05T16:00:00", nullptr), 900);
+  EXPECT_EQ(untyped->titleText(), "Today");
+}
+
+TEST_F(CardFixture, ServerTextIsShownAsPlainText) {
+  Json json = fullAppointmentJson("a", "2025-03-07T10:30:00", "<b>Bold</b> <img src=x>");
+  json["provider_name"] = "<i>Dr</i> Who";
+  json["doctor"]["specialties"] = Json::array({"<a href='x'>Link</a>"});
+  AppointmentCard* c = card(json, 900);
+  for (QLabel* label : c->findChildren<QLabel*>()) {
+    if (label->text().contains('<')) EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+  }
+  EXPECT_EQ(c->titleText(), "Upcoming - <b>Bold</b> <img src=x>");
+  EXPECT_EQ(texts(c, "AppointmentCard.providerName"), QStringList{"<i>Dr</i> Who"});
+}

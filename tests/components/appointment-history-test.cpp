@@ -1,0 +1,178 @@
+// The appointment history: grouping under the when-headings, the measured body, the
+// title, the close button, the inspector's record, resizing, and the page that
+// fetches the appointments first.
+
+#include "components-fixture.h"
+
+#include "screens/appointments/patientAppointmentsView.h"
+#include "widgets/small-widgets.h"
+
+#include <QPushButton>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QCoroTimer>
+
+using namespace corvane;
+using namespace corvane::testing;
+
+namespace {
+
+class HistoryFixture : public ComponentsFixture {
+ protected:
+  PatientAppointmentsView* history(const Patient& patient, int width = 900, int height = 700) {
+    PatientAppointments appointments = patient.appointments.isSet() ? patient.appointments() : PatientAppointments();
+    auto* view = new PatientAppointmentsView(appointments, patient, callbacks());
+    host = window(view, width, height);
+    return view;
+  }
+
+  PatientAppointmentsCallbacks callbacks() {
+    return {.close = [this](QWidget*) { ++closed; },
+            .openDetail = [this](QWidget*, const SearchBase&, const QString& label) { opened << label; }};
+  }
+
+  // The when-headings and the appointment IDs of the cards, top to bottom.
+  static QStringList listed(PatientAppointmentsView* view) {
+    QStringList out;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // what an earlier build left
+    QWidget* list = view->findChild<QWidget*>("body.patient.appointments");
+    if (!list) return out;
+    QList<QWidget*> items;
+    for (QWidget* w : list->findChildren<QWidget*>()) {
+      if (w->objectName() == "AppointmentWhenHeading" || w->objectName() == "AppointmentCard") items << w;
+    }
+    std::sort(items.begin(), items.end(),
+              [list](QWidget* a, QWidget* b) { return a->mapTo(list, QPoint()).y() < b->mapTo(list, QPoint()).y(); });
+    for (QWidget* w : items) {
+      if (auto* card = qobject_cast<AppointmentCard*>(w)) out << *card->appointment.appointmentId();
+      else out << "# " + w->accessibleName();
+    }
+    return out;
+  }
+
+  QWidget* host = nullptr;
+  int closed = 0;
+  QStringList opened;
+};
+
+}  // namespace
+
+TEST_F(HistoryFixture, AppointmentsAreGroupedUnderTheirWhenHeadings) {
+  // Given in no order; read (and sorted) with the clock at 2025-03-05 10:00.
+  const Patient patient = patientWith(Json::array({
+      appointmentJson("past", "2025-01-10T09:00:00"),
+      appointmentJson("today-late", "2025-03-05T16:00:00"),
+      appointmentJson("recent", "2025-03-03T09:00:00"),
+      appointmentJson("future", "2025-04-01T09:00:00"),
+      appointmentJson("no-date", ""),
+      appointmentJson("upcoming", "2025-03-08T09:00:00"),
+      appointmentJson("today-early", "2025-03-05T08:00:00"),
+      appointmentJson("upcoming-2", "2025-03-07T09:00:00"),
+  }));
+  PatientAppointmentsView* view = history(patient);
+  EXPECT_EQ(listed(view), (QStringList{"# Today", "today-early", "today-late", "# Upcoming", "upcoming-2", "upcoming",
+                                       "# Recent", "recent", "# Future", "future", "# Past", "past", "# ",
+                                       "no-date"}));
+  // A 30-high gap ends the list.
+  QWidget* end = view->findChild<QWidget*>("AppointmentListEnd");
+  ASSERT_NE(end, nullptr);
+  EXPECT_EQ(end->height(), 30);
+}
+
+TEST_F(HistoryFixture, TheCardListIsMeasuredAndFilledBelow) {
+  PatientAppointmentsView* view = history(patientWith(Json::array({fullAppointmentJson("a", "2025-03-07T10:30:00")})),
+                                          900, 900);
+  MultiItemView* body = view->body();
+  ASSERT_NE(body, nullptr);
+  BodyHeightsCalculatorBase& heights = view->heights();
+  QWidget* list = view->findChild<QWidget*>("body.patient.appointments");
+  EXPECT_EQ(heights.section("body.patient.appointments").height(), list->height());
+  EXPECT_EQ(heights.bodyHeight, body->viewport()->height());
+  ASSERT_TRUE(heights.bottomPadding.has_value());
+  EXPECT_EQ(*heights.bottomPadding, heights.bodyHeight - list->height());
+  EXPECT_EQ(body->verticalScrollBar()->maximum(), 0);
+  EXPECT_GT(heights.safeAreaHeight, heights.bodyHeight);
+
+  // Without appointments: no cards and no message, only the filler.
+  PatientAppointmentsView* empty = history(patientWith(Json::array()));
+  EXPECT_EQ(empty->findChild<QWidget*>("body.patient.appointments"), nullptr);
+  EXPECT_EQ(empty->heights().bottomPadding, empty->heights().bodyHeight);
+}
+
+TEST_F(HistoryFixture, TitleAndClose) {
+  PatientAppointmentsView* view = history(patientWith(Json::array()));
+  EXPECT_EQ(view->titleText(), "Appointment History for Jordan Avery Lee");
+  EXPECT_EQ(texts(view, "AppBarTitle.text"), QStringList{"Appointment History for Jordan Avery Lee"});
+  view->findChild<QToolButton*>("CloseButton")->click();
+  EXPECT_EQ(closed, 1);
+
+  // A patient without a name gets a plain heading, not an empty screen.
+  PatientAppointmentsView* nameless =
+      history(patientWith(Json::array({appointmentJson("a", "2025-03-07T10:30:00")}), std::nullopt));
+  EXPECT_EQ(nameless->titleText(), "Appointment History");
+  EXPECT_EQ(listed(nameless).size(), 2);
+}
+
+TEST_F(HistoryFixture, JsonFromTheInspectorReplacesTheShownRecord) {
+  PatientAppointmentsView* view = history(patientWith(Json::array({appointmentJson("a", "2025-03-07T10:30:00")})));
+  EXPECT_EQ(view->inspectorTitle(), "Scheduling Data for Jordan Avery Lee");
+  Json edited = view->inspectorData();
+  edited["name"]["whole_name"] = "Someone Else";
+  edited["appointments"].push_back(appointmentJson("b", "2025-01-10T09:00:00"));
+  view->setPatientFromJson(edited);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(listed(view), (QStringList{"# Upcoming", "a", "# Past", "b"}));
+  EXPECT_EQ(view->inspectorTitle(), "Scheduling Data for Someone Else");
+  EXPECT_EQ(view->titleText(), "Appointment History for Jordan Avery Lee");  // the patient it was opened for
+}
+
+TEST_F(HistoryFixture, ResizingFollowsTheCardWidthClassAndMeasuresAgain) {
+  PatientAppointmentsView* view =
+      history(patientWith(Json::array({fullAppointmentJson("a", "2025-03-07T10:30:00")})), 900, 700);
+  EXPECT_NE(view->findChild<QWidget*>("AppointmentCard.detail.ultraWide"), nullptr);
+  host->resize(450, 700);
+  QCoreApplication::processEvents();
+  EXPECT_NE(view->findChild<QWidget*>("AppointmentCard.detail.narrow"), nullptr);
+  EXPECT_EQ(view->findChild<QWidget*>("AppointmentCard.detail.ultraWide"), nullptr);
+  QWidget* list = view->findChild<QWidget*>("body.patient.appointments");
+  EXPECT_EQ(view->heights().section("body.patient.appointments").height(), list->height());
+  EXPECT_EQ(view->heights().bodyHeight, view->body()->viewport()->height());
+
+  // A card's taps reach the page's callback.
+  view->findChild<AppointmentCard*>()->openProvider("Appointment History");
+  EXPECT_EQ(opened, QStringList{"Appointment History"});
+}
+
+TEST_F(HistoryFixture, ThePageLoadsTheAppointmentsFirst) {
+  const Patient patient = patientWith(Json::array());
+  bool release = false;
+  FetchAppointments fetch = [&]() -> QCoro::Task<PatientAppointments> {
+    while (!release) co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+    co_return PatientAppointments::fromJson(Json::array({appointmentJson("fresh", "2025-03-07T10:30:00")}));
+  };
+  auto* page = new PatientAppointmentsPage(patient, fetch, callbacks());
+  window(page, 900, 700);
+  EXPECT_EQ(page->state(), PatientAppointmentsPage::State::loading);
+  auto* loading = page->findChild<LoadingScreen*>();
+  ASSERT_NE(loading, nullptr);
+  EXPECT_EQ(loading->message, "Loading your appointment history");
+
+  release = true;
+  ASSERT_TRUE(waitUntil([&] { return page->state() == PatientAppointmentsPage::State::loaded; }));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(listed(page->view()), (QStringList{"# Upcoming", "fresh"}));
+}
+
+TEST_F(HistoryFixture, APageWhoseFetchFailsOffersTheWayBack) {
+  FetchAppointments fetch = []() -> QCoro::Task<PatientAppointments> {
+    throw std::runtime_error("Error getting patient appointments: 500");
+    co_return PatientAppointments();
+  };
+  LogCapture log;
+  auto* page = new PatientAppointmentsPage(patientWith(Json::array()), fetch, callbacks());
+  window(page, 900, 700);
+  ASSERT_TRUE(waitUntil([&] { return page->state() == PatientAppointmentsPage::State::failed; }));
+  EXPECT_TRUE(log.logged("Error loading appointment history: Error getting patient appointments: 500"));
+  page->findChild<QPushButton*>("BackToDashboard")->click();
+  EXPECT_EQ(closed, 1);
+}

@@ -1,0 +1,182 @@
+// The coloured tree: its lines and colours, its failures, and that it lays out only
+// the rows on screen.
+
+#include "inspector-support.h"
+
+#include <QScrollBar>
+
+using namespace corvane;
+using namespace corvane::testing;
+
+namespace {
+
+using Span = ColoredJsonViewer::Span;
+
+std::shared_ptr<const Json> shared(Json json) { return std::make_shared<const Json>(std::move(json)); }
+
+// Whether anything other than the background is drawn in the rows [from, to) of a widget.
+bool drawnBetween(QWidget* widget, int from, int to, const QColor& background) {
+  const QImage image = widget->grab().toImage();
+  for (int y = from; y < std::min(to, image.height()); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (image.pixelColor(x, y) != background) return true;
+  return false;
+}
+
+}  // namespace
+
+class ColoredJsonViewerTest : public InspectorFixture {
+ protected:
+  JsonViewerProperties p = JsonViewerProperties::defaultProperties();
+  QColor white = QColor(Qt::white);
+};
+
+TEST_F(ColoredJsonViewerTest, DefaultPropertiesComeFromThePalette) {
+  for (ColorTheme theme : {ColorTheme::light, ColorTheme::dark}) {
+    activeColorTheme = theme;
+    const JsonViewerProperties q = JsonViewerProperties::defaultProperties();
+    EXPECT_EQ(q.backgroundColor, QColor::fromRgba(0xFF1E1E1E));
+    EXPECT_EQ(q.stringColor, QColor::fromRgba(0xFFCE9178));
+    EXPECT_EQ(q.nullColor, QColor::fromRgba(0xFF6796E6));
+    EXPECT_EQ(q.intColor, QColor::fromRgba(0xFFB5CEA8));
+    EXPECT_EQ(q.curlyBracketColor, QColor::fromRgba(0xFFC586C0));
+    EXPECT_EQ(q.keyColor, QColor::fromRgba(0xFF9CDCFE));
+    EXPECT_EQ(q.commaColor, QColor::fromRgba(0xFFD4D4D4));
+    EXPECT_EQ(q.indentLength, 4);
+    EXPECT_EQ(q.textStyle.fontWeight, 500);
+    EXPECT_EQ(q.textStyle.fontSize, 12);
+  }
+}
+
+// One document with every kind of value: each line's text and its coloured parts.
+TEST_F(ColoredJsonViewerTest, LinesAndColoursOfEveryType) {
+  const Json doc = Json::parse(R"({
+    "a": {"b": null},
+    "c": [1, 2.5, "x"],
+    "d": [],
+    "e": {},
+    "s": "say \"hi\"\nbye",
+    "i": -7,
+    "u": 18446744073709551615,
+    "f": 2.0,
+    "t": true,
+    "n": false,
+    "l": [{}, 1, [], [true]]
+  })");
+  ColoredJsonViewer tree(shared(doc), p);
+  const QString s4 = "    ", s8 = "        ", s12 = "            ";
+  const std::vector<QList<Span>> expected = {
+      {{"{", p.curlyBracketColor}},
+      {{s4, white}, {"\"a\"", p.keyColor}, {" : ", p.colonColor}, {"{", p.curlyBracketColor}},
+      {{s8, white}, {"\"b\"", p.keyColor}, {" : ", p.colonColor}, {"null", p.nullColor}},
+      {{s4, white}, {"}", p.curlyBracketColor}, {",", p.commaColor}},
+      {{s4, white}, {"\"c\"", p.keyColor}, {" : ", p.colonColor}, {"[", p.squareBracketColor}},
+      {{s8, white}, {"1", p.intColor}, {",", p.commaColor}},
+      {{s8, white}, {"2.5", p.doubleColor}, {",", p.commaColor}},
+      {{s8, white}, {"\"x\"", p.stringColor}},
+      {{s4, white}, {"]", p.squareBracketColor}, {",", p.commaColor}},
+      {{s4, white}, {"\"d\"", p.keyColor}, {" : ", p.colonColor}, {"[]", p.squareBracketColor}, {",", p.commaColor}},
+      {{s4, white}, {"\"e\"", p.keyColor}, {" : ", p.colonColor}, {"{}", p.curlyBracketColor}, {",", p.commaColor}},
+      {{s4, white}, {"\"s\"", p.keyColor}, {" : ", p.colonColor}, {"\"say \"hi\"\nbye\"", p.stringColor},
+       {",", p.commaColor}},
+      {{s4, white}, {"\"i\"", p.keyColor}, {" : ", p.colonColor}, {"-7", p.intColor}, {",", p.commaColor}},
+      {{s4, white}, {"\"u\"", p.keyColor}, {" : ", p.colonColor}, {"18446744073709551615", p.intColor},
+       {",", p.commaColor}},
+      {{s4, white}, {"\"f\"", p.keyColor}, {" : ", p.colonColor}, {"2.0", p.doubleColor}, {",", p.commaColor}},
+      {{s4, white}, {"\"t\"", p.keyColor}, {" : ", p.colonColor}, {"true", p.boolColor}, {",", p.commaColor}},
+      {{s4, white}, {"\"n\"", p.keyColor}, {" : ", p.colonColor}, {"false", p.boolColor}, {",", p.commaColor}},
+      {{s4, white}, {"\"l\"", p.keyColor}, {" : ", p.colonColor}, {"[", p.squareBracketColor}},
+      {{s8, white}, {"{}", p.curlyBracketColor}, {",", p.commaColor}},
+      {{s8, white}, {"1", p.intColor}, {",", p.commaColor}},
+      {{s8, white}, {"[]", p.squareBracketColor}, {",", p.commaColor}},
+      {{s8 + "[", p.squareBracketColor}},
+      {{s12, white}, {"true", p.boolColor}},
+      {{s8, white}, {"]", p.squareBracketColor}},
+      {{s4, white}, {"]", p.squareBracketColor}},
+      {{"", white}, {"}", p.curlyBracketColor}},
+  };
+  ASSERT_EQ(tree.lineCount(), static_cast<int>(expected.size()));
+  for (int i = 0; i < tree.lineCount(); ++i) {
+    SCOPED_TRACE("line " + std::to_string(i + 1) + ": " + tree.lineText(i).toStdString());
+    EXPECT_EQ(tree.lineSpans(i), expected[static_cast<size_t>(i)]);
+  }
+}
+
+TEST_F(ColoredJsonViewerTest, EmptyTopLevels) {
+  ColoredJsonViewer object(shared(Json::object()), p);
+  ASSERT_EQ(object.lineCount(), 1);
+  EXPECT_EQ(object.lineSpans(0), (QList<Span>{{"", white}, {"{}", p.curlyBracketColor}}));
+  ColoredJsonViewer array(shared(Json::array()), p);
+  ASSERT_EQ(array.lineCount(), 1);
+  EXPECT_EQ(array.lineSpans(0), (QList<Span>{{"", white}, {"[]", p.squareBracketColor}}));
+  // A top-level array of an empty object and 1.
+  ColoredJsonViewer list(shared(Json::parse("[{}, 1]")), p);
+  QStringList lines;
+  for (int i = 0; i < list.lineCount(); ++i) lines << list.lineText(i);
+  EXPECT_EQ(lines, (QStringList{"[", "    {},", "    1", "]"}));
+}
+
+TEST_F(ColoredJsonViewerTest, RefusesWhatIsNotAListOrMap) {
+  for (const char* text : {"12", "\"text\"", "null", "true"}) {
+    SCOPED_TRACE(text);
+    try {
+      delete ColoredJsonViewer::fromJsonString(text, p);
+      FAIL() << "accepted";
+    } catch (const std::exception& e) {
+      EXPECT_STREQ(e.what(), "Not Correct type only List or Map allowed");
+    }
+  }
+  EXPECT_THROW(delete ColoredJsonViewer::fromJsonString("{\"a\": ", p), Json::parse_error);
+}
+
+// A large document: only the rows on screen are laid out, wherever it is scrolled.
+TEST_F(ColoredJsonViewerTest, LaysOutOnlyTheRowsOnScreen) {
+  Json doc = Json::array();
+  for (int i = 0; i < 100000; ++i) doc.push_back({{"id", i}, {"name", "row " + std::to_string(i)}});
+  auto* tree = new ColoredJsonViewer(shared(std::move(doc)), p);
+  pushPage(tree);
+  showWindow();
+  tree->viewport()->repaint();
+  EXPECT_EQ(tree->lineCount(), 400002);
+  EXPECT_LT(tree->laidOutRowCount(), 200);
+  // Rows are drawn down to the bottom of the view.
+  const int height = tree->viewport()->height();
+  EXPECT_TRUE(drawnBetween(tree->viewport(), height - 40, height, p.backgroundColor));
+
+  // Scrolled to the end: the last line is on screen, the end does not scroll past.
+  QTest::keyClick(tree, Qt::Key_End);
+  tree->viewport()->repaint();
+  EXPECT_LT(tree->laidOutRowCount(), 400);
+  EXPECT_GT(tree->topLine(), 400002 - 60);
+  const int top = tree->topLine();
+  tree->scrollByPixels(500);
+  EXPECT_EQ(tree->topLine(), top);
+  EXPECT_EQ(tree->verticalScrollBar()->value(), top);
+
+  // The scroll bar moves by lines.
+  tree->verticalScrollBar()->setValue(1000);
+  EXPECT_EQ(tree->topLine(), 1000);
+  EXPECT_EQ(tree->topOffset(), 0);
+  QTest::keyClick(tree, Qt::Key_Home);
+  EXPECT_EQ(tree->topLine(), 0);
+}
+
+// A value longer than the screen is tall wraps and is scrolled through by pixels.
+TEST_F(ColoredJsonViewerTest, VeryLongValueWrapsAndScrollsWithinItsRow) {
+  const std::string longText(300000, 'a');
+  auto* tree = new ColoredJsonViewer(shared(Json{{"first", 1}, {"long", longText}, {"last", 2}}), p);
+  pushPage(tree);
+  showWindow();
+  tree->viewport()->repaint();
+  tree->scrollToLine(2);
+  tree->scrollByPixels(1000);
+  EXPECT_EQ(tree->topLine(), 2);
+  EXPECT_DOUBLE_EQ(tree->topOffset(), 1000);
+  tree->viewport()->repaint();
+  tree->scrollByPixels(-500);
+  EXPECT_EQ(tree->topLine(), 2);
+  EXPECT_DOUBLE_EQ(tree->topOffset(), 500);
+  tree->scrollByPixels(-1500);
+  EXPECT_EQ(tree->topLine(), 0);
+  EXPECT_DOUBLE_EQ(tree->topOffset(), 0);
+}

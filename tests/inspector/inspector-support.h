@@ -1,0 +1,87 @@
+#pragma once
+
+// A window with the app's page stack, for opening the inspector as the app does.
+
+#include "test-helpers.h"
+
+#include "utilities/app-config.h"
+#include "widgets/navigator.h"
+#include "widgets/code-editor.h"
+#include "widgets/coloredJsonViewer.h"
+#include "widgets/jsonEditorFindReplace.h"
+#include "widgets/jsonViewer.h"
+#include "widgets/keyboard-shortcuts.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace corvane::testing {
+
+class InspectorFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    activeColorTheme = ColorTheme::dark;
+    window = std::make_unique<QWidget>();
+    auto* layout = new QVBoxLayout(window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    navigator = new Navigator(window.get());
+    layout->addWidget(navigator);
+    window->resize(800, 600);
+  }
+  void TearDown() override {
+    window.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    activeColorTheme.reset();
+  }
+
+  // A new window and page stack (for cases that each need their own).
+  void freshWindow() {
+    TearDown();
+    SetUp();
+  }
+
+  // Shows the window and makes it the active one, so that focus and keys work.
+  void showWindow() {
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == window.get(); }));
+  }
+
+  // Pushes a page as the first page of the stack.
+  void pushPage(QWidget* page, const QString& name = "Screen") { navigator->push(page, name); }
+
+  JsonViewer* openViewer(Json data, JsonViewerUsingLoadingScreen loading = JsonViewerUsingLoadingScreen::no,
+                         JsonApplyChanges apply = {}, JsonRefreshData refresh = {}, const QString& title = "Test Data") {
+    auto* page = new JsonViewer(std::move(data), title, loading, JsonViewerToUse::internal,
+                                JsonEditorToUse::codeEditor, JsonViewEditMode::view, std::move(apply),
+                                std::move(refresh));
+    showJsonViewer(navigator, page);
+    return page;
+  }
+
+  JsonViewer* topViewer() const { return qobject_cast<JsonViewer*>(navigator->top()); }
+
+  // A widget by name under `root`, once replaced contents are gone.
+  template <typename T = QWidget>
+  static T* find(QWidget* root, const QString& objectName) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return root->findChild<T*>(objectName);
+  }
+  static void click(QWidget* root, const QString& objectName) {
+    auto* button = root->findChild<QToolButton*>(objectName);
+    ASSERT_NE(button, nullptr) << objectName.toStdString();
+    button->click();
+  }
+
+  std::unique_ptr<QWidget> window;
+  Navigator* navigator = nullptr;
+};
+
+}  // namespace corvane::testing

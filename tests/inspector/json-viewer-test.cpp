@@ -1,0 +1,313 @@
+// The inspector page: the loading-page rule, modes and their actions, copy, save,
+// discard, refresh, and data it must show without breaking.
+
+#include "inspector-support.h"
+
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QTimer>
+
+#include <QCoroSignal>
+#include <QCoroTimer>
+
+using namespace corvane;
+using namespace corvane::testing;
+
+namespace {
+
+// An object whose two-space-indented text is exactly `length` characters long.
+Json documentOfLength(qsizetype length, const std::string& fill = "x") {
+  const qsizetype overhead = JsonViewer::utf16Length(Json{{"a", ""}}.dump(2));
+  std::string text;
+  for (qsizetype i = 0; i < length - overhead; ++i) text += fill;
+  return Json{{"a", text}};
+}
+
+QString clipboardText() { return QGuiApplication::clipboard()->text(); }
+
+}  // namespace
+
+class JsonViewerTest : public InspectorFixture {};
+
+TEST_F(JsonViewerTest, LoadingPageRule) {
+  struct Case {
+    const char* name;
+    JsonViewerUsingLoadingScreen choice;
+    Json data;
+    bool loading;
+  };
+  const Case cases[] = {
+      {"auto at 100,000", JsonViewerUsingLoadingScreen::auto_, documentOfLength(100000), false},
+      {"auto at 100,001", JsonViewerUsingLoadingScreen::auto_, documentOfLength(100001), true},
+      // Characters, not bytes: 100,000 characters of which most take two bytes.
+      {"auto at 100,000 non-ASCII", JsonViewerUsingLoadingScreen::auto_, documentOfLength(100000, "é"), false},
+      {"yes on a small object", JsonViewerUsingLoadingScreen::yes, Json{{"a", 1}}, true},
+      {"no on a large object", JsonViewerUsingLoadingScreen::no, documentOfLength(200000), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    JsonViewer* viewer = openViewer(c.data, c.choice);
+    EXPECT_EQ(viewer->useLoadingScreen(), c.loading);
+    EXPECT_EQ(viewer->buildMode(), c.loading ? BuildMode::loading : BuildMode::viewer);
+    auto* message = find<QLabel>(viewer, "LoadingScreen.message");
+    EXPECT_EQ(message != nullptr, c.loading);
+    if (message) EXPECT_EQ(message->text(), "Loading JSON Viewer...");
+    EXPECT_EQ(viewer->tree() != nullptr, !c.loading);
+    navigator->pop();
+  }
+}
+
+TEST_F(JsonViewerTest, LoadingPageStaysAFrameAndTwoHundredMilliseconds) {
+  pushPage(new QWidget);
+  showWindow();
+  QElapsedTimer clock;
+  clock.start();
+  JsonViewer* viewer = openViewer(Json{{"a", 1}}, JsonViewerUsingLoadingScreen::yes);
+  ASSERT_EQ(viewer->buildMode(), BuildMode::loading);
+  ASSERT_TRUE(waitUntil([&] { return viewer->buildMode() == BuildMode::viewer; }, 3000));
+  EXPECT_GE(clock.elapsed(), JsonViewer::loadingPageDelayMs);
+  ASSERT_NE(viewer->tree(), nullptr);
+  EXPECT_EQ(find(viewer, "LoadingScreen"), nullptr);
+  EXPECT_EQ(find<QLabel>(viewer, "JsonViewer.title")->text(), "Test Data");
+}
+
+TEST_F(JsonViewerTest, PageClosedWhileLoadingDropsTheWait) {
+  pushPage(new QWidget);
+  showWindow();
+  QPointer<JsonViewer> viewer = openViewer(Json{{"a", 1}}, JsonViewerUsingLoadingScreen::yes);
+  QTest::qWait(50);
+  navigator->pop();
+  QTest::qWait(350);
+  EXPECT_TRUE(viewer.isNull());
+  EXPECT_EQ(navigator->depth(), 1);
+}
+
+TEST_F(JsonViewerTest, TitleAndActionsFollowTheMode) {
+  JsonViewer* viewer = openViewer(Json{{"a", 1}});
+  auto actions = [&] {
+    QStringList names;
+    for (const char* name : {"JsonViewer.discard", "JsonViewer.save", "JsonViewer.edit", "JsonViewer.refresh",
+                             "JsonViewer.copy"})
+      if (auto* b = find<QToolButton>(viewer, name)) names << b->toolTip();
+    return names;
+  };
+  EXPECT_EQ(find<QLabel>(viewer, "JsonViewer.title")->text(), "Test Data");
+  EXPECT_EQ(actions(), (QStringList{"Edit JSON", "Copy to clipboard"}));
+  click(viewer, "JsonViewer.edit");
+  EXPECT_EQ(find<QLabel>(viewer, "JsonViewer.title")->text(), "Editing Test Data");
+  EXPECT_EQ(actions(), (QStringList{"Discard Changes", "Save Changes", "Copy to clipboard"}));
+}
+
+TEST_F(JsonViewerTest, ModeChangesAndBuildsAreLogged) {
+  LogCapture log;
+  JsonViewer* viewer = openViewer(Json{{"a", 1}});
+  auto count = [&](const QString& start) {
+    int n = 0;
+    for (const QString& e : log.entries)
+      if (e.contains(start)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("JsonViewerState: currentMode set to JsonViewEditMode.view from JsonViewer::JsonViewer"), 1);
+  EXPECT_EQ(count("JsonViewerState: getCurrentMode JsonViewEditMode.view called from JsonViewer::build"), 2);
+  log.entries.clear();
+  viewer->editJson();
+  EXPECT_EQ(count("JsonViewerState: currentMode set to JsonViewEditMode.edit from JsonViewer::editJson"), 1);
+  EXPECT_EQ(count("JsonViewerState: getCurrentMode JsonViewEditMode.edit"), 2);
+}
+
+TEST_F(JsonViewerTest, CopyAfterSaveAndAfterDiscard) {
+  const Json data = Json::parse(R"({"name": "Ada", "tags": [], "n": 2.0})");
+  JsonViewer* viewer = openViewer(data);
+  EXPECT_EQ(viewer->jsonText(), "{\n  \"name\": \"Ada\",\n  \"tags\": [],\n  \"n\": 2.0\n}");
+  click(viewer, "JsonViewer.copy");
+  EXPECT_EQ(clipboardText().toStdString(), viewer->jsonText());
+
+  // Unsaved edits are not copied.
+  click(viewer, "JsonViewer.edit");
+  CodeEditor* editor = viewer->editorView()->editor();
+  EXPECT_EQ(editor->textBytes(), viewer->jsonText());
+  const std::string typed = "{\"name\":   \"Grace\",\n\"tags\":[1]}";
+  editor->setTextBytes(typed);
+  click(viewer, "JsonViewer.copy");
+  EXPECT_EQ(clipboardText(), QString::fromStdString(data.dump(2)));
+
+  // After saving, the text exactly as typed; the tree shows the parsed data.
+  click(viewer, "JsonViewer.save");
+  EXPECT_EQ(viewer->currentMode(), JsonViewEditMode::view);
+  click(viewer, "JsonViewer.copy");
+  EXPECT_EQ(clipboardText().toStdString(), typed);
+  EXPECT_EQ(viewer->jsonData(), Json::parse(typed));
+  ASSERT_NE(viewer->tree(), nullptr);
+  EXPECT_EQ(viewer->tree()->lineText(1), "    \"name\" : \"Grace\",");
+
+  // Discard restores the last saved text and returns to the tree.
+  click(viewer, "JsonViewer.edit");
+  editor->setTextBytes("{\"broken\": ");
+  click(viewer, "JsonViewer.discard");
+  EXPECT_EQ(viewer->currentMode(), JsonViewEditMode::view);
+  EXPECT_EQ(editor->textBytes(), typed);
+  click(viewer, "JsonViewer.copy");
+  EXPECT_EQ(clipboardText().toStdString(), typed);
+}
+
+TEST_F(JsonViewerTest, SaveRefusesTextThatIsNotAnObject) {
+  struct Case {
+    const char* name;
+    std::string text;
+    QString error;
+    int line;
+  };
+  std::string deep;
+  for (int i = 0; i < 600; ++i) deep += "[";
+  const Case cases[] = {
+      {"broken JSON", "{\n  \"a\": 1,\n  }", "line 3, column 3", 3},
+      {"an array", "[1, 2]", "The JSON must be an object", 0},
+      {"a number", "12", "The JSON must be an object", 0},
+      {"empty text", "", "parse error", 1},
+      {"nested too deep", "{\"a\": " + deep, "nested deeper than 512 levels (line 1, column 518)", 1},
+      {"a number too large", "{\"a\": 1e999}", "number overflow", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int applied = 0;
+    JsonViewer* viewer = openViewer(Json{{"a", 1}}, JsonViewerUsingLoadingScreen::no, [&](const Json&) { ++applied; });
+    const std::string before = viewer->jsonText();
+    viewer->editJson();
+    viewer->editorView()->editor()->setTextBytes(c.text);
+    EXPECT_FALSE(viewer->saveChanges());
+    EXPECT_EQ(applied, 0);
+    EXPECT_EQ(viewer->currentMode(), JsonViewEditMode::edit);
+    EXPECT_TRUE(viewer->saveError().startsWith("Not saved: ")) << viewer->saveError().toStdString();
+    EXPECT_TRUE(viewer->saveError().contains(c.error)) << viewer->saveError().toStdString();
+    EXPECT_EQ(viewer->editorView()->editor()->textBytes(), c.text);
+    EXPECT_EQ(viewer->jsonText(), before);
+    EXPECT_EQ(viewer->jsonData(), (Json{{"a", 1}}));
+    if (c.line > 0) EXPECT_EQ(viewer->editorView()->editor()->cursorLine() + 1, c.line);
+    navigator->pop();
+  }
+}
+
+TEST_F(JsonViewerTest, RefreshReplacesDataAndTextInEitherMode) {
+  int calls = 0;
+  JsonViewer* viewer = openViewer(Json{{"v", 1}}, JsonViewerUsingLoadingScreen::no, {},
+                                  [&]() -> QCoro::Task<Json> {
+                                    ++calls;
+                                    co_return Json{{"v", calls + 1}};
+                                  });
+  run(viewer->refreshJson());
+  EXPECT_EQ(viewer->jsonData(), (Json{{"v", 2}}));
+  EXPECT_EQ(viewer->tree()->lineText(1), "    \"v\" : 2");
+  EXPECT_EQ(viewer->currentMode(), JsonViewEditMode::view);
+
+  viewer->editJson();
+  viewer->editorView()->editor()->setTextBytes("{\"unsaved\": true}");
+  run(viewer->refreshJson());
+  EXPECT_EQ(viewer->currentMode(), JsonViewEditMode::edit);
+  EXPECT_EQ(viewer->jsonData(), (Json{{"v", 3}}));
+  EXPECT_EQ(viewer->editorView()->editor()->textBytes(), "{\n  \"v\": 3\n}");
+  click(viewer, "JsonViewer.copy");
+  EXPECT_EQ(clipboardText(), "{\n  \"v\": 3\n}");
+}
+
+TEST_F(JsonViewerTest, FailedRefreshChangesNothing) {
+  JsonViewer* viewer = openViewer(Json{{"v", 1}}, JsonViewerUsingLoadingScreen::no, {},
+                                  []() -> QCoro::Task<Json> {
+                                    throw std::runtime_error("offline");
+                                    co_return Json();
+                                  });
+  viewer->editJson();
+  viewer->editorView()->editor()->setTextBytes("{\"typed\": 1}");
+  LogCapture log;
+  run(viewer->refreshJson());
+  EXPECT_EQ(viewer->jsonData(), (Json{{"v", 1}}));
+  EXPECT_EQ(viewer->editorView()->editor()->textBytes(), "{\"typed\": 1}");
+  EXPECT_EQ(viewer->currentMode(), JsonViewEditMode::edit);
+  EXPECT_TRUE(log.logged("Refreshing the JSON failed: offline"));
+}
+
+TEST_F(JsonViewerTest, RefreshArrivingAfterThePageClosedIsDropped) {
+  bool delivered = false;
+  pushPage(new QWidget);
+  QPointer<JsonViewer> viewer =
+      openViewer(Json{{"v", 1}}, JsonViewerUsingLoadingScreen::no, {}, [&]() -> QCoro::Task<Json> {
+        QTimer timer;
+        timer.setSingleShot(true);
+        timer.start(100);
+        co_await qCoro(&timer, &QTimer::timeout);
+        delivered = true;
+        co_return Json{{"v", 2}};
+      });
+  viewer->refreshJson();
+  navigator->pop();
+  ASSERT_TRUE(waitUntil([&] { return delivered; }));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(viewer.isNull());
+}
+
+// Awkward documents are shown as they are and never break the page.
+TEST_F(JsonViewerTest, AwkwardDocumentsAreShown) {
+  Json deep = Json{{"leaf", "bottom"}};
+  for (int i = 0; i < 9; ++i) deep = Json{{"level" + std::to_string(9 - i), deep}};
+  const std::string longLine(200000, 'w');
+  const std::string control("tab\there\nnew line\r\x01\x1b[31m\0nul", 29);
+  const Json data = {
+      {"deep", deep},
+      {"control", control},
+      {"long", longLine},
+      {"ключ 日本 🙂", "non-ASCII key"},
+      {"big", Json::parse("123456789012345678901234567890")},
+      {"max", std::numeric_limits<std::uint64_t>::max()},
+      {"min", std::numeric_limits<std::int64_t>::min()},
+  };
+  pushPage(new QWidget);
+  showWindow();
+  JsonViewer* viewer = openViewer(data);
+  ColoredJsonViewer* tree = viewer->tree();
+  ASSERT_NE(tree, nullptr);
+  QStringList lines;
+  for (int i = 0; i < tree->lineCount(); ++i) lines << tree->lineText(i);
+  EXPECT_TRUE(lines.contains(QString(44, ' ') + "\"leaf\" : \"bottom\""));
+  EXPECT_TRUE(lines.contains("    \"control\" : \"" + QString::fromStdString(control) + "\","));
+  EXPECT_TRUE(lines.contains("    \"ключ 日本 🙂\" : \"non-ASCII key\","));
+  EXPECT_TRUE(lines.contains("    \"big\" : 1.2345678901234568e+29,"));
+  EXPECT_TRUE(lines.contains("    \"max\" : 18446744073709551615,"));
+  EXPECT_TRUE(lines.contains("    \"min\" : -9223372036854775808"));
+  // Scroll through all of it, drawing every screen.
+  for (int i = 0; i < 40; ++i) {
+    tree->scrollByPixels(300);
+    tree->viewport()->repaint();
+  }
+  // The editor takes the same text.
+  viewer->editJson();
+  EXPECT_EQ(viewer->editorView()->editor()->textBytes(), data.dump(2));
+  viewer->editorView()->editor()->repaint();
+  EXPECT_TRUE(viewer->saveChanges());
+  EXPECT_EQ(viewer->jsonData(), data);
+}
+
+TEST_F(JsonViewerTest, DataNestedTooDeepIsRefusedNotWalked) {
+  Json deep = Json::array();
+  for (int i = 0; i < 5000; ++i) deep = Json::array({std::move(deep)});
+  JsonViewer* viewer = openViewer(Json{{"deep", std::move(deep)}});
+  EXPECT_EQ(viewer->tree(), nullptr);
+  auto* error = find<QLabel>(viewer, "RenderError");
+  ASSERT_NE(error, nullptr);
+  EXPECT_TRUE(error->text().contains("nested deeper than 512 levels"));
+  EXPECT_EQ(viewer->jsonText(), "");
+  // A valid document can still be typed and saved.
+  viewer->editJson();
+  viewer->editorView()->editor()->setTextBytes("{\"fixed\": true}");
+  EXPECT_TRUE(viewer->saveChanges());
+  ASSERT_NE(viewer->tree(), nullptr);
+  EXPECT_EQ(viewer->tree()->lineCount(), 3);
+}
+
+TEST_F(JsonViewerTest, EnumerationTextForms) {
+  EXPECT_EQ(toString(JsonViewerUsingLoadingScreen::auto_), "JsonViewerUsingLoadingScreen.auto");
+  EXPECT_EQ(toString(JsonViewerUsingLoadingScreen::yes), "JsonViewerUsingLoadingScreen.yes");
+  EXPECT_EQ(toString(JsonViewEditMode::edit), "JsonViewEditMode.edit");
+  EXPECT_EQ(toString(JsonViewerToUse::internal), "JsonViewerToUse.internal");
+  EXPECT_EQ(toString(JsonEditorToUse::codeEditor), "JsonEditorToUse.codeEditor");
+  EXPECT_EQ(toString(BuildMode::viewer), "BuildMode.viewer");
+}
