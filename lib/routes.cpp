@@ -1,7 +1,7 @@
 #include "routes.h"
 
-#include "screens/brand-selector/brand_selector.h"
 #include "screens/appointments/patientAppointmentsView.h"
+#include "screens/brand-selector/brand_selector.h"
 #include "screens/dashboard/dashboard_page.h"
 #include "screens/signin/login_responsive.h"
 #include "screens/splash/splash.h"
