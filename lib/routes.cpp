@@ -1,6 +1,7 @@
 #include "routes.h"
 
 #include "screens/appointments/patientAppointmentsView.h"
+#include "screens/brand-selector/brand_selector.h"
 #include "screens/dashboard/dashboard_page.h"
 #include "screens/password-reset/password-reset-input-screen.h"
 #include "screens/password-reset/password-reset-method-screen.h"
@@ -40,6 +41,11 @@ QHash<QString, Routes::Factory> appRoutes() {
       {routes::signIn,
        [](const std::any&) -> QWidget* { return new AppLoginResponsive(webContext().packageInfo()); }},
       {routes::patientDashboard, [](const std::any&) -> QWidget* { return new PatientDashboardPage(); }},
+      {routes::brandSelector,
+       [](const std::any& arguments) -> QWidget* {
+         const auto* onBrandChosen = std::any_cast<std::function<void()>>(&arguments);
+         return new BrandSelectorScreen(onBrandChosen ? *onBrandChosen : std::function<void()>());
+       }},
       {routes::patientAppointments, [](const std::any&) -> QWidget* { return appointmentHistoryPage(); }},
       {routes::passwordResetMethod, [](const std::any&) -> QWidget* { return new PasswordResetMethodScreen(); }},
       {routes::passwordResetInput,
