@@ -27,8 +27,10 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 
@@ -37,18 +39,22 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr int kCycles = 20;
+// 20 cycles; more with CORVANE_BENCH_CYCLES=N (to see where the figures settle).
+int cycleCount() { return std::max(20, qEnvironmentVariableIntValue("CORVANE_BENCH_CYCLES")); }
 constexpr qint64 kGoalKb = 1024;
 
-// Resident memory of this process in KB (VmRSS of /proc/self/status).
-qint64 residentKb() {
+// A figure of /proc/self/status in KB ("VmRSS", "RssAnon", "RssFile").
+qint64 statusKb(const QByteArray& name) {
   QFile status("/proc/self/status");
   if (!status.open(QIODevice::ReadOnly)) return -1;
   for (const QByteArray& line : status.readAll().split('\n')) {
-    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLongLong();
+    if (line.startsWith(name + ':')) return line.mid(name.size() + 1).trimmed().split(' ').first().toLongLong();
   }
   return -1;
 }
+
+// Resident memory of this process in KB.
+qint64 residentKb() { return statusKb("VmRSS"); }
 
 // Bytes the allocator has handed out and not got back, in KB.
 qint64 heapInUseKb() { return static_cast<qint64>(mallinfo2().uordblks / 1024); }
@@ -96,6 +102,8 @@ struct Figures {
   qint64 dashboardKb = 0;  // at the dashboard, after the sign-in
   qint64 signedOutKb = 0;  // back at the sign-in page
   qint64 heapKb = 0;       // heap in use, back at the sign-in page
+  qint64 anonKb = 0;       // of the resident memory: anonymous (heap, stacks) ...
+  qint64 fileKb = 0;       // ... and pages of mapped files (libraries, fonts)
 };
 
 QCoro::Task<int> runCycles(const sample::SampleSettings& settings, std::map<int, Figures>& figures,
@@ -105,7 +113,7 @@ QCoro::Task<int> runCycles(const sample::SampleSettings& settings, std::map<int,
     co_return 1;
   }
   co_await settle(300ms);
-  for (int cycle = 1; cycle <= kCycles; ++cycle) {
+  for (int cycle = 1; cycle <= cycleCount(); ++cycle) {
     AppLoginResponsive* login = signInPage();
     login->usernameField()->setText(settings.userName);
     login->passwordField()->setText(settings.password);
@@ -138,6 +146,11 @@ QCoro::Task<int> runCycles(const sample::SampleSettings& settings, std::map<int,
     server.clearJournal();
     figures[cycle].signedOutKb = residentKb();
     figures[cycle].heapKb = heapInUseKb();
+    figures[cycle].anonKb = statusKb("RssAnon");
+    figures[cycle].fileKb = statusKb("RssFile");
+    // For heap profilers: end here, skipping every clean-up, so the profile lists
+    // exactly what is alive after this cycle as "leaked".
+    if (cycle == qEnvironmentVariableIntValue("CORVANE_BENCH_EXIT_AFTER")) std::_Exit(0);
   }
   co_return 0;
 }
@@ -157,17 +170,26 @@ int main(int argc, char** argv) {
   BenchApplication app(argc, argv);
   QApplication::setApplicationName("corvane-bench-sign-in-cycles");
   if (!qEnvironmentVariableIsSet("CORVANE_BENCH_LOG")) silenceLogs();
+  // The offscreen platform says at every window change that it keeps no size hints.
+  static const QtMessageHandler qtHandler = qInstallMessageHandler(nullptr);
+  qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (!message.contains("propagateSizeHints")) qtHandler(type, context, message);
+  });
   registerNativePlugins(PluginRegistry::instance());
-  // The token pair in memory: the figures are about the app, not the keychain.
-  auto secrets = std::make_shared<QHash<QString, QString>>();
-  PluginRegistry::instance().setHandler(channels::secureStorage,
-                                        [secrets](QString method, QVariantMap args) -> QCoro::Task<QVariant> {
-                                          const QString key = args.value("key").toString();
-                                          if (method == "write") secrets->insert(key, args.value("value").toString());
-                                          if (method == "delete") secrets->remove(key);
-                                          if (method == "read" && secrets->contains(key)) co_return secrets->value(key);
-                                          co_return QVariant();
-                                        });
+  // The token pair in memory: the figures are about the app, not the keychain. With
+  // CORVANE_BENCH_KEYCHAIN=1 the system keychain keeps it, as in the app (run it in a
+  // private keyring: tests/keychain/run-with-keyring.sh build/bench/bench-sign-in-cycles).
+  if (!qEnvironmentVariableIsSet("CORVANE_BENCH_KEYCHAIN")) {
+    auto secrets = std::make_shared<QHash<QString, QString>>();
+    PluginRegistry::instance().setHandler(channels::secureStorage,
+                                          [secrets](QString method, QVariantMap args) -> QCoro::Task<QVariant> {
+                                            const QString key = args.value("key").toString();
+                                            if (method == "write") secrets->insert(key, args.value("value").toString());
+                                            if (method == "delete") secrets->remove(key);
+                                            if (method == "read" && secrets->contains(key)) co_return secrets->value(key);
+                                            co_return QVariant();
+                                          });
+  }
 
   sample::SampleSettings settings;
   sample::SampleServer server;
@@ -203,9 +225,9 @@ int main(int argc, char** argv) {
               static_cast<long long>(heapGrowth), growth / 15.0, static_cast<long long>(kGoalKb));
   if (qEnvironmentVariableIsSet("CORVANE_BENCH_ALL_CYCLES")) {
     for (const auto& [cycle, f] : figures)
-      std::printf("  cycle %2d: dashboard %lld KB, signed out %lld KB, heap %lld KB\n", cycle,
-                  static_cast<long long>(f.dashboardKb), static_cast<long long>(f.signedOutKb),
-                  static_cast<long long>(f.heapKb));
+      std::printf("  cycle %2d: dashboard %lld KB, signed out %lld KB (anonymous %lld, files %lld), heap %lld KB\n",
+                  cycle, static_cast<long long>(f.dashboardKb), static_cast<long long>(f.signedOutKb),
+                  static_cast<long long>(f.anonKb), static_cast<long long>(f.fileKb), static_cast<long long>(f.heapKb));
   }
   return growth <= kGoalKb ? 0 : 2;
 }
