@@ -12,12 +12,26 @@
 
 #include <stdexcept>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace corvane {
 
 namespace {
 std::unique_ptr<WebContext>& contextSlot() {
   static std::unique_ptr<WebContext> slot;
   return slot;
+}
+
+// Hands the allocator's free pages back to the system. On glibc, memory freed in the
+// middle of the heap stays resident until trimmed: after a session the process would
+// keep the heap's high-water mark (a few MB above what the signed-out app uses), and
+// that mark drifts up with the sign-ins of a day.
+void releaseFreeMemory() {
+#ifdef __GLIBC__
+  malloc_trim(0);
+#endif
 }
 
 Navigator* navigatorOf(QWidget* context) {
@@ -76,6 +90,11 @@ QCoro::Task<void> WebContext::logout(QWidget* context) {
   if (caller && Navigator::isMounted(caller)) {
     if (Navigator* navigator = Navigator::of(caller)) navigator->popUntilFirst();
   }
+  // The session's pages are deleted later; deferred deletions run in the order they
+  // were asked for, so this marker goes once the pages popped above have gone.
+  auto* sessionGone = new QObject();
+  QObject::connect(sessionGone, &QObject::destroyed, [] { releaseFreeMemory(); });
+  sessionGone->deleteLater();
 }
 
 QCoro::Task<void> WebContext::launchDashboard(QWidget* context) {

@@ -11,6 +11,7 @@
 #include "models/common-models.h"
 #include "models/searchDoctors-model.h"
 #include "models/searchLocations-model.h"
+#include "utilities/live-count.h"
 
 #include <QDateTime>
 #include <QList>
@@ -417,6 +418,12 @@ class Patient {
   QStringList distinctProviderIds() const;
   // Identity, name and date of birth (never the social security number).
   QString toString() const;
+
+  // Patient records alive in the process (copies included).
+  static int liveInstances() { return LiveCount<Patient>::live(); }
+
+ private:
+  LiveCount<Patient> live_;
 };
 
 // The default text form of an optional date-time in messages ("2025-03-05 15:30:00.000",

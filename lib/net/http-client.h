@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utilities/live-count.h"
+
 #include <QByteArray>
 #include <QCoroTask>
 #include <QHash>
@@ -111,9 +113,13 @@ class HttpClient {
   // True for http(s) URLs the client may reach: https anywhere, http on loopback only.
   static bool isAllowedUrl(const QUrl& url);
 
+  // Clients alive in the process (each with its own network manager).
+  static int liveInstances() { return LiveCount<HttpClient>::live(); }
+
  private:
   QNetworkAccessManager* manager();
   std::unique_ptr<QNetworkAccessManager> manager_;
+  LiveCount<HttpClient> live_;
 };
 
 // application/x-www-form-urlencoded body from ordered fields; every value is

@@ -23,6 +23,7 @@ PatientContext::PatientContext(Environment& environment, AuthSession& auth, QObj
 PatientContext::~PatientContext() = default;
 
 void PatientContext::forget() {
+  ++generation_;
   patient_.reset();
   searchOptions_.reset();
 }
@@ -113,14 +114,23 @@ QCoro::Task<Patient> PatientContext::loadPatient(bool allDataAtOnce) {
 }
 
 QCoro::Task<bool> PatientContext::initializePatientContext() {
+  // What arrives after the context has gone, or after the session it was asked for
+  // has ended (a sign-out meanwhile), is dropped.
+  QPointer<PatientContext> self(this);
+  const quint64 generation = generation_;
+  const auto stillCurrent = [&] { return self && self->generation_ == generation; };
   try {
     auto load = loadPatient(auth_.supportsAllDataAtOnce);
-    patient_ = std::make_unique<Patient>(co_await std::move(load));
+    auto patient = std::make_unique<Patient>(co_await std::move(load));
+    if (!stillCurrent()) co_return false;
+    patient_ = std::move(patient);
     SearchOptionsService optionsService([env = QPointer<Environment>(&environment_)] {
       return env ? env->apiBaseUrl() : QString();
     });
     auto options = optionsService.getSearchOptions();
-    searchOptions_ = std::make_unique<SearchOptions>(co_await std::move(options));
+    auto searchOptions = std::make_unique<SearchOptions>(co_await std::move(options));
+    if (!stillCurrent()) co_return false;
+    searchOptions_ = std::move(searchOptions);
     co_return true;
   } catch (const std::exception& e) {
     clog.exceptionError("Error initializing patient context", e, StackTrace::current());
@@ -129,10 +139,13 @@ QCoro::Task<bool> PatientContext::initializePatientContext() {
 }
 
 QCoro::Task<bool> PatientContext::refreshCareTeam() {
+  QPointer<PatientContext> self(this);
+  const quint64 generation = generation_;
   try {
     PatientService service = patientService();
     auto call = service.getPatientCareTeam();
     PatientCareTeam careTeam = co_await std::move(call);
+    if (!self || self->generation_ != generation) co_return false;
     patient().careTeam = std::move(careTeam);
     co_return true;
   } catch (const std::exception& e) {
@@ -142,10 +155,13 @@ QCoro::Task<bool> PatientContext::refreshCareTeam() {
 }
 
 QCoro::Task<bool> PatientContext::refreshAppointments() {
+  QPointer<PatientContext> self(this);
+  const quint64 generation = generation_;
   try {
     PatientService service = patientService();
     auto call = service.getPatientAppointments();
     PatientAppointments appointments = co_await std::move(call);
+    if (!self || self->generation_ != generation) co_return false;
     patient().appointments = std::move(appointments);
     co_return true;
   } catch (const std::exception& e) {

@@ -49,6 +49,8 @@ class PatientContext : public QObject {
   AuthSession& auth_;
   std::unique_ptr<Patient> patient_;
   std::unique_ptr<SearchOptions> searchOptions_;
+  // Counts the sessions: a load started for an earlier one is dropped when it ends.
+  quint64 generation_ = 0;
 };
 
 }  // namespace corvane

@@ -1,5 +1,7 @@
 #include "icons.h"
 
+#include <QCache>
+#include <QCoreApplication>
 #include <QFontDatabase>
 #include <QPainter>
 #include <QPixmap>
@@ -45,7 +47,26 @@ QLabel* label(const QString& name, int size, const QColor& color, QWidget* paren
   return l;
 }
 
-QIcon icon(const QString& name, int size, const QColor& color) {
+namespace {
+
+// The icons made so far, one per glyph, size and colour. Qt keeps every pixmap it
+// takes from an icon at another size in its global pixmap cache, under a key of that
+// icon's own pixmap; a fresh icon at every build of a screen would leave a new entry
+// there each time (about 200 KB a sign-in for the dashboard). With one icon per kind,
+// each build finds the pixmaps of the one before.
+constexpr int kMaxIcons = 512;
+
+QCache<QString, QIcon>& madeIcons() {
+  static QCache<QString, QIcon>* icons = [] {
+    auto* cache = new QCache<QString, QIcon>(kMaxIcons);
+    // Emptied with the application: the pixmaps go while the toolkit is still there.
+    qAddPostRoutine([] { madeIcons().clear(); });
+    return cache;
+  }();
+  return *icons;
+}
+
+QIcon render(const QString& name, int size, const QColor& color) {
   const qreal dpr = 2.0;
   QPixmap pixmap(QSize(size, size) * dpr);
   pixmap.setDevicePixelRatio(dpr);
@@ -56,6 +77,16 @@ QIcon icon(const QString& name, int size, const QColor& color) {
   painter.setFont(font(size));
   painter.drawText(QRect(0, 0, size, size), Qt::AlignCenter, name);
   return QIcon(pixmap);
+}
+
+}  // namespace
+
+QIcon icon(const QString& name, int size, const QColor& color) {
+  const QString key = name + QLatin1Char('|') + QString::number(size) + QLatin1Char('|') + color.name(QColor::HexArgb);
+  if (const QIcon* made = madeIcons().object(key)) return *made;
+  QIcon fresh = render(name, size, color);
+  madeIcons().insert(key, new QIcon(fresh));
+  return fresh;
 }
 
 }  // namespace corvane::Icons

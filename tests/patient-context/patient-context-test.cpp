@@ -171,3 +171,17 @@ TEST_F(PatientContextTest, LogoutForgetsThePatient) {
   EXPECT_FALSE(webContext().hasSearchOptions());
   EXPECT_THROW(webContext().patient(), std::runtime_error);
 }
+
+TEST_F(PatientContextTest, ALoadOvertakenBySignOutOrByTheContextsEndIsDropped) {
+  start(false, 150);
+  // Signed out while the record is on its way: the old session's record is not kept.
+  auto load = webContext().initializePatientContext();
+  webContext().forgetPatient();
+  EXPECT_FALSE(run(std::move(load)));
+  EXPECT_FALSE(webContext().hasPatient());
+  EXPECT_FALSE(webContext().hasSearchOptions());
+  // The web context goes while the record is on its way: nothing is written into it.
+  auto orphan = webContext().initializePatientContext();
+  resetWebContext();
+  EXPECT_FALSE(run(std::move(orphan)));
+}
