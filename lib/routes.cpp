@@ -1,6 +1,7 @@
 #include "routes.h"
 
 #include "screens/dashboard/dashboard_page.h"
+#include "screens/detail/searchDetail.h"
 #include "screens/signin/login_responsive.h"
 #include "screens/splash/splash.h"
 #include "webContext.h"
@@ -20,6 +21,15 @@ QHash<QString, Routes::Factory> appRoutes() {
       {routes::signIn,
        [](const std::any&) -> QWidget* { return new AppLoginResponsive(webContext().packageInfo()); }},
       {routes::patientDashboard, [](const std::any&) -> QWidget* { return new PatientDashboardPage(); }},
+      {routes::searchDetail,
+       [](const std::any& arguments) -> QWidget* {
+         const auto& detail = std::any_cast<const SearchDetailArguments&>(arguments);
+         if (detail.response && detail.response->doctor)
+           return new SearchDetail(*detail.response->doctor, detail.response, detail.returnLabel);
+         if (detail.response && detail.response->location)
+           return new SearchDetail(*detail.response->location, detail.response, detail.returnLabel);
+         throw std::runtime_error("Invalid response from detail service");
+       }},
   };
 }
 

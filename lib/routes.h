@@ -5,17 +5,27 @@
 
 #include <any>
 #include <functional>
+#include <memory>
 
 namespace corvane {
 
 class Navigator;
+class SearchDetailServiceResponse;
 
 // The names of the app's pages.
 namespace routes {
 inline const QString splash = QStringLiteral("/");
 inline const QString signIn = QStringLiteral("Login");
 inline const QString patientDashboard = QStringLiteral("PatientDashboard");
+inline const QString searchDetail = QStringLiteral("SearchDetail");
 }  // namespace routes
+
+// What the "SearchDetail" page is opened with: the detail reply (its doctor, else its
+// location, is shown) and the label of the page it returns to.
+struct SearchDetailArguments {
+  std::shared_ptr<const SearchDetailServiceResponse> response;
+  QString returnLabel;
+};
 
 // The routes table: a page factory per route name. Pages open other pages by name,
 // so no page includes the page it leads to.
