@@ -203,9 +203,12 @@ QString SearchDetail::biographyDocument() const {
   const QString background = HexColor::toHex(colors->backgroundColor);
   const QString text = HexColor::toHex(colors->textColor);
   const QString link = HexColor::toHex(colors->linkColor);
-  // The page's colours, asked element by element.
+  // The page's colours, asked element by element. A long biography logs its first
+  // elements only.
+  constexpr int loggedElements = 200;
+  int asked = 0;
   const HtmlStyleHook hook = [&](const HtmlElement& element) -> HtmlStyleOverrides {
-    clog.info("element: " + ElementExtensions::toStringHTML(element));
+    if (asked++ < loggedElements) clog.info("element: " + ElementExtensions::toStringHTML(element));
     if (element.localName == u"div" && element.classList.contains(QStringLiteral("bioBody")))
       return {{"background-color", background}, {"color", text}};
     if (element.localName == u"a")
@@ -214,6 +217,7 @@ QString SearchDetail::biographyDocument() const {
     return {};
   };
   const BiographyHtml::Result result = BiographyHtml::sanitize(*document, hook);
+  if (asked > loggedElements) clog.info(QStringLiteral("element: %1 more elements not logged").arg(asked - loggedElements));
   if (!result.droppedElements.isEmpty())
     clog.warning(QStringLiteral("Biography: %1 element(s) not shown (%2)")
                      .arg(result.droppedElements.size())
@@ -648,6 +652,7 @@ void SearchDetail::addDoctorSections(MultiItemView* view) {
     layout->addStretch(1);
     auto* right = new QWidget;
     right->setObjectName("SchedulingOffers");
+    right->setMinimumWidth(190);  // the offers on one line each
     auto* rightColumn = column(right, 6, QMargins(0, 0, 10, 0));
     if (d.acceptNewPatients) rightColumn->addWidget(new BulletPoint("Accepts New Patients"));
     if (d.videoVisits) rightColumn->addWidget(new BulletPoint("Offers Video Visits"));
@@ -655,7 +660,11 @@ void SearchDetail::addDoctorSections(MultiItemView* view) {
       auto* logo = new SvgPicture(d.healthSystemInNetworkSvg(webContext().brands()).path);
       logo->setObjectName("HealthSystemInNetwork");
       logo->setHeightOnly(20);
-      rightColumn->addWidget(new BulletPointWidget(colors->accentColor, logo));
+      auto* logoBox = new QWidget;
+      auto* logoRow = row(logoBox);
+      logoRow->addWidget(logo);
+      logoRow->addStretch(1);
+      rightColumn->addWidget(new BulletPointWidget(colors->accentColor, logoBox));
     }
     layout->addWidget(right, 0, Qt::AlignVCenter);
     return content;
