@@ -1,7 +1,13 @@
 #include "routes.h"
 
+#include "screens/appointments/patientAppointmentsView.h"
 #include "screens/dashboard/dashboard_page.h"
+#include "screens/detail/detail-cards.h"
 #include "screens/detail/searchDetail.h"
+#include "screens/password-reset/password-reset-input-screen.h"
+#include "screens/password-reset/password-reset-method-screen.h"
+#include "screens/password-reset/password-reset-new-screen.h"
+#include "screens/password-reset/password-reset-verify-screen.h"
 #include "screens/signin/login_responsive.h"
 #include "screens/splash/splash.h"
 #include "webContext.h"
@@ -14,6 +20,21 @@
 namespace corvane {
 
 namespace {
+
+// The appointment history of the signed-in patient, fetched anew.
+QWidget* appointmentHistoryPage() {
+  PatientAppointmentsCallbacks callbacks;
+  callbacks.close = [](QWidget* context) { webContext().returnToDashboard(context); };
+  callbacks.openDetail = [](QWidget* context, const SearchBase& record, const QString& returnLabel) {
+    openDetailPage(context, record, returnLabel);
+  };
+  FetchAppointments fetch = []() -> QCoro::Task<PatientAppointments> {
+    PatientService service = webContext().patientService();
+    auto call = service.getPatientAppointments();
+    co_return co_await std::move(call);
+  };
+  return new PatientAppointmentsPage(webContext().patient(), std::move(fetch), std::move(callbacks));
+}
 
 QHash<QString, Routes::Factory> appRoutes() {
   return {
@@ -29,6 +50,21 @@ QHash<QString, Routes::Factory> appRoutes() {
          if (detail.response && detail.response->location)
            return new SearchDetail(*detail.response->location, detail.response, detail.returnLabel);
          throw std::runtime_error("Invalid response from detail service");
+       }},
+      {routes::patientAppointments, [](const std::any&) -> QWidget* { return appointmentHistoryPage(); }},
+      {routes::passwordResetMethod, [](const std::any&) -> QWidget* { return new PasswordResetMethodScreen(); }},
+      {routes::passwordResetInput,
+       [](const std::any& arguments) -> QWidget* {
+         return new PasswordResetInputScreen(std::any_cast<QString>(arguments));
+       }},
+      {routes::passwordResetVerify,
+       [](const std::any& arguments) -> QWidget* {
+         const auto& code = std::any_cast<const PasswordResetCodeArguments&>(arguments);
+         return new PasswordResetVerifyScreen(code.method, code.identifier);
+       }},
+      {routes::passwordResetNew,
+       [](const std::any& arguments) -> QWidget* {
+         return new PasswordResetNewScreen(std::any_cast<QString>(arguments));
        }},
   };
 }

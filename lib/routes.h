@@ -18,6 +18,14 @@ inline const QString splash = QStringLiteral("/");
 inline const QString signIn = QStringLiteral("Login");
 inline const QString patientDashboard = QStringLiteral("PatientDashboard");
 inline const QString searchDetail = QStringLiteral("SearchDetail");
+inline const QString patientAppointments = QStringLiteral("PatientAppointments");
+// Password reset, one page on another above the sign-in page. Arguments: none; the
+// method ("email" or "sms") as a QString; PasswordResetCodeArguments; the reset token
+// as a QString.
+inline const QString passwordResetMethod = QStringLiteral("PasswordResetMethod");
+inline const QString passwordResetInput = QStringLiteral("PasswordResetInput");
+inline const QString passwordResetVerify = QStringLiteral("PasswordResetVerify");
+inline const QString passwordResetNew = QStringLiteral("PasswordResetNew");
 }  // namespace routes
 
 // What the "SearchDetail" page is opened with: the detail reply (its doctor, else its
