@@ -4,7 +4,9 @@
 
 #include "detail-fixture.h"
 
+#include "screens/appointments/patientAppointmentsView.h"
 #include "screens/detail/detail-cards.h"
+#include "widgets/appointment-card.h"
 #include "widgets/jsonViewer.h"
 #include "widgets/keyboard-shortcuts.h"
 #include "widgets/small-widgets.h"
@@ -268,4 +270,23 @@ TEST_F(DetailFixture, InspectorRefreshFetchesTheShownRecord) {
   // A failed request gives the inspector nothing new.
   serveDetail(Json{{"error", "gone"}}, 404);
   EXPECT_ANY_THROW(run(page->shortcuts()->onRefreshData()));
+}
+
+TEST_F(DetailFixture, AppointmentHistoryCardsOpenTheDetailPage) {
+  QWidget* history = Routes::push(navigator, routes::patientAppointments);
+  auto* page = qobject_cast<PatientAppointmentsPage*>(history);
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return page->state() != PatientAppointmentsPage::State::loading; }));
+  ASSERT_EQ(page->state(), PatientAppointmentsPage::State::loaded);
+  AppointmentCard* card = nullptr;
+  for (AppointmentCard* candidate : page->findChildren<AppointmentCard*>())
+    if (!card && candidate->providerTappable()) card = candidate;
+  ASSERT_NE(card, nullptr);
+  Json doctor = doctorDetail("P2001");
+  doctor["provider_id"] = card->doctor().providerId.toStdString();
+  serveDetail(detailReply(doctor));
+  ASSERT_TRUE(card->openProvider("Appointments"));
+  ASSERT_TRUE(waitUntil([&] { return topDetail() != nullptr; }));
+  EXPECT_EQ(topDetail()->id(), card->doctor().providerId);
+  EXPECT_EQ(topDetail()->returnLabel, "Appointments");
 }
