@@ -3,6 +3,8 @@
 #include "screens/appointments/patientAppointmentsView.h"
 #include "screens/brand-selector/brand_selector.h"
 #include "screens/dashboard/dashboard_page.h"
+#include "screens/detail/detail-cards.h"
+#include "screens/detail/searchDetail.h"
 #include "screens/password-reset/password-reset-input-screen.h"
 #include "screens/password-reset/password-reset-method-screen.h"
 #include "screens/password-reset/password-reset-new-screen.h"
@@ -25,7 +27,7 @@ QWidget* appointmentHistoryPage() {
   PatientAppointmentsCallbacks callbacks;
   callbacks.close = [](QWidget* context) { webContext().returnToDashboard(context); };
   callbacks.openDetail = [](QWidget* context, const SearchBase& record, const QString& returnLabel) {
-    webContext().launchDetail(context, record, returnLabel);
+    openDetailPage(context, record, returnLabel);
   };
   FetchAppointments fetch = []() -> QCoro::Task<PatientAppointments> {
     PatientService service = webContext().patientService();
@@ -45,6 +47,15 @@ QHash<QString, Routes::Factory> appRoutes() {
        [](const std::any& arguments) -> QWidget* {
          const auto* onBrandChosen = std::any_cast<std::function<void()>>(&arguments);
          return new BrandSelectorScreen(onBrandChosen ? *onBrandChosen : std::function<void()>());
+       }},
+      {routes::searchDetail,
+       [](const std::any& arguments) -> QWidget* {
+         const auto& detail = std::any_cast<const SearchDetailArguments&>(arguments);
+         if (detail.response && detail.response->doctor)
+           return new SearchDetail(*detail.response->doctor, detail.response, detail.returnLabel);
+         if (detail.response && detail.response->location)
+           return new SearchDetail(*detail.response->location, detail.response, detail.returnLabel);
+         throw std::runtime_error("Invalid response from detail service");
        }},
       {routes::patientAppointments, [](const std::any&) -> QWidget* { return appointmentHistoryPage(); }},
       {routes::passwordResetMethod, [](const std::any&) -> QWidget* { return new PasswordResetMethodScreen(); }},

@@ -5,10 +5,12 @@
 
 #include <any>
 #include <functional>
+#include <memory>
 
 namespace corvane {
 
 class Navigator;
+class SearchDetailServiceResponse;
 
 // The names of the app's pages.
 namespace routes {
@@ -17,6 +19,7 @@ inline const QString signIn = QStringLiteral("Login");
 inline const QString patientDashboard = QStringLiteral("PatientDashboard");
 // Arguments: std::function<void()>, run after a brand was chosen (the sign-in form's refill).
 inline const QString brandSelector = QStringLiteral("BrandSelector");
+inline const QString searchDetail = QStringLiteral("SearchDetail");
 inline const QString patientAppointments = QStringLiteral("PatientAppointments");
 // Password reset, one page on another above the sign-in page. Arguments: none; the
 // method ("email" or "sms") as a QString; PasswordResetCodeArguments; the reset token
@@ -26,6 +29,13 @@ inline const QString passwordResetInput = QStringLiteral("PasswordResetInput");
 inline const QString passwordResetVerify = QStringLiteral("PasswordResetVerify");
 inline const QString passwordResetNew = QStringLiteral("PasswordResetNew");
 }  // namespace routes
+
+// What the "SearchDetail" page is opened with: the detail reply (its doctor, else its
+// location, is shown) and the label of the page it returns to.
+struct SearchDetailArguments {
+  std::shared_ptr<const SearchDetailServiceResponse> response;
+  QString returnLabel;
+};
 
 // The routes table: a page factory per route name. Pages open other pages by name,
 // so no page includes the page it leads to.

@@ -1,11 +1,14 @@
 #include "webContext.h"
 
 #include "models/patient-model.h"
+#include "models/searchDoctors-model.h"
+#include "models/searchLocations-model.h"
 #include "models/searchOptions-model.h"
 #include "net/http-client.h"
 #include "routes.h"
 #include "utilities/app-log.h"
 #include "widgets/navigator.h"
+#include "widgets/small-widgets.h"
 #include "widgets/snackbar.h"
 
 #include <QPointer>
@@ -115,12 +118,89 @@ void WebContext::launchSearch(QWidget* context) {
   clog.info("Get Care: the provider search (\"Provider Search\") is not available in this version");
 }
 
-void WebContext::launchDetail(QWidget* context, const SearchBase& record, const QString& returnLabel) {
-  Q_UNUSED(context);
-  Q_UNUSED(record);
-  // The provider detail page is not part of this version.
-  clog.info("Detail: the provider detail page (\"SearchDetail\") is not available in this version, from " +
-            returnLabel);
+QCoro::Task<SearchDetailServiceResponse> WebContext::loadDetail(QString id) {
+  SearchDetailService service([] { return webContext().environment().apiBaseUrl(); }, std::make_shared<HttpClient>());
+  auto load = service.getSearchDetail(SearchDetailServiceParameters(id, -118.18131, 33.78091, true));
+  co_return co_await std::move(load);
+}
+
+QCoro::Task<void> WebContext::launchDetail(QWidget* context, const SearchBase& doctorOrLocation, QString returnLabel) {
+  // What the record names is read before anything is awaited: the caller's record
+  // may be gone by the time the reply arrives.
+  QString kind;
+  QString category = QStringLiteral("Location");
+  QString id;
+  QString label;
+  if (const auto* doctor = dynamic_cast<const Doctor*>(&doctorOrLocation)) {
+    kind = category = QStringLiteral("Doctor");
+    id = doctor->providerId;
+    label = doctor->wholeName;
+  } else if (const auto* location = dynamic_cast<const Location*>(&doctorOrLocation)) {
+    kind = QStringLiteral("Location");
+    id = location->locationId;
+    label = location->name;
+  } else if (const auto* doctorLocation = dynamic_cast<const DoctorLocation*>(&doctorOrLocation)) {
+    kind = QStringLiteral("DoctorLocation");
+    if (!doctorLocation->locationId) throw std::invalid_argument("DoctorLocation without a location ID");
+    id = *doctorLocation->locationId;
+    label = doctorLocation->locationName();
+  } else if (const auto* provider = dynamic_cast<const LocationProvider*>(&doctorOrLocation)) {
+    kind = QStringLiteral("LocationProvider");
+    if (!provider->providerId) throw std::invalid_argument("LocationProvider without a provider ID");
+    if (!provider->name.wholeName) throw std::invalid_argument("LocationProvider without a whole name");
+    id = *provider->providerId;
+    label = *provider->name.wholeName;
+  } else {
+    throw std::invalid_argument("Invalid type for doctorOrLocation");
+  }
+  clog.info("Selected " + kind + "(" + category + "): " + id + ": " + label);
+
+  std::shared_ptr<bool> loading = detailLoading_;
+  if (*loading) {
+    clog.info("A detail page is already opening; " + id + " is not opened");
+    co_return;
+  }
+  Navigator* navigator = navigatorOf(context);
+  if (!navigator) throw std::runtime_error("Invalid context");
+  QPointer<QWidget> opener(context);
+  QPointer<Navigator> pages(navigator);
+  QPointer<QWidget> loadingPage(new LoadingScreen("Loading details for " + label + "...", "Loading..."));
+  navigator->push(loadingPage, routes::searchDetail);
+  *loading = true;
+
+  std::shared_ptr<SearchDetailServiceResponse> response;
+  QString failure;
+  try {
+    auto load = loadDetail(id);
+    SearchDetailServiceResponse fetched = co_await std::move(load);
+    response = std::make_shared<SearchDetailServiceResponse>(std::move(fetched));
+    if (!response->doctor && !response->location) failure = QStringLiteral("Invalid response from detail service");
+  } catch (const std::exception& e) {
+    clog.exceptionError("Error loading detail for " + id + ": " + errorText(e), e, StackTrace::current());
+    failure = QStringLiteral("Invalid response from detail service");
+  }
+  *loading = false;
+  // `this` is not used from here on: the reply may arrive after the context was reset.
+
+  // The loading page was closed meanwhile (sign-out, back to the dashboard): the
+  // reply is dropped.
+  if (!loadingPage || !pages || pages->top() != loadingPage) {
+    clog.info("Detail for " + id + " arrived after its page had closed");
+    co_return;
+  }
+  if (failure.isEmpty()) {
+    try {
+      Routes::pushReplacement(loadingPage, routes::searchDetail, std::any(SearchDetailArguments{response, returnLabel}));
+      co_return;
+    } catch (const std::exception& e) {
+      clog.exceptionError("Error opening the detail page for " + id + ": " + errorText(e), e, StackTrace::current());
+      failure = errorText(e);
+    }
+  }
+  clog.error("Detail for " + id + " not shown: " + failure);
+  pages->pop();
+  QWidget* shown = opener && Navigator::isMounted(opener) ? opener.data() : static_cast<QWidget*>(pages.data());
+  WebContext::showSnackbar(shown, failure);
 }
 
 void WebContext::showSnackbar(QWidget* context, const QString& message) { Snackbar::show(context, message); }

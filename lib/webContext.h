@@ -4,6 +4,7 @@
 #include "platform/device-info.h"
 #include "services/biometric-auth-service.h"
 #include "services/patient-service.h"
+#include "services/searchDetail-service.h"
 #include "session/app-preferences.h"
 #include "session/auth-session.h"
 #include "session/environment.h"
@@ -22,8 +23,8 @@ namespace corvane {
 
 class HttpClient;
 class Patient;
-class SearchOptions;
 class SearchBase;
+class SearchOptions;
 
 // The process-wide context: it owns the session objects (the environment, the auth
 // session and the patient context) and keeps the app's navigation operations. Its
@@ -106,9 +107,18 @@ class WebContext {
   void returnToDashboard(QWidget* context);
   // Opens the provider search.
   void launchSearch(QWidget* context);
-  // Opens the detail page of a doctor or a location; `returnLabel` names the page it
-  // was opened from.
-  void launchDetail(QWidget* context, const SearchBase& record, const QString& returnLabel);
+  // Opens the detail page of a directory record: a Doctor, Location, DoctorLocation or
+  // LocationProvider (any other record throws "Invalid type for doctorOrLocation" and
+  // opens nothing). A loading page shows while the detail is fetched; once it has
+  // arrived the page "SearchDetail" takes its place, with `returnLabel` naming the
+  // page to return to. A request that fails or does not read closes the loading page
+  // and shows its error on the opening page. While one detail is loading, another
+  // call opens nothing. Completes when the page is shown (or the request failed).
+  QCoro::Task<void> launchDetail(QWidget* context, const SearchBase& doctorOrLocation, QString returnLabel);
+  // The detail service's reply for a provider or location ID (from the fixed
+  // reference point, metadata included).
+  QCoro::Task<SearchDetailServiceResponse> loadDetail(QString id);
+  bool isDetailLoading() const { return *detailLoading_; }
   // Signs out: clears the tokens, forgets the patient, reloads the preferences,
   // announces the sign-out (the sign-in screen resets itself) and returns to the first
   // page (when `context` is still shown).
@@ -116,6 +126,9 @@ class WebContext {
   // Shows a red notice for 2 s on the context's window.
   static void showSnackbar(QWidget* context, const QString& message);
 
+ private:
+  // Shared with a running launchDetail, which may outlive this context.
+  std::shared_ptr<bool> detailLoading_ = std::make_shared<bool>(false);
 };
 
 // The one web context, created at first use.

@@ -228,4 +228,14 @@ QString cleanAddress(const QString& text) {
 }
 }  // namespace StringExtensions
 
+namespace ElementExtensions {
+QString toStringHTML(const HtmlElement& element) {
+  QString tag = "<" + element.localName;
+  for (const auto& [name, value] : element.attributes) tag += " " + name + "=\"" + value + "\"";
+  if (!element.classList.isEmpty()) tag += " class=\"" + element.classList.join(' ') + "\"";
+  tag += ">";
+  return "calculated: " + tag + " | outerHtml: " + element.outerHtml;
+}
+}  // namespace ElementExtensions
+
 }  // namespace corvane

@@ -4,8 +4,12 @@
 
 #include <QColor>
 #include <QDateTime>
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <QTimeZone>
+
+#include <utility>
 
 class QWidget;
 
@@ -88,5 +92,23 @@ namespace StringExtensions {
 // Line breaks for " - ", " – " (en dash) and the two characters "/n".
 QString cleanAddress(const QString& text);
 }  // namespace StringExtensions
+
+// One element of a parsed HTML document, as far as its debug text needs it: the local
+// name, the attributes in document order, the class names and the outer HTML as the
+// parser serialises it.
+struct HtmlElement {
+  QString localName;
+  QList<std::pair<QString, QString>> attributes;
+  QStringList classList;
+  QString outerHtml;
+};
+
+namespace ElementExtensions {
+// "calculated: " + the rebuilt opening tag + " | outerHtml: " + the outer HTML. The
+// rebuilt tag is "<" + local name, then ` name="value"` for each attribute in order
+// (values copied as they are), then ` class="..."` with the class names when there
+// are any, then ">". For log lines only.
+QString toStringHTML(const HtmlElement& element);
+}  // namespace ElementExtensions
 
 }  // namespace corvane

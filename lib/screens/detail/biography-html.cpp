@@ -1,0 +1,477 @@
+#include "biography-html.h"
+
+#include "platform/link-launcher.h"
+
+#include <QHash>
+#include <QSet>
+#include <QUrl>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace corvane {
+
+namespace {
+
+// Elements written out as they are (with the allowed attributes only).
+const QSet<QString>& keptElements() {
+  static const QSet<QString> names = {
+      "html", "body",  "div",     "p",     "br",    "hr",    "span",  "a",     "b",     "strong", "i",
+      "em",   "u",     "s",       "strike", "del",  "ins",   "sub",   "sup",   "small", "big",    "code",
+      "pre",  "blockquote", "q",  "cite",  "abbr",  "mark",  "address", "center", "h1", "h2",    "h3",
+      "h4",   "h5",    "h6",      "ul",    "ol",    "li",    "dl",    "dt",    "dd",    "table",  "thead",
+      "tbody", "tfoot", "tr",     "td",    "th",    "caption"};
+  return names;
+}
+
+// Elements dropped together with everything inside them.
+const QSet<QString>& droppedElements() {
+  static const QSet<QString> names = {
+      "script", "style",   "iframe",  "frame",   "frameset", "object", "embed",  "applet", "noscript",
+      "noembed", "noframes", "template", "svg",   "math",     "audio",  "video",  "canvas", "img",
+      "image",  "picture", "source",  "track",   "map",      "area",   "link",   "meta",   "base",
+      "head",   "title",   "input",   "button",  "select",   "textarea", "option", "optgroup", "datalist",
+      "param",  "dialog",  "portal",  "xmp",     "plaintext", "basefont", "bgsound", "keygen", "slot",
+      "form"};
+  return names;
+}
+
+// Elements whose content the tokenizer reads as raw text up to their end tag.
+const QSet<QString>& rawTextElements() {
+  static const QSet<QString> names = {"script",  "style",    "textarea", "title",    "xmp",
+                                      "iframe",  "noembed",  "noframes", "noscript"};
+  return names;
+}
+
+const QSet<QString>& voidElements() {
+  static const QSet<QString> names = {"area",  "base",  "br",   "col",     "embed",   "hr",    "img",
+                                      "input", "link",  "meta", "param",   "source",  "track", "wbr",
+                                      "basefont", "bgsound", "frame", "keygen", "image"};
+  return names;
+}
+
+// Elements that close an open paragraph when they start.
+const QSet<QString>& closesParagraph() {
+  static const QSet<QString> names = {"address", "blockquote", "center", "div", "dl", "h1", "h2", "h3", "h4",
+                                      "h5", "h6", "hr", "ol", "p", "pre", "table", "ul"};
+  return names;
+}
+
+bool isAsciiLetter(QChar c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isSpace(QChar c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+struct Node {
+  enum class Kind { root, element, text };
+  Kind kind = Kind::root;
+  QString name;
+  QList<std::pair<QString, QString>> attributes;
+  QString text;
+  std::vector<std::unique_ptr<Node>> children;
+};
+
+struct StartTag {
+  QString name;
+  QList<std::pair<QString, QString>> attributes;
+  bool selfClosing = false;
+};
+
+class Parser {
+ public:
+  Parser(const BiographyHtmlLimits& limits, BiographyHtml::Result& result) : limits_(limits), result_(result) {
+    stack_.push_back(&root_);
+  }
+
+  Node& root() { return root_; }
+
+  void parse(const QString& s) {
+    const qsizetype n = s.size();
+    qsizetype i = 0;
+    while (i < n) {
+      if (s[i] != '<') {
+        qsizetype end = s.indexOf('<', i);
+        if (end < 0) end = n;
+        text(BiographyHtml::decodeEntities(QStringView(s).mid(i, end - i)));
+        i = end;
+        continue;
+      }
+      if (QStringView(s).mid(i, 4) == u"<!--") {
+        const qsizetype end = s.indexOf(QStringLiteral("-->"), i + 4);
+        i = end < 0 ? n : end + 3;
+        continue;
+      }
+      const QChar next = i + 1 < n ? s[i + 1] : QChar();
+      if (next == '/' && i + 2 < n && isAsciiLetter(s[i + 2])) {
+        qsizetype j = i + 2;
+        const QString name = readName(s, j);
+        const qsizetype close = s.indexOf('>', j);
+        if (close < 0) break;  // an end tag cut off by the end of the text
+        i = close + 1;
+        endTag(name);
+        continue;
+      }
+      if (isAsciiLetter(next)) {
+        qsizetype j = i + 1;
+        StartTag tag;
+        if (!readStartTag(s, j, tag)) break;  // a tag cut off by the end of the text
+        i = j;
+        if (rawTextElements().contains(tag.name)) {
+          // The content up to the element's end tag is not markup; it is dropped.
+          const qsizetype end = s.indexOf(QStringLiteral("</") + tag.name, i, Qt::CaseInsensitive);
+          const qsizetype close = end < 0 ? -1 : s.indexOf('>', end);
+          i = close < 0 ? n : close + 1;
+          ++result_.elementCount;
+          if (dropStack_.isEmpty()) result_.droppedElements << tag.name;
+          continue;
+        }
+        if (tag.name == u"plaintext") {
+          result_.droppedElements << tag.name;
+          break;
+        }
+        startTag(std::move(tag));
+        continue;
+      }
+      if (next == '!' || next == '?' || next == '/') {
+        // A declaration, processing instruction or broken end tag: skipped.
+        const qsizetype end = s.indexOf('>', i + 1);
+        i = end < 0 ? n : end + 1;
+        continue;
+      }
+      text(QStringLiteral("<"));
+      ++i;
+    }
+  }
+
+ private:
+  static QString readName(const QString& s, qsizetype& j) {
+    const qsizetype start = j;
+    while (j < s.size() && !isSpace(s[j]) && s[j] != '/' && s[j] != '>') ++j;
+    return s.mid(start, j - start).toLower();
+  }
+
+  // Reads a start tag from just after "<"; false when the text ends inside it.
+  static bool readStartTag(const QString& s, qsizetype& j, StartTag& tag) {
+    const qsizetype n = s.size();
+    tag.name = readName(s, j);
+    while (true) {
+      while (j < n && (isSpace(s[j]) || s[j] == '/')) {
+        if (s[j] == '/' && j + 1 < n && s[j + 1] == '>') tag.selfClosing = true;
+        ++j;
+      }
+      if (j >= n) return false;
+      if (s[j] == '>') {
+        ++j;
+        return true;
+      }
+      const qsizetype nameStart = j;
+      ++j;  // a name may begin with "="
+      while (j < n && !isSpace(s[j]) && s[j] != '/' && s[j] != '>' && s[j] != '=') ++j;
+      const QString name = s.mid(nameStart, j - nameStart).toLower();
+      while (j < n && isSpace(s[j])) ++j;
+      QString value;
+      if (j < n && s[j] == '=') {
+        ++j;
+        while (j < n && isSpace(s[j])) ++j;
+        if (j >= n) return false;
+        if (s[j] == '"' || s[j] == '\'') {
+          const QChar quote = s[j];
+          const qsizetype end = s.indexOf(quote, j + 1);
+          if (end < 0) return false;
+          value = BiographyHtml::decodeEntities(QStringView(s).mid(j + 1, end - j - 1));
+          j = end + 1;
+        } else {
+          const qsizetype start = j;
+          while (j < n && !isSpace(s[j]) && s[j] != '>') ++j;
+          value = BiographyHtml::decodeEntities(QStringView(s).mid(start, j - start));
+        }
+      }
+      bool seen = false;
+      for (const auto& [existing, v] : tag.attributes) seen = seen || existing == name;
+      if (!seen && tag.attributes.size() < 64) tag.attributes.push_back({name, value});
+    }
+  }
+
+  Node* current() { return stack_.back(); }
+
+  void text(const QString& value) {
+    if (value.isEmpty() || !dropStack_.isEmpty()) return;
+    Node* parent = current();
+    if (!parent->children.empty() && parent->children.back()->kind == Node::Kind::text) {
+      parent->children.back()->text += value;
+      return;
+    }
+    auto node = std::make_unique<Node>();
+    node->kind = Node::Kind::text;
+    node->text = value;
+    parent->children.push_back(std::move(node));
+  }
+
+  void startTag(StartTag tag) {
+    if (result_.elementCount >= limits_.maxElements) {
+      result_.truncated = true;
+      return;
+    }
+    ++result_.elementCount;
+    const bool isVoid = voidElements().contains(tag.name) || tag.selfClosing;
+    if (!dropStack_.isEmpty()) {
+      // Inside dropped content: only the nesting is followed, to find its end.
+      if (!isVoid && dropStack_.size() < limits_.maxElements) dropStack_.push_back(tag.name);
+      return;
+    }
+    if (droppedElements().contains(tag.name)) {
+      result_.droppedElements << tag.name;
+      if (!isVoid) dropStack_.push_back(tag.name);
+      return;
+    }
+    if (!keptElements().contains(tag.name)) return;  // unknown: its text stays where it is
+
+    closeImplied(tag.name);
+    if (static_cast<int>(stack_.size()) - 1 >= limits_.maxDepth) {
+      result_.truncated = true;
+      return;
+    }
+    auto node = std::make_unique<Node>();
+    node->kind = Node::Kind::element;
+    node->name = tag.name;
+    node->attributes = std::move(tag.attributes);
+    Node* raw = node.get();
+    current()->children.push_back(std::move(node));
+    if (!voidElements().contains(tag.name)) stack_.push_back(raw);
+  }
+
+  void popTo(qsizetype index) { stack_.resize(static_cast<size_t>(index)); }
+
+  // Closes what the start of `name` ends: an open paragraph, a list item, a cell.
+  void closeImplied(const QString& name) {
+    if (closesParagraph().contains(name) && current()->name == u"p") stack_.pop_back();
+    auto closeOpen = [this](const QSet<QString>& targets, const QSet<QString>& boundaries) {
+      for (qsizetype k = static_cast<qsizetype>(stack_.size()) - 1; k > 0; --k) {
+        const QString& open = stack_[static_cast<size_t>(k)]->name;
+        if (targets.contains(open)) {
+          popTo(k);
+          return;
+        }
+        if (boundaries.contains(open)) return;
+      }
+    };
+    if (name == u"li") closeOpen({"li"}, {"ul", "ol", "table"});
+    if (name == u"dt" || name == u"dd") closeOpen({"dt", "dd"}, {"dl", "table"});
+    if (name == u"td" || name == u"th") closeOpen({"td", "th"}, {"tr", "table"});
+    if (name == u"tr") closeOpen({"tr"}, {"table"});
+    if (name.size() == 2 && name[0] == 'h' && name[1] >= '1' && name[1] <= '6') {
+      const QString& open = current()->name;
+      if (open.size() == 2 && open[0] == 'h' && open[1] >= '1' && open[1] <= '6') stack_.pop_back();
+    }
+  }
+
+  void endTag(const QString& name) {
+    if (!dropStack_.isEmpty()) {
+      const qsizetype at = dropStack_.lastIndexOf(name);
+      if (at >= 0) dropStack_.resize(at);
+      return;
+    }
+    if (name == u"br") {
+      startTag(StartTag{QStringLiteral("br"), {}, true});
+      return;
+    }
+    for (qsizetype k = static_cast<qsizetype>(stack_.size()) - 1; k > 0; --k) {
+      if (stack_[static_cast<size_t>(k)]->name == name) {
+        popTo(k);
+        return;
+      }
+    }
+  }
+
+  const BiographyHtmlLimits& limits_;
+  BiographyHtml::Result& result_;
+  Node root_;
+  std::vector<Node*> stack_;
+  QStringList dropStack_;
+};
+
+// The attributes an element keeps: a link's allowed target, and class names.
+QList<std::pair<QString, QString>> keptAttributes(const Node& node, QStringList& refused) {
+  QList<std::pair<QString, QString>> kept;
+  for (const auto& [name, value] : node.attributes) {
+    if (name == u"class") {
+      kept.push_back({name, value.simplified()});
+    } else if (name == u"href" && node.name == u"a") {
+      const QString target = value.trimmed();
+      if (LinkLauncher::isAllowed(QUrl(target, QUrl::StrictMode)))
+        kept.push_back({name, target});
+      else
+        refused << target;
+    }
+  }
+  return kept;
+}
+
+class Writer {
+ public:
+  Writer(const HtmlStyleHook& hook, const BiographyHtmlLimits& limits, BiographyHtml::Result& result)
+      : hook_(hook), limits_(limits), result_(result) {}
+
+  void writeChildren(const Node& node, QString& out) {
+    for (const auto& child : node.children) write(*child, out);
+  }
+
+ private:
+  void write(const Node& node, QString& out) {
+    if (node.kind == Node::Kind::text) {
+      out += BiographyHtml::escapeText(node.text);
+      return;
+    }
+    QStringList refused;
+    const auto attributes = keptAttributes(node, refused);
+    result_.refusedLinks << refused;
+    if (node.name == u"a" && std::none_of(attributes.begin(), attributes.end(),
+                                          [](const auto& attribute) { return attribute.first == u"href"; })) {
+      // A link without an allowed target is plain text.
+      writeChildren(node, out);
+      return;
+    }
+    HtmlStyleOverrides overrides;
+    if (hook_) overrides = hook_(describe(node, attributes));
+    openTag(node.name, attributes, overrides, out);
+    if (voidElements().contains(node.name)) return;
+    writeChildren(node, out);
+    out += "</" + node.name + ">";
+  }
+
+  static void openTag(const QString& name, const QList<std::pair<QString, QString>>& attributes,
+                      const HtmlStyleOverrides& overrides, QString& out) {
+    out += '<' + name;
+    for (const auto& [key, value] : attributes) out += ' ' + key + "=\"" + BiographyHtml::escapeAttribute(value) + '"';
+    if (!overrides.isEmpty()) {
+      QStringList declarations;
+      for (const auto& [property, value] : overrides) declarations << property + ": " + value;
+      out += " style=\"" + BiographyHtml::escapeAttribute(declarations.join("; ")) + '"';
+    }
+    out += '>';
+  }
+
+  // The element's outer HTML as written here, cut at the description length.
+  static void outer(const Node& node, QString& out, qsizetype limit) {
+    if (out.size() >= limit) return;
+    if (node.kind == Node::Kind::text) {
+      out += BiographyHtml::escapeText(node.text.left(limit - out.size()));
+      return;
+    }
+    QStringList ignored;
+    openTag(node.name, keptAttributes(node, ignored), {}, out);
+    if (voidElements().contains(node.name)) return;
+    for (const auto& child : node.children) {
+      outer(*child, out, limit);
+      if (out.size() >= limit) return;
+    }
+    out += "</" + node.name + ">";
+  }
+
+  HtmlElement describe(const Node& node, const QList<std::pair<QString, QString>>& attributes) const {
+    HtmlElement element;
+    element.localName = node.name;
+    element.attributes = attributes;
+    for (const auto& [key, value] : attributes)
+      if (key == u"class") element.classList = value.split(' ', Qt::SkipEmptyParts);
+    outer(node, element.outerHtml, limits_.maxDescriptionLength);
+    if (element.outerHtml.size() >= limits_.maxDescriptionLength) {
+      element.outerHtml.truncate(limits_.maxDescriptionLength);
+      element.outerHtml += QChar(0x2026);
+    }
+    return element;
+  }
+
+  const HtmlStyleHook& hook_;
+  const BiographyHtmlLimits& limits_;
+  BiographyHtml::Result& result_;
+};
+
+const QHash<QString, QString>& namedEntities() {
+  static const QHash<QString, QString> table = {
+      {"amp", "&"},        {"lt", "<"},         {"gt", ">"},         {"quot", "\""},      {"apos", "'"},
+      {"nbsp", "\u00a0"},  {"copy", "\u00a9"},  {"reg", "\u00ae"},   {"trade", "\u2122"}, {"hellip", "\u2026"},
+      {"mdash", "\u2014"}, {"ndash", "\u2013"}, {"lsquo", "\u2018"}, {"rsquo", "\u2019"}, {"ldquo", "\u201c"},
+      {"rdquo", "\u201d"}, {"bull", "\u2022"},  {"middot", "\u00b7"}, {"deg", "\u00b0"},  {"eacute", "\u00e9"},
+      {"egrave", "\u00e8"}, {"aacute", "\u00e1"}, {"iacute", "\u00ed"}, {"oacute", "\u00f3"}, {"uacute", "\u00fa"},
+      {"ntilde", "\u00f1"}, {"uuml", "\u00fc"}, {"ouml", "\u00f6"}, {"auml", "\u00e4"}, {"ccedil", "\u00e7"},
+      {"shy", "\u00ad"},   {"times", "\u00d7"}, {"frac12", "\u00bd"}, {"sect", "\u00a7"}, {"para", "\u00b6"}};
+  return table;
+}
+
+}  // namespace
+
+QString BiographyHtml::escapeText(const QString& text) {
+  QString out;
+  out.reserve(text.size());
+  for (const QChar c : text) {
+    if (c == '&') out += QStringLiteral("&amp;");
+    else if (c == '<') out += QStringLiteral("&lt;");
+    else if (c == '>') out += QStringLiteral("&gt;");
+    else out += c;
+  }
+  return out;
+}
+
+QString BiographyHtml::escapeAttribute(const QString& value) {
+  QString out = escapeText(value);
+  out.replace('"', QStringLiteral("&quot;"));
+  return out;
+}
+
+QString BiographyHtml::decodeEntities(QStringView text) {
+  if (!text.contains('&')) return text.toString();
+  QString out;
+  out.reserve(text.size());
+  const qsizetype n = text.size();
+  for (qsizetype i = 0; i < n; ++i) {
+    if (text[i] != '&') {
+      out += text[i];
+      continue;
+    }
+    const qsizetype semicolon = text.indexOf(';', i + 1);
+    if (semicolon < 0 || semicolon - i > 32) {
+      out += text[i];
+      continue;
+    }
+    const QStringView body = text.mid(i + 1, semicolon - i - 1);
+    if (body.startsWith('#')) {
+      bool ok = false;
+      const bool hex = body.size() > 1 && (body[1] == 'x' || body[1] == 'X');
+      uint code = hex ? body.mid(2).toUInt(&ok, 16) : body.mid(1).toUInt(&ok, 10);
+      if (!ok) {
+        out += text[i];
+        continue;
+      }
+      if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) code = 0xFFFD;
+      const char32_t c = static_cast<char32_t>(code);
+      out += QString::fromUcs4(&c, 1);
+      i = semicolon;
+      continue;
+    }
+    const auto found = namedEntities().constFind(body.toString());
+    if (found == namedEntities().constEnd()) {
+      out += text[i];
+      continue;
+    }
+    out += *found;
+    i = semicolon;
+  }
+  return out;
+}
+
+BiographyHtml::Result BiographyHtml::sanitize(const QString& html, const HtmlStyleHook& styleHook,
+                                              BiographyHtmlLimits limits) {
+  Result result;
+  QString input = html;
+  if (input.size() > limits.maxInputLength) {
+    input.truncate(limits.maxInputLength);
+    result.truncated = true;
+  }
+  Parser parser(limits, result);
+  parser.parse(input);
+  Writer writer(styleHook, limits, result);
+  writer.writeChildren(parser.root(), result.html);
+  return result;
+}
+
+}  // namespace corvane

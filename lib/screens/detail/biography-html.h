@@ -1,0 +1,56 @@
+#pragma once
+
+// A provider's or location's biography is an HTML fragment written by the server.
+// Before it is shown it is parsed and written out again with only what the
+// biography view shows safely: formatting, lists, tables and links that the link
+// launcher allows. Scripts, styles, frames, embedded objects, images, media and form
+// controls are dropped with their content; links to anything but http, https, mailto
+// and tel lose their target; every other attribute is dropped. Unknown elements
+// keep their text. What comes out loads nothing and runs nothing.
+
+#include "utilities/extensions.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <utility>
+
+namespace corvane {
+
+// How much of a biography is read.
+struct BiographyHtmlLimits {
+  qsizetype maxInputLength = 2 * 1024 * 1024;  // characters; the rest is not read
+  int maxDepth = 48;                           // deeper elements keep only their text
+  int maxElements = 20000;                     // later tags are dropped, their text kept
+  qsizetype maxDescriptionLength = 300;        // outer HTML handed to the style hook
+};
+
+// Style overrides of one element, e.g. {"color", "#ffffff"}: written as its style
+// attribute, in order.
+using HtmlStyleOverrides = QList<std::pair<QString, QString>>;
+// Asked once per element that is shown, in document order.
+using HtmlStyleHook = std::function<HtmlStyleOverrides(const HtmlElement& element)>;
+
+class BiographyHtml {
+ public:
+  struct Result {
+    QString html;                 // the document to show
+    QStringList droppedElements;  // names of the elements dropped with their content, in order
+    QStringList refusedLinks;     // link targets that were taken off their links
+    int elementCount = 0;         // elements read (shown or not)
+    bool truncated = false;       // a limit cut the document short
+  };
+
+  // Parses `html` and writes out what may be shown, with the hook's overrides.
+  static Result sanitize(const QString& html, const HtmlStyleHook& styleHook = {}, BiographyHtmlLimits limits = {});
+
+  // Text for an HTML text node and for an attribute value.
+  static QString escapeText(const QString& text);
+  static QString escapeAttribute(const QString& value);
+  // Decodes character references (&amp;, &#233;, &#xE9;, the common named ones).
+  static QString decodeEntities(QStringView text);
+};
+
+}  // namespace corvane

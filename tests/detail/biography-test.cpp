@@ -1,0 +1,199 @@
+// The biography: the element description for the style hook, the cleaned document,
+// the sheet that shows it and the links it refuses.
+
+#include "detail-fixture.h"
+
+#include "screens/detail/biography-html.h"
+#include "screens/detail/biography-sheet.h"
+#include "utilities/extensions.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFragment>
+
+using namespace corvane;
+using namespace corvane::testing;
+
+namespace {
+
+QString clean(const QString& html) { return BiographyHtml::sanitize(html).html; }
+
+// The anchors of a text document, in order.
+QStringList anchorsOf(const QTextDocument* document) {
+  QStringList anchors;
+  for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+    for (auto it = block.begin(); !it.atEnd(); ++it)
+      if (it.fragment().charFormat().isAnchor()) anchors << it.fragment().charFormat().anchorHref();
+  anchors.removeDuplicates();
+  return anchors;
+}
+
+}  // namespace
+
+TEST(ElementDescription, RebuildsTheOpeningTag) {
+  HtmlElement div{"div", {{"class", "bioBody main"}, {"id", "x"}}, {"bioBody", "main"}, "<div class=\"bioBody main\" id=\"x\">Hi</div>"};
+  EXPECT_EQ(ElementExtensions::toStringHTML(div),
+            "calculated: <div class=\"bioBody main\" id=\"x\" class=\"bioBody main\"> | outerHtml: "
+            "<div class=\"bioBody main\" id=\"x\">Hi</div>");
+  HtmlElement li{"li", {}, {}, "<li>One</li>"};
+  EXPECT_EQ(ElementExtensions::toStringHTML(li), "calculated: <li> | outerHtml: <li>One</li>");
+  // Values are copied as they are.
+  HtmlElement a{"a", {{"href", "https://x.example/?a=1&b=\"2\""}}, {}, ""};
+  EXPECT_EQ(ElementExtensions::toStringHTML(a), "calculated: <a href=\"https://x.example/?a=1&b=\"2\"\"> | outerHtml: ");
+}
+
+TEST(BiographyHtml, KeepsFormattingAndDropsWhatCouldLoadOrRun) {
+  struct Case {
+    const char* name;
+    QString input;
+    QString expected;
+  };
+  const Case cases[] = {
+      {"formatting", "<p>Dr. <b>Okafor</b> <i>listens</i>.</p><ul><li>One<li>Two</ul>",
+       "<p>Dr. <b>Okafor</b> <i>listens</i>.</p><ul><li>One</li><li>Two</li></ul>"},
+      {"script", "<p>a<script>alert('x')</script>b</p><SCRIPT src=x.js></SCRIPT>", "<p>ab</p>"},
+      {"style and iframe", "<style>p{background:url(http://x/)}</style><iframe src=\"https://evil\">fallback</iframe>t",
+       "t"},
+      {"images and media",
+       "<img src=\"https://x/a.png\" onerror=\"alert(1)\"><svg><image href=\"x\"/><text>s</text></svg>"
+       "<video src=v><source src=s></video><picture><img src=p></picture>ok",
+       "ok"},
+      {"objects and forms", "<object data=x><embed src=y>fb</object><form><input value=v><button>b</button>f</form>z",
+       "z"},
+      {"links", "<a href=\"https://example.org/x?a=1&amp;b=2\">web</a> <a href=\"javascript:alert(1)\">js</a> "
+                "<a href=\" JaVaScRiPt:alert(1)\">js2</a> <a href=\"mailto:dr@example.org\">mail</a> "
+                "<a href=\"data:text/html,x\">data</a> <a href=\"/relative\">rel</a> <a href=\"tel:+15625550142\">tel</a>",
+       "<a href=\"https://example.org/x?a=1&amp;b=2\">web</a> js js2 "
+       "<a href=\"mailto:dr@example.org\">mail</a> data rel <a href=\"tel:+15625550142\">tel</a>"},
+      {"attributes", "<p style=\"color:red\" onclick=\"x()\" class=\"a  b\" id=i>t</p>", "<p class=\"a b\">t</p>"},
+      {"text is escaped", "a &lt;b&gt; &amp; &#60;script&#62; &copy; <unknown>u</unknown> 1 < 2",
+       "a &lt;b&gt; &amp; &lt;script&gt; \u00a9 u 1 &lt; 2"},
+      {"comments and declarations", "<!DOCTYPE html><!-- <script>x</script> -->t<?php x ?>", "t"},
+      {"attribute breaking out", "<p class='x\"><script>y</script>'>l</p><a href='https://e.example/\"><b>'>m</a>",
+       "<p class=\"x&quot;&gt;&lt;script&gt;y&lt;/script&gt;\">l</p>m"},
+      {"unclosed tag at the end", "<p>t</p><a href=\"https://x", "<p>t</p>"},
+      {"stray end tags", "</div></p>t</b>", "t"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(clean(c.input), c.expected);
+  }
+}
+
+TEST(BiographyHtml, ReportsWhatItDroppedAndRefused) {
+  const auto result = BiographyHtml::sanitize(
+      "<img src=a><script>x</script><a href=\"javascript:void(0)\">j</a><iframe></iframe><a href=\"https://ok.example\">o</a>");
+  EXPECT_EQ(result.droppedElements, QStringList({"img", "script", "iframe"}));
+  EXPECT_EQ(result.refusedLinks, QStringList({"javascript:void(0)"}));
+  EXPECT_FALSE(result.truncated);
+}
+
+TEST(BiographyHtml, LimitsDepthAndSize) {
+  QString deep;
+  for (int i = 0; i < 5000; ++i) deep += "<div>";
+  deep += "text";
+  const auto nested = BiographyHtml::sanitize(deep);
+  EXPECT_TRUE(nested.truncated);
+  EXPECT_TRUE(nested.html.contains("text"));
+  EXPECT_LE(nested.html.count("<div>"), BiographyHtmlLimits{}.maxDepth);
+
+  QString many;
+  for (int i = 0; i < 30000; ++i) many += "<b>x</b>";
+  const auto wide = BiographyHtml::sanitize(many);
+  EXPECT_TRUE(wide.truncated);
+  EXPECT_EQ(wide.html.count("<b>"), BiographyHtmlLimits{}.maxElements);
+  EXPECT_EQ(wide.html.count('x'), 30000);  // the text stays
+}
+
+TEST_F(DetailFixture, BiographyDocumentCarriesThePageColours) {
+  Json d = doctorDetail("P2001");
+  d["attributes"]["bio_html"] = "<p>About <a href=\"https://www.tallowmere.example/\">me</a></p><ul><li>One</li></ul>";
+  SearchDetail* page = open(detailReply(d));
+  EXPECT_EQ(page->bioHTML(),
+            "<html><body style=\"zoom:2\"><style>a {color:black; text-decoration: none;}</style><div class=bioBody>"
+            "<p>About <a href=\"https://www.tallowmere.example/\">me</a></p><ul><li>One</li></ul></div></body></html>");
+  LogCapture log;
+  const QString document = page->biographyDocument();
+  const auto colors = AppConfig::colors();
+  const QString background = HexColor::toHex(colors->backgroundColor);
+  const QString text = HexColor::toHex(colors->textColor);
+  const QString link = HexColor::toHex(colors->linkColor);
+  EXPECT_EQ(document, "<html><body><div class=\"bioBody\" style=\"background-color: " + background + "; color: " + text +
+                          "\"><p>About <a href=\"https://www.tallowmere.example/\" style=\"color: " + link +
+                          "; text-decoration-color: " + link + "; text-decoration: underline\">me</a></p><ul>"
+                          "<li style=\"color: " + text + "\">One</li></ul></div></body></html>");
+  EXPECT_TRUE(log.logged("element: calculated: <div class=\"bioBody\" class=\"bioBody\"> | outerHtml: <div class=\"bioBody\"><p>"));
+  EXPECT_TRUE(log.logged("element: calculated: <li> | outerHtml: <li>One</li>"));
+}
+
+TEST_F(DetailFixture, SheetShowsTheBiographyAndOpensOnlyAllowedLinks) {
+  Json d = doctorDetail("P2001");
+  d["attributes"]["bio_html"] =
+      "<p>Profile: <a href=\"https://www.tallowmere.example/doctors/maya\">page</a>, "
+      "<a href=\"javascript:alert(document.cookie)\">click</a>, <a href=\"file:///etc/passwd\">file</a></p>"
+      "<img src=\"https://tracker.example/pixel.png\"><img src=\"file:///etc/hosts\">"
+      "<iframe src=\"https://evil.example\"></iframe><script>alert(1)</script>"
+      "<p style=\"background-image:url(https://tracker.example/bg.png)\">end</p>";
+  SearchDetail* page = open(detailReply(d));
+  LogCapture log;
+  QWidget* readMore = page->findChild<QWidget*>("ReadMore");
+  ASSERT_NE(readMore, nullptr);
+  QTest::mouseClick(readMore, Qt::LeftButton, {}, QPoint(5, readMore->height() / 2));
+  ASSERT_NE(page->biographySheet(), nullptr);
+  BiographySheet* sheet = page->biographySheet();
+  EXPECT_TRUE(log.logged("Read more tapped - Viewing bioHTML"));
+  waitUntil([&] { return sheet->panel()->x() == sheet->width() - sheet->sheetWidth(); }, 2000);
+  EXPECT_EQ(sheet->sheetWidth(), std::lround(1000 / 1.4));
+  EXPECT_EQ(sheet->panel()->height(), page->height());
+
+  BiographyView* view = sheet->view();
+  const QString plain = view->toPlainText();
+  EXPECT_TRUE(plain.contains("Profile: page, click, file"));
+  EXPECT_TRUE(plain.contains("end"));
+  EXPECT_FALSE(plain.contains("alert"));
+  EXPECT_EQ(anchorsOf(view->document()), QStringList({"https://www.tallowmere.example/doctors/maya"}));
+  EXPECT_FALSE(view->document()->toHtml().contains("tracker.example"));
+  EXPECT_FALSE(view->document()->toHtml().contains("<img"));
+  EXPECT_TRUE(view->refusedResources().isEmpty());
+  // Even asked directly, the view loads nothing.
+  EXPECT_FALSE(view->loadResource(QTextDocument::ImageResource, QUrl("file:///etc/hosts")).isValid());
+
+  EXPECT_TRUE(run(view->openLink(QUrl("https://www.tallowmere.example/doctors/maya"))));
+  EXPECT_FALSE(run(view->openLink(QUrl("javascript:alert(1)"))));
+  EXPECT_FALSE(run(view->openLink(QUrl("file:///etc/passwd"))));
+  EXPECT_EQ(platform->launchedUrls, QStringList({"https://www.tallowmere.example/doctors/maya"}));
+
+  // A tap outside the sheet closes it.
+  QPointer<BiographySheet> guard(sheet);
+  QTest::mouseClick(sheet, Qt::LeftButton, {}, QPoint(20, 200));
+  waitUntil([&] { return guard.isNull(); }, 2000);
+  EXPECT_TRUE(guard.isNull());
+}
+
+TEST_F(DetailFixture, MegabyteBiographyWithHostileMarkup) {
+  QString bio;
+  const QString chunk =
+      "<p>Caring for patients <b>since 2008</b>. <a href=\"javascript:alert(1)\">x</a>"
+      "<img src=\"https://tracker.example/p.png\"><script>steal()</script><iframe src=\"https://e.example\"></iframe></p>";
+  while (bio.size() < 1024 * 1024) bio += chunk;
+  Json d = doctorDetail("P2001");
+  d["attributes"]["bio_html"] = bio.toStdString();
+  SearchDetail* page = open(detailReply(d));
+  EXPECT_TRUE(page->hasBio());
+  QElapsedTimer timer;
+  timer.start();
+  clog.setSink([](const QString&) {});
+  page->openBiography();
+  clog.resetSink();
+  const qint64 elapsed = timer.elapsed();
+  ASSERT_NE(page->biographySheet(), nullptr);
+  BiographyView* view = page->biographySheet()->view();
+  EXPECT_TRUE(view->toPlainText().contains("Caring for patients since 2008."));
+  EXPECT_FALSE(view->toPlainText().contains("steal"));
+  EXPECT_TRUE(anchorsOf(view->document()).isEmpty());
+  EXPECT_TRUE(view->refusedResources().isEmpty());
+  EXPECT_LT(elapsed, 20000);
+  RecordProperty("open_ms", static_cast<int>(elapsed));
+}
