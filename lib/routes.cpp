@@ -1,6 +1,7 @@
 #include "routes.h"
 
 #include "screens/dashboard/dashboard_page.h"
+#include "screens/scheduling/scheduleAppointment.h"
 #include "screens/signin/login_responsive.h"
 #include "screens/splash/splash.h"
 #include "webContext.h"
@@ -20,6 +21,8 @@ QHash<QString, Routes::Factory> appRoutes() {
       {routes::signIn,
        [](const std::any&) -> QWidget* { return new AppLoginResponsive(webContext().packageInfo()); }},
       {routes::patientDashboard, [](const std::any&) -> QWidget* { return new PatientDashboardPage(); }},
+      {routes::scheduleAppointment,
+       [](const std::any& arguments) -> QWidget* { return ScheduleAppointmentPage::fromArguments(arguments); }},
   };
 }
 

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "models/providerSchedule-model.h"
+#include "models/searchDoctors-model.h"
+
 #include <QString>
 #include <QWidget>
 
 #include <any>
 #include <functional>
+#include <optional>
 
 namespace corvane {
 
@@ -15,7 +19,17 @@ namespace routes {
 inline const QString splash = QStringLiteral("/");
 inline const QString signIn = QStringLiteral("Login");
 inline const QString patientDashboard = QStringLiteral("PatientDashboard");
+// Booking an appointment with a doctor. Arguments: the doctor (a Doctor in its detail
+// form, with its practising locations), or ScheduleAppointmentArguments.
+inline const QString scheduleAppointment = QStringLiteral("ScheduleAppointment");
 }  // namespace routes
+
+// The arguments of the page "ScheduleAppointment": the doctor and, when the opener has
+// fetched it already, the doctor's schedule (without one the page fetches it).
+struct ScheduleAppointmentArguments {
+  Doctor doctor;
+  std::optional<ProviderScheduleResponse> scheduleResponse;
+};
 
 // The routes table: a page factory per route name. Pages open other pages by name,
 // so no page includes the page it leads to.
