@@ -39,31 +39,9 @@ class SchedulingSteps : public ::testing::Test {
     return out;
   }
 
-  // Opens a step's drop-down and taps its entry.
-  void chooseInDropdown(ProviderScheduling* page, const QString& name, int index) {
-    auto* dropdown = shown<CardDropdown>(page, name);
-    ASSERT_NE(dropdown, nullptr) << name.toStdString();
-    QTest::mouseClick(dropdown, Qt::LeftButton);
-    ASSERT_NE(dropdown->menu(), nullptr);
-    QWidget* entry = dropdown->menuItem(index);
-    ASSERT_NE(entry, nullptr);
-    QTest::mouseClick(entry, Qt::LeftButton);
-    ASSERT_TRUE(settled(page));
-  }
-
-  void tapSlot(ProviderScheduling* page, const QString& text) {
-    for (QAbstractButton* b : page->findChildren<QAbstractButton*>()) {
-      if (b->objectName().startsWith("timeSlot: ") && b->isVisibleTo(page) && b->accessibleName() == text) {
-        QTest::mouseClick(b, Qt::LeftButton);
-        ASSERT_TRUE(settled(page));
-        return;
-      }
-    }
-    FAIL() << "no time " << text.toStdString();
-  }
-
   std::shared_ptr<FakePlatform> platform;
   FixedClock clock;
+  LogCapture quiet;
   std::unique_ptr<Window> window;
 };
 

@@ -19,7 +19,9 @@
 #include "patient-routes.h"
 #include "sample-settings.h"
 #include "schedule-routes.h"
+#include "screens/scheduling/cardDropdown.h"
 #include "screens/scheduling/providerScheduling.h"
+#include "screens/scheduling/timeSlotViews.h"
 #include "utilities/color-theme.h"
 #include "webContext.h"
 #include "widgets/common-widgets.h"
@@ -30,6 +32,7 @@
 #include <QTimeZone>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -182,6 +185,8 @@ class Window {
   Window(QWidget* content, int width, int height = 900) : host(std::make_unique<QWidget>()) {
     auto* layout = new QVBoxLayout(host.get());
     layout->setContentsMargins(0, 0, 0, 0);
+    // Any size, also one narrower than the content wants.
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
     layout->addWidget(content);
     host->resize(width, height);
     host->show();
@@ -228,6 +233,41 @@ inline QStringList slotTexts(QWidget* root) {
   return out;
 }
 
+// Opens a step's drop-down and taps its entry.
+inline void chooseInDropdown(ProviderScheduling* page, const QString& name, int index) {
+  auto* dropdown = shown<CardDropdown>(page, name);
+  ASSERT_NE(dropdown, nullptr) << name.toStdString();
+  QTest::mouseClick(dropdown, Qt::LeftButton);
+  ASSERT_NE(dropdown->menu(), nullptr);
+  QWidget* entry = dropdown->menuItem(index);
+  ASSERT_NE(entry, nullptr);
+  QTest::mouseClick(entry, Qt::LeftButton);
+  ASSERT_TRUE(settled(page));
+}
+
+// The visible cell of a time.
+inline QAbstractButton* slotCell(ProviderScheduling* page, const QString& text) {
+  for (QAbstractButton* b : page->findChildren<QAbstractButton*>())
+    if (b->objectName().startsWith("timeSlot: ") && b->isVisibleTo(page) && b->accessibleName() == text) return b;
+  return nullptr;
+}
+
+inline void tapSlot(ProviderScheduling* page, const QString& text) {
+  QAbstractButton* cell = slotCell(page, text);
+  ASSERT_NE(cell, nullptr) << "no time " << text.toStdString();
+  QTest::mouseClick(cell, Qt::LeftButton);
+  ASSERT_TRUE(settled(page));
+}
+
+// Takes the first entry of every drop-down until the date-and-time step shows.
+inline void walkToTimes(ProviderScheduling* page) {
+  for (const char* name : {"body.department.dropdown", "body.specialty.dropdown", "body.visitType.dropdown"}) {
+    auto* dropdown = shown<CardDropdown>(page, name);
+    if (dropdown && dropdown->currentIndex() < 0) chooseInDropdown(page, name, 0);
+  }
+  ASSERT_TRUE(page->selections().canDisplayStep(ScheduleStep::timeSlot));
+}
+
 // The sample back end with sign-in, patient, directory and schedule routes; the app's
 // platform faked and the API pointing at it.
 class SchedulingServer : public SampleServerFixture {
@@ -245,7 +285,6 @@ class SchedulingServer : public SampleServerFixture {
 
   // Signs the sample patient in and loads the record.
   bool signInAndLoad() {
-    LogCapture quiet;
     if (!run(webContext().login(settings.userName, settings.password))) return false;
     if (!run(webContext().initializePatientContext())) return false;
     server.clearJournal();
