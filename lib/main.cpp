@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCoroTimer>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -157,7 +158,14 @@ QWidget* makeConfigurationErrorPage() {
   inner->addWidget(content);
   inner->addSpacing(24);
   inner->addWidget(exit, 0, Qt::AlignRight);
-  outer->addWidget(dialog, 0, Qt::AlignHCenter);
+  // Centred by stretches, not by alignment: an aligned item gets its plain size hint,
+  // which leaves out the second line of the wrapped message, while the layouts give
+  // the dialog the height its width needs.
+  auto* row = new QHBoxLayout();
+  row->addStretch();
+  row->addWidget(dialog);
+  row->addStretch();
+  outer->addLayout(row);
   outer->addStretch();
   return page;
 }

@@ -1,5 +1,6 @@
 #include "routes.h"
 
+#include "screens/appointments/patientAppointmentsView.h"
 #include "screens/dashboard/dashboard_page.h"
 #include "screens/scheduling/scheduleAppointment.h"
 #include "screens/signin/login_responsive.h"
@@ -15,12 +16,28 @@ namespace corvane {
 
 namespace {
 
+// The appointment history of the signed-in patient, fetched anew.
+QWidget* appointmentHistoryPage() {
+  PatientAppointmentsCallbacks callbacks;
+  callbacks.close = [](QWidget* context) { webContext().returnToDashboard(context); };
+  callbacks.openDetail = [](QWidget* context, const SearchBase& record, const QString& returnLabel) {
+    webContext().launchDetail(context, record, returnLabel);
+  };
+  FetchAppointments fetch = []() -> QCoro::Task<PatientAppointments> {
+    PatientService service = webContext().patientService();
+    auto call = service.getPatientAppointments();
+    co_return co_await std::move(call);
+  };
+  return new PatientAppointmentsPage(webContext().patient(), std::move(fetch), std::move(callbacks));
+}
+
 QHash<QString, Routes::Factory> appRoutes() {
   return {
       {routes::splash, [](const std::any&) -> QWidget* { return new SplashScreen(); }},
       {routes::signIn,
        [](const std::any&) -> QWidget* { return new AppLoginResponsive(webContext().packageInfo()); }},
       {routes::patientDashboard, [](const std::any&) -> QWidget* { return new PatientDashboardPage(); }},
+      {routes::patientAppointments, [](const std::any&) -> QWidget* { return appointmentHistoryPage(); }},
       {routes::scheduleAppointment,
        [](const std::any& arguments) -> QWidget* { return ScheduleAppointmentPage::fromArguments(arguments); }},
   };

@@ -19,6 +19,7 @@ namespace routes {
 inline const QString splash = QStringLiteral("/");
 inline const QString signIn = QStringLiteral("Login");
 inline const QString patientDashboard = QStringLiteral("PatientDashboard");
+inline const QString patientAppointments = QStringLiteral("PatientAppointments");
 // Booking an appointment with a doctor. Arguments: the doctor (a Doctor in its detail
 // form, with its practising locations), or ScheduleAppointmentArguments.
 inline const QString scheduleAppointment = QStringLiteral("ScheduleAppointment");

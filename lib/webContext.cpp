@@ -96,6 +96,14 @@ void WebContext::launchSearch(QWidget* context) {
   clog.info("Get Care: the provider search (\"Provider Search\") is not available in this version");
 }
 
+void WebContext::launchDetail(QWidget* context, const SearchBase& record, const QString& returnLabel) {
+  Q_UNUSED(context);
+  Q_UNUSED(record);
+  // The provider detail page is not part of this version.
+  clog.info("Detail: the provider detail page (\"SearchDetail\") is not available in this version, from " +
+            returnLabel);
+}
+
 void WebContext::showSnackbar(QWidget* context, const QString& message) { Snackbar::show(context, message); }
 
 }  // namespace corvane

@@ -23,6 +23,7 @@ namespace corvane {
 class HttpClient;
 class Patient;
 class SearchOptions;
+class SearchBase;
 
 // The process-wide context: it owns the session objects (the environment, the auth
 // session and the patient context) and keeps the app's navigation operations. Its
@@ -105,6 +106,9 @@ class WebContext {
   void returnToDashboard(QWidget* context);
   // Opens the provider search.
   void launchSearch(QWidget* context);
+  // Opens the detail page of a doctor or a location; `returnLabel` names the page it
+  // was opened from.
+  void launchDetail(QWidget* context, const SearchBase& record, const QString& returnLabel);
   // Signs out: clears the tokens, forgets the patient, reloads the preferences,
   // announces the sign-out (the sign-in screen resets itself) and returns to the first
   // page (when `context` is still shown).

@@ -106,7 +106,9 @@ TEST_F(DashboardFixture, ViewAllAsksForTheAppointmentHistory) {
   auto* viewAll = header->findChild<QAbstractButton*>("ViewAllButton");
   ASSERT_TRUE(viewAll);
   viewAll->click();
-  EXPECT_EQ(countEntries(capture, kHistory), 1);
+  // The history page is pushed by its route.
+  EXPECT_EQ(navigator->topName(), "PatientAppointments");
+  navigator->pop();
   // The other headers have no "View all".
   EXPECT_EQ(all("ViewAllButton").size(), 1);
   // Appointment cards react to taps without effect.
@@ -115,7 +117,6 @@ TEST_F(DashboardFixture, ViewAllAsksForTheAppointmentHistory) {
   openDashboard(1000);
   tap(one("DashboardAppointmentCard"));
   EXPECT_EQ(navigator->depth(), 2);
-  EXPECT_EQ(countEntries(capture, kHistory), 1);
 }
 
 TEST_F(DashboardFixture, SignOutReturnsToTheFirstPage) {

@@ -52,6 +52,8 @@ QString text(const Json& slide, const char* key) {
 
 QLabel* makeLabel(const QString& content, const QString& style, Qt::Alignment align = Qt::AlignHCenter) {
   auto* label = new QLabel(content);
+  // Brand texts come from the downloaded document: never read as markup.
+  label->setTextFormat(Qt::PlainText);
   label->setStyleSheet(style);
   label->setAlignment(align);
   label->setWordWrap(true);
@@ -504,9 +506,14 @@ void AppLoginResponsive::arrange() {
 
 void AppLoginResponsive::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  const bool wasPhone = layout_ != Layout::wide;
-  arrange();
-  if (wasPhone != (layout_ != Layout::wide)) hero_->refresh(layout_ != Layout::wide);
+  // An event handler: nothing may be thrown back into the event loop.
+  try {
+    const bool wasPhone = layout_ != Layout::wide;
+    arrange();
+    if (wasPhone != (layout_ != Layout::wide)) hero_->refresh(layout_ != Layout::wide);
+  } catch (const std::exception& e) {
+    clog.exceptionError("Error laying out the sign-in page", e);
+  }
   checkBiometricAvailability();
 }
 
@@ -596,12 +603,13 @@ QCoro::Task<void> AppLoginResponsive::_performLogin() {
       showMessage("Password is required");
       co_return;
     }
-    auto login = webContext().login(userName, password);
-    const bool ok = co_await std::move(login);
+    auto login = webContext().loginWithOutcome(userName, password);
+    const SignInOutcome outcome = co_await std::move(login);
     if (!self) co_return;
-    if (!ok) {
+    if (outcome != SignInOutcome::signedIn) {
       setBusy(false);
-      showMessage("Invalid email address or password");
+      // A refusal is the only failure that is about the credentials.
+      showMessage(signInFailureMessage(outcome));
       co_return;
     }
   }
@@ -645,16 +653,18 @@ QCoro::Task<void> AppLoginResponsive::_performBiometricLogin() {
     }
     co_return;
   }
-  showMessage("Authentication failed. Please login with password.");
-  // Only a refusal by the server switches biometric sign-in off; a network failure
-  // leaves it on for the next try.
-  if (outcome == SignInOutcome::refused) {
-    auto disable = _biometricService.disableBiometric();
-    co_await std::move(disable);
-    if (!self) co_return;
-    _isBiometricAvailable = false;
-    biometricButton_->setVisible(false);
+  // Only a refusal by the server switches biometric sign-in off; any other failure
+  // says what happened and leaves it on for the next try.
+  if (outcome != SignInOutcome::refused) {
+    showMessage(signInFailureMessage(outcome));
+    co_return;
   }
+  showMessage("Authentication failed. Please login with password.");
+  auto disable = _biometricService.disableBiometric();
+  co_await std::move(disable);
+  if (!self) co_return;
+  _isBiometricAvailable = false;
+  biometricButton_->setVisible(false);
 }
 
 }  // namespace corvane
