@@ -56,8 +56,8 @@ class Booking : public ::testing::Test {
     EXPECT_EQ(dialog->outcome(), expected);
     bool finished = false;
     QObject::connect(page, &ProviderScheduling::bookingFinished, page, [&] { finished = true; });
-    auto* close = shown<QPushButton>(dialog, "ScheduleDialog.close");
-    if (!close) return false;
+    QPushButton* close = nullptr;
+    if (!waitUntil([&] { return (close = shown<QPushButton>(dialog, "ScheduleDialog.close")) != nullptr; })) return false;
     close->click();
     return waitUntil([&] { return finished; }, 10000) && settled(page);
   }

@@ -187,6 +187,7 @@ void ScheduleAppointmentPage::showContent(QWidget* content) {
   }
   content_ = content;
   layout()->addWidget(content);
+  if (isVisible()) content->show();  // at once, not with the next turn of the event loop
 }
 
 void ScheduleAppointmentPage::closePage() {

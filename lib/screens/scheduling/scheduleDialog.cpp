@@ -140,6 +140,7 @@ void ScheduleDialog::showContent() {
   }
   content_ = fresh;
   layout()->addWidget(fresh);
+  if (isVisible()) fresh->show();  // at once, not with the next turn of the event loop
 }
 
 QWidget* ScheduleDialog::dialogContent() {
