@@ -7,6 +7,7 @@
 #include "widgets/cards.h"
 
 #include <QScrollBar>
+#include <QTableView>
 
 using namespace corvane;
 using namespace corvane::testing;
@@ -88,6 +89,23 @@ TEST_F(TimeSlotStep, OnlyDaysWithTimesAheadCanBeChosen) {
   EXPECT_EQ(slotTexts(page), QStringList({"9:00 AM PST", "3:00 PM PST"}));
   EXPECT_EQ(labelTexts(page, "body.timeSlot.focusedDay"), QStringList{"Tuesday 3/12"});
   EXPECT_TRUE(log.logged("Selected day: 2024-03-12"));
+
+  // The arrow keys move on to the next day with times, across days without.
+  auto keyOnCalendar = [&](Qt::Key key) {
+    auto* grid = calendar(page)->findChild<QTableView*>("qt_calendar_calendarview");
+    ASSERT_NE(grid, nullptr);
+    QTest::keyClick(grid, key);
+    settled(page);
+  };
+  keyOnCalendar(Qt::Key_Right);
+  EXPECT_EQ(page->selections().focusedDay(), QDate(2024, 3, 14));
+  keyOnCalendar(Qt::Key_Left);
+  EXPECT_EQ(page->selections().focusedDay(), QDate(2024, 3, 12));
+  keyOnCalendar(Qt::Key_Up);  // a week back stops at the first day, 3/8
+  EXPECT_EQ(page->selections().focusedDay(), QDate(2024, 3, 8));
+  keyOnCalendar(Qt::Key_Right);
+  EXPECT_EQ(page->selections().focusedDay(), QDate(2024, 3, 12));
+  EXPECT_EQ(calendar(page)->calendar()->selectedDate(), QDate(2024, 3, 12));
 
   // The midnight time belongs to its own day.
   tapSlot(page, "3:00 PM PST");

@@ -3,12 +3,14 @@
 #include "utilities/app-config.h"
 #include "widgets/icons.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
 #include <QPainter>
 #include <QTableView>
 #include <QTextCharFormat>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -169,26 +171,56 @@ TimeSlotCalendar::TimeSlotCalendar(TimeSlotCalendarDays days, QWidget* parent)
   connect(previous_, &QToolButton::clicked, this, &TimeSlotCalendar::showPreviousMonth);
   connect(next_, &QToolButton::clicked, this, &TimeSlotCalendar::showNextMonth);
   connect(calendar_, &QCalendarWidget::currentPageChanged, this, &TimeSlotCalendar::pageChanged);
-  // A tap or a key moves the calendar's selection: an enabled day is chosen, any other
-  // move is undone.
-  connect(calendar_, &QCalendarWidget::selectionChanged, this, [this] {
-    if (reverting_) return;
-    const QDate day = calendar_->selectedDate();
-    if (day == days_.focusedDay) return;
-    if (isEnabledDay(day)) {
-      emit daySelected(day);
-      return;
-    }
-    reverting_ = true;
-    const QDate page = shownMonth();
-    calendar_->setSelectedDate(days_.focusedDay);
-    calendar_->setCurrentPage(page.year(), page.month());
-    reverting_ = false;
-  });
+  // A tap or a key moves the calendar's selection: an enabled day is chosen, a tap on
+  // any other day is undone, a key moves on to the next day with times.
+  connect(calendar_, &QCalendarWidget::selectionChanged, this, &TimeSlotCalendar::selectionMoved);
+  if (auto* grid = calendar_->findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview")))
+    grid->viewport()->installEventFilter(this);
   pageChanged();
 }
 
 QCalendarWidget* TimeSlotCalendar::calendar() const { return calendar_; }
+
+void TimeSlotCalendar::selectionMoved() {
+  if (reverting_) return;
+  const QDate day = calendar_->selectedDate();
+  if (day == days_.focusedDay) return;
+  if (isEnabledDay(day)) {
+    emit daySelected(day);
+    return;
+  }
+  if (!pointerDown_ && days_.focusedDay.isValid()) {
+    const int step = day > days_.focusedDay ? 1 : -1;
+    for (QDate next = day; next.isValid() && next >= days_.firstDay && next <= days_.lastDay;
+         next = next.addDays(step)) {
+      if (isEnabledDay(next)) {
+        emit daySelected(next);
+        return;
+      }
+    }
+  }
+  reverting_ = true;
+  const QDate page = shownMonth();
+  calendar_->setSelectedDate(days_.focusedDay);
+  calendar_->setCurrentPage(page.year(), page.month());
+  reverting_ = false;
+}
+
+bool TimeSlotCalendar::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+      pointerDown_ = true;
+      break;
+    case QEvent::MouseButtonRelease:
+      // Still a tap while the release is handled.
+      QTimer::singleShot(0, this, [this] { pointerDown_ = false; });
+      break;
+    default:
+      break;
+  }
+  return QWidget::eventFilter(watched, event);
+}
 
 bool TimeSlotCalendar::isEnabledDay(const QDate& day) const {
   if (!day.isValid()) return false;

@@ -53,7 +53,8 @@ class TimeSlotCalendar : public QWidget {
   // The day's cell in the calendar's grid, in this widget's coordinates (an empty
   // rectangle when the day is not shown).
   QRect dayRect(const QDate& day) const;
-  // A tap on a day: reports an enabled day, leaves the focus alone for any other.
+  // A tap on a day: reports an enabled day, leaves the focus alone for any other. The
+  // arrow keys move to the next day with times in their direction.
   void chooseDay(const QDate& day);
   QCalendarWidget* calendar() const;
 
@@ -64,6 +65,8 @@ class TimeSlotCalendar : public QWidget {
   class View;
   void showMonth(int year, int month);
   void pageChanged();
+  void selectionMoved();
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
   TimeSlotCalendarDays days_;
   View* calendar_;
@@ -71,6 +74,7 @@ class TimeSlotCalendar : public QWidget {
   QToolButton* previous_;
   QToolButton* next_;
   bool reverting_ = false;
+  bool pointerDown_ = false;  // a tap is under way (not a key)
 };
 
 // One start time: a box in the background colour, or in the accent colour when it is
