@@ -179,8 +179,13 @@ QCoro::Task<void> main() {
     co_await webContext().loadBrandsWithUpdates();
     // 3.
     Brands& brands = webContext().brands();
-    // 4. The default brand is made current at every start.
-    if (BrandPtr defaultBrand = brands.findById(kDefaultBrandId)) webContext().environment().setCurrentBrand(defaultBrand);
+    // 4. The default brand is made current, unless the brand chosen in the brand
+    // selector was restored and is still offered there.
+    if (BrandPtr defaultBrand = brands.findById(kDefaultBrandId)) {
+      const BrandPtr restored = brands.currentBrand();
+      const bool keepChoice = restored && restored != defaultBrand && restored->enabled && brands.shouldShowBrandSelector();
+      if (!keepChoice) webContext().environment().setCurrentBrand(defaultBrand);
+    }
     // 5.
     try {
       co_await defaultProfileImages().loadDefaultProfileImages();
@@ -201,9 +206,9 @@ QCoro::Task<void> main() {
     clog.info("App started: " + brand->productName + " " + packageInfo.version + "-" + packageInfo.buildNumber);
     const QString environment = co_await webContext().environment().environment();
     clog.info("Flavor: " + kDefaultBrandId + ", Environment: " + environment);
-    // 11.-12.
-    const QStringList hosts = brand->apiHostList();
-    const QString url = hosts.isEmpty() ? defaultServicesEndpoint() : hosts.first();
+    // 11.-12. The brand's chosen API host while the brand still offers it, else its first.
+    auto chooseHost = webContext().environment().startupApiHost(brand);
+    const QString url = co_await std::move(chooseHost);
     clog.info("API URL: " + url);
     webContext().environment().setApiBaseUrl(url);
     // 13.-14.

@@ -1,7 +1,12 @@
 #include "routes.h"
 
 #include "screens/appointments/patientAppointmentsView.h"
+#include "screens/brand-selector/brand_selector.h"
 #include "screens/dashboard/dashboard_page.h"
+#include "screens/password-reset/password-reset-input-screen.h"
+#include "screens/password-reset/password-reset-method-screen.h"
+#include "screens/password-reset/password-reset-new-screen.h"
+#include "screens/password-reset/password-reset-verify-screen.h"
 #include "screens/scheduling/scheduleAppointment.h"
 #include "screens/signin/login_responsive.h"
 #include "screens/splash/splash.h"
@@ -37,7 +42,26 @@ QHash<QString, Routes::Factory> appRoutes() {
       {routes::signIn,
        [](const std::any&) -> QWidget* { return new AppLoginResponsive(webContext().packageInfo()); }},
       {routes::patientDashboard, [](const std::any&) -> QWidget* { return new PatientDashboardPage(); }},
+      {routes::brandSelector,
+       [](const std::any& arguments) -> QWidget* {
+         const auto* onBrandChosen = std::any_cast<std::function<void()>>(&arguments);
+         return new BrandSelectorScreen(onBrandChosen ? *onBrandChosen : std::function<void()>());
+       }},
       {routes::patientAppointments, [](const std::any&) -> QWidget* { return appointmentHistoryPage(); }},
+      {routes::passwordResetMethod, [](const std::any&) -> QWidget* { return new PasswordResetMethodScreen(); }},
+      {routes::passwordResetInput,
+       [](const std::any& arguments) -> QWidget* {
+         return new PasswordResetInputScreen(std::any_cast<QString>(arguments));
+       }},
+      {routes::passwordResetVerify,
+       [](const std::any& arguments) -> QWidget* {
+         const auto& code = std::any_cast<const PasswordResetCodeArguments&>(arguments);
+         return new PasswordResetVerifyScreen(code.method, code.identifier);
+       }},
+      {routes::passwordResetNew,
+       [](const std::any& arguments) -> QWidget* {
+         return new PasswordResetNewScreen(std::any_cast<QString>(arguments));
+       }},
       {routes::scheduleAppointment,
        [](const std::any& arguments) -> QWidget* { return ScheduleAppointmentPage::fromArguments(arguments); }},
   };

@@ -121,16 +121,9 @@ QCoro::Task<void> BrandsService::downloadAsset(BrandPtr brand, QString key, QStr
     auto call = client.get(url);
     const HttpResponse response = co_await std::move(call);
     if (response.statusCode == 200) {
-      // The download time is recorded only for a file that was written whole.
-      bool saved = false;
-      try {
-        auto save = self._saveAssetToFile(brand, key, response.body);
-        co_await std::move(save);
-        saved = true;
-      } catch (const std::exception&) {
-        // printed by _saveAssetToFile
-      }
-      if (saved) {
+      // The download time is recorded only once the file is written whole.
+      auto save = self._saveAssetToFile(brand, key, response.body);
+      if (co_await std::move(save)) {
         auto record = self._updateAssetMetadata(brand, key);
         co_await std::move(record);
       }
@@ -143,7 +136,7 @@ QCoro::Task<void> BrandsService::downloadAsset(BrandPtr brand, QString key, QStr
   }
 }
 
-QCoro::Task<void> BrandsService::_saveAssetToFile(BrandPtr brand, QString key, QByteArray bytes) {
+QCoro::Task<bool> BrandsService::_saveAssetToFile(BrandPtr brand, QString key, QByteArray bytes) {
   try {
     if (!isSafePathComponent(brand->id) || !isSafePathComponent(key)) {
       throw std::runtime_error("brand id or asset key is not a plain name");
@@ -155,10 +148,11 @@ QCoro::Task<void> BrandsService::_saveAssetToFile(BrandPtr brand, QString key, Q
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
       throw std::runtime_error(file.errorString().toStdString());
     }
+    co_return true;
   } catch (const std::exception& e) {
     printLine("Error saving asset to file: " + errorText(e));
-    throw;
   }
+  co_return false;
 }
 
 QCoro::Task<void> BrandsService::_updateAssetMetadata(BrandPtr brand, QString key) {
