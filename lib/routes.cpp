@@ -9,6 +9,7 @@
 #include "screens/password-reset/password-reset-method-screen.h"
 #include "screens/password-reset/password-reset-new-screen.h"
 #include "screens/password-reset/password-reset-verify-screen.h"
+#include "screens/scheduling/scheduleAppointment.h"
 #include "screens/signin/login_responsive.h"
 #include "screens/splash/splash.h"
 #include "webContext.h"
@@ -72,6 +73,8 @@ QHash<QString, Routes::Factory> appRoutes() {
        [](const std::any& arguments) -> QWidget* {
          return new PasswordResetNewScreen(std::any_cast<QString>(arguments));
        }},
+      {routes::scheduleAppointment,
+       [](const std::any& arguments) -> QWidget* { return ScheduleAppointmentPage::fromArguments(arguments); }},
   };
 }
 

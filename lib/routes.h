@@ -1,11 +1,15 @@
 #pragma once
 
+#include "models/providerSchedule-model.h"
+#include "models/searchDoctors-model.h"
+
 #include <QString>
 #include <QWidget>
 
 #include <any>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace corvane {
 
@@ -28,6 +32,9 @@ inline const QString passwordResetMethod = QStringLiteral("PasswordResetMethod")
 inline const QString passwordResetInput = QStringLiteral("PasswordResetInput");
 inline const QString passwordResetVerify = QStringLiteral("PasswordResetVerify");
 inline const QString passwordResetNew = QStringLiteral("PasswordResetNew");
+// Booking an appointment with a doctor. Arguments: the doctor (a Doctor in its detail
+// form, with its practising locations), or ScheduleAppointmentArguments.
+inline const QString scheduleAppointment = QStringLiteral("ScheduleAppointment");
 }  // namespace routes
 
 // What the "SearchDetail" page is opened with: the detail reply (its doctor, else its
@@ -35,6 +42,13 @@ inline const QString passwordResetNew = QStringLiteral("PasswordResetNew");
 struct SearchDetailArguments {
   std::shared_ptr<const SearchDetailServiceResponse> response;
   QString returnLabel;
+};
+
+// The arguments of the page "ScheduleAppointment": the doctor and, when the opener has
+// fetched it already, the doctor's schedule (without one the page fetches it).
+struct ScheduleAppointmentArguments {
+  Doctor doctor;
+  std::optional<ProviderScheduleResponse> scheduleResponse;
 };
 
 // The routes table: a page factory per route name. Pages open other pages by name,

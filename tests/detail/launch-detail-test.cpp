@@ -204,12 +204,6 @@ TEST_F(DetailFixture, ClickToScheduleOpensTheSchedulingPageWhenThereIsOne) {
   SearchDetail* page = open(detailReply(doctorDetail("P2001")));
   auto* button = page->findChild<QPushButton*>("ClickToSchedule");
   ASSERT_NE(button, nullptr);
-  {
-    LogCapture log;
-    button->click();
-    EXPECT_EQ(navigator->top(), page);
-    EXPECT_TRUE(log.logged("Scheduling (\"ScheduleAppointment\") is not available in this version"));
-  }
   std::optional<Doctor> handed;
   Routes::registerRoute("ScheduleAppointment", [&](const std::any& arguments) -> QWidget* {
     handed = std::any_cast<Doctor>(arguments);

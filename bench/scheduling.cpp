@@ -1,0 +1,228 @@
+// The scheduling page with 500 times in the chosen visit type: from the schedule
+// reply's arrival (its bytes) to the first painted frame that shows the day's times,
+// and from a tap on a calendar day to that day's times painted. Wide (list) and narrow
+// (grid) layouts. Prints the figures.
+//
+//   build/bench/bench-scheduling [runs]
+
+#include "bench-app.h"
+
+#include "directory-routes.h"
+#include "models/providerSchedule-model.h"
+#include "models/searchBase-model.h"
+#include "models/searchDoctors-model.h"
+#include "screens/scheduling/providerScheduling.h"
+#include "screens/scheduling/timeSlotViews.h"
+
+#include <QCoroTask>
+#include <QElapsedTimer>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+using namespace corvane;
+
+namespace {
+
+constexpr int slotCount = 500;
+
+Json doctorRecord() {
+  const QByteArray bytes = sample::directoryFixture("doctor-details.json");
+  for (Json record : Json::parse(bytes.constData(), bytes.constData() + bytes.size())) {
+    if (record.value("provider_id", std::string()) != "P2009") continue;
+    record["urls"]["photo_profile_url"] = "";
+    return record;
+  }
+  throw std::runtime_error("no directory doctor P2009");
+}
+
+// A schedule reply with one department, one specialty and one new-patient visit type
+// holding 500 times: 20 a day, every 20 minutes from 8:00 AM PST, over 25 days from
+// tomorrow.
+QByteArray replyBytes(const Json& doctor) {
+  Json address;
+  for (const Json& location : doctor["locations"])
+    if (location["location_id"] == "L1011") address = location["address"];
+  const QDateTime now = QDateTime::currentDateTimeUtc();
+  const QDate firstDay = now.addSecs(-8 * 3600).date().addDays(1);
+  Json times = Json::array();
+  for (int i = 0; i < slotCount; ++i) {
+    const QDateTime pst(firstDay.addDays(i / 20), QTime(8, 0).addSecs((i % 20) * 20 * 60), Qt::UTC);
+    const QDateTime utc = pst.addSecs(8 * 3600);
+    times.push_back({{"utc", utc.toString("yyyy-MM-ddTHH:mm:ssZ").toStdString()},
+                     {"dateTime", (pst.toString("yyyy-MM-ddTHH:mm:ss") + "-08:00").toStdString()}});
+  }
+  const Json visitType = {{"provider_visit_type_id", "PVT-NEW"},
+                          {"epic_visit_type_id", "VT-1000"},
+                          {"epic_visit_type_name", "NEW PATIENT VISIT"},
+                          {"visit_type_name", "New Patient Visit"},
+                          {"visit_type_alias", Json::array()},
+                          {"is_new_patient_visit_type", true},
+                          {"is_existing_patient_visit_type", false},
+                          {"is_video_visit", false},
+                          {"is_tytocare_visit", false},
+                          {"instructions", nullptr},
+                          {"time_slots", times}};
+  const Json reply = {
+      {"ID", "P2009"},
+      {"schedule",
+       {{"provider_id", "P2009"},
+        {"epic_provider_id", "E-SCHEDULE-9"},
+        {"npi", "1336699001"},
+        {"name", "Elena Vasquez, NP"},
+        {"provider_website_url", nullptr},
+        {"departments",
+         {{{"epic_department_id", "D10110"},
+           {"location_id", "L1011"},
+           {"address", address},
+           {"instructions", nullptr},
+           {"specialties",
+            {{{"epic_specialty_id", "SP-FM"},
+              {"epic_specialty_name", "Family Medicine"},
+              {"provider_specialty_name", nullptr},
+              {"epic_specialty_name_short", nullptr},
+              {"specialty_code", nullptr},
+              {"visit_types", {visitType}}}}}}}}}},
+      {"duration", "0.02s"}};
+  return QByteArray::fromStdString(reply.dump());
+}
+
+bool runUntil(const std::function<bool()>& done, int ms = 20000) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done() && timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  return done();
+}
+
+// Notes when a matching widget's first paint has been handled.
+class PaintWatch : public QObject {
+ public:
+  explicit PaintWatch(QElapsedTimer* clock) : clock_(clock) { qApp->installEventFilter(this); }
+  ~PaintWatch() override { qApp->removeEventFilter(this); }
+  std::function<bool(QObject*)> match;
+  double paintedAt = -1;  // ms
+  void reset() { paintedAt = -1; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (paintedAt < 0 && event->type() == QEvent::Paint && match && match(watched)) {
+      QTimer::singleShot(0, this, [this] {
+        if (paintedAt < 0) paintedAt = clock_->nsecsElapsed() / 1e6;
+      });
+    }
+    return false;
+  }
+
+ private:
+  QElapsedTimer* clock_;
+};
+
+struct Figures {
+  std::vector<double> open;
+  std::vector<double> dayTap;
+};
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+double worst(const std::vector<double>& v) { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); }
+
+Figures measure(const QByteArray& bytes, const Doctor& doctor, int width, int runs) {
+  Figures figures;
+  for (int run = 0; run < runs; ++run) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    window.resize(width, 900);
+    window.show();
+    runUntil([] { return false; }, 30);
+
+    QElapsedTimer clock;
+    PaintWatch watch(&clock);
+    QPointer<ProviderScheduling> page;
+    watch.match = [&page](QObject* o) {
+      auto* cell = qobject_cast<TimeSlotCell*>(o);
+      // A time of the page painted once its layout has settled.
+      return cell && page && page->isAncestorOf(cell) && !cell->property("old").toBool() &&
+             !page->selections().offstage();
+    };
+    // The reply has arrived: read it, build the page, show it.
+    clock.start();
+    const Json body = Json::parse(bytes.constData(), bytes.constData() + bytes.size());
+    ProviderScheduleResponse response = ProviderScheduleResponse::fromResponse(body, 200, doctor);
+    page = new ProviderScheduling(std::move(response), doctor);
+    layout->addWidget(page);
+    if (!runUntil([&] { return watch.paintedAt >= 0; })) {
+      std::printf("the page did not paint its times\n");
+      return figures;
+    }
+    figures.open.push_back(watch.paintedAt);
+
+    // A tap on the next day with times.
+    runUntil([] { return false; }, 30);
+    for (TimeSlotCell* cell : page->findChildren<TimeSlotCell*>()) cell->setProperty("old", true);
+    auto* calendar = page->findChild<TimeSlotCalendar*>("calendar");
+    const QDate next = page->selections().focusedDay()->addDays(1);
+    const QRect cell = calendar->dayRect(next);
+    QWidget* target = calendar->childAt(cell.center());
+    if (!target || !calendar->isEnabledDay(next)) {
+      std::printf("no next day to tap\n");
+      return figures;
+    }
+    const QPoint at = target->mapFrom(calendar, cell.center());
+    watch.reset();
+    clock.restart();
+    QMouseEvent press(QEvent::MouseButtonPress, at, target->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, target->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &press);
+    QCoreApplication::sendEvent(target, &release);
+    if (!runUntil([&] { return watch.paintedAt >= 0; }) ||
+        page->selections().focusedDay() != next) {
+      std::printf("the tapped day's times were not painted\n");
+      return figures;
+    }
+    figures.dayTap.push_back(watch.paintedAt);
+  }
+  return figures;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  BenchApplication app(argc, argv);
+  silenceLogs();
+  // The offscreen platform's notes about window hints say nothing about the page.
+  qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (message.contains("propagateSizeHints") || message.contains("XDG_RUNTIME_DIR")) return;
+    if (type != QtDebugMsg) std::fprintf(stderr, "%s\n", qPrintable(message));
+  });
+  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
+  {
+    auto load = defaultProfileImages().loadDefaultProfileImages();
+    QCoro::waitFor(load);
+  }
+  const Json record = doctorRecord();
+  const Doctor doctor = Doctor::fromDetailJson(record);
+  const QByteArray bytes = replyBytes(record);
+  std::printf("schedule reply: %.1f KB, %d times in the chosen visit type, 20 a day\n", bytes.size() / 1024.0,
+              slotCount);
+  for (const auto& [width, name] : std::vector<std::pair<int, const char*>>{{1000, "wide (list)"},
+                                                                              {500, "narrow (grid)"}}) {
+    // One run to warm up (fonts, styles), then the measured runs.
+    measure(bytes, doctor, width, 1);
+    const Figures f = measure(bytes, doctor, width, runs);
+    std::printf("%-14s reply to first painted times: median %6.1f ms, worst %6.1f ms (%zu runs)\n", name,
+                median(f.open), worst(f.open), f.open.size());
+    std::printf("%-14s day tap to its times painted: median %6.1f ms, worst %6.1f ms\n", name, median(f.dayTap),
+                worst(f.dayTap));
+  }
+  return 0;
+}

@@ -1,0 +1,937 @@
+#include "providerScheduling.h"
+
+#include "cardDropdown.h"
+#include "scheduleDialog.h"
+#include "timeSlotViews.h"
+
+#include "services/patient-service.h"
+#include "utilities/app-config.h"
+#include "utilities/app-log.h"
+#include "utilities/extensions.h"
+#include "webContext.h"
+#include "widgets/badges-and-tiles.h"
+#include "widgets/cards.h"
+#include "widgets/common-widgets.h"
+#include "widgets/icons.h"
+#include "widgets/keyboard-shortcuts.h"
+#include "widgets/navigator.h"
+#include "widgets/small-widgets.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <stdexcept>
+
+namespace corvane {
+
+namespace {
+
+constexpr quint32 accentColor = 0xFF0080BA;
+
+// The section names of the steps' bodies (each header is the name + ".sectionHeader").
+QString sectionName(const ScheduleStep& step) {
+  switch (step.type) {
+    case ScheduleStepType::doctor: return QStringLiteral("body.provider");
+    case ScheduleStepType::location: return QStringLiteral("body.department");
+    case ScheduleStepType::specialty: return QStringLiteral("body.specialty");
+    case ScheduleStepType::visitType: return QStringLiteral("body.visitType");
+    case ScheduleStepType::timeSlot: return QStringLiteral("body.timeSlot");
+    case ScheduleStepType::scheduleAppointment: return QStringLiteral("body.scheduleAppointment");
+  }
+  return {};
+}
+
+void fill(QWidget* widget, const QColor& color) {
+  widget->setAutoFillBackground(true);
+  QPalette p = widget->palette();
+  p.setColor(QPalette::Window, color);
+  widget->setPalette(p);
+}
+
+QVBoxLayout* columnOf(QWidget* widget, QMargins margins = {}, int spacing = 0) {
+  auto* layout = new QVBoxLayout(widget);
+  layout->setContentsMargins(margins);
+  layout->setSpacing(spacing);
+  return layout;
+}
+
+QLabel* wrappedText(const QString& text, const TextStyle& style, const QString& name = {}) {
+  QLabel* label = plainText(text, style, name);
+  label->setWordWrap(true);
+  return label;
+}
+
+// The doctor's whole name as the booking writes it (the directory's display name for
+// a record without a name record).
+QString bookedName(const Doctor& doctor) {
+  if (doctor.name && doctor.name->wholeName) return *doctor.name->wholeName;
+  return doctor.wholeName;
+}
+
+QDateTime startOfDay(const QDate& day) { return QDateTime(day, QTime(0, 0), displayZone()); }
+
+QString slotDateTimeText(const ScheduleTimeSlot& slot) {
+  return DateTimeExtensions::toSchedulingFormat(slot.scheduleTime());
+}
+
+// A filled button with a white icon and label.
+QPushButton* filledButton(const QString& icon, const QString& text, const QString& name, int minimumWidth) {
+  auto* button = new QPushButton(Icons::icon(icon, 16, Qt::white), text);
+  button->setObjectName(name);
+  button->setAccessibleName(text);
+  button->setCursor(Qt::PointingHandCursor);
+  button->setIconSize(QSize(16, 16));
+  button->setMinimumSize(minimumWidth, 30);
+  TextStyle label{.color = QColor(Qt::white), .fontSize = 12, .fontWeight = 800};
+  button->setFont(label.font(button->font()));
+  const QColor fill = QColor::fromRgba(accentColor);
+  button->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: white; border: none;"
+                                       " border-radius: 15px; padding: 4px 16px; }"
+                                       "QPushButton:hover { background-color: %2; }"
+                                       "QPushButton:disabled { background-color: %3; color: #E0E0E0; }")
+                            .arg(fill.name(), fill.lighter(115).name(), QColor(0x9E, 0x9E, 0x9E).name()));
+  return button;
+}
+
+template <typename T>
+int indexOf(const QList<std::shared_ptr<T>>& list, const std::shared_ptr<T>& item) {
+  if (!item) return -1;
+  for (int i = 0; i < list.size(); ++i)
+    if (list[i] == item) return i;
+  return -1;
+}
+
+// A step's header row. The heading it sits in places it at its natural width, so its
+// natural width is the whole label's (it still cuts the label with "…" when the page
+// is narrower).
+class StepHeaderWidget : public HeaderWidget {
+ public:
+  using HeaderWidget::HeaderWidget;
+  QSize sizeHint() const override {
+    QSize hint = HeaderWidget::sizeHint();
+    if (auto* label = findChild<QLabel*>("HeaderWidget.label")) {
+      const int text = label->fontMetrics().horizontalAdvance(labelText) + 4;
+      hint.setWidth(std::max(hint.width(), 16 + 14 + text));
+    }
+    return hint;
+  }
+};
+
+// A slim scroll bar in the palette's colours.
+void styleScrollBar(QScrollBar* bar) {
+  const auto colors = AppConfig::colors();
+  bar->setStyleSheet(QStringLiteral("QScrollBar:vertical { background: %1; width: 10px; margin: 0; border: none; }"
+                                    "QScrollBar::handle:vertical { background: %2; min-height: 24px;"
+                                    " border-radius: 4px; margin: 1px; }"
+                                    "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                                    "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
+                         .arg(colors->backgroundColor.name(), colors->secondaryTextColor.name()));
+}
+
+// Logs a step builder's failure and throws it on with the builder's text.
+[[noreturn]] void rethrowBuild(const QString& text, const std::exception& e) {
+  clog.exceptionError(text, e, StackTrace::current());
+  throw std::runtime_error((text + ": " + errorText(e)).toStdString());
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- calculator
+
+ProviderSchedulingHeightsCalculator::ProviderSchedulingHeightsCalculator()
+    : StandardHeightsCalculator({QStringLiteral("body.provider"), QStringLiteral("body.department"),
+                                 QStringLiteral("body.specialty"), QStringLiteral("body.visitType"),
+                                 QStringLiteral("body.timeSlot"), QStringLiteral("body.scheduleAppointment")}) {}
+
+// ---------------------------------------------------------------- the page
+
+ProviderScheduling::ProviderScheduling(ProviderScheduleResponse response, Doctor doctor, SaveAppointment save,
+                                       QWidget* parent)
+    : Screen("ProviderScheduling", "ProviderScheduling", parent),
+      doctor_(std::make_shared<const Doctor>(std::move(doctor))),
+      scheduleResponse_(std::move(response)),
+      selections_(doctor_),
+      heights_(std::make_shared<ProviderSchedulingHeightsCalculator>()),
+      save_(save ? std::move(save) : SaveAppointment(&ProviderScheduling::saveAppointment)) {
+  if (!scheduleResponse_.schedule) throw std::invalid_argument("The scheduling page needs a schedule");
+  // The first choices: the doctor, the schedule and, where there is only one, its
+  // department and that department's specialty.
+  const ProviderSchedule& s = *scheduleResponse_.schedule;
+  building_ = true;
+  setSelections({.schedule = scheduleResponse_.schedule,
+                 .doctor = doctor_,
+                 .department = s.defaultDepartment(),
+                 .specialty = s.defaultSpecialty(),
+                 .offstage = true});
+  building_ = false;
+  rebuild();
+}
+
+ProviderScheduling::~ProviderScheduling() = default;
+
+const ProviderSchedule& ProviderScheduling::schedule() const {
+  if (!scheduleResponse_.schedule) throw std::logic_error("The scheduling page has no schedule");
+  return *scheduleResponse_.schedule;
+}
+
+int ProviderScheduling::gridColumns(double windowWidth) {
+  if (!(windowWidth > 0)) return 0;
+  return static_cast<int>(std::floor(windowWidth / gridColumnWidth));
+}
+
+ProviderScheduling::BuildKey ProviderScheduling::keyFor(double windowWidth) {
+  const bool wide = isWideLayout(windowWidth);
+  return BuildKey{wide, wide ? 0 : gridColumns(windowWidth)};
+}
+
+void ProviderScheduling::setSelections(ScheduleSelectionUpdates updates) {
+  try {
+    selections_.updateSelections(std::move(updates));
+  } catch (const std::exception& e) {
+    clog.exceptionError("Error setting selections", e, StackTrace::current());
+    throw ScheduleSelectionError("Error setting selections: " + errorText(e));
+  }
+  if (building_) return;  // takes effect for the rest of this build
+  restoreCalendarFocus_ = calendar_ && calendar_->isAncestorOf(QApplication::focusWidget());
+  rebuild();
+}
+
+QDate ProviderScheduling::scheduleToday() const {
+  return DateTimeExtensions::toTimeZone(ScheduleClock::now(), QStringLiteral("PST")).date();
+}
+
+QString ProviderScheduling::headerText(const ScheduleStep& step) const {
+  switch (step.type) {
+    case ScheduleStepType::doctor:
+      return doctor_->wholeName.isEmpty() ? QStringLiteral("Provider") : "Provider - " + doctor_->wholeName;
+    case ScheduleStepType::location:
+      return selections_.department() ? "Location - " + selections_.department()->address.address.value_or(QString())
+                                      : QStringLiteral("Location");
+    case ScheduleStepType::specialty:
+      return selections_.specialty() ? "Specialty - " + selections_.specialty()->epicSpecialtyName
+                                     : QStringLiteral("Specialty");
+    case ScheduleStepType::visitType:
+      return selections_.visitType() ? "Visit Type - " + selections_.visitType()->visitTypeName
+                                     : QStringLiteral("Visit Type");
+    case ScheduleStepType::timeSlot:
+      return selections_.timeSlot() ? "Appointment Date - " + slotDateTimeText(*selections_.timeSlot())
+                                    : QStringLiteral("Appointment Date");
+    case ScheduleStepType::scheduleAppointment:
+      return selections_.isScheduled() == true ? QStringLiteral("Appointment Scheduled")
+                                               : QStringLiteral("Confirm and Schedule Appointment");
+  }
+  return {};
+}
+
+// ---------------------------------------------------------------- the inspector
+
+QString ProviderScheduling::inspectorTitle() const { return "Scheduling Data for " + doctor_->wholeName; }
+
+Json ProviderScheduling::inspectorData() const { return scheduleResponse_.toJson(); }
+
+void ProviderScheduling::setScheduleFromJson(const Json& map) {
+  // A document the reader refuses goes back to the inspector; the page keeps its
+  // response and its choices.
+  ProviderScheduleResponse fresh = ProviderScheduleResponse::fromJson(map, *doctor_);
+  if (!fresh.schedule) throw std::invalid_argument("The document has no schedule");
+  scheduleResponse_ = std::move(fresh);
+  const ProviderSchedule& s = *scheduleResponse_.schedule;
+  setSelections({.schedule = scheduleResponse_.schedule,
+                 .doctor = doctor_,
+                 .department = s.defaultDepartment(),
+                 .specialty = s.defaultSpecialty(),
+                 .offstage = true});
+  clog.debug("Scheduling response set from JSON");
+}
+
+// ---------------------------------------------------------------- build
+
+QWidget* ProviderScheduling::build() {
+  building_ = true;
+  struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done{building_};
+
+  const auto colors = AppConfig::colors();
+  styles_.stepTextStyle = TextStyle{.color = colors->textColor, .fontSize = 12};
+  styles_.stepBoldTextStyle = TextStyle{.color = colors->textColor, .fontSize = 12, .fontWeight = 700};
+  styles_.choiceCardTextStyle = styles_.stepBoldTextStyle;
+  styles_.selectedSlotTextStyle = TextStyle{.color = QColor(Qt::white), .fontSize = 12};
+  builtKey_ = keyFor(windowWidthOf(this));
+  calendar_ = nullptr;
+  bookingButton_ = nullptr;
+  stepList_ = nullptr;
+
+  auto* root = new QWidget;
+  root->setObjectName("ProviderScheduling.safeArea");
+  fill(root, colors->backgroundColor);
+  heights_->section("safeArea").attach(root, NamedSectionHeight::Measure::laidOut);
+  QVBoxLayout* column = columnOf(root);
+  // The app bar (and its close button) stays whatever happens below it.
+  column->addWidget(buildAppBar());
+  QWidget* content = nullptr;
+  try {
+    content = buildSteps();
+  } catch (const std::exception& e) {
+    clog.exceptionError("Error in ProviderScheduling.build", e, StackTrace::current());
+    content = renderErrorView("ProviderScheduling", errorText(e));
+    content->setContentsMargins(10, 10, 10, 10);
+    static_cast<QLabel*>(content)->setStyleSheet("color: " + colors->textColor.name());
+  }
+  column->addWidget(content, 1);
+  restoreCalendarFocus_ = false;
+  return root;
+}
+
+QWidget* ProviderScheduling::buildAppBar() {
+  const auto colors = AppConfig::colors();
+  auto* bar = new QWidget;
+  bar->setObjectName("appBar");
+  fill(bar, colors->appBarColor);
+  bar->setFixedHeight(56);
+  heights_->section("appBar").attach(bar, NamedSectionHeight::Measure::laidOut);
+  auto* row = new QHBoxLayout(bar);
+  row->setContentsMargins(8, 0, 8, 0);
+  row->setSpacing(0);
+
+  auto* close = new QToolButton;
+  close->setObjectName("CloseButton");
+  close->setAccessibleName("Close");
+  close->setToolTip("Close");
+  close->setIcon(Icons::icon("close", 24, Qt::white));
+  close->setIconSize(QSize(24, 24));
+  close->setAutoRaise(true);
+  close->setCursor(Qt::PointingHandCursor);
+  close->setFixedSize(40, 40);
+  connect(close, &QToolButton::clicked, this, &ProviderScheduling::closePage);
+
+  // The title stays centred: the close button's room is kept on the left too.
+  row->addSpacing(close->width());
+  QLabel* title = plainText("Schedule an appointment", colors->appBarTextStyle(), "appBar.title");
+  title->setAlignment(Qt::AlignCenter);
+  title->setAccessibleName("Schedule an appointment");
+  row->addWidget(title, 1);
+  row->addWidget(close, 0, Qt::AlignVCenter);
+  return bar;
+}
+
+void ProviderScheduling::preselectSingleChoices() {
+  const QDateTime now = ScheduleClock::now();
+  if (selections_.canDisplayStep(ScheduleStep::location)) {
+    const QList<ScheduleDepartmentPtr> departments = schedule().openSchedulableDepartments(now);
+    if (departments.size() == 1) setSelections({.department = departments.first()});
+  }
+  if (selections_.canDisplayStep(ScheduleStep::specialty)) {
+    const QList<ScheduleSpecialtyPtr>& specialties = selections_.department()->specialties;
+    if (specialties.size() == 1) setSelections({.specialty = specialties.first()});
+  }
+  if (selections_.canDisplayStep(ScheduleStep::visitType)) {
+    const QList<ScheduleVisitTypePtr> visitTypes = selections_.specialty()->newVisitTypes();
+    if (visitTypes.size() == 1) setSelections({.visitType = visitTypes.first()});
+  }
+}
+
+QWidget* ProviderScheduling::buildSteps() {
+  const auto colors = AppConfig::colors();
+  // A step with a single choice takes it before any header is built, so every
+  // header already names the choices of this build.
+  preselectSingleChoices();
+
+  auto* view = new MultiItemView(heights_, "body.providerSchedulingMV");
+  styleScrollBar(view->verticalScrollBar());
+  stepList_ = view;
+  connect(view, &MultiItemView::measured, this, &ProviderScheduling::settleLayout);
+  for (const ScheduleStep* step : ScheduleStep::values()) {
+    if (!selections_.canDisplayStep(*step)) continue;
+    const QString name = sectionName(*step);
+    const QString text = headerText(*step);
+    const ScheduleStepBadge badge = selections_.stateBadge(*step);
+    RoundIconOptions badgeOptions{.circleSize = 16, .iconSize = 12, .textSize = 10};
+    if (badge.content == ScheduleStepBadge::Content::checkMark) badgeOptions.icon = "check";
+    else if (badge.content == ScheduleStepBadge::Content::edit) badgeOptions.icon = "edit";
+    else badgeOptions.text = badge.text;
+    auto* icon = new RoundIcon(badge.background ? QColor::fromRgba(*badge.background) : colors->disabledColor,
+                               badge.debugLabel, badgeOptions);
+    auto* header = new SectionHeader(name + ".sectionHeader", true, true,
+                                     heights_->section(name + ".sectionHeader").height(),
+                                     {.child = new StepHeaderWidget(text, icon, QMarginsF(6, 0, 8, 0)), .labelText = text});
+    view->addSection(name, buildStepBody(*step), header);
+  }
+
+  auto* body = new QWidget;
+  body->setObjectName("body.padding.outer");
+  QVBoxLayout* padded = columnOf(body, QMargins(5, 0, 5, 10));
+  padded->addWidget(view);
+
+  QPointer<ProviderScheduling> self(this);
+  auto* shortcuts = new KeyboardShortcuts(
+      body, inspectorTitle(),
+      KeyboardShortcuts::DataGetter([self]() -> std::optional<Json> {
+        if (!self) return std::nullopt;
+        return self->inspectorData();
+      }),
+      {.autofocus = !restoreCalendarFocus_,
+       .onSetData = [self](const Json& map) {
+         if (!self) throw std::runtime_error("The scheduling page has closed");
+         self->setScheduleFromJson(map);
+       }});
+  return shortcuts;
+}
+
+QWidget* ProviderScheduling::buildStepBody(const ScheduleStep& step) {
+  const QString name = sectionName(step);
+  try {
+    switch (step.type) {
+      case ScheduleStepType::doctor: return displayProvider();
+      case ScheduleStepType::location: return selectDepartment();
+      case ScheduleStepType::specialty: return selectSpecialty(styles_.choiceCardTextStyle);
+      case ScheduleStepType::visitType: return selectVisitType(styles_.choiceCardTextStyle);
+      case ScheduleStepType::timeSlot: return selectTimeSlot();
+      case ScheduleStepType::scheduleAppointment: return confirmAndSchedule();
+    }
+    throw std::logic_error("unknown step");
+  } catch (const std::exception& e) {
+    // The step says so in its place; the page and its close button stay.
+    QWidget* error = renderErrorView(name, errorText(e));
+    error->setObjectName(name + ".renderError");
+    error->setContentsMargins(10, 10, 10, 10);
+    static_cast<QLabel*>(error)->setStyleSheet("color: " + AppConfig::colors()->textColor.name());
+    return error;
+  }
+}
+
+// ---------------------------------------------------------------- the provider step
+
+QWidget* ProviderScheduling::displayProvider() {
+  try {
+    return new BorderContainer(providerCard(schedule(), *selections_.doctor()), "body.provider");
+  } catch (const std::exception& e) {
+    rethrowBuild("Error building displayProvider widget", e);
+  }
+}
+
+QWidget* ProviderScheduling::providerCard(const ProviderSchedule& schedule, const Doctor& doctor) {
+  try {
+    auto* card = new QWidget;
+    auto* row = new QHBoxLayout(card);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+    auto* avatar = new SquareAvatar(doctor.profileImage(), 100);
+    auto* avatarBox = new QWidget;
+    columnOf(avatarBox, QMargins(5, 5, 5, 5))->addWidget(avatar);
+    row->addWidget(avatarBox, 0, Qt::AlignTop);
+    auto* texts = new QWidget;
+    QVBoxLayout* lines = columnOf(texts);
+    lines->addStretch(1);
+    lines->addWidget(plainText(bookedName(doctor), styles_.stepBoldTextStyle, "body.provider.name"));
+    lines->addWidget(new ClampedLabel(schedule.specialtyNames(), 3, styles_.stepTextStyle));
+    lines->addStretch(1);
+    row->addWidget(new BorderContainer(texts, "wrapper", {.padding = QMarginsF(10, 0, 0, 0)}), 1);
+    return new BorderContainer(card, "body.provider.card", {.height = 110, .width = 310});
+  } catch (const std::exception& e) {
+    rethrowBuild("Error building providerCard widget", e);
+  }
+}
+
+// ---------------------------------------------------------------- location, specialty, visit type
+
+QWidget* ProviderScheduling::selectDepartment() {
+  try {
+    const auto colors = AppConfig::colors();
+    const QList<ScheduleDepartmentPtr> choices = schedule().openSchedulableDepartments(ScheduleClock::now());
+    QWidget* content = nullptr;
+    if (choices.isEmpty()) {
+      content = wrappedText("No locations available", styles_.stepTextStyle, "body.department.none");
+      content->setContentsMargins(8, 12, 8, 12);
+    } else if (choices.size() == 1) {
+      setSelections({.department = choices.first()});
+      content = departmentCard(colors->schedulingStepColor, *choices.first());
+    } else {
+      auto* dropdown = new CardDropdown(
+          "body.department.dropdown", static_cast<int>(choices.size()), indexOf(choices, selections_.department()),
+          [this, choices](int i, const QColor& color) { return departmentCard(color, *choices[i]); },
+          {.hint = "Select a location",
+           .hintStyle = styles_.stepTextStyle,
+           .closedColor = colors->schedulingStepColor,
+           .menuItemColor = colors->schedulingMenuItemColor,
+           .itemHeight = 120,
+           .iconSize = 24});
+      connect(dropdown, &CardDropdown::chosen, this,
+              [this, choices](int i) { setSelections({.department = choices[i], .offstage = true}); });
+      content = dropdown;
+    }
+    return new BorderContainer(content, "body.department", {.backgroundColor = colors->schedulingStepColor});
+  } catch (const std::exception& e) {
+    rethrowBuild("Error building selectDepartment widget", e);
+  }
+}
+
+QWidget* ProviderScheduling::departmentCard(const QColor& color, const ScheduleDepartment& department) {
+  try {
+    const std::optional<DoctorLocation> location = doctor_->findLocation(department.locationId);
+    if (!location) throw std::runtime_error(("Failed to find location for ID: " + department.locationId).toStdString());
+    auto* card = new QWidget;
+    auto* row = new QHBoxLayout(card);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+    auto* avatarBox = new QWidget;
+    columnOf(avatarBox, QMargins(5, 5, 5, 5))->addWidget(new SquareAvatar(location->profileImage(), 100));
+    row->addWidget(avatarBox, 0, Qt::AlignVCenter);
+    QLabel* address =
+        wrappedText(department.address.toStringMultiline(true), styles_.stepTextStyle, "department.card.address");
+    address->setFixedWidth(200);
+    row->addWidget(address, 0, Qt::AlignVCenter);
+    row->addStretch(1);
+    auto* box = new BorderContainer(card, "department.card", {.backgroundColor = color, .height = 110});
+    box->setAccessibleName(department.address.toString());
+    return box;
+  } catch (const std::exception& e) {
+    rethrowBuild("Error building departmentCard widget", e);
+  }
+}
+
+QWidget* ProviderScheduling::selectSpecialty(const TextStyle& cardStyle) {
+  try {
+    const auto colors = AppConfig::colors();
+    const QList<ScheduleSpecialtyPtr> choices = selections_.department()->specialties;
+    QWidget* content = nullptr;
+    if (choices.isEmpty()) {
+      content = wrappedText("No specialties available", styles_.stepTextStyle, "body.specialty.none");
+      content->setContentsMargins(8, 12, 8, 12);
+    } else if (choices.size() == 1) {
+      setSelections({.specialty = choices.first()});
+      content = new BorderContainer(specialtyCard(colors->schedulingStepColor, *choices.first(), cardStyle),
+                                    "body.specialty.single", {.height = 48});
+    } else {
+      auto* dropdown = new CardDropdown(
+          "body.specialty.dropdown", static_cast<int>(choices.size()), indexOf(choices, selections_.specialty()),
+          [this, choices, cardStyle](int i, const QColor& color) { return specialtyCard(color, *choices[i], cardStyle); },
+          {.hint = "Select a specialty",
+           .hintStyle = styles_.stepTextStyle,
+           .closedColor = colors->schedulingStepColor,
+           .menuItemColor = colors->schedulingMenuItemColor,
+           .itemHeight = 48,
+           .iconSize = 26});
+      connect(dropdown, &CardDropdown::chosen, this,
+              [this, choices](int i) { setSelections({.specialty = choices[i], .offstage = true}); });
+      content = dropdown;
+    }
+    return new BorderContainer(content, "specialtyWidget", {.backgroundColor = colors->schedulingStepColor});
+  } catch (const std::exception& e) {
+    rethrowBuild("Error building selectSpecialty widget", e);
+  }
+}
+
+QWidget* ProviderScheduling::specialtyCard(const QColor& color, const ScheduleSpecialty& specialty,
+                                           const TextStyle& style) {
+  try {
+    TextStyle oneLine = style;
+    oneLine.ellipsis = true;
+    QLabel* name = plainText(specialty.epicSpecialtyName, oneLine, "body.specialty.name");
+    auto* card = new BorderContainer(name, "body.specialty.specialtyCard",
+                                     {.backgroundColor = color, .height = 48, .padding = QMarginsF(8, 0, 8, 0)});
+    card->setAccessibleName(specialty.epicSpecialtyName);
+    return card;
+  } catch (const std::exception& e) {
+    rethrowBuild("Error building specialtyCard widget", e);
+  }
+}
+
+QWidget* ProviderScheduling::selectVisitType(const TextStyle& cardStyle) {
+  try {
+    const auto colors = AppConfig::colors();
+    const QList<ScheduleVisitTypePtr> choices = selections_.specialty()->newVisitTypes();
+    QWidget* content = nullptr;
+    if (choices.isEmpty()) {
+      content = wrappedText("No visit types for selected specialty", styles_.stepTextStyle, "body.visitType.none");
+      content->setContentsMargins(8, 12, 8, 12);
+    } else if (choices.size() == 1) {
+      setSelections({.visitType = choices.first()});
+      content = visitTypeCard(colors->schedulingStepColor, cardStyle, *choices.first());
+    } else {
+      auto* dropdown = new CardDropdown(
+          "body.visitType.dropdown", static_cast<int>(choices.size()), indexOf(choices, selections_.visitType()),
+          [this, choices, cardStyle](int i, const QColor& color) { return visitTypeCard(color, cardStyle, *choices[i]); },
+          {.hint = "What type of appointment?",
+           .hintStyle = styles_.stepTextStyle,
+           .closedColor = colors->schedulingStepColor,
+           .menuItemColor = colors->schedulingMenuItemColor,
+           .itemHeight = 48,
+           .iconSize = 26});
+      connect(dropdown, &CardDropdown::chosen, this,
+              [this, choices](int i) { setSelections({.visitType = choices[i], .offstage = true}); });
+      content = dropdown;
+    }
+    return new BorderContainer(content, "visitTypeWidget", {.backgroundColor = colors->schedulingStepColor});
+  } catch (const std::exception& e) {
+    rethrowBuild("Error building ProviderScheduling widget", e);
+  }
+}
+
+QWidget* ProviderScheduling::visitTypeCard(const QColor& color, const TextStyle& style,
+                                           const ScheduleVisitType& visitType) {
+  try {
+    clog.info("Building visitTypeCard,  bgColor: Color(0x" +
+              QString::number(color.rgba(), 16).rightJustified(8, QLatin1Char('0')) +
+              "), visitType: " + visitType.visitTypeName + ", height: 48.0, width: Infinity");
+    TextStyle oneLine = style;
+    oneLine.ellipsis = true;
+    QLabel* name = plainText(visitType.visitTypeName, oneLine, "body.visitType.name");
+    auto* card = new BorderContainer(name, "body.visitType.visitTypeCard",
+                                     {.backgroundColor = color, .height = 48, .padding = QMarginsF(8, 0, 8, 0)});
+    card->setAccessibleName(visitType.visitTypeName);
+    return card;
+  } catch (const std::exception& e) {
+    rethrowBuild("Error building visitTypeCard widget", e);
+  }
+}
+
+// ---------------------------------------------------------------- date and time
+
+QWidget* ProviderScheduling::bcWrapper(QWidget* column) { return new BorderContainer(column, "body.timeSlot"); }
+
+QWidget* ProviderScheduling::timeSlotCard(const ScheduleTimeSlot& slot, const TextStyle& style) {
+  try {
+    const QString text = DateTimeExtensions::toSchedulingTimeFormat(slot.scheduleTime());
+    QLabel* label = plainText(text, style, "body.timeSlot." + text);
+    label->setAlignment(Qt::AlignCenter);
+    label->setAccessibleName(text);
+    // 100 wide where there is room; never narrower than its text.
+    label->setMinimumWidth(std::min(100, label->fontMetrics().horizontalAdvance(text) + 4));
+    label->setMaximumWidth(100);
+    label->setFixedHeight(std::max(16, label->fontMetrics().height()));
+    heights_->section("body.timeSlot." + text).attach(label);
+    return label;
+  } catch (const std::exception& e) {
+    rethrowBuild("Error building timeSlotCard widget", e);
+  }
+}
+
+QWidget* ProviderScheduling::timeSlotCell(const ScheduleTimeSlotPtr& slot, bool padded) {
+  const auto colors = AppConfig::colors();
+  const bool chosen = selections_.timeSlot() == slot;
+  QWidget* card = timeSlotCard(*slot, chosen ? styles_.selectedSlotTextStyle : styles_.stepTextStyle);
+  auto* cell = new TimeSlotCell(card, chosen, chosen ? QColor::fromRgba(accentColor) : colors->backgroundColor,
+                                padded ? QMargins(5, 8, 5, 8) : QMargins());
+  cell->setObjectName("timeSlot: " + slot->dateTime());
+  connect(cell, &QAbstractButton::clicked, this, [this, slot] {
+    setSelections({.timeSlot = slot, .offstage = true});
+  });
+  return cell;
+}
+
+QWidget* ProviderScheduling::selectTimeSlot() {
+  try {
+    const auto colors = AppConfig::colors();
+    const double windowWidth = windowWidthOf(this);
+    const bool wide = isWideLayout(windowWidth);
+    ScheduleVisitType& visitType = *selections_.visitType();
+    const QDateTime now = ScheduleClock::now();
+
+    auto message = [&](const QString& text, const QString& name) {
+      auto* column = new QWidget;
+      QLabel* label = wrappedText(text, styles_.stepTextStyle, name);
+      label->setAlignment(Qt::AlignCenter);
+      columnOf(column, QMargins(8, 12, 8, 12))->addWidget(label);
+      return bcWrapper(column);
+    };
+
+    // Only times that are still ahead can be booked; a visit type without any has
+    // nothing to choose.
+    const QList<ScheduleTimeSlotPtr> future = visitType.futureAppointments(now);
+    if (future.isEmpty()) return message("No time slots available", "body.timeSlot.none");
+    const QDate firstDay = future.first()->scheduleDate();
+    const QDate lastDay = future.last()->scheduleDate();
+    QSet<QDate> days;
+    for (const ScheduleTimeSlotPtr& slot : future) days.insert(slot->scheduleDate());
+
+    // The day in focus: the first day with times, unless a day with times is in focus.
+    std::optional<QDate> focus = selections_.focusedDay();
+    if (!focus || !days.contains(*focus)) {
+      const ScheduleTimeSlotPtr& chosen = selections_.timeSlot();
+      focus = chosen && days.contains(chosen->scheduleDate()) ? chosen->scheduleDate() : firstDay;
+      selections_.setFocusedDay(focus);
+    }
+    QList<ScheduleTimeSlotPtr> daySlots;
+    for (const ScheduleTimeSlotPtr& slot : visitType.timeSlotsForDay(*focus))
+      if (slot->isFuture(now)) daySlots << slot;
+    const QString dayText = DateTimeExtensions::toSchedulingDateFormat(startOfDay(*focus));
+
+    auto* column = new QWidget;
+    QVBoxLayout* lines = columnOf(column);
+
+    auto* instruction = new BorderContainer(
+        plainText("Select a date, then an available appointment time", styles_.stepBoldTextStyle,
+                  "body.timeSlot.instruction"),
+        "header row", {.padding = QMarginsF(8, 8, 8, 4)});
+    heights_->section("containerSelectADate").attach(instruction);
+    lines->addWidget(instruction);
+
+    // The calendar with its note.
+    auto* calendar = new TimeSlotCalendar({firstDay, lastDay, days, *focus, scheduleToday()});
+    calendar_ = calendar;
+    connect(calendar, &TimeSlotCalendar::daySelected, this, [this](const QDate& day) {
+      setSelections({.offstage = true, .focusedDay = day});
+      clog.info("Selected day: " + day.toString(Qt::ISODate));
+    });
+    if (restoreCalendarFocus_) calendar->calendar()->setFocus(Qt::OtherFocusReason);
+    auto* calendarBox = new BorderContainer(calendar, "body.timeSlot.row.calendar", {.height = 280, .width = 270});
+    heights_->section("body.timeSlot.row.calendar").attach(calendarBox);
+    heights_->section("calendar").attach(calendar);
+    auto* calendarColumn = new QWidget;
+    QVBoxLayout* calendarLines = columnOf(calendarColumn);
+    calendarLines->addWidget(calendarBox);
+    QLabel* bolded = plainText("Bolded dates have available appointments", styles_.stepTextStyle,
+                               "body.timeSlot.row.boldedDatesMessage");
+    bolded->setAlignment(Qt::AlignCenter);
+    heights_->section("body.timeSlot.row.boldedDatesMessage").attach(bolded);
+    calendarLines->addWidget(bolded);
+    auto* calendarContainer =
+        new BorderContainer(calendarColumn, "body.timeSlot.row.calendar.container", {.width = 270});
+    heights_->section("body.timeSlot.row.calendar.boldMessage").attach(calendarContainer);
+
+    // The day's times: a list beside the calendar, or a grid below it.
+    QWidget* slotView = nullptr;
+    if (wide) {
+      auto* list = new QWidget;
+      QVBoxLayout* cells = columnOf(list);
+      for (const ScheduleTimeSlotPtr& slot : daySlots) cells->addWidget(timeSlotCell(slot, true), 0, Qt::AlignLeft);
+      cells->addStretch(1);
+      auto* scroll = new QScrollArea;
+      scroll->setObjectName("timeSlotsListView");
+      scroll->setFrameShape(QFrame::NoFrame);
+      scroll->setWidgetResizable(true);
+      scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+      scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+      styleScrollBar(scroll->verticalScrollBar());
+      scroll->viewport()->setAutoFillBackground(false);
+      list->setAutoFillBackground(false);
+      scroll->setWidget(list);
+      heights_->section("timeSlotsListView").attach(scroll);
+      slotView = scroll;
+    } else {
+      const int columns = gridColumns(windowWidth);
+      if (columns < 1) {
+        QLabel* narrow = wrappedText("Widen the window to see the available times", styles_.stepTextStyle,
+                                     "timeSlotsGridView.tooNarrow");
+        slotView = narrow;
+      } else {
+        auto* grid = new AspectRatioGrid(columns, 3.0, 2);
+        grid->setObjectName("timeSlotsGridView");
+        for (const ScheduleTimeSlotPtr& slot : daySlots) grid->addCell(timeSlotCell(slot, false));
+        heights_->section("timeSlotsGridView").attach(grid);
+        slotView = grid;
+      }
+    }
+
+    auto* row = new QWidget;
+    auto* rowLayout = new QHBoxLayout(row);
+    rowLayout->setContentsMargins(0, 0, 0, 0);
+    rowLayout->setSpacing(0);
+    rowLayout->addWidget(calendarContainer, 0, Qt::AlignTop);
+    if (wide) {
+      rowLayout->addSpacing(20);
+      auto* divider = new QFrame;
+      divider->setObjectName("body.timeSlot.row.divider");
+      divider->setFixedWidth(1);
+      fill(divider, colors->faintColor);
+      auto* dividerBox = new QWidget;
+      columnOf(dividerBox, QMargins(0, 50, 0, 15))->addWidget(divider);
+      rowLayout->addWidget(dividerBox);
+      rowLayout->addSpacing(20);
+      QLabel* available = plainText("Available Times for", styles_.stepBoldTextStyle, "body.timeSlot.availableTimes");
+      auto* times = new QWidget;
+      times->setObjectName("timeSlots");
+      // 120 wide, or as wide as its heading needs.
+      times->setFixedSize(std::max(120, available->sizeHint().width() + 2), 300);
+      QVBoxLayout* timeLines = columnOf(times);
+      timeLines->addSpacing(7);
+      timeLines->addWidget(available);
+      timeLines->addWidget(plainText(dayText, styles_.stepTextStyle, "body.timeSlot.focusedDay"));
+      timeLines->addSpacing(10);
+      slotView->setFixedHeight(255);
+      timeLines->addWidget(slotView);
+      timeLines->addStretch(1);
+      rowLayout->addWidget(times, 0, Qt::AlignTop);
+    }
+    rowLayout->addStretch(1);
+    auto* rowBox = new BorderContainer(row, "body.timeSlot.row.calendarAndSlots");
+    heights_->section("body.timeSlot.row.calendarAndSlots").attach(rowBox);
+    lines->addWidget(rowBox);
+
+    if (!wide) {
+      QLabel* available =
+          plainText("Available Times for " + dayText, styles_.stepBoldTextStyle, "body.timeSlot.timeSlotsAvailable");
+      available->setContentsMargins(0, 10, 0, 10);
+      heights_->section("body.timeSlot.timeSlotsAvailable").attach(available);
+      lines->addWidget(available);
+      auto* framed = new BorderContainer(slotView, "body.timeSlot.timeSlotsGridView",
+                                         {.borderColor = colors->faintColor,
+                                          .displayBorder = true,
+                                          .padding = QMarginsF(0, 0, 20, 0)});
+      heights_->section("body.timeSlot.timeSlotsGridView").attach(framed);
+      lines->addWidget(framed);
+    }
+    return bcWrapper(column);
+  } catch (const std::exception& e) {
+    rethrowBuild("Error building timeSlotWidget widget", e);
+  }
+}
+
+// ---------------------------------------------------------------- confirmation
+
+QWidget* ProviderScheduling::confirmAndSchedule() {
+  try {
+    const auto colors = AppConfig::colors();
+    const Doctor& doctor = *selections_.doctor();
+    const ScheduleTimeSlot& slot = *selections_.timeSlot();
+    const QString when = slotDateTimeText(slot);
+
+    auto* column = new QWidget;
+    QVBoxLayout* lines = columnOf(column);
+    auto caption = [&](const QString& text) { lines->addWidget(plainText(text, styles_.stepTextStyle)); };
+    auto value = [&](const QString& text, const QString& name) {
+      lines->addWidget(wrappedText(text, styles_.stepBoldTextStyle, name));
+    };
+    caption("Doctor");
+    value(bookedName(doctor), "body.scheduleAppointment.doctor");
+    value(selections_.specialty()->epicSpecialtyName, "body.scheduleAppointment.specialty");
+    lines->addSpacing(20);
+    caption("Location");
+    value(selections_.location()->address.toStringMultiline(true), "body.scheduleAppointment.location");
+    lines->addSpacing(20);
+    caption("Appointment");
+    value(selections_.visitType()->visitTypeName + "\n" + when, "body.scheduleAppointment.appointment");
+    lines->addSpacing(20);
+
+    const bool scheduled = selections_.isScheduled() == true;
+    if (!scheduled) {
+      QPushButton* button = filledButton("calendar_today", "Schedule Appointment", "ScheduleAppointmentButton", 170);
+      button->setEnabled(!booking_);
+      connect(button, &QPushButton::clicked, this, &ProviderScheduling::scheduleAppointment);
+      bookingButton_ = button;
+      auto* box = new QWidget;
+      box->setFixedSize(220, 40);
+      columnOf(box)->addWidget(button, 0, Qt::AlignCenter);
+      lines->addWidget(box, 0, Qt::AlignLeft);
+    } else {
+      QPushButton* close = filledButton("calendar_today", "Close", "ScheduleAppointmentClose", 120);
+      connect(close, &QPushButton::clicked, this, [this] {
+        clog.info("Closing schedule dialog");
+        closePage();
+      });
+      auto* box = new QWidget;
+      box->setFixedHeight(40);
+      columnOf(box)->addWidget(close, 0, Qt::AlignCenter);
+      lines->addWidget(box, 0, Qt::AlignLeft);
+      lines->addSpacing(20);
+      const TextStyle accent{.color = QColor::fromRgba(accentColor), .fontSize = 12};
+      lines->addWidget(plainText("Appointment scheduled", accent, "body.scheduleAppointment.scheduled"));
+      const QString indent(26, QLatin1Char(' '));
+      auto entry = [&](const QString& key, const QString& v, bool last) {
+        return indent + "\"" + key + "\": \"" + v + "\"" + (last ? "" : ",");
+      };
+      const QStringList json{
+          QStringLiteral("{"),
+          entry("epic_provider_id", schedule().epicProviderId, false),
+          entry("epic_department_id", selections_.department()->epicDepartmentId, false),
+          entry("epic_specialty_id", selections_.specialty()->epicSpecialtyId, false),
+          entry("epic_visit_type_id", selections_.visitType()->epicVisitTypeId, false),
+          entry("time_slot", when, true),
+          QString(24, QLatin1Char(' ')) + "}"};
+      lines->addWidget(plainText(json.join('\n'), accent, "body.scheduleAppointment.summary"));
+    }
+    return new BorderContainer(column, "body.scheduleAppointment", {.margin = QMarginsF(10, 10, 0, 0)});
+  } catch (const std::exception& e) {
+    rethrowBuild("Error building confirmAndSchedule widget", e);
+  }
+}
+
+QCoro::Task<bool> ProviderScheduling::saveAppointment(ScheduleSelections selections) {
+  try {
+    PatientAppointment record = selections.appointment();
+    PatientService service = webContext().patientService();
+    auto call = service.addAppointment(std::move(record));
+    co_await std::move(call);
+    co_return true;
+  } catch (const std::exception& e) {
+    clog.exceptionError("Error saving appointment", e, StackTrace::current());
+    co_return false;
+  }
+}
+
+void ProviderScheduling::scheduleAppointment() {
+  // One booking at a time, and a booked page does not book the same choices again.
+  if (booking_ || selections_.isScheduled() == true || !selections_.canDisplayStep(ScheduleStep::scheduleAppointment))
+    return;
+  booking_ = true;
+  if (bookingButton_) bookingButton_->setEnabled(false);
+  auto* dialog = new ScheduleDialog(selections_, styles_.stepTextStyle, styles_.stepBoldTextStyle, save_, this);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog_ = dialog;
+  QPointer<ScheduleDialog> shown(dialog);
+  connect(dialog, &QDialog::finished, this, [this, shown] {
+    const bool scheduled = shown && shown->outcome() == ScheduleDialog::Outcome::scheduled;
+    finishBooking(scheduled);
+  });
+  dialog->open();
+}
+
+QCoro::Task<void> ProviderScheduling::finishBooking(bool scheduled) {
+  QPointer<ProviderScheduling> self(this);
+  clog.info("Confirm button pressed");
+  // The dashboard and the history show the new appointment; a failed reload has
+  // logged itself and the booking goes on.
+  auto appointments = webContext().refreshAppointments();
+  co_await std::move(appointments);
+  auto careTeam = webContext().refreshCareTeam();
+  co_await std::move(careTeam);
+  if (!self) co_return;
+  booking_ = false;
+  if (scheduled) selections_.setScheduled(true);
+  selections_.setOffstage(true);
+  rebuild();
+  emit bookingFinished(scheduled);
+}
+
+// ---------------------------------------------------------------- layout
+
+void ProviderScheduling::settleLayout() {
+  selections_.setOffstage(false);
+  scrollToBottom();
+  emit layoutSettled();
+}
+
+void ProviderScheduling::scrollToBottom() {
+  if (!stepList_) return;
+  QScrollBar* bar = stepList_->verticalScrollBar();
+  bar->setValue(std::min(static_cast<int>(std::lround(heights_->overflowHeight)), bar->maximum()));
+}
+
+void ProviderScheduling::resizeEvent(QResizeEvent* event) {
+  Screen::resizeEvent(event);
+  // The time-slot step lays itself out by the window's width.
+  if (builtKey_ && keyFor(windowWidthOf(this)) != *builtKey_) {
+    selections_.setOffstage(true);
+    rebuild();
+  }
+}
+
+void ProviderScheduling::closePage() {
+  Navigator* navigator = Navigator::of(this);
+  if (!navigator) return;
+  QWidget* top = navigator->top();
+  if (top && (top == this || top->isAncestorOf(this))) navigator->pop();
+}
+
+}  // namespace corvane

@@ -1,0 +1,198 @@
+#include "scheduleAppointment.h"
+
+#include "providerScheduling.h"
+
+#include "net/http-client.h"
+#include "routes.h"
+#include "services/providerSchedule-service.h"
+#include "utilities/app-config.h"
+#include "utilities/app-log.h"
+#include "webContext.h"
+#include "widgets/common-widgets.h"
+#include "widgets/icons.h"
+#include "widgets/navigator.h"
+#include "widgets/small-widgets.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <memory>
+#include <stdexcept>
+
+namespace corvane {
+
+namespace {
+
+void fill(QWidget* widget, const QColor& color) {
+  widget->setAutoFillBackground(true);
+  QPalette p = widget->palette();
+  p.setColor(QPalette::Window, color);
+  widget->setPalette(p);
+}
+
+}  // namespace
+
+ScheduleAppointmentPage::ScheduleAppointmentPage(Doctor doctor, std::optional<ProviderScheduleResponse> response,
+                                                 LoadSchedule load_, QWidget* parent)
+    : QWidget(parent), doctor_(std::move(doctor)) {
+  setObjectName(routeName);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  if (response && response->schedule) {
+    showLoaded(std::move(*response));
+    return;
+  }
+  showContent(new LoadingScreen("Loading scheduling information", "Loading..."));
+  if (!load_) {
+    load_ = [](Doctor d) {
+      return getDoctorScheduling(std::move(d), [] { return webContext().environment().apiBaseUrl(); });
+    };
+  }
+  load(std::move(load_));
+}
+
+QWidget* ScheduleAppointmentPage::fromArguments(const std::any& arguments) {
+  if (const auto* args = std::any_cast<ScheduleAppointmentArguments>(&arguments))
+    return new ScheduleAppointmentPage(args->doctor, args->scheduleResponse);
+  if (const auto* doctor = std::any_cast<Doctor>(&arguments)) return new ScheduleAppointmentPage(*doctor);
+  if (const auto* doctor = std::any_cast<std::shared_ptr<const Doctor>>(&arguments); doctor && *doctor)
+    return new ScheduleAppointmentPage(**doctor);
+  if (const auto* doctor = std::any_cast<std::shared_ptr<Doctor>>(&arguments); doctor && *doctor)
+    return new ScheduleAppointmentPage(**doctor);
+  throw std::invalid_argument("The page \"ScheduleAppointment\" needs the doctor to schedule with");
+}
+
+QCoro::Task<ProviderScheduleResponse> ScheduleAppointmentPage::getDoctorScheduling(
+    Doctor doctor, std::function<QString()> apiBaseUrl) {
+  const QString providerId = doctor.providerId;
+  // A plain client: the schedule is asked for without the patient's token.
+  ProviderScheduleService service(std::make_shared<HttpClient>(), std::move(apiBaseUrl));
+  auto call = service.getProviderSchedule(ProviderScheduleServiceParameters(std::move(doctor)));
+  ProviderScheduleResponse response = co_await std::move(call);
+  if (response.statusCode == 200 && response.schedule) {
+    clog.info("Got doctor scheduling for " + providerId);
+    co_return response;
+  }
+  const QString message = "Failed to get doctor scheduling for " + providerId;
+  clog.warning(message);
+  throw std::runtime_error(message.toStdString());
+}
+
+QCoro::Task<void> ScheduleAppointmentPage::load(LoadSchedule load) {
+  QPointer<ScheduleAppointmentPage> self(this);
+  std::optional<ProviderScheduleResponse> response;
+  QString why;
+  try {
+    // The scheduling page books with the doctor's name record.
+    if (!doctor_.name || !doctor_.name->wholeName)
+      throw std::invalid_argument(("The doctor " + doctor_.providerId + " has no name to book with").toStdString());
+    auto task = load(doctor_);
+    response = co_await std::move(task);
+    if (!response->schedule) throw std::runtime_error("The reply has no schedule");
+  } catch (const std::exception& e) {
+    why = errorText(e);
+    response.reset();
+  }
+  if (!self) co_return;  // the page has gone meanwhile
+  if (response) {
+    showLoaded(std::move(*response));
+  } else {
+    clog.error("Error loading scheduling information: " + why);
+    showFailure(why);
+  }
+}
+
+void ScheduleAppointmentPage::showLoaded(ProviderScheduleResponse response) {
+  try {
+    auto* scheduling = new ProviderScheduling(std::move(response), doctor_);
+    scheduling_ = scheduling;
+    state_ = State::loaded;
+    showContent(scheduling);
+    emit stateChanged(state_);
+  } catch (const std::exception& e) {
+    clog.exceptionError("Error building the scheduling page", e, StackTrace::current());
+    showFailure(errorText(e));
+  }
+}
+
+void ScheduleAppointmentPage::showFailure(const QString& why) {
+  failure_ = why;
+  state_ = State::failed;
+  const auto colors = AppConfig::colors();
+  auto* page = new QWidget;
+  page->setObjectName("ScheduleAppointmentFailed");
+  fill(page, colors->backgroundColor);
+  auto* column = new QVBoxLayout(page);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+
+  auto* bar = new QWidget;
+  bar->setObjectName("appBar");
+  fill(bar, colors->appBarColor);
+  bar->setFixedHeight(56);
+  auto* row = new QHBoxLayout(bar);
+  row->setContentsMargins(8, 0, 8, 0);
+  auto* closeButton = new QToolButton;
+  closeButton->setObjectName("CloseButton");
+  closeButton->setAccessibleName("Close");
+  closeButton->setToolTip("Close");
+  closeButton->setIcon(Icons::icon("close", 24, Qt::white));
+  closeButton->setIconSize(QSize(24, 24));
+  closeButton->setAutoRaise(true);
+  closeButton->setCursor(Qt::PointingHandCursor);
+  closeButton->setFixedSize(40, 40);
+  connect(closeButton, &QToolButton::clicked, this, &ScheduleAppointmentPage::closePage);
+  row->addSpacing(closeButton->width());
+  QLabel* title = plainText("Schedule an appointment", colors->appBarTextStyle(), "appBar.title");
+  title->setAlignment(Qt::AlignCenter);
+  row->addWidget(title, 1);
+  row->addWidget(closeButton, 0, Qt::AlignVCenter);
+  column->addWidget(bar);
+
+  auto* body = new QWidget;
+  auto* lines = new QVBoxLayout(body);
+  lines->setContentsMargins(20, 20, 20, 20);
+  lines->setSpacing(16);
+  lines->addStretch(1);
+  QLabel* message = plainText("Scheduling information could not be loaded.",
+                              {.color = colors->textColor, .fontSize = 16}, "ScheduleAppointmentError");
+  message->setAlignment(Qt::AlignCenter);
+  message->setWordWrap(true);
+  lines->addWidget(message);
+  QLabel* hint = plainText("Please try again later, or call the office to schedule.",
+                           {.color = colors->secondaryTextColor, .fontSize = 13}, "ScheduleAppointmentErrorHint");
+  hint->setAlignment(Qt::AlignCenter);
+  hint->setWordWrap(true);
+  lines->addWidget(hint);
+  auto* back = new QPushButton("Back");
+  back->setObjectName("BackButton");
+  back->setCursor(Qt::PointingHandCursor);
+  connect(back, &QPushButton::clicked, this, &ScheduleAppointmentPage::closePage);
+  lines->addWidget(back, 0, Qt::AlignHCenter);
+  lines->addStretch(2);
+  column->addWidget(body, 1);
+  showContent(page);
+  emit stateChanged(state_);
+}
+
+void ScheduleAppointmentPage::showContent(QWidget* content) {
+  if (content_) {
+    layout()->removeWidget(content_);
+    content_->hide();
+    content_->deleteLater();
+  }
+  content_ = content;
+  layout()->addWidget(content);
+  if (isVisible()) content->show();  // at once, not with the next turn of the event loop
+}
+
+void ScheduleAppointmentPage::closePage() {
+  Navigator* navigator = Navigator::of(this);
+  if (navigator && navigator->top() == this) navigator->pop();
+}
+
+}  // namespace corvane

@@ -1,0 +1,236 @@
+#include "scheduleDialog.h"
+
+#include "utilities/app-config.h"
+#include "utilities/app-log.h"
+#include "utilities/extensions.h"
+#include "widgets/badges-and-tiles.h"
+#include "widgets/common-widgets.h"
+#include "widgets/icons.h"
+#include "widgets/progress-ring.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace corvane {
+
+namespace {
+
+constexpr quint32 accentColor = 0xFF0080BA;
+constexpr quint32 successGreen = 0xFF4CAF50;
+constexpr quint32 failureRed = 0xFFF44336;
+
+QString doctorName(const ScheduleSelections& selections) {
+  const Doctor* doctor = selections.doctor().get();
+  if (!doctor) return {};
+  if (doctor->name && doctor->name->wholeName) return *doctor->name->wholeName;
+  return doctor->wholeName;
+}
+
+QString dateAndTime(const ScheduleSelections& selections) {
+  return selections.timeSlot() ? DateTimeExtensions::toSchedulingFormat(selections.timeSlot()->scheduleTime())
+                               : QString();
+}
+
+QString locationText(const ScheduleSelections& selections) {
+  return selections.location() ? selections.location()->address.toStringMultiline(true) : QString();
+}
+
+QLabel* wrapped(const QString& text, const TextStyle& style, const QString& name) {
+  QLabel* label = plainText(text, style, name);
+  label->setWordWrap(true);
+  return label;
+}
+
+// A filled button with a white icon and a white one-line label.
+QPushButton* filledButton(const QString& icon, const QString& text, const QString& name) {
+  auto* button = new QPushButton(Icons::icon(icon, 18, Qt::white), text);
+  button->setObjectName(name);
+  button->setAccessibleName(text);
+  button->setCursor(Qt::PointingHandCursor);
+  button->setIconSize(QSize(18, 18));
+  button->setMinimumSize(170, 30);
+  TextStyle label{.color = QColor(Qt::white), .fontSize = 12, .fontWeight = 800};
+  button->setFont(label.font(button->font()));
+  const QColor fill = QColor::fromRgba(accentColor);
+  button->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: white; border: none;"
+                                       " border-radius: 15px; padding: 4px 16px; }"
+                                       "QPushButton:hover { background-color: %2; }")
+                            .arg(fill.name(), fill.lighter(115).name()));
+  return button;
+}
+
+}  // namespace
+
+ScheduleDialog::ScheduleDialog(ScheduleSelections selections_, TextStyle textStyle_, TextStyle boldTextStyle_,
+                               Save save, QWidget* parent)
+    : QDialog(parent),
+      selections(std::move(selections_)),
+      textStyle(std::move(textStyle_)),
+      boldTextStyle(std::move(boldTextStyle_)),
+      save_(std::move(save)) {
+  setObjectName("ScheduleDialog");
+  setWindowTitle("Schedule Appointment");
+  setModal(true);
+  setFixedSize(boxSize(windowWidthOf(parent ? parent : this)));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(10, 10, 10, 10);
+  showContent();
+}
+
+QSize ScheduleDialog::boxSize(double windowWidth) {
+  const int width = windowWidth > 500 ? 500 : static_cast<int>(windowWidth * 0.9);
+  return QSize(std::max(width, 1), 420);
+}
+
+void ScheduleDialog::reject() {
+  if (outcome_ == Outcome::saving) return;  // the post is under way
+  QDialog::reject();
+}
+
+void ScheduleDialog::closeEvent(QCloseEvent* event) {
+  if (outcome_ == Outcome::saving) {
+    event->ignore();
+    return;
+  }
+  QDialog::closeEvent(event);
+}
+
+void ScheduleDialog::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  // One post per dialog, however often it is shown or laid out again.
+  if (saveCount_ == 0) runSave();
+}
+
+QCoro::Task<void> ScheduleDialog::runSave() {
+  ++saveCount_;
+  QPointer<ScheduleDialog> self(this);
+  bool saved = false;
+  if (save_) {
+    auto task = save_(selections);
+    saved = co_await std::move(task);
+  }
+  if (!self) co_return;
+  outcome_ = saved ? Outcome::scheduled : Outcome::failed;
+  showContent();
+  emit outcomeChanged(outcome_);
+}
+
+void ScheduleDialog::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), AppConfig::colors()->backgroundColor);
+}
+
+void ScheduleDialog::showContent() {
+  QWidget* fresh = nullptr;
+  try {
+    fresh = dialogContent();
+  } catch (const std::exception& e) {
+    clog.exceptionError("Error building dialogContent widget", e, StackTrace::current());
+    fresh = new QWidget;
+  }
+  if (content_) {
+    layout()->removeWidget(content_);
+    content_->hide();
+    content_->deleteLater();
+  }
+  content_ = fresh;
+  layout()->addWidget(fresh);
+  if (isVisible()) fresh->show();  // at once, not with the next turn of the event loop
+}
+
+QWidget* ScheduleDialog::dialogContent() {
+  const auto colors = AppConfig::colors();
+  const TextStyle plain{.color = colors->textColor, .fontSize = 14};
+
+  if (outcome_ == Outcome::saving) {
+    auto* box = new QWidget;
+    box->setObjectName("ScheduleDialog.saving");
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    QLabel* title = wrapped("Scheduling your appointment", {.color = colors->textColor, .fontSize = 20},
+                            "ScheduleDialog.title");
+    title->setAlignment(Qt::AlignCenter);
+    title->setContentsMargins(15, 15, 15, 15);
+    column->addWidget(title);
+    column->addSpacing(20);
+    for (const QString& line : {QStringLiteral("Adding your appointment"), " at " + dateAndTime(selections),
+                                "with " + doctorName(selections), QStringLiteral("to the doctor's schedule")}) {
+      QLabel* label = wrapped(line, plain, "ScheduleDialog.line");
+      label->setAlignment(Qt::AlignCenter);
+      column->addWidget(label);
+    }
+    column->addSpacing(40);
+    column->addWidget(new ProgressRing(colors->textColor, 36), 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    return box;
+  }
+
+  const bool scheduled = outcome_ == Outcome::scheduled;
+  auto* inner = new QWidget;
+  auto* column = new QVBoxLayout(inner);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+
+  auto* titleRow = new QWidget;
+  auto* row = new QHBoxLayout(titleRow);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(10);
+  row->addStretch(1);
+  row->addWidget(new RoundIcon(QColor::fromRgba(scheduled ? successGreen : failureRed),
+                               scheduled ? "scheduleAppointment.successIcon" : "scheduleAppointment.failureIcon",
+                               {.icon = scheduled ? "check" : "priority_high"}),
+                 0, Qt::AlignVCenter);
+  row->addWidget(plainText(scheduled ? QStringLiteral("Appointment scheduled")
+                                     : QStringLiteral("Your appointment could not be scheduled"),
+                           {.color = colors->textColor, .fontSize = 18}, "ScheduleDialog.outcome"),
+                 0, Qt::AlignVCenter);
+  row->addStretch(1);
+  column->addWidget(titleRow);
+
+  auto block = [&](const QString& caption, const QString& value, const QString& name) {
+    column->addSpacing(scheduled ? 20 : 14);
+    column->addWidget(plainText(caption, textStyle, name + ".caption"));
+    column->addWidget(wrapped(value, boldTextStyle, name));
+  };
+  const QString specialty = selections.specialty() ? selections.specialty()->epicSpecialtyName : QString();
+  const QString visitType = selections.visitType() ? selections.visitType()->visitTypeName : QString();
+  block("Doctor", doctorName(selections) + "\n" + specialty, "ScheduleDialog.doctor");
+  block("Location", locationText(selections), "ScheduleDialog.location");
+  block("Appointment", visitType + "\n" + dateAndTime(selections), "ScheduleDialog.appointment");
+  column->addSpacing(15);
+  column->addWidget(wrapped(scheduled ? QStringLiteral("Please arrive 15 minutes before your appointment time")
+                                      : QStringLiteral("Nothing was booked. Please try again or choose another time."),
+                            textStyle, "ScheduleDialog.note"));
+  column->addSpacing(20);
+  QPushButton* close = filledButton("meeting_room", "Close", "ScheduleDialog.close");
+  connect(close, &QPushButton::clicked, this, [this] {
+    if (outcome_ == Outcome::scheduled)
+      accept();
+    else
+      QDialog::reject();
+    clog.info("Confirm button pressed");
+  });
+  column->addWidget(close, 0, Qt::AlignHCenter);
+  column->addStretch(1);
+
+  auto* wrapper = new BorderContainer(inner, "body.appointmentScheduledWrapper",
+                                      {.backgroundColor = colors->backgroundColor,
+                                       .borderRadius = 5,
+                                       .padding = QMarginsF(10, 10, 10, 10)});
+  auto* scroll = new QScrollArea;
+  scroll->setObjectName("ScheduleDialog.outcomeView");
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->viewport()->setAutoFillBackground(false);
+  scroll->setWidget(wrapper);
+  return scroll;
+}
+
+}  // namespace corvane

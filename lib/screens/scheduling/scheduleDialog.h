@@ -1,0 +1,62 @@
+#pragma once
+
+// The booking dialog of the scheduling page: it posts the appointment of the page's
+// choices once, shows its progress and then the outcome. It cannot be dismissed
+// while the post runs.
+
+#include "models/scheduleSelections-model.h"
+#include "utilities/textStyles.h"
+
+#include <QCoroTask>
+#include <QDialog>
+#include <QPointer>
+#include <QSize>
+
+#include <functional>
+
+namespace corvane {
+
+class ScheduleDialog : public QDialog {
+  Q_OBJECT
+ public:
+  enum class Outcome { saving, scheduled, failed };
+  // Posts the appointment of the selections; true when it was booked. Never throws.
+  using Save = std::function<QCoro::Task<bool>(ScheduleSelections)>;
+
+  ScheduleDialog(ScheduleSelections selections, TextStyle textStyle, TextStyle boldTextStyle, Save save,
+                 QWidget* parent = nullptr);
+
+  const ScheduleSelections selections;
+  const TextStyle textStyle;
+  const TextStyle boldTextStyle;
+
+  // 500 by 420, or 0.9 times the window's width when the window is 500 wide or less.
+  static QSize boxSize(double windowWidth);
+
+  Outcome outcome() const { return outcome_; }
+  // How many times the dialog posted (at most once).
+  int saveCount() const { return saveCount_; }
+
+  // Ignored while the post runs.
+  void reject() override;
+
+ signals:
+  void outcomeChanged(corvane::ScheduleDialog::Outcome outcome);
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  QWidget* dialogContent();
+  void showContent();
+  QCoro::Task<void> runSave();
+
+  Save save_;
+  Outcome outcome_ = Outcome::saving;
+  int saveCount_ = 0;
+  QPointer<QWidget> content_;
+};
+
+}  // namespace corvane

@@ -1,0 +1,199 @@
+// Grabs of the scheduling page at each step, 800 and 1400 wide, in both colour themes
+// (written to the build's screenshots folder), with checks that no text is cut or
+// drawn over another.
+
+#include "scheduling-support.h"
+
+#include "screens/scheduling/cardDropdown.h"
+#include "screens/scheduling/scheduleDialog.h"
+#include "screens/scheduling/timeSlotViews.h"
+
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+
+#include <QCoroSignal>
+
+using namespace corvane;
+using namespace corvane::testing;
+
+namespace {
+
+bool elides(const QLabel* label) {
+  return label->findChild<QObject*>("LabelElider", Qt::FindDirectChildrenOnly) != nullptr;
+}
+
+// Word-wrapped labels given less height than their text needs, or one-line labels
+// narrower than their text (labels that cut with "…" on purpose excepted).
+QStringList cutLabels(QWidget* root) {
+  QStringList cut;
+  for (QLabel* label : root->findChildren<QLabel*>()) {
+    if (!label->isVisibleTo(root) || label->text().isEmpty() || !label->pixmap().isNull() || elides(label)) continue;
+    if (label->wordWrap()) {
+      if (label->heightForWidth(label->width()) > label->height() + 1)
+        cut << label->objectName() + ": " + label->text();
+    } else {
+      const QFontMetrics metrics(label->font());
+      int widest = 0;
+      for (const QString& line : label->text().split('\n')) widest = std::max(widest, metrics.horizontalAdvance(line));
+      if (widest > label->contentsRect().width() + 1) cut << label->objectName() + ": " + label->text();
+    }
+  }
+  return cut;
+}
+
+// Pairs of visible labels whose boxes overlap.
+QStringList overlappingLabels(QWidget* root) {
+  QList<QLabel*> labels;
+  for (QLabel* label : root->findChildren<QLabel*>())
+    if (label->isVisibleTo(root) && !label->text().isEmpty() && label->pixmap().isNull()) labels << label;
+  QStringList overlaps;
+  for (int i = 0; i < labels.size(); ++i) {
+    const QRect a(labels[i]->mapTo(root, QPoint(0, 0)), labels[i]->size());
+    for (int j = i + 1; j < labels.size(); ++j) {
+      const QRect b(labels[j]->mapTo(root, QPoint(0, 0)), labels[j]->size());
+      if (a.intersects(b)) overlaps << labels[i]->text() + " / " + labels[j]->text();
+    }
+  }
+  return overlaps;
+}
+
+// Visible labels that reach outside the widget they sit in (and are cut by it).
+QStringList labelsOutsideTheirParent(QWidget* root) {
+  QStringList out;
+  for (QLabel* label : root->findChildren<QLabel*>()) {
+    if (!label->isVisibleTo(root) || label->text().isEmpty() || !label->parentWidget()) continue;
+    if (!label->parentWidget()->rect().contains(label->geometry())) out << label->objectName() + ": " + label->text();
+  }
+  return out;
+}
+
+QString themeName(ColorTheme theme) { return theme == ColorTheme::light ? "light" : "dark"; }
+
+class SchedulingScreenshots : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform = installFakePlatform();
+    loadDefaultPictures();
+  }
+  void TearDown() override { activeColorTheme = ColorTheme::light; }
+
+  void check(ProviderScheduling* page, const QString& name) {
+    SCOPED_TRACE(name.toStdString());
+    QWidget* sections = page->findChild<QWidget*>("body.providerSchedulingMV.sections");
+    ASSERT_NE(sections, nullptr);
+    EXPECT_TRUE(cutLabels(sections).isEmpty()) << cutLabels(sections).join("\n").toStdString();
+    EXPECT_TRUE(overlappingLabels(sections).isEmpty()) << overlappingLabels(sections).join("\n").toStdString();
+    EXPECT_TRUE(labelsOutsideTheirParent(sections).isEmpty())
+        << labelsOutsideTheirParent(sections).join("\n").toStdString();
+    EXPECT_TRUE(page->findChildren<QWidget*>("RenderError").isEmpty());
+    grabToPng(page->window(), "scheduling-" + name);
+  }
+
+  void choose(ProviderScheduling* page, const QString& dropdownName, int index) {
+    auto* dropdown = shown<CardDropdown>(page, dropdownName);
+    ASSERT_NE(dropdown, nullptr) << dropdownName.toStdString();
+    QTest::mouseClick(dropdown, Qt::LeftButton);
+    ASSERT_NE(dropdown->menuItem(index), nullptr);
+    QTest::mouseClick(dropdown->menuItem(index), Qt::LeftButton);
+    ASSERT_TRUE(settled(page));
+  }
+
+  std::shared_ptr<FakePlatform> platform;
+  FixedClock clock;
+  LogCapture quiet;
+};
+
+TEST_F(SchedulingScreenshots, EveryStepAtTwoWidthsInBothThemes) {
+  const Json fm = specialty("SP-FM", "Family Medicine",
+                            {visitType("VT-1000", "New Patient Visit",
+                                       timesOn("2024-03-12", {"16:00", "16:30", "17:00", "17:30", "18:00", "19:00",
+                                                              "20:00", "21:30", "22:00", "23:00", "23:30"})),
+                             visitType("VT-1001", "Annual Physical", timesOn("2024-03-15", {"18:30"}))});
+  const Json sports = specialty("SP-SPORTS", "Sports Medicine",
+                                {visitType("VT-2000", "Sports Injury Visit", timesOn("2024-03-19", {"17:00"}))});
+  const Json reply = scheduleReply(
+      {department("D10110", "L1011", {fm, sports}), department("D10020", "L1002", {fm})});
+  for (ColorTheme theme : {ColorTheme::light, ColorTheme::dark}) {
+    activeColorTheme = theme;
+    for (int width : {800, 1400}) {
+      const QString suffix = QString("%1-%2").arg(width).arg(themeName(theme));
+      auto* page = new ProviderScheduling(responseOf(reply), testDoctor());
+      Window window(page, width, 900);
+      ASSERT_TRUE(settled(page));
+      check(page, "1-location-" + suffix);
+
+      auto* locations = shown<CardDropdown>(page, "body.department.dropdown");
+      ASSERT_NE(locations, nullptr);
+      QTest::mouseClick(locations, Qt::LeftButton);
+      ASSERT_NE(locations->menu(), nullptr);
+      QCoreApplication::processEvents();
+      grabToPng(locations->menu(), "scheduling-1-location-menu-" + suffix);
+      locations->menu()->close();
+
+      choose(page, "body.department.dropdown", 0);
+      check(page, "2-specialty-" + suffix);
+      choose(page, "body.specialty.dropdown", 0);
+      check(page, "3-visit-type-" + suffix);
+      choose(page, "body.visitType.dropdown", 0);
+      check(page, "4-time-slot-" + suffix);
+      for (QAbstractButton* b : page->findChildren<QAbstractButton*>())
+        if (b->accessibleName() == "10:00 AM PST" && b->isVisibleTo(page)) QTest::mouseClick(b, Qt::LeftButton);
+      ASSERT_TRUE(settled(page));
+      check(page, "5-confirm-" + suffix);
+
+      EXPECT_NE(shown<QAbstractButton>(page, "ScheduleAppointmentButton"), nullptr);
+    }
+  }
+}
+
+// A save that ends when the test says so.
+struct ManualSave {
+  ManualSave() { trigger.setSingleShot(true); }
+  ScheduleDialog::Save save() {
+    return [this](ScheduleSelections) -> QCoro::Task<bool> {
+      co_await qCoro(&trigger, &QTimer::timeout);
+      co_return result;
+    };
+  }
+  void end(bool ok) {
+    result = ok;
+    trigger.start(0);
+    waitUntil([this] { return !trigger.isActive(); });
+  }
+  QTimer trigger;
+  bool result = false;
+};
+
+TEST_F(SchedulingScreenshots, BookingDialogInBothThemes) {
+  for (ColorTheme theme : {ColorTheme::light, ColorTheme::dark}) {
+    activeColorTheme = theme;
+    for (bool booked : {true, false}) {
+      auto* page = new ProviderScheduling(responseOf(standardReply()), testDoctor());
+      Window window(page, 800, 900);
+      ASSERT_TRUE(settled(page));
+      ScheduleSelections selections = page->selections();
+      selections.updateSelections({.specialty = selections.department()->specialties.first()});
+      selections.updateSelections({.visitType = selections.specialty()->visitTypes.first()});
+      selections.updateSelections({.timeSlot = selections.visitType()->timeSlotsForDay(QDate(2024, 3, 12)).first()});
+      ASSERT_TRUE(selections.timeSlot());
+      const auto colors = AppConfig::colors();
+      ManualSave manual;
+      auto* dialog = new ScheduleDialog(selections, {.color = colors->textColor, .fontSize = 12},
+                                        {.color = colors->textColor, .fontSize = 12, .fontWeight = 700},
+                                        manual.save(), page);
+      dialog->open();
+      QCoreApplication::processEvents();
+      const QString suffix = themeName(theme);
+      if (booked) grabToPng(dialog, "scheduling-6-dialog-saving-" + suffix);
+      manual.end(booked);
+      QCoreApplication::processEvents();
+      EXPECT_TRUE(cutLabels(dialog).isEmpty()) << cutLabels(dialog).join("\n").toStdString();
+      EXPECT_TRUE(overlappingLabels(dialog).isEmpty()) << overlappingLabels(dialog).join("\n").toStdString();
+      grabToPng(dialog, QString("scheduling-7-dialog-%1-").arg(booked ? "booked" : "failed") + suffix);
+      dialog->done(0);
+    }
+  }
+}
+
+}  // namespace

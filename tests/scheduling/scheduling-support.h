@@ -1,0 +1,305 @@
+#pragma once
+
+// Helpers of the scheduling page's tests: schedules built to order around a fixed
+// clock, the directory's doctor they belong to, a window to show a page in, and the
+// sample back end for bookings.
+//
+// The whole program runs in a far-off time zone (UTC+14): the page must show and
+// group every time in "PST" whatever zone the machine is in.
+
+#include "fake-platform.h"
+#include "server-fixture.h"
+#include "test-helpers.h"
+
+#include "auth-routes.h"
+#include "directory-routes.h"
+#include "models/providerSchedule-model.h"
+#include "models/searchBase-model.h"
+#include "models/searchDoctors-model.h"
+#include "patient-routes.h"
+#include "sample-settings.h"
+#include "schedule-routes.h"
+#include "screens/scheduling/cardDropdown.h"
+#include "screens/scheduling/providerScheduling.h"
+#include "screens/scheduling/timeSlotViews.h"
+#include "utilities/color-theme.h"
+#include "webContext.h"
+#include "widgets/common-widgets.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QTimeZone>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace corvane::testing {
+
+// Set before main (and so before Qt reads the local zone).
+inline const bool farOffTimeZone = [] {
+  setenv("TZ", "Pacific/Kiritimati", 1);
+  tzset();
+  return true;
+}();
+
+// A UTC date-time: "2024-03-12T17:00:00".
+inline QDateTime utcAt(const char* text) {
+  QDateTime t = QDateTime::fromString(QString::fromLatin1(text), Qt::ISODate);
+  t.setTimeSpec(Qt::UTC);
+  return t;
+}
+
+// The fixed "now" of the schedule tests: Friday 8 March 2024, 8:00 PM PST.
+inline QDateTime scheduleNow() { return utcAt("2024-03-09T04:00:00"); }
+
+// The clock of the schedule's time questions, fixed while this lives.
+class FixedClock {
+ public:
+  explicit FixedClock(QDateTime now = scheduleNow()) : now_(std::move(now)) {
+    ScheduleClock::set([this] { return now_; });
+  }
+  ~FixedClock() { ScheduleClock::set(nullptr); }
+  void set(QDateTime now) { now_ = std::move(now); }
+
+ private:
+  QDateTime now_;
+};
+
+// The directory's doctor in its detail form, without a photo (no network in tests).
+inline Json doctorRecord(const std::string& providerId = "P2009") {
+  const QByteArray bytes = sample::directoryFixture("doctor-details.json");
+  for (Json record : Json::parse(bytes.constData(), bytes.constData() + bytes.size())) {
+    if (record.value("provider_id", std::string()) != providerId) continue;
+    record["urls"]["photo_profile_url"] = "";
+    return record;
+  }
+  throw std::runtime_error("no directory doctor " + providerId);
+}
+
+// Elena Vasquez, NP: practises at L1011 (East Village) and L1002.
+inline Doctor testDoctor() { return Doctor::fromDetailJson(doctorRecord()); }
+
+// ---- schedules to order
+
+inline Json slotAt(const QDateTime& utc) {
+  const QDateTime pst = utc.toOffsetFromUtc(-8 * 3600);
+  return Json{{"utc", utc.toString("yyyy-MM-ddTHH:mm:ssZ").toStdString()},
+              {"dateTime", (pst.toString("yyyy-MM-ddTHH:mm:ss") + "-08:00").toStdString()}};
+}
+
+inline Json visitType(const std::string& id, const std::string& name, const std::vector<QDateTime>& starts,
+                      bool newPatient = true) {
+  Json times = Json::array();
+  for (const QDateTime& t : starts) times.push_back(slotAt(t));
+  return Json{{"provider_visit_type_id", "P" + id},
+              {"epic_visit_type_id", id},
+              {"epic_visit_type_name", name},
+              {"visit_type_name", name},
+              {"visit_type_alias", Json::array()},
+              {"is_new_patient_visit_type", newPatient},
+              {"is_existing_patient_visit_type", !newPatient},
+              {"is_video_visit", false},
+              {"is_tytocare_visit", false},
+              {"instructions", nullptr},
+              {"time_slots", times}};
+}
+
+inline Json specialty(const std::string& id, const std::string& name, const std::vector<Json>& visitTypes) {
+  return Json{{"epic_specialty_id", id},
+              {"epic_specialty_name", name},
+              {"provider_specialty_name", name},
+              {"epic_specialty_name_short", nullptr},
+              {"specialty_code", nullptr},
+              {"visit_types", visitTypes}};
+}
+
+// A department at one of the test doctor's locations ("L1011" or "L1002").
+inline Json department(const std::string& id, const std::string& locationId, const std::vector<Json>& specialties) {
+  const Json doctor = doctorRecord();
+  Json address;
+  for (const Json& location : doctor["locations"])
+    if (location["location_id"] == locationId) address = location["address"];
+  if (address.is_null()) throw std::runtime_error("no location " + locationId);
+  return Json{{"epic_department_id", id},
+              {"location_id", locationId},
+              {"address", address},
+              {"instructions", nullptr},
+              {"specialties", specialties}};
+}
+
+inline Json scheduleReply(const std::vector<Json>& departments) {
+  return Json{{"ID", "P2009"},
+              {"schedule",
+               {{"provider_id", "P2009"},
+                {"epic_provider_id", "E-SCHEDULE-9"},
+                {"npi", "1336699001"},
+                {"name", "Elena Vasquez, NP"},
+                {"provider_website_url", nullptr},
+                {"departments", departments}}},
+              {"duration", "0.01s"}};
+}
+
+inline ProviderScheduleResponse responseOf(const Json& reply) {
+  return ProviderScheduleResponse::fromResponse(reply, 200, testDoctor());
+}
+
+// Times from `day` (UTC midnight) at the given UTC hours and minutes ("17:00").
+inline std::vector<QDateTime> timesOn(const char* day, std::initializer_list<const char*> times) {
+  std::vector<QDateTime> out;
+  for (const char* t : times) out.push_back(utcAt((std::string(day) + "T" + t + ":00").c_str()));
+  return out;
+}
+
+// The usual test schedule: one department (East Village), Family Medicine with two
+// new-patient visit types and one for existing patients; Sports Medicine with one.
+inline Json standardReply() {
+  // Tuesday 12 March: 9:00 AM, 12:00 PM, 3:00 PM PST; Wednesday 13: 8:00 AM PST;
+  // Thursday 14 at midnight PST (08:00 UTC).
+  const Json newVisit = visitType("VT-1000", "New Patient Visit",
+                                  {utcAt("2024-03-12T23:00:00"), utcAt("2024-03-12T17:00:00"),
+                                   utcAt("2024-03-12T20:00:00"), utcAt("2024-03-13T16:00:00"),
+                                   utcAt("2024-03-14T08:00:00"), utcAt("2024-03-08T17:00:00")});
+  const Json physical = visitType("VT-1001", "Annual Physical", {utcAt("2024-03-15T18:30:00")});
+  const Json followUp = visitType("VT-1002", "Follow-Up", {utcAt("2024-03-13T17:15:00")}, false);
+  const Json sports = visitType("VT-2000", "Sports Injury Visit", {utcAt("2024-03-19T17:00:00")});
+  return scheduleReply({department("D10110", "L1011",
+                                   {specialty("SP-FM", "Family Medicine", {newVisit, physical, followUp}),
+                                    specialty("SP-SPORTS", "Sports Medicine", {sports})})});
+}
+
+// ---- showing a page
+
+// A top-level window of the given size holding `content`; deleted with the holder.
+class Window {
+ public:
+  Window(QWidget* content, int width, int height = 900) : host(std::make_unique<QWidget>()) {
+    auto* layout = new QVBoxLayout(host.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    // Any size, also one narrower than the content wants.
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
+    layout->addWidget(content);
+    host->resize(width, height);
+    host->show();
+    QCoreApplication::processEvents();
+  }
+  void resize(int width, int height = 900) {
+    host->resize(width, height);
+    QCoreApplication::processEvents();
+  }
+  std::unique_ptr<QWidget> host;
+};
+
+// Processes events until the page's step list is measured and jumped to its end
+// after the last change.
+inline bool settled(ProviderScheduling* page) {
+  const bool ok = waitUntil([&] { return !page->selections().offstage(); }, 3000);
+  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  return ok;
+}
+
+// The visible widget of a type with the object name, or null.
+template <typename T = QWidget>
+T* shown(QWidget* root, const QString& name) {
+  for (T* w : root->findChildren<T*>(name))
+    if (w->isVisibleTo(root)) return w;
+  return nullptr;
+}
+
+// The texts of the visible labels with the object name.
+inline QStringList labelTexts(QWidget* root, const QString& name) {
+  QStringList out;
+  for (QLabel* l : root->findChildren<QLabel*>(name))
+    if (l->isVisibleTo(root)) out << l->text();
+  return out;
+}
+
+// The accessible names of the visible time cells, in order.
+inline QStringList slotTexts(QWidget* root) {
+  QStringList out;
+  for (QAbstractButton* b : root->findChildren<QAbstractButton*>()) {
+    if (!b->objectName().startsWith("timeSlot: ") || !b->isVisibleTo(root)) continue;
+    out << b->accessibleName();
+  }
+  return out;
+}
+
+// Opens a step's drop-down and taps its entry.
+inline void chooseInDropdown(ProviderScheduling* page, const QString& name, int index) {
+  auto* dropdown = shown<CardDropdown>(page, name);
+  ASSERT_NE(dropdown, nullptr) << name.toStdString();
+  QTest::mouseClick(dropdown, Qt::LeftButton);
+  ASSERT_NE(dropdown->menu(), nullptr);
+  QWidget* entry = dropdown->menuItem(index);
+  ASSERT_NE(entry, nullptr);
+  QTest::mouseClick(entry, Qt::LeftButton);
+  ASSERT_TRUE(settled(page));
+}
+
+// The visible cell of a time.
+inline QAbstractButton* slotCell(ProviderScheduling* page, const QString& text) {
+  for (QAbstractButton* b : page->findChildren<QAbstractButton*>())
+    if (b->objectName().startsWith("timeSlot: ") && b->isVisibleTo(page) && b->accessibleName() == text) return b;
+  return nullptr;
+}
+
+inline void tapSlot(ProviderScheduling* page, const QString& text) {
+  QAbstractButton* cell = slotCell(page, text);
+  ASSERT_NE(cell, nullptr) << "no time " << text.toStdString();
+  QTest::mouseClick(cell, Qt::LeftButton);
+  ASSERT_TRUE(settled(page));
+}
+
+// Takes the first entry of every drop-down until the date-and-time step shows.
+inline void walkToTimes(ProviderScheduling* page) {
+  for (const char* name : {"body.department.dropdown", "body.specialty.dropdown", "body.visitType.dropdown"}) {
+    auto* dropdown = shown<CardDropdown>(page, name);
+    if (dropdown && dropdown->currentIndex() < 0) chooseInDropdown(page, name, 0);
+  }
+  ASSERT_TRUE(page->selections().canDisplayStep(ScheduleStep::timeSlot));
+}
+
+// The sample back end with sign-in, patient, directory and schedule routes; the app's
+// platform faked and the API pointing at it.
+class SchedulingServer : public SampleServerFixture {
+ public:
+  SchedulingServer() {
+    sample::registerAuthRoutes(server, settings);
+    sample::registerPatientRoutes(server, settings);
+    sample::registerDirectoryRoutes(server, settings);
+    sample::registerScheduleRoutes(server, settings);
+    if (!server.listen()) throw std::runtime_error("cannot listen");
+    webContext().setPackageInfo(PackageInfo{"Corvane", "1.0.0", "7"});
+    webContext().environment().setApiBaseUrl(server.baseUrl());
+  }
+  ~SchedulingServer() { resetWebContext(); }
+
+  // Signs the sample patient in and loads the record.
+  bool signInAndLoad() {
+    if (!run(webContext().login(settings.userName, settings.password))) return false;
+    if (!run(webContext().initializePatientContext())) return false;
+    server.clearJournal();
+    return true;
+  }
+
+  sample::SampleSettings settings;
+};
+
+// Loads the default pictures once (the avatars fall back to them).
+inline void loadDefaultPictures() {
+  static bool loaded = false;
+  if (loaded) return;
+  run(defaultProfileImages().loadDefaultProfileImages());
+  loaded = true;
+}
+
+}  // namespace corvane::testing
