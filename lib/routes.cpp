@@ -1,6 +1,7 @@
 #include "routes.h"
 
 #include "screens/dashboard/dashboard_page.h"
+#include "screens/search/searchMatches.h"
 #include "screens/signin/login_responsive.h"
 #include "screens/splash/splash.h"
 #include "webContext.h"
@@ -20,6 +21,12 @@ QHash<QString, Routes::Factory> appRoutes() {
       {routes::signIn,
        [](const std::any&) -> QWidget* { return new AppLoginResponsive(webContext().packageInfo()); }},
       {routes::patientDashboard, [](const std::any&) -> QWidget* { return new PatientDashboardPage(); }},
+      {routes::searchMatches,
+       [](const std::any&) -> QWidget* {
+         return new SearchMatches(QString::fromLatin1(SearchMatches::defaultTitle), ProfileImageType::square, false,
+                                  SearchMatches::environmentFromWebContext(),
+                                  [](QWidget* context) { webContext().returnToDashboard(context); });
+       }},
   };
 }
 

@@ -15,6 +15,7 @@ namespace routes {
 inline const QString splash = QStringLiteral("/");
 inline const QString signIn = QStringLiteral("Login");
 inline const QString patientDashboard = QStringLiteral("PatientDashboard");
+inline const QString searchMatches = QStringLiteral("SearchMatches");
 }  // namespace routes
 
 // The routes table: a page factory per route name. Pages open other pages by name,

@@ -1,6 +1,8 @@
 #include "webContext.h"
 
 #include "models/patient-model.h"
+#include "models/searchDoctors-model.h"
+#include "models/searchLocations-model.h"
 #include "models/searchOptions-model.h"
 #include "net/http-client.h"
 #include "routes.h"
@@ -90,10 +92,37 @@ void WebContext::returnToDashboard(QWidget* context) {
   if (Navigator* navigator = navigatorOf(context)) navigator->popUntil(routes::patientDashboard);
 }
 
-void WebContext::launchSearch(QWidget* context) {
+void WebContext::launchSearch(QWidget* context) { Routes::push(context, routes::searchMatches); }
+
+QCoro::Task<void> WebContext::launchDetail(QWidget* context, const SearchBase& record, QString returnLabel) {
   Q_UNUSED(context);
-  // The provider search screen is not part of this version.
-  clog.info("Get Care: the provider search (\"Provider Search\") is not available in this version");
+  QString kind;
+  QString id;
+  QString name;
+  if (const auto* doctor = dynamic_cast<const Doctor*>(&record)) {
+    kind = "Doctor";
+    id = doctor->providerId;
+    name = doctor->wholeName;
+  } else if (const auto* location = dynamic_cast<const Location*>(&record)) {
+    kind = "Location";
+    id = location->locationId;
+    name = location->name;
+  } else if (const auto* place = dynamic_cast<const DoctorLocation*>(&record)) {
+    kind = "DoctorLocation";
+    id = place->locationId.value_or(QString());
+    name = place->locationName();
+  } else if (const auto* provider = dynamic_cast<const LocationProvider*>(&record)) {
+    kind = "LocationProvider";
+    id = provider->providerId.value_or(QString());
+    name = provider->name.wholeName.value_or(QString());
+  } else {
+    throw std::invalid_argument("Invalid type for doctorOrLocation");
+  }
+  clog.info("Selected " + kind + " " + toString(record.objectType()) + " " + id + " " + name);
+  // The provider detail page is not part of this version yet.
+  clog.info("Provider detail (\"SearchDetail\") for " + id + " is not available in this version (return label \"" +
+            returnLabel + "\")");
+  co_return;
 }
 
 void WebContext::showSnackbar(QWidget* context, const QString& message) { Snackbar::show(context, message); }

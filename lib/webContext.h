@@ -22,6 +22,7 @@ namespace corvane {
 
 class HttpClient;
 class Patient;
+class SearchBase;
 class SearchOptions;
 
 // The process-wide context: it owns the session objects (the environment, the auth
@@ -103,8 +104,12 @@ class WebContext {
   QCoro::Task<void> launchDashboard(QWidget* context);
   // Pops pages until "PatientDashboard" is on top.
   void returnToDashboard(QWidget* context);
-  // Opens the provider search.
+  // Opens the provider search (the page "SearchMatches").
   void launchSearch(QWidget* context);
+  // Opens the detail page of a directory record (a Doctor, Location, DoctorLocation or
+  // LocationProvider; any other record throws "Invalid type for doctorOrLocation") with
+  // the label of the page it returns to. The record is read before the call first waits.
+  QCoro::Task<void> launchDetail(QWidget* context, const SearchBase& record, QString returnLabel);
   // Signs out: clears the tokens, forgets the patient, reloads the preferences,
   // announces the sign-out (the sign-in screen resets itself) and returns to the first
   // page (when `context` is still shown).
