@@ -3,7 +3,10 @@
 #include "utilities/app-log.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstring>
+#include <string_view>
 
 namespace corvane {
 
@@ -165,6 +168,298 @@ SearchResponse SearchResponse::fromJson(const std::optional<QString>& keyword, S
   }
   response.responseData = std::move(reply);
   return response;
+}
+
+// ---------------------------------------------------------------- reading in two steps
+
+namespace {
+
+// A checking pass over JSON text that notes where the values of the top-level object
+// and the elements of its "matches" array lie, building nothing.
+class ReplyScanner {
+ public:
+  struct Range {
+    const char* begin = nullptr;
+    const char* end = nullptr;
+    bool found() const { return begin != nullptr; }
+    char first() const { return *begin; }
+  };
+
+  ReplyScanner(const char* begin, const char* end) : start_(begin), at_(begin), end_(end) {}
+
+  Range criteria;
+  Range filterCounts;
+  Range matches;
+  QList<Range> matchElements;  // only the first `keepElements` are noted
+  int matchCount = 0;
+  int keepElements = 0;
+  bool topIsObject = true;
+
+  void scan() {
+    skipSpace();
+    if (at_ < end_ && *at_ == '{') {
+      ++at_;
+      skipSpace();
+      if (peek() == '}') {
+        ++at_;
+      } else {
+        for (;;) {
+          skipSpace();
+          const Range key = string();
+          skipSpace();
+          expect(':');
+          skipSpace();
+          const std::string_view name(key.begin + 1, static_cast<size_t>(key.end - key.begin - 2));
+          const char* valueStart = at_;
+          if (name == "matches" && peek() == '[') {
+            elements();
+          } else {
+            value(1);
+          }
+          const Range range{valueStart, at_};
+          if (name == "criteria") criteria = range;
+          if (name == "filter_counts") filterCounts = range;
+          if (name == "matches") matches = range;
+          skipSpace();
+          if (peek() == ',') {
+            ++at_;
+            continue;
+          }
+          expect('}');
+          break;
+        }
+      }
+    } else {
+      topIsObject = false;
+      value(0);
+    }
+    skipSpace();
+    if (at_ != end_) fail("unexpected text after the end of the document");
+  }
+
+ private:
+  [[noreturn]] void fail(const char* what) const {
+    throw std::runtime_error("parse error at byte " + std::to_string(at_ - start_) + ": " + what);
+  }
+  char peek() const { return at_ < end_ ? *at_ : '\0'; }
+  void expect(char c) {
+    if (peek() != c) fail(at_ < end_ ? "unexpected character" : "unexpected end of input");
+    ++at_;
+  }
+  void skipSpace() {
+    while (at_ < end_ && (*at_ == ' ' || *at_ == '\n' || *at_ == '\r' || *at_ == '\t')) ++at_;
+  }
+  Range string() {
+    const char* begin = at_;
+    expect('"');
+    for (;;) {
+      if (at_ >= end_) fail("unexpected end of input in a string");
+      const auto c = static_cast<unsigned char>(*at_++);
+      if (c == '"') break;
+      if (c < 0x20) fail("control character in a string");
+      if (c == '\\') {
+        const char e = peek();
+        ++at_;
+        if (e == 'u') {
+          for (int i = 0; i < 4; ++i, ++at_)
+            if (!std::isxdigit(static_cast<unsigned char>(peek()))) fail("bad \\u escape");
+        } else if (!std::strchr("\"\\/bfnrt", e) || e == '\0') {
+          fail("bad escape");
+        }
+      }
+    }
+    return {begin, at_};
+  }
+  void digits() {
+    if (!std::isdigit(static_cast<unsigned char>(peek()))) fail("bad number");
+    while (std::isdigit(static_cast<unsigned char>(peek()))) ++at_;
+  }
+  void number() {
+    if (peek() == '-') ++at_;
+    digits();
+    if (peek() == '.') {
+      ++at_;
+      digits();
+    }
+    if (peek() == 'e' || peek() == 'E') {
+      ++at_;
+      if (peek() == '+' || peek() == '-') ++at_;
+      digits();
+    }
+  }
+  void literal(std::string_view word) {
+    if (static_cast<size_t>(end_ - at_) < word.size() || std::string_view(at_, word.size()) != word)
+      fail("unexpected literal");
+    at_ += word.size();
+  }
+  void value(int depth) {
+    if (depth > SearchResponse::maxDepth) fail("nested too deep");
+    switch (peek()) {
+      case '{':
+        ++at_;
+        skipSpace();
+        if (peek() == '}') {
+          ++at_;
+          return;
+        }
+        for (;;) {
+          skipSpace();
+          string();
+          skipSpace();
+          expect(':');
+          skipSpace();
+          value(depth + 1);
+          skipSpace();
+          if (peek() == ',') {
+            ++at_;
+            continue;
+          }
+          expect('}');
+          return;
+        }
+      case '[':
+        ++at_;
+        skipSpace();
+        if (peek() == ']') {
+          ++at_;
+          return;
+        }
+        for (;;) {
+          skipSpace();
+          value(depth + 1);
+          skipSpace();
+          if (peek() == ',') {
+            ++at_;
+            continue;
+          }
+          expect(']');
+          return;
+        }
+      case '"': string(); return;
+      case 't': literal("true"); return;
+      case 'f': literal("false"); return;
+      case 'n': literal("null"); return;
+      default: number(); return;
+    }
+  }
+  // The "matches" array: each element's place is noted.
+  void elements() {
+    expect('[');
+    skipSpace();
+    if (peek() == ']') {
+      ++at_;
+      return;
+    }
+    for (;;) {
+      skipSpace();
+      const char* begin = at_;
+      value(2);
+      if (matchCount < keepElements) matchElements.push_back({begin, at_});
+      ++matchCount;
+      skipSpace();
+      if (peek() == ',') {
+        ++at_;
+        continue;
+      }
+      expect(']');
+      return;
+    }
+  }
+
+  const char* start_;
+  const char* at_;
+  const char* end_;
+};
+
+Json parseRange(const ReplyScanner::Range& range) { return Json::parse(range.begin, range.end); }
+
+const char* jsonKind(char first) {
+  switch (first) {
+    case '{': return "object";
+    case '[': return "array";
+    case '"': return "string";
+    case 't':
+    case 'f': return "boolean";
+    case 'n': return "null";
+    default: return "number";
+  }
+}
+
+template <typename Record, typename Read>
+QList<Record> readRecords(const Json& matches, Read read) {
+  QList<Record> out;
+  out.reserve(static_cast<qsizetype>(matches.size()));
+  for (size_t i = 0; i < matches.size(); ++i) {
+    const Json& item = matches[i];
+    if (!item.is_object())
+      throw JsonReadError("SearchResponse", JsonFields::indexed("matches", i),
+                          std::string("type must be object, but is ") + item.type_name());
+    try {
+      out.push_back(read(item));
+    } catch (const JsonReadError& e) {
+      throw e.within("SearchResponse", JsonFields::indexed("matches", i));
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+SearchResponse SearchResponse::preview(const std::optional<QString>& keyword, SearchResponseType type,
+                                       const QByteArray& reply, int records) {
+  ReplyScanner scanner(reply.constData(), reply.constData() + reply.size());
+  scanner.keepElements = std::max(0, records);
+  scanner.scan();
+  if (!scanner.topIsObject) {
+    const QByteArray text = reply.trimmed();
+    throw JsonReadError("SearchResponse", {},
+                        std::string("type must be object, but is ") + jsonKind(text.isEmpty() ? '\0' : text.at(0)));
+  }
+  if (!scanner.matches.found() || scanner.matches.first() == 'n')
+    throw JsonReadError("SearchResponse", "matches", "required key is missing");
+  if (scanner.matches.first() != '[')
+    throw JsonReadError("SearchResponse", "matches",
+                        std::string("type must be array, but is ") + jsonKind(scanner.matches.first()));
+  if (!scanner.criteria.found() || scanner.criteria.first() == 'n')
+    throw JsonReadError("SearchResponse", "criteria", "required key is missing");
+  if (scanner.criteria.first() != '{')
+    throw JsonReadError("SearchResponse", "criteria",
+                        std::string("type must be object, but is ") + jsonKind(scanner.criteria.first()));
+
+  SearchResponse response(type);
+  Json firstMatches = Json::array();
+  for (const auto& element : scanner.matchElements) firstMatches.push_back(parseRange(element));
+  if (type == SearchResponseType::doctors) {
+    response.doctors = readRecords<Doctor>(firstMatches, [&](const Json& j) { return Doctor::fromJson(keyword, j); });
+  } else {
+    response.locations =
+        readRecords<Location>(firstMatches, [&](const Json& j) { return Location::fromJson(keyword, j); });
+  }
+  response.criteria = parseRange(scanner.criteria);
+  if (scanner.filterCounts.found() && scanner.filterCounts.first() != 'n') {
+    if (scanner.filterCounts.first() != '[')
+      throw JsonReadError("SearchResponse", "filter_counts",
+                          std::string("type must be array, but is ") + jsonKind(scanner.filterCounts.first()));
+    const Json facets = parseRange(scanner.filterCounts);
+    response.filters.reserve(static_cast<qsizetype>(facets.size()));
+    for (const Json& facet : facets) response.filters.push_back(SearchResponseFilters::fromJson(facet));
+  }
+  if (scanner.matchCount > response.recordCount()) response.expectedMatches = scanner.matchCount;
+  return response;
+}
+
+SearchResponse SearchResponse::completed(SearchResponse preview, const std::optional<QString>& keyword,
+                                         const QByteArray& reply) {
+  auto json = std::make_shared<const Json>(Json::parse(reply.constData(), reply.constData() + reply.size()));
+  const Json& matches = json->at("matches");
+  if (preview.type == SearchResponseType::doctors) {
+    preview.doctors = readRecords<Doctor>(matches, [&](const Json& j) { return Doctor::fromJson(keyword, j); });
+  } else {
+    preview.locations = readRecords<Location>(matches, [&](const Json& j) { return Location::fromJson(keyword, j); });
+  }
+  preview.expectedMatches = -1;
+  preview.responseData = std::move(json);
+  return preview;
 }
 
 std::optional<QString> SearchResponse::sortOrder() const {

@@ -5,6 +5,7 @@
 #include "models/searchLocations-model.h"
 #include "models/searchOptions-model.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -73,13 +74,40 @@ class SearchResponse {
   QList<SearchResponseFilters> filters;
   std::shared_ptr<const Json> responseData = std::make_shared<const Json>(Json::object());
 
+  // The number of matches of a reply of which only the first have been read (a
+  // preview); -1 when every match has been read.
+  int expectedMatches = -1;
+
   // Reads a reply. Fails with JsonReadError when the reply is not an object, lacks
   // "matches" or "criteria", or holds a record that its reader rejects. `keyword`
   // orders each record's lists.
   static SearchResponse fromJson(const std::optional<QString>& keyword, SearchResponseType type,
                                  std::shared_ptr<const Json> reply);
 
-  int matchCount() const { return type == SearchResponseType::doctors ? doctors.size() : locations.size(); }
+  // A first look at a reply's text: the whole text is checked to be JSON (nested at
+  // most `maxDepth` deep) and the criteria, the facets and the first `records` matches
+  // are read, the rest only counted. Fails as fromJson does, with "parse error at
+  // byte N: ..." for text that is not JSON. Its responseData stays empty; a reply of
+  // no more than `records` matches is read completely (expectedMatches -1) but still
+  // without its responseData.
+  static SearchResponse preview(const std::optional<QString>& keyword, SearchResponseType type,
+                                const QByteArray& reply, int records);
+  // The rest of a preview: the reply parsed (as responseData) and every match read;
+  // the criteria and facets are the preview's. Logs nothing, so it may run on a worker
+  // thread. Fails as fromJson does.
+  static SearchResponse completed(SearchResponse preview, const std::optional<QString>& keyword,
+                                  const QByteArray& reply);
+
+  static constexpr int maxDepth = 512;
+
+  // Whether every match has been read.
+  bool isComplete() const { return expectedMatches < 0; }
+  int matchCount() const {
+    if (expectedMatches >= 0) return expectedMatches;
+    return type == SearchResponseType::doctors ? doctors.size() : locations.size();
+  }
+  // The matches read so far.
+  int recordCount() const { return type == SearchResponseType::doctors ? doctors.size() : locations.size(); }
   // "sort_description", "sort_by_code" and "max_radius_miles" of the criteria; none
   // when absent (or of another JSON type).
   std::optional<QString> sortOrder() const;

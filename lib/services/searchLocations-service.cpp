@@ -10,14 +10,16 @@ SearchLocationsService::SearchLocationsService(std::function<QString()> apiBaseU
     : client(client_ ? std::move(client_) : std::make_shared<HttpClient>()), apiBaseUrl_(std::move(apiBaseUrl)) {}
 
 QCoro::Task<SearchResponse> SearchLocationsService::getMatches(SearchLocationsParameters parameters,
-                                                               SearchOptionsForType options) {
+                                                               SearchOptionsForType options,
+                                                               SearchPreviewHandler onPreview) {
   // Everything the call needs is taken before it waits: the service may be gone by then.
   std::shared_ptr<HttpClient> http = client;
   const QString url = parameters.searchLocationsURL(apiBaseUrl_(), options.filterMapping);
   const Json& keyword = parameters[QStringLiteral("keyword")];
   std::optional<QString> keywordText;
   if (keyword.is_string()) keywordText = jsonText(keyword);
-  auto fetch = fetchSearchResponse(std::move(http), url, keywordText, SearchResponseType::locations);
+  auto fetch =
+      fetchSearchResponse(std::move(http), url, keywordText, SearchResponseType::locations, std::move(onPreview));
   co_return co_await std::move(fetch);
 }
 

@@ -3,6 +3,7 @@
 #include "models/searchOptions-model.h"
 #include "models/searchParameters-model.h"
 #include "models/searchResponse-model.h"
+#include "services/searchDoctors-service.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -24,7 +25,8 @@ class SearchLocationsService {
   std::shared_ptr<HttpClient> client;
 
   // As SearchDoctorsService::getMatches, for locations.
-  QCoro::Task<SearchResponse> getMatches(SearchLocationsParameters parameters, SearchOptionsForType options);
+  QCoro::Task<SearchResponse> getMatches(SearchLocationsParameters parameters, SearchOptionsForType options,
+                                         SearchPreviewHandler onPreview = {});
 
  private:
   std::function<QString()> apiBaseUrl_;

@@ -94,7 +94,7 @@ DoctorCard::DoctorCard(Doctor doctor, QString returnLabel_, OpenDetail openDetai
                               TextStyle{.color = colors->primaryColor, .fontSize = title, .fontWeight = 700}));
     QColor heart(Qt::red);
     heart.setAlphaF(0.5);
-    line->addWidget(Icons::label(QStringLiteral("favorite"), 16, heart));
+    line->addWidget(new GlyphIcon(QStringLiteral("favorite"), 16, heart));
     line->addStretch(1);
     middle->addWidget(careTeam);
   }

@@ -58,7 +58,9 @@ LocationCard::LocationCard(Location location, QString returnLabel_, OpenDetail o
   auto* middle = new QVBoxLayout;
   middle->setContentsMargins(0, 3, 0, 0);
   middle->setSpacing(3);
-  const QString wrapped = location_.locationNameWrapped();
+  // The name's breaks as line separators: the clamped heading lays its text out as one paragraph.
+  QString wrapped = location_.locationNameWrapped();
+  wrapped.replace(QLatin1Char('\n'), QChar(QChar::LineSeparator));
   auto* heading = new SectionHeading(QStringLiteral("LocationCard.locationName"),
                                      wrapped.isEmpty() ? locationName() : wrapped,
                                      SectionHeadingOptions{.maxLines = 2, .overflow = TextOverflow::ellipsis});

@@ -65,8 +65,23 @@ void StarRatingBar::mouseReleaseEvent(QMouseEvent* event) {
   event->accept();
 }
 
-QLabel* cardForwardArrow(int size, const QColor& color, QWidget* parent) {
-  QLabel* arrow = Icons::label(QStringLiteral("arrow_forward_ios"), size, color, parent);
+GlyphIcon::GlyphIcon(QString name_, int size, const QColor& color_, QWidget* parent)
+    : QWidget(parent), name(std::move(name_)), color(color_), size_(size) {
+  setObjectName("GlyphIcon");
+  setFixedSize(size, size);
+  setAccessibleName(name);
+}
+
+void GlyphIcon::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::TextAntialiasing);
+  painter.setPen(color);
+  painter.setFont(Icons::font(size_));
+  painter.drawText(rect(), Qt::AlignCenter, name);
+}
+
+GlyphIcon* cardForwardArrow(int size, const QColor& color, QWidget* parent) {
+  auto* arrow = new GlyphIcon(QStringLiteral("arrow_forward_ios"), size, color, parent);
   arrow->setObjectName("ForwardArrow");
   arrow->setAccessibleName(QString());
   return arrow;

@@ -45,7 +45,23 @@ class StarRatingBar : public QWidget {
   QColor color_;
 };
 
+// An icon of the icon font painted as text: unlike a picture made for each card, it
+// leaves nothing behind in the process-wide picture cache when the card goes.
+class GlyphIcon : public QWidget {
+  Q_OBJECT
+ public:
+  GlyphIcon(QString name, int size, const QColor& color, QWidget* parent = nullptr);
+  const QString name;
+  const QColor color;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  int size_;
+};
+
 // The forward arrow at a card's right end (not announced).
-QLabel* cardForwardArrow(int size, const QColor& color, QWidget* parent = nullptr);
+GlyphIcon* cardForwardArrow(int size, const QColor& color, QWidget* parent = nullptr);
 
 }  // namespace corvane

@@ -3,6 +3,7 @@
 
 #include "screens/search/match-list.h"
 #include "search-support.h"
+#include "services/searchDoctors-service.h"
 #include "widgets/badges-and-tiles.h"
 #include "widgets/doctor-card.h"
 #include "widgets/keyboard-shortcuts.h"
@@ -408,6 +409,42 @@ TEST(ProviderSearchCards, CardsAreBuiltAsTheListScrollsAndOpenTheDetail) {
   ASSERT_EQ(server.openedDetails->size(), 1u);
   EXPECT_EQ(server.openedDetails->front().first, SearchObjectType::doctor);
   EXPECT_EQ(server.openedDetails->front().second, "Matches");
+}
+
+TEST(ProviderSearchLongReplies, TheFirstCardsShowWhileTheRestIsRead) {
+  SearchServer server(400);
+  TabWindow window(ProviderSearchType::doctors, server.environment());
+  ProviderSearchWidget* tab = window.tab;
+  LogCapture log;
+  // What is shown first: the first records with the whole count, before the rest is read.
+  std::shared_ptr<const SearchResponse> preview;
+  QString firstCount;
+  bool loadingWhenShown = true;
+  QObject::connect(tab, &ProviderSearchWidget::stateChanged, tab, [&] {
+    if (preview || !tab->searchResponse()) return;
+    preview = tab->searchResponse();
+    firstCount = textOf(tab->statusLine(), "SearchStatusLine.count");
+    loadingWhenShown = tab->listState() != ProviderSearchWidget::ListState::shown;
+  });
+  run(tab->typeaheadOptionSelected(QStringLiteral("medicine")));
+  ASSERT_TRUE(preview);
+  EXPECT_FALSE(preview->isComplete());
+  EXPECT_EQ(preview->recordCount(), searchPreviewRecords);
+  EXPECT_EQ(firstCount, "50");
+  EXPECT_FALSE(loadingWhenShown);
+  EXPECT_TRUE(tab->searchResponse()->isComplete());
+  EXPECT_EQ(tab->matchList()->rowCount(), 50);
+  EXPECT_EQ(tab->listShortcuts()->data()->at("matches").size(), 50u);
+
+  // A record that does not read, past the first ones: the failure replaces the preview.
+  server.adjust = [](const sample::Request&, sample::Reply& reply) {
+    Json body = Json::parse(reply.body.constData(), reply.body.constData() + reply.body.size());
+    body["matches"][45]["name"] = Json::array();
+    reply.body = QByteArray::fromStdString(body.dump());
+  };
+  run(tab->refreshMatches());
+  EXPECT_EQ(tab->listState(), ProviderSearchWidget::ListState::failed);
+  EXPECT_FALSE(tab->statusLine());
 }
 
 TEST(ProviderSearchLocations, TheLocationsTabSearchesLocations) {

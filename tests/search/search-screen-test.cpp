@@ -5,6 +5,7 @@
 #include "screens/search/match-list.h"
 #include "screens/search/searchMatches.h"
 #include "search-support.h"
+#include "widgets/jsonViewer.h"
 #include "widgets/navigator.h"
 
 #include <QDialog>
@@ -58,6 +59,31 @@ TEST_F(SearchScreen, TabsKeepTheirSearchAndTheCloseIconLeaves) {
 
   screen->findChild<QToolButton*>("CloseButton")->click();
   EXPECT_EQ(closed, 1);
+}
+
+TEST_F(SearchScreen, TheMatchCountOpensTheInspectorOnTheReply) {
+  Navigator navigator;
+  Navigator::setRoot(&navigator);
+  auto* screen = new SearchMatches("Provider Search", ProfileImageType::square, false, server.environment(),
+                                   [](QWidget*) {});
+  navigator.push(screen, routes::searchMatches);
+  navigator.resize(430, 760);
+  navigator.show();
+  run(screen->doctorsTab()->typeaheadOptionSelected(QStringLiteral("medicine")));
+  auto* count = screen->doctorsTab()->statusLine()->findChild<QLabel*>("SearchStatusLine.count");
+  ASSERT_TRUE(count);
+  QTest::mouseClick(count, Qt::LeftButton);
+  ASSERT_EQ(navigator.topName(), JsonViewer::routeName);
+  auto* viewer = qobject_cast<JsonViewer*>(navigator.top());
+  ASSERT_TRUE(viewer);
+  EXPECT_EQ(viewer->windowTitle, "Search doctors response");
+  EXPECT_EQ(&viewer->jsonData(), screen->doctorsTab()->searchResponse()->responseData.get());  // shared, not copied
+  EXPECT_EQ(viewer->jsonViewerToUse, JsonViewerToUse::internal);
+  EXPECT_EQ(viewer->jsonDefaultMode, JsonViewEditMode::view);
+  EXPECT_FALSE(viewer->applyChanges);
+  EXPECT_FALSE(viewer->refreshData);
+  navigator.pop();
+  Navigator::setRoot(nullptr);
 }
 
 TEST(SearchScreenRoute, GetCareOpensTheSearchAndTheCloseIconReturnsToTheDashboard) {

@@ -9,6 +9,8 @@
 #include "services/searchLocations-service.h"
 #include "services/searchTypeahead-service.h"
 
+#include <utility>
+
 #include <gtest/gtest.h>
 
 namespace corvane::testing {
@@ -192,6 +194,92 @@ TEST_F(SearchServices, FailedRequestsAndBadRepliesAreFailuresWithTheReadersMessa
     } catch (const std::exception& e) {
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.what << ": " << e.what();
       EXPECT_TRUE(log.logged(QString::fromStdString(c.message))) << c.what;
+    }
+  }
+}
+
+TEST(SearchServicesLongReplies, TheFirstRecordsComeFirstThenTheRest) {
+  SearchServer server(400);
+  const QString base = server.baseUrl();
+  SearchDoctorsParameters bag;
+  bag.initDefaults(server.options->doctorOptions);
+  bag.set("keyword", "medicine");
+  SearchDoctorsService doctors([base] { return base; });
+  std::vector<std::pair<int, int>> previews;  // records read, matches
+  const auto whole = run(doctors.getMatches(bag, server.options->doctorOptions, [&](const SearchResponse& preview) {
+    previews.emplace_back(preview.recordCount(), preview.matchCount());
+    EXPECT_FALSE(preview.isComplete());
+    EXPECT_FALSE(preview.filters.isEmpty());
+    EXPECT_EQ(preview.sortOrderCode(), "APP");
+  }));
+  ASSERT_EQ(previews.size(), 1u);
+  EXPECT_EQ(previews[0], std::make_pair(searchPreviewRecords, 50));
+  EXPECT_TRUE(whole.isComplete());
+  EXPECT_EQ(whole.recordCount(), 50);
+  EXPECT_EQ(whole.responseData->at("matches").size(), 50u);
+  EXPECT_EQ(whole.doctors[30].providerId, QString::fromStdString(whole.responseData->at("matches")[30]["provider_id"]));
+
+  // A record past the first ones that does not read fails the search after its preview.
+  server.adjust = [](const sample::Request&, sample::Reply& reply) {
+    Json body = Json::parse(reply.body.constData(), reply.body.constData() + reply.body.size());
+    body["matches"][40]["provider_id"] = 17;
+    reply.body = QByteArray::fromStdString(body.dump());
+  };
+  LogCapture log;
+  previews.clear();
+  try {
+    run(doctors.getMatches(bag, server.options->doctorOptions,
+                           [&](const SearchResponse& p) { previews.emplace_back(p.recordCount(), p.matchCount()); }));
+    ADD_FAILURE() << "no failure";
+  } catch (const JsonReadError& e) {
+    EXPECT_STREQ(e.what(), "SearchResponse.matches[40].provider_id: type must be string, but is number");
+  }
+  EXPECT_EQ(previews.size(), 1u);
+  EXPECT_TRUE(log.logged("Error reading doctor matches"));
+
+  // Text that is not JSON far into a long reply fails before anything is shown.
+  server.adjust = [](const sample::Request&, sample::Reply& reply) { reply.body.append(" @"); };
+  previews.clear();
+  EXPECT_THROW(run(doctors.getMatches(bag, server.options->doctorOptions,
+                                      [&](const SearchResponse& p) { previews.emplace_back(p.recordCount(), 0); })),
+               std::runtime_error);
+  EXPECT_TRUE(previews.empty());
+}
+
+TEST(SearchResponsePreview, ChecksTheTextAndReadsTheFirstRecords) {
+  const Json record = fixtureJson("doctors.json").at(0);
+  Json body{{"search_type", "doctors"}, {"criteria", {{"sort_by_code", "D"}}}, {"matches", Json::array()}};
+  for (int i = 0; i < 5; ++i) body["matches"].push_back(record);
+  const QByteArray text = QByteArray::fromStdString(body.dump(2));
+  const auto preview = SearchResponse::preview(std::nullopt, SearchResponseType::doctors, text, 2);
+  EXPECT_EQ(preview.recordCount(), 2);
+  EXPECT_EQ(preview.matchCount(), 5);
+  EXPECT_EQ(preview.sortOrderCode(), "D");
+  const auto all = SearchResponse::preview(std::nullopt, SearchResponseType::doctors, text, 5);
+  EXPECT_TRUE(all.isComplete());
+
+  struct Bad {
+    std::string text;
+    std::string message;
+  };
+  const std::vector<Bad> bad = {
+      {"{\"matches\": [], \"criteria\": {}", "parse error at byte 30: unexpected end of input"},
+      {"{\"matches\": [], \"criteria\": {}} x", "parse error at byte 32: unexpected text after the end of the document"},
+      {"{\"matches\": [\"a\\q\"], \"criteria\": {}}", "parse error at byte 17: bad escape"},
+      {"{\"matches\": [01x], \"criteria\": {}}", "parse error at byte 15: unexpected character"},
+      {std::string(600, '[') + std::string(600, ']'), "parse error at byte 513: nested too deep"},
+      {"[]", "SearchResponse: type must be object, but is array"},
+      {"{\"criteria\": {}}", "SearchResponse.matches: required key is missing"},
+      {"{\"matches\": {}, \"criteria\": {}}", "SearchResponse.matches: type must be array, but is object"},
+      {"{\"matches\": [], \"criteria\": []}", "SearchResponse.criteria: type must be object, but is array"},
+      {"{\"matches\": [7], \"criteria\": {}}", "SearchResponse.matches[0]: type must be object, but is number"},
+  };
+  for (const Bad& b : bad) {
+    try {
+      SearchResponse::preview(std::nullopt, SearchResponseType::doctors, QByteArray::fromStdString(b.text), 24);
+      ADD_FAILURE() << b.text.substr(0, 60) << ": no failure";
+    } catch (const std::exception& e) {
+      EXPECT_EQ(std::string(e.what()), b.message) << b.text.substr(0, 60);
     }
   }
 }

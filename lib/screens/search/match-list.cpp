@@ -33,6 +33,13 @@ void MatchList::setRows(int count, CardBuilder builder) {
   relayout();
 }
 
+void MatchList::extendRows(int count, CardBuilder builder) {
+  count_ = std::max(count_, count);
+  builder_ = std::move(builder);
+  heights_.resize(static_cast<size_t>(count_), -1);
+  relayout();
+}
+
 QList<int> MatchList::builtRows() const {
   QList<int> rows;
   for (auto it = built_.begin(); it != built_.end(); ++it)

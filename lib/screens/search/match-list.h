@@ -31,6 +31,9 @@ class MatchList : public QAbstractScrollArea {
   // Shows `count` rows, built by `builder` as they come near the visible part; the
   // list starts at its top.
   void setRows(int count, CardBuilder builder);
+  // Grows the list to `count` rows (the first ones unchanged: their cards and the
+  // scroll position stay); later rows are built by `builder`.
+  void extendRows(int count, CardBuilder builder);
   int rowCount() const { return count_; }
 
   // The cards that exist now (shown or kept), by row.

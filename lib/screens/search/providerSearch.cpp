@@ -339,6 +339,7 @@ QCoro::Task<std::shared_ptr<const SearchResponse>> ProviderSearchWidget::getLoca
 
 QCoro::Task<std::shared_ptr<const SearchResponse>> ProviderSearchWidget::getMatches() {
   const int search = ++search_;
+  preview_.reset();
   const bool doctors = searchingDoctors();
   const QString kind = doctors ? QStringLiteral("Doctor") : QStringLiteral("Location");
   failure_.reset();
@@ -353,17 +354,21 @@ QCoro::Task<std::shared_ptr<const SearchResponse>> ProviderSearchWidget::getMatc
   clog.info(kind + " search parameters: " + searchParameters().toString());
 
   QPointer<ProviderSearchWidget> self(this);
+  // A long reply shows its first cards while the rest is read.
+  const SearchPreviewHandler onPreview = [self, search](const SearchResponse& preview) {
+    if (self && search == self->search_) self->showPreview(std::make_shared<const SearchResponse>(preview));
+  };
   std::optional<SearchResponse> response;
   std::optional<QString> failure;
   try {
     // A new service with a new plain client for every search: no bearer token.
     if (doctors) {
       SearchDoctorsService service(environment_.apiBaseUrl);
-      auto task = service.getMatches(doctorParameters, searchOptions());
+      auto task = service.getMatches(doctorParameters, searchOptions(), onPreview);
       response = co_await std::move(task);
     } else {
       SearchLocationsService service(environment_.apiBaseUrl);
-      auto task = service.getMatches(locationParameters, searchOptions());
+      auto task = service.getMatches(locationParameters, searchOptions(), onPreview);
       response = co_await std::move(task);
     }
   } catch (const std::exception& e) {
@@ -404,28 +409,40 @@ void ProviderSearchWidget::setSearchResponse(std::shared_ptr<const SearchRespons
 }
 
 void ProviderSearchWidget::setDoctorMatches(std::shared_ptr<const SearchResponse> response) {
-  if (!response)
-    clog.info("Clearing doctor matches");
-  else
-    clog.info("Found " + QString::number(response->matchCount()) + " doctor matches");
-  failure_.reset();
-  list_->setRows(response ? response->matchCount() : 0,
-                 [this, response](int row) { return buildCard(*response, row); });
-  showList();
+  showMatches(response, "doctor");
 }
 
 void ProviderSearchWidget::setLocationMatches(std::shared_ptr<const SearchResponse> response) {
+  showMatches(response, "location");
+}
+
+void ProviderSearchWidget::showMatches(const std::shared_ptr<const SearchResponse>& response, const char* kind) {
   if (!response)
-    clog.info("Clearing location matches");
+    clog.info(QString("Clearing ") + kind + " matches");
   else
-    clog.info("Found " + QString::number(response->matchCount()) + " location matches");
+    clog.info("Found " + QString::number(response->matchCount()) + " " + kind + " matches");
   failure_.reset();
-  list_->setRows(response ? response->matchCount() : 0,
-                 [this, response](int row) { return buildCard(*response, row); });
+  const bool completesPreview = response && preview_ && response->matchCount() == preview_->matchCount();
+  preview_.reset();
+  const auto builder = [this, response](int row) { return buildCard(*response, row); };
+  if (completesPreview)
+    list_->extendRows(response->recordCount(), builder);  // the cards shown stay where they are
+  else
+    list_->setRows(response ? response->recordCount() : 0, builder);
+  showList();
+}
+
+void ProviderSearchWidget::showPreview(std::shared_ptr<const SearchResponse> preview) {
+  searchResponse_ = preview;
+  preview_ = preview;
+  failure_.reset();
+  loadingData_ = false;
+  list_->setRows(preview->recordCount(), [this, preview](int row) { return buildCard(*preview, row); });
   showList();
 }
 
 QWidget* ProviderSearchWidget::buildCard(const SearchResponse& response, int row) {
+  if (row >= response.recordCount()) return nullptr;
   if (response.type == SearchResponseType::doctors) {
     if (row >= response.doctors.size()) return nullptr;
     return new DoctorCard(response.doctors[row], QStringLiteral("Matches"), environment_.openDetail, logo_);
@@ -457,6 +474,7 @@ QCoro::Task<void> ProviderSearchWidget::refreshMatches() {
 
 void ProviderSearchWidget::showFailure(const QString& message) {
   failure_ = message;
+  preview_.reset();
   showList();
 }
 
@@ -573,12 +591,12 @@ QWidget* ProviderSearchWidget::buildStatusLine() {
     connect(filtersLink, &TappableText::clicked, this, [this] { showFilterDialog(); });
     filtersRow->addWidget(filtersLink);
     if (filtersSet == 0) {
-      QLabel* glyph = glyphLabel(iconGlyph(0xF0B0, QStringLiteral("filter_alt"), 18), 18, colors->linkColor,
+      QLabel* glyph = glyphLabel(iconGlyph(QStringLiteral("filter_alt"), 0xF0B0, 18), 18, colors->linkColor,
                                  "SearchStatusLine.filterGlyph");
       glyph->setAccessibleName(QString());
       filtersRow->addWidget(glyph);
     } else {
-      auto* clear = new TappableText(iconGlyph(0xE17B, QStringLiteral("filter_alt_off"), 18), TextStyle{},
+      auto* clear = new TappableText(iconGlyph(QStringLiteral("filter_alt_off"), 0xE17B, 18), TextStyle{},
                                      "SearchStatusLine.clearFilters");
       clear->setFont(Icons::font(18));
       QPalette palette = clear->palette();

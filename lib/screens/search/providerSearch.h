@@ -140,6 +140,8 @@ class ProviderSearchWidget : public QWidget {
  private:
   QCoro::Task<std::shared_ptr<const SearchResponse>> getMatches();
   void showFailure(const QString& message);
+  void showPreview(std::shared_ptr<const SearchResponse> preview);
+  void showMatches(const std::shared_ptr<const SearchResponse>& response, const char* kind);
   void rebuildStatus();
   void showList();
   QWidget* buildStatusLine();
@@ -153,6 +155,7 @@ class ProviderSearchWidget : public QWidget {
   std::shared_ptr<const SearchResponse> searchResponse_;
   TypeaheadChoice typeaheadSelection_;
   std::optional<QString> failure_;
+  std::shared_ptr<const SearchResponse> preview_;  // the first records of the newest reply, while shown
   int search_ = 0;  // the newest search; replies to older ones are dropped
   std::optional<ImageSource> logo_;
 

@@ -250,6 +250,8 @@ QDialog* filterDialog(ProviderSearchWidget& tab, std::function<void()> refresh) 
   back->setIconSize(QSize(24, 24));
   back->setAutoRaise(true);
   back->setFixedSize(40, 40);
+  back->setCursor(Qt::PointingHandCursor);
+  back->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
   QObject::connect(back, &QToolButton::clicked, dialog, &QDialog::close);
   barRow->addWidget(back);
   TextStyle titleStyle{.color = QColor(Qt::white), .fontSize = 14, .fontWeight = 700};

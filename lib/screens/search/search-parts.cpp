@@ -123,10 +123,12 @@ void DecoratedBox::paintEvent(QPaintEvent*) {
 
 // ---------------------------------------------------------------- glyphs
 
-QString iconGlyph(char32_t codePoint, const QString& fallbackName, int pixelSize) {
+QString iconGlyph(const QString& name, char32_t codePoint, int pixelSize) {
   const QFontMetrics metrics(Icons::font(pixelSize));
-  if (Icons::available() && metrics.inFontUcs4(codePoint)) return QString::fromUcs4(&codePoint, 1);
-  return fallbackName;
+  // A name the font knows is drawn as one glyph about as wide as it is high.
+  if (metrics.horizontalAdvance(name) <= pixelSize * 3 / 2) return name;
+  if (metrics.inFontUcs4(codePoint)) return QString::fromUcs4(&codePoint, 1);
+  return name;
 }
 
 QLabel* glyphLabel(const QString& glyph, int pixelSize, const QColor& color, const QString& objectName) {

@@ -66,9 +66,9 @@ class DecoratedBox : public QWidget {
   BoxDecoration decoration_;
 };
 
-// The icon font's glyph at a code point, or the icon of the same look by name when
-// the font has no such code point.
-QString iconGlyph(char32_t codePoint, const QString& fallbackName, int pixelSize);
+// An icon of the icon font by name (drawn through the font's ligature), or the glyph at
+// `codePoint` when the font has no icon of that name.
+QString iconGlyph(const QString& name, char32_t codePoint, int pixelSize);
 // A label that shows an icon-font glyph.
 QLabel* glyphLabel(const QString& glyph, int pixelSize, const QColor& color, const QString& objectName);
 

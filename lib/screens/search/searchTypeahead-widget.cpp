@@ -216,7 +216,8 @@ SearchTypeaheadWidget::SearchTypeaheadWidget(SearchTypeaheadOptions options, QWi
   clearButton_->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
   colors->textFieldUnderlineDecoration(clearButton_).applyTo(field_);
   field_->setStyleSheet(field_->styleSheet() +
-                        QString("QLineEdit { color: %1; font-size: 14px; font-weight: 500; padding: 6px 4px; }")
+                        QString("QLineEdit { color: %1; background: transparent; font-size: 14px; font-weight: 500;"
+                                " padding: 6px 4px; }")
                             .arg(colors->textFieldTextColor.name(QColor::HexArgb)));
   field_->setAccessibleName(searchLabel);
   field_->setMinimumHeight(40);
