@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCoroTimer>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -157,7 +158,14 @@ QWidget* makeConfigurationErrorPage() {
   inner->addWidget(content);
   inner->addSpacing(24);
   inner->addWidget(exit, 0, Qt::AlignRight);
-  outer->addWidget(dialog, 0, Qt::AlignHCenter);
+  // Centred by stretches, not by alignment: an aligned item gets its plain size hint,
+  // which leaves out the second line of the wrapped message, while the layouts give
+  // the dialog the height its width needs.
+  auto* row = new QHBoxLayout();
+  row->addStretch();
+  row->addWidget(dialog);
+  row->addStretch();
+  outer->addLayout(row);
   outer->addStretch();
   return page;
 }
@@ -171,8 +179,13 @@ QCoro::Task<void> main() {
     co_await webContext().loadBrandsWithUpdates();
     // 3.
     Brands& brands = webContext().brands();
-    // 4. The default brand is made current at every start.
-    if (BrandPtr defaultBrand = brands.findById(kDefaultBrandId)) webContext().environment().setCurrentBrand(defaultBrand);
+    // 4. The default brand is made current, unless the brand chosen in the brand
+    // selector was restored and is still offered there.
+    if (BrandPtr defaultBrand = brands.findById(kDefaultBrandId)) {
+      const BrandPtr restored = brands.currentBrand();
+      const bool keepChoice = restored && restored != defaultBrand && restored->enabled && brands.shouldShowBrandSelector();
+      if (!keepChoice) webContext().environment().setCurrentBrand(defaultBrand);
+    }
     // 5.
     try {
       co_await defaultProfileImages().loadDefaultProfileImages();
@@ -193,9 +206,9 @@ QCoro::Task<void> main() {
     clog.info("App started: " + brand->productName + " " + packageInfo.version + "-" + packageInfo.buildNumber);
     const QString environment = co_await webContext().environment().environment();
     clog.info("Flavor: " + kDefaultBrandId + ", Environment: " + environment);
-    // 11.-12.
-    const QStringList hosts = brand->apiHostList();
-    const QString url = hosts.isEmpty() ? defaultServicesEndpoint() : hosts.first();
+    // 11.-12. The brand's chosen API host while the brand still offers it, else its first.
+    auto chooseHost = webContext().environment().startupApiHost(brand);
+    const QString url = co_await std::move(chooseHost);
     clog.info("API URL: " + url);
     webContext().environment().setApiBaseUrl(url);
     // 13.-14.

@@ -1,9 +1,16 @@
 #include "routes.h"
 
+#include "screens/appointments/patientAppointmentsView.h"
+#include "screens/brand-selector/brand_selector.h"
 #include "screens/dashboard/dashboard_page.h"
+#include "screens/password-reset/password-reset-input-screen.h"
+#include "screens/password-reset/password-reset-method-screen.h"
+#include "screens/password-reset/password-reset-new-screen.h"
+#include "screens/password-reset/password-reset-verify-screen.h"
 #include "screens/search/searchMatches.h"
 #include "screens/signin/login_responsive.h"
 #include "screens/splash/splash.h"
+#include "utilities/app-log.h"
 #include "webContext.h"
 #include "widgets/navigator.h"
 
@@ -14,6 +21,29 @@
 namespace corvane {
 
 namespace {
+
+// The appointment history of the signed-in patient, fetched anew.
+QWidget* appointmentHistoryPage() {
+  PatientAppointmentsCallbacks callbacks;
+  callbacks.close = [](QWidget* context) { webContext().returnToDashboard(context); };
+  callbacks.openDetail = [](QWidget* context, const SearchBase& record, const QString& returnLabel) {
+    // The detail page opens on its own; a failure to open it is logged.
+    [](QWidget* context, const SearchBase& record, QString returnLabel) -> QCoro::Task<void> {
+      try {
+        auto task = webContext().launchDetail(context, record, std::move(returnLabel));
+        co_await std::move(task);
+      } catch (const std::exception& e) {
+        clog.exceptionError("Error opening the detail page: ", e, StackTrace::current());
+      }
+    }(context, record, returnLabel);
+  };
+  FetchAppointments fetch = []() -> QCoro::Task<PatientAppointments> {
+    PatientService service = webContext().patientService();
+    auto call = service.getPatientAppointments();
+    co_return co_await std::move(call);
+  };
+  return new PatientAppointmentsPage(webContext().patient(), std::move(fetch), std::move(callbacks));
+}
 
 QHash<QString, Routes::Factory> appRoutes() {
   return {
@@ -26,6 +56,26 @@ QHash<QString, Routes::Factory> appRoutes() {
          return new SearchMatches(QString::fromLatin1(SearchMatches::defaultTitle), ProfileImageType::square, false,
                                   SearchMatches::environmentFromWebContext(),
                                   [](QWidget* context) { webContext().returnToDashboard(context); });
+       }},
+      {routes::brandSelector,
+       [](const std::any& arguments) -> QWidget* {
+         const auto* onBrandChosen = std::any_cast<std::function<void()>>(&arguments);
+         return new BrandSelectorScreen(onBrandChosen ? *onBrandChosen : std::function<void()>());
+       }},
+      {routes::patientAppointments, [](const std::any&) -> QWidget* { return appointmentHistoryPage(); }},
+      {routes::passwordResetMethod, [](const std::any&) -> QWidget* { return new PasswordResetMethodScreen(); }},
+      {routes::passwordResetInput,
+       [](const std::any& arguments) -> QWidget* {
+         return new PasswordResetInputScreen(std::any_cast<QString>(arguments));
+       }},
+      {routes::passwordResetVerify,
+       [](const std::any& arguments) -> QWidget* {
+         const auto& code = std::any_cast<const PasswordResetCodeArguments&>(arguments);
+         return new PasswordResetVerifyScreen(code.method, code.identifier);
+       }},
+      {routes::passwordResetNew,
+       [](const std::any& arguments) -> QWidget* {
+         return new PasswordResetNewScreen(std::any_cast<QString>(arguments));
        }},
   };
 }

@@ -15,6 +15,16 @@ namespace routes {
 inline const QString splash = QStringLiteral("/");
 inline const QString signIn = QStringLiteral("Login");
 inline const QString patientDashboard = QStringLiteral("PatientDashboard");
+// Arguments: std::function<void()>, run after a brand was chosen (the sign-in form's refill).
+inline const QString brandSelector = QStringLiteral("BrandSelector");
+inline const QString patientAppointments = QStringLiteral("PatientAppointments");
+// Password reset, one page on another above the sign-in page. Arguments: none; the
+// method ("email" or "sms") as a QString; PasswordResetCodeArguments; the reset token
+// as a QString.
+inline const QString passwordResetMethod = QStringLiteral("PasswordResetMethod");
+inline const QString passwordResetInput = QStringLiteral("PasswordResetInput");
+inline const QString passwordResetVerify = QStringLiteral("PasswordResetVerify");
+inline const QString passwordResetNew = QStringLiteral("PasswordResetNew");
 inline const QString searchMatches = QStringLiteral("SearchMatches");
 }  // namespace routes
 

@@ -318,18 +318,38 @@ void SampleServer::send(QTcpSocket* socket, const std::shared_ptr<Connection>& c
     if (!keepAlive)
         out += "Connection: close\r\n";
     out += "\r\n";
-    if (withBody && !headRequest)
-        out += reply.body;
-    socket->write(out);
-
-    if (!keepAlive) {
-        socket->disconnectFromHost();
+    const bool cut = withBody && !headRequest && reply.cutAfterBytes >= 0;
+    const QByteArray body = !withBody || headRequest ? QByteArray()
+                            : cut                    ? reply.body.left(reply.cutAfterBytes)
+                                                     : reply.body;
+    auto finish = [this, socket, connection, keepAlive, cut] {
+        if (!keepAlive || cut) {
+            socket->disconnectFromHost();
+            return;
+        }
+        connection->busy = false;
+        // A client may already have sent its next request on this connection.
+        if (!connection->buffer.isEmpty())
+            readRequests(socket, connection);
+    };
+    if (reply.dripMs > 0 && !body.isEmpty()) {
+        socket->write(out);
+        auto rest = std::make_shared<QByteArray>(body);
+        auto* timer = new QTimer(socket);  // gone with the socket when the client leaves
+        connect(timer, &QTimer::timeout, socket, [socket, timer, rest, finish] {
+            socket->write(rest->left(1));
+            rest->remove(0, 1);
+            if (rest->isEmpty()) {
+                timer->stop();
+                timer->deleteLater();
+                finish();
+            }
+        });
+        timer->start(reply.dripMs);
         return;
     }
-    connection->busy = false;
-    // A client may already have sent its next request on this connection.
-    if (!connection->buffer.isEmpty())
-        readRequests(socket, connection);
+    socket->write(out + body);
+    finish();
 }
 
 Reply SampleServer::brandsDocument() const

@@ -42,6 +42,11 @@ struct Reply {
     QList<std::pair<QByteArray, QByteArray>> headers;
     int delayMs = 0;
     bool drop = false;
+    // Hostile replies: the body written one byte every `dripMs` (status line and
+    // headers at once), and a body cut off after `cutAfterBytes` bytes, the
+    // connection then closed though Content-Length announced the whole body.
+    int dripMs = 0;
+    qsizetype cutAfterBytes = -1;
 
     // Body serialised with dump(), Content-Type "application/json; charset=utf-8".
     static Reply json(int status, const nlohmann::ordered_json& body);

@@ -1,11 +1,15 @@
 #include "native-plugins.h"
 
+#include "utilities/app-log.h"
+
 #include <QCoroSignal>
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QJsonParseError>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QUrl>
@@ -45,6 +49,13 @@ QString keychainService() { return QStringLiteral("corvane"); }
 
 QString preferencesFilePath() {
   return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + "/preferences.json";
+}
+
+QString unreadablePreferencesPath(const QString& path) {
+  const QString stamp = QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss");
+  QString candidate = path + ".unreadable-" + stamp;
+  for (int n = 2; QFile::exists(candidate); ++n) candidate = path + ".unreadable-" + stamp + "-" + QString::number(n);
+  return candidate;
 }
 
 bool isLaunchableScheme(const QString& scheme) {
@@ -132,13 +143,44 @@ void registerPreferences(PluginRegistrar registrar) {
   struct Store {
     QVariantMap values;
     bool loaded = false;
+    bool readOnly = false;  // an unreadable file that could not be opened or moved aside
     void load() {
       if (loaded) return;
       loaded = true;
-      QFile file(preferencesFilePath());
-      if (file.open(QIODevice::ReadOnly)) values = QJsonDocument::fromJson(file.readAll()).object().toVariantMap();
+      const QString path = preferencesFilePath();
+      QFile file(path);
+      if (!file.exists()) return;
+      if (!file.open(QIODevice::ReadOnly)) {
+        clog.error("The preferences file " + path + " cannot be opened (" + file.errorString() +
+                   "); it is left as it is and preferences are kept in memory only this session");
+        readOnly = true;
+        return;
+      }
+      QJsonParseError error;
+      const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+      file.close();
+      if (error.error == QJsonParseError::NoError && document.isObject()) {
+        values = document.object().toVariantMap();
+        return;
+      }
+      // Unreadable: keep it aside rather than overwrite it with the next write.
+      const QString kept = unreadablePreferencesPath(path);
+      const bool moved = QFile::rename(path, kept);
+      const QString why = error.error != QJsonParseError::NoError
+                              ? QString("%1 at offset %2").arg(error.errorString()).arg(error.offset)
+                              : QStringLiteral("not a JSON object");
+      if (!moved) {
+        clog.error("The preferences file " + path + " cannot be read (" + why +
+                   ") and cannot be moved aside; it is left as it is and preferences are kept in memory only"
+                   " this session");
+        readOnly = true;
+        return;
+      }
+      clog.error("The preferences file could not be read (" + why + "); kept as " + kept +
+                 ", starting with empty preferences");
     }
     void save() {
+      if (readOnly) return;  // never overwrite a file that could not be read
       QDir().mkpath(QFileInfo(preferencesFilePath()).absolutePath());
       QSaveFile file(preferencesFilePath());
       if (!file.open(QIODevice::WriteOnly)) throw PlatformException("io-error", file.errorString());

@@ -1,6 +1,8 @@
 #include "brands.h"
 
+#include "models/brand-checks.h"
 #include "utilities/app-log.h"
+#include "utilities/json-limits.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -27,6 +29,7 @@ ParsedDocument parseDocument(const Json& doc) {
   for (const Json& element : list) {
     if (!element.is_object()) throw Json::type_error::create(302, "a brand must be an object, but is " + std::string(element.type_name()), &element);
     BrandPtr brand = Brand::fromJson(element);
+    checkBrandValues(*brand);
     printLine("Loaded brand " + brand->id + " with apiHosts: " +
               (brand->apiHosts ? QString::fromStdString(brand->apiHosts->dump()) : QString("null")));
     parsed.brands.push_back(std::move(brand));
@@ -297,7 +300,7 @@ QStringList Brands::getEffectiveSupportedEnvironments() const { return {"dev", "
 
 void Brands::loadFromJsonBytes(const QByteArray& bytes) {
   try {
-    ParsedDocument parsed = parseDocument(Json::parse(bytes.constData(), bytes.constData() + bytes.size()));
+    ParsedDocument parsed = parseDocument(parseJsonChecked(bytes));
     brandList = std::move(parsed.brands);
     cdnHost = std::move(parsed.cdnHost);
   } catch (const std::exception& e) {

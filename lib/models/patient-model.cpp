@@ -733,24 +733,40 @@ QString PatientAppointment::toString() const {
          dateTimeDebugText(appointmentDateTime());
 }
 
+namespace {
+// Every field the reader sets is set: the reader stopped at no bad value.
+bool isWhole(const PatientAppointment& a) {
+  return a.appointmentId.isSet() && a.providerId.isSet() && a.epicProviderId.isSet() && a.providerName.isSet() &&
+         a.appointmentDateTime.isSet() && a.epicDepartmentId.isSet() && a.departmentAddress1.isSet() &&
+         a.departmentAddress2.isSet() && a.departmentCity.isSet() && a.departmentState.isSet() &&
+         a.departmentZip.isSet() && a.locationId.isSet() && a.epicSpecialtyId.isSet() && a.specialtyName.isSet() &&
+         a.epicVisitTypeId.isSet() && a.appointmentType.isSet() && a.appointmentReason.isSet() &&
+         a.appointmentStatus.isSet() && a.location.isSet() && a.doctor.isSet();
+}
+}  // namespace
+
 PatientAppointments PatientAppointments::fromJson(const Json& json) {
   PatientAppointments list;
   if (json.is_null()) return list;
   if (!json.is_array()) {
     throw JsonReadError("PatientAppointments", {}, std::string("type must be array, but is ") + json.type_name());
   }
-  try {
-    const auto& entries = json.get_ref<const Json::array_t&>();
-    for (size_t i = 0; i < entries.size(); ++i) {
-      if (!entries[i].is_object()) {
-        throw JsonReadError("PatientAppointments", "[" + std::to_string(i) + "]",
-                            std::string("type must be object, but is ") + entries[i].type_name());
-      }
-      list.appointments.append(PatientAppointment::fromJson(entries[i]));
+  // An entry that cannot be read whole is left out (and logged): one bad record must
+  // not take the others, or the screens that show them, down with it.
+  const auto& entries = json.get_ref<const Json::array_t&>();
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (!entries[i].is_object()) {
+      const JsonReadError error("PatientAppointments", "[" + std::to_string(i) + "]",
+                                std::string("type must be object, but is ") + entries[i].type_name());
+      clog.exceptionError("Error parsing PatientAppointments", error, StackTrace::current());
+      continue;
     }
-  } catch (const std::exception& e) {
-    clog.exceptionError("Error parsing PatientAppointments", e, StackTrace::current());
-    return list;
+    PatientAppointment appointment = PatientAppointment::fromJson(entries[i]);
+    if (!isWhole(appointment)) {
+      clog.warning(QString("Skipped appointment %1 of %2: it could not be read").arg(i + 1).arg(entries.size()));
+      continue;
+    }
+    list.appointments.append(std::move(appointment));
   }
   list.sort();
   return list;

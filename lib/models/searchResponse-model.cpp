@@ -1,6 +1,7 @@
 #include "searchResponse-model.h"
 
 #include "utilities/app-log.h"
+#include "utilities/json-limits.h"
 
 #include <algorithm>
 #include <cctype>
@@ -292,8 +293,9 @@ class ReplyScanner {
       fail("unexpected literal");
     at_ += word.size();
   }
+  // `depth`: the arrays and objects around the value.
   void value(int depth) {
-    if (depth > SearchResponse::maxDepth) fail("nested too deep");
+    if ((peek() == '{' || peek() == '[') && depth + 1 > SearchResponse::maxDepth) fail("nested too deep");
     switch (peek()) {
       case '{':
         ++at_;
@@ -371,7 +373,9 @@ class ReplyScanner {
   const char* end_;
 };
 
-Json parseRange(const ReplyScanner::Range& range) { return Json::parse(range.begin, range.end); }
+Json parseRange(const ReplyScanner::Range& range) {
+  return parseJsonChecked(std::string_view(range.begin, static_cast<size_t>(range.end - range.begin)));
+}
 
 const char* jsonKind(char first) {
   switch (first) {
@@ -450,7 +454,7 @@ SearchResponse SearchResponse::preview(const std::optional<QString>& keyword, Se
 
 SearchResponse SearchResponse::completed(SearchResponse preview, const std::optional<QString>& keyword,
                                          const QByteArray& reply) {
-  auto json = std::make_shared<const Json>(Json::parse(reply.constData(), reply.constData() + reply.size()));
+  auto json = std::make_shared<const Json>(parseJsonChecked(reply));
   const Json& matches = json->at("matches");
   if (preview.type == SearchResponseType::doctors) {
     preview.doctors = readRecords<Doctor>(matches, [&](const Json& j) { return Doctor::fromJson(keyword, j); });

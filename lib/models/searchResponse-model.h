@@ -4,6 +4,7 @@
 #include "models/searchDoctors-model.h"
 #include "models/searchLocations-model.h"
 #include "models/searchOptions-model.h"
+#include "utilities/json-limits.h"
 
 #include <QByteArray>
 #include <QList>
@@ -84,8 +85,8 @@ class SearchResponse {
   static SearchResponse fromJson(const std::optional<QString>& keyword, SearchResponseType type,
                                  std::shared_ptr<const Json> reply);
 
-  // A first look at a reply's text: the whole text is checked to be JSON (nested at
-  // most `maxDepth` deep) and the criteria, the facets and the first `records` matches
+  // A first look at a reply's text: the whole text is checked to be JSON (arrays and
+  // objects nested at most `maxDepth` deep) and the criteria, the facets and the first `records` matches
   // are read, the rest only counted. Fails as fromJson does, with "parse error at
   // byte N: ..." for text that is not JSON. Its responseData stays empty; a reply of
   // no more than `records` matches is read completely (expectedMatches -1) but still
@@ -98,7 +99,7 @@ class SearchResponse {
   static SearchResponse completed(SearchResponse preview, const std::optional<QString>& keyword,
                                   const QByteArray& reply);
 
-  static constexpr int maxDepth = 512;
+  static constexpr int maxDepth = kMaxJsonDepth;
 
   // Whether every match has been read.
   bool isComplete() const { return expectedMatches < 0; }

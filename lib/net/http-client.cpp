@@ -1,10 +1,13 @@
 #include "http-client.h"
 
+#include "utilities/json-limits.h"
+
 #include <QCoroNetworkReply>
 #include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QStringDecoder>
+#include <QTimer>
 
 namespace corvane {
 
@@ -13,6 +16,36 @@ int& timeoutSetting() {
   static int ms = 30000;
   return ms;
 }
+
+// Errors Qt reports for a reply whose status line and headers arrived: an HTTP error
+// status, which the status check below deals with. Every other error means the
+// reply did not arrive whole.
+bool isStatusError(QNetworkReply::NetworkError error) {
+  switch (error) {
+    case QNetworkReply::ContentAccessDenied:
+    case QNetworkReply::ContentOperationNotPermittedError:
+    case QNetworkReply::ContentNotFoundError:
+    case QNetworkReply::AuthenticationRequiredError:
+    case QNetworkReply::ContentConflictError:
+    case QNetworkReply::ContentGoneError:
+    case QNetworkReply::UnknownContentError:
+    case QNetworkReply::ProtocolInvalidOperationError:
+    case QNetworkReply::InternalServerError:
+    case QNetworkReply::OperationNotImplementedError:
+    case QNetworkReply::ServiceUnavailableError:
+    case QNetworkReply::UnknownServerError:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// What a transfer's watchers saw.
+struct TransferWatch {
+  bool tooLarge = false;
+  bool pastDeadline = false;
+  QByteArray body;
+};
 
 QString charsetOf(const QString& contentType) {
   for (const QString& part : contentType.split(';')) {
@@ -36,7 +69,7 @@ QString HttpResponse::text() const {
   return QString::fromUtf8(body);
 }
 
-Json HttpResponse::json() const { return Json::parse(body.constData(), body.constData() + body.size()); }
+Json HttpResponse::json() const { return parseJsonChecked(body); }
 
 HttpClient::HttpClient() = default;
 HttpClient::~HttpClient() = default;
@@ -101,27 +134,83 @@ QCoro::Task<HttpResponse> HttpClient::sendRaw(HttpRequest request) {
   for (auto it = request.headers.begin(); it != request.headers.end(); ++it) {
     netRequest.setRawHeader(it.key().toUtf8(), it.value().toUtf8());
   }
-  std::unique_ptr<QNetworkReply> reply(
-      manager()->sendCustomRequest(netRequest, request.method, request.body));
-  co_await qCoro(reply.get()).waitForFinished(std::chrono::milliseconds(-1));
+  // Deleted later: the watchers below may still be inside one of its signals.
+  std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
+      manager()->sendCustomRequest(netRequest, request.method, request.body),
+      [](QNetworkReply* r) { r->deleteLater(); });
+  auto watch = std::make_shared<TransferWatch>();
+  QNetworkReply* raw = reply.get();
+  const qint64 cap = maxBodyBytes;
+  // Abort from the event loop, not from inside the reply's own signal.
+  auto abortSoon = [raw] { QTimer::singleShot(0, raw, [raw] { raw->abort(); }); };
+  if (cap > 0) {
+    QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [raw, watch, cap, abortSoon] {
+      bool known = false;
+      const qint64 announced = raw->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+      if (known && announced > cap && !watch->tooLarge) {
+        watch->tooLarge = true;
+        abortSoon();
+      }
+    });
+    QObject::connect(raw, &QNetworkReply::readyRead, raw, [raw, watch, cap, abortSoon] {
+      if (watch->tooLarge) {
+        raw->skip(raw->bytesAvailable());
+        return;
+      }
+      watch->body += raw->readAll();
+      if (watch->body.size() > cap) {
+        watch->tooLarge = true;
+        watch->body.clear();
+        abortSoon();
+      }
+    });
+  }
+  QTimer deadline;
+  if (deadlineMs > 0) {
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, raw, [watch, abortSoon] {
+      watch->pastDeadline = true;
+      abortSoon();
+    });
+    deadline.start(deadlineMs);
+  }
+  co_await qCoro(raw).waitForFinished(std::chrono::milliseconds(-1));
+  deadline.stop();
+
+  const QString where = request.url.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery);
+  if (watch->tooLarge) {
+    throw HttpException(HttpException::Kind::tooLarge,
+                        QString("The reply from %1 is larger than %2 bytes").arg(where).arg(cap));
+  }
+  if (watch->pastDeadline) {
+    throw HttpException(HttpException::Kind::timeout,
+                        QString("The request to %1 did not complete within %2 ms").arg(where).arg(deadlineMs));
+  }
 
   HttpResponse response;
   response.url = reply->url();
   const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   response.statusCode = status.isValid() ? status.toInt() : 0;
-  response.body = reply->readAll();
+  response.body = std::move(watch->body);
+  response.body += reply->readAll();
   for (const auto& pair : reply->rawHeaderPairs()) {
     response.headers.insert(QString::fromLatin1(pair.first).toLower(), QString::fromLatin1(pair.second));
   }
 
   const auto error = reply->error();
-  if (!status.isValid()) {
+  if (!status.isValid() || (error != QNetworkReply::NoError && !isStatusError(error))) {
     const auto kind = error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError
                           ? HttpException::Kind::timeout
                           : HttpException::Kind::connection;
-    const QString what = kind == HttpException::Kind::timeout ? QStringLiteral("The request timed out")
-                                                               : reply->errorString();
+    QString what;
+    if (kind == HttpException::Kind::timeout) what = QStringLiteral("The request timed out");
+    else if (status.isValid()) what = "The reply from " + where + " was cut off: " + reply->errorString();
+    else what = reply->errorString();
     throw HttpException(kind, what);
+  }
+  if (cap > 0 && response.body.size() > cap) {
+    throw HttpException(HttpException::Kind::tooLarge,
+                        QString("The reply from %1 is larger than %2 bytes").arg(where).arg(cap));
   }
   if (throwOnErrorStatus && (response.statusCode < 200 || response.statusCode > 299)) {
     const int code = response.statusCode;

@@ -29,14 +29,17 @@ struct HttpResponse {
   QString header(const QString& lowerCaseName) const { return headers.value(lowerCaseName); }
   // The body decoded by the charset the reply declares (UTF-8 when it declares none).
   QString text() const;
-  // The body parsed as JSON; throws Json::parse_error when it is not JSON.
+  // The body parsed as JSON (parseJsonChecked: depth-limited, and the error never
+  // quotes the body); throws Json::parse_error when it is not JSON.
   Json json() const;
 };
 
 // A request that did not give a successful reply.
 class HttpException : public std::runtime_error {
  public:
-  enum class Kind { connection, timeout, badStatus, refused };
+  // connection: no reply, or a reply cut off before its end; timeout: no data for the
+  // transfer time-out, or the request's deadline passed; tooLarge: the body passed the cap.
+  enum class Kind { connection, timeout, badStatus, refused, tooLarge };
   HttpException(Kind kind, const QString& message, std::optional<HttpResponse> response = std::nullopt)
       : std::runtime_error(message.toStdString()), kind_(kind), response_(std::move(response)) {}
   Kind kind() const { return kind_; }
@@ -66,7 +69,10 @@ using ErrorHook =
     std::function<QCoro::Task<std::optional<HttpResponse>>(HttpClient&, HttpRequest, HttpException)>;
 
 // Asynchronous HTTP client over Qt's network stack.
-// - every request has a transfer timeout;
+// - every request has a transfer timeout (no data for that long) and a deadline for
+//   the whole request;
+// - a body larger than the client's cap is aborted as soon as it shows;
+// - a reply that ends before its whole body arrived is a connection error;
 // - plain http is accepted only for loopback hosts, all else must be https;
 // - TLS errors are never ignored;
 // - redirects are followed only within the same origin.
@@ -79,8 +85,15 @@ class HttpClient {
 
   // Default headers sent with every request.
   QHash<QString, QString> headers;
+  static constexpr qint64 kDefaultMaxBodyBytes = 8 * 1024 * 1024;
+  static constexpr int kDefaultDeadlineMs = 60000;
+
   // Transfer timeout of every request, in milliseconds.
   int timeoutMs = defaultTimeoutMs();
+  // Largest reply body accepted, in bytes (see reply-limits.h for each kind's cap).
+  qint64 maxBodyBytes = kDefaultMaxBodyBytes;
+  // Deadline of the whole request, in milliseconds, however steadily the data comes.
+  int deadlineMs = kDefaultDeadlineMs;
   // When true (the default), a status outside 200..299 fails with HttpException(badStatus).
   bool throwOnErrorStatus = true;
   RequestHook requestHook;

@@ -1,6 +1,7 @@
 #include "picture-loader.h"
 
 #include "net/http-client.h"
+#include "net/reply-limits.h"
 #include "utilities/app-log.h"
 
 #include <QPainter>
@@ -19,6 +20,7 @@ QCoro::Task<QImage> PictureLoader::load(QString url) {
     throw std::runtime_error(("Picture URL refused: " + displayUrl(url)).toStdString());
   }
   HttpClient client;
+  applyReplyLimit(client, ReplyKind::picture);
   client.timeoutMs = timeoutMs;
   auto call = client.get(parsed.toString());
   const HttpResponse response = co_await std::move(call);

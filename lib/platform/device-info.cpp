@@ -41,9 +41,13 @@ QCoro::Task<QStringList> LocalAuthentication::getAvailableBiometrics() {
   co_return (co_await std::move(call)).toStringList();
 }
 
-QCoro::Task<bool> LocalAuthentication::authenticate(QString localizedReason, bool biometricOnly) {
+QCoro::Task<bool> LocalAuthentication::authenticate(QString localizedReason, AuthenticationOptions options) {
   auto call = platformCall(channels::localAuth, "authenticate",
-                           {{"localizedReason", localizedReason}, {"biometricOnly", biometricOnly}});
+                           {{"localizedReason", localizedReason},
+                            {"biometricOnly", options.biometricOnly},
+                            {"stickyAuth", options.stickyAuth},
+                            {"useErrorDialogs", options.useErrorDialogs},
+                            {"sensitiveTransaction", options.sensitiveTransaction}});
   co_return (co_await std::move(call)).toBool();
 }
 

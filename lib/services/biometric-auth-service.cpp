@@ -91,7 +91,11 @@ QCoro::Task<bool> BiometricAuthService::shouldShowBiometricLogin() {
 
 QCoro::Task<bool> BiometricAuthService::authenticate(QString reason) {
   try {
-    auto call = LocalAuthentication::authenticate(reason, false);
+    // The device password is accepted; the check resumes after the app was in the
+    // background; the platform's dialogs are allowed; it guards a sensitive action.
+    const AuthenticationOptions options{
+        .biometricOnly = false, .stickyAuth = true, .useErrorDialogs = true, .sensitiveTransaction = true};
+    auto call = LocalAuthentication::authenticate(reason, options);
     co_return co_await std::move(call);
   } catch (const PlatformException& e) {
     printLine("Error during authentication: " + e.message());

@@ -1,9 +1,11 @@
 #include "brands-service.h"
 
 #include "net/http-client.h"
+#include "net/reply-limits.h"
 #include "platform/device-info.h"
 #include "platform/preferences.h"
 #include "utilities/app-log.h"
+#include "utilities/json-limits.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -94,7 +96,7 @@ QCoro::Task<bool> BrandsService::needsAssetUpdate(BrandPtr brand, QString key) {
   if (!lastModified.isValid()) throw std::runtime_error(("Invalid date format: " + modifiedText).toStdString());
   PreferenceStore* prefs = co_await PreferenceStore::getInstance();
   if (const auto metadata = prefs->getString("asset_metadata")) {
-    const Json doc = Json::parse(metadata->toStdString());
+    const Json doc = parseJsonChecked(*metadata);
     if (!doc.is_object()) throw std::runtime_error("asset_metadata is not a JSON object");
     const std::string recordKey = (brand->id + "_" + key).toStdString();
     if (doc.contains(recordKey) && doc.at(recordKey).is_string()) {
@@ -113,15 +115,18 @@ QCoro::Task<void> BrandsService::downloadAsset(BrandPtr brand, QString key, QStr
   if (!url.startsWith("http")) url = cdnOrigin + url;
   try {
     HttpClient client;
+    applyReplyLimit(client, ReplyKind::brandAsset);
     client.throwOnErrorStatus = false;
     client.timeoutMs = std::min(client.timeoutMs, 10000);
     auto call = client.get(url);
     const HttpResponse response = co_await std::move(call);
     if (response.statusCode == 200) {
+      // The download time is recorded only once the file is written whole.
       auto save = self._saveAssetToFile(brand, key, response.body);
-      co_await std::move(save);
-      auto record = self._updateAssetMetadata(brand, key);
-      co_await std::move(record);
+      if (co_await std::move(save)) {
+        auto record = self._updateAssetMetadata(brand, key);
+        co_await std::move(record);
+      }
     }
   } catch (const HttpException& e) {
     printLine("Error downloading asset " + key + " for brand " + brand->id + ": " + errorText(e));
@@ -131,7 +136,7 @@ QCoro::Task<void> BrandsService::downloadAsset(BrandPtr brand, QString key, QStr
   }
 }
 
-QCoro::Task<void> BrandsService::_saveAssetToFile(BrandPtr brand, QString key, QByteArray bytes) {
+QCoro::Task<bool> BrandsService::_saveAssetToFile(BrandPtr brand, QString key, QByteArray bytes) {
   try {
     if (!isSafePathComponent(brand->id) || !isSafePathComponent(key)) {
       throw std::runtime_error("brand id or asset key is not a plain name");
@@ -143,16 +148,18 @@ QCoro::Task<void> BrandsService::_saveAssetToFile(BrandPtr brand, QString key, Q
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
       throw std::runtime_error(file.errorString().toStdString());
     }
+    co_return true;
   } catch (const std::exception& e) {
     printLine("Error saving asset to file: " + errorText(e));
   }
+  co_return false;
 }
 
 QCoro::Task<void> BrandsService::_updateAssetMetadata(BrandPtr brand, QString key) {
   PreferenceStore* prefs = co_await PreferenceStore::getInstance();
   Json doc = Json::object();
   if (const auto stored = prefs->getString("asset_metadata")) {
-    doc = Json::parse(stored->toStdString());
+    doc = parseJsonChecked(*stored);
     if (!doc.is_object()) throw std::runtime_error("asset_metadata is not a JSON object");
   }
   doc[(brand->id + "_" + key).toStdString()] = localNowIso().toStdString();
@@ -228,11 +235,19 @@ QCoro::Task<void> BrandsService::loadWithFallback(std::shared_ptr<Brands> brands
   PreferenceStore* prefs = co_await PreferenceStore::getInstance();
   if (const auto cached = prefs->getString("brands_json_cache")) {
     bool loaded = false;
+    // A copy larger than any document the refresh accepts (cached before there was a
+    // cap) is dropped rather than read at every start.
+    const bool oversized = cached->size() > replyLimit(ReplyKind::brandDocument).maxBodyBytes;
     try {
+      if (oversized) throw std::runtime_error("the cached copy is larger than a brand document may be");
       brands->loadFromJson(*cached);
       loaded = true;
     } catch (const std::exception& e) {
       printLine("Error loading cached brands, falling back to asset: " + errorText(e));
+    }
+    if (oversized) {
+      auto drop = prefs->remove(QStringLiteral("brands_json_cache"));
+      co_await std::move(drop);
     }
     if (loaded) {
       auto current = self.loadCurrentBrandFromStorage(*brands);
@@ -254,6 +269,7 @@ QCoro::Task<bool> BrandsService::updateFromWeb(std::shared_ptr<Brands> brands) {
   BrandsService self = *this;  // the service may be a temporary: keep a copy in the call
   try {
     HttpClient client;
+    applyReplyLimit(client, ReplyKind::brandDocument);
     client.throwOnErrorStatus = false;
     auto call = client.get(brandsDocumentUrl());
     const HttpResponse response = co_await std::move(call);

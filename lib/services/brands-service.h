@@ -49,7 +49,8 @@ class BrandsService {
 
  private:
   void startRefresh(std::shared_ptr<Brands> brands);
-  QCoro::Task<void> _saveAssetToFile(BrandPtr brand, QString key, QByteArray bytes);
+  // Writes the asset's file whole (or leaves the old one); false when it could not.
+  QCoro::Task<bool> _saveAssetToFile(BrandPtr brand, QString key, QByteArray bytes);
   QCoro::Task<void> _updateAssetMetadata(BrandPtr brand, QString key);
   std::function<QString()> contentEndpoint_;
 };

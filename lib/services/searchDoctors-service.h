@@ -33,8 +33,8 @@ QCoro::Task<SearchResponse> fetchSearchResponse(std::shared_ptr<HttpClient> clie
                                                 std::optional<QString> keyword, SearchResponseType type,
                                                 SearchPreviewHandler onPreview = {});
 
-// The largest list reply read (bytes).
-inline constexpr qint64 maxSearchReplyBytes = 64LL * 1024 * 1024;
+// The largest list reply read (bytes): some twenty thousand records.
+inline constexpr qint64 maxSearchReplyBytes = 24LL * 1024 * 1024;
 // The matches read before a long reply is shown: more than a tall window's cards.
 inline constexpr int searchPreviewRecords = 24;
 
@@ -42,7 +42,8 @@ inline constexpr int searchPreviewRecords = 24;
 class SearchDoctorsService {
  public:
   // `apiBaseUrl` gives the API base URL at the time of each request; without a client
-  // the service makes a plain one (no bearer token, no hooks).
+  // the service makes a plain one (no bearer token, no hooks) whose replies may be
+  // `maxSearchReplyBytes` long.
   explicit SearchDoctorsService(std::function<QString()> apiBaseUrl, std::shared_ptr<HttpClient> client = nullptr);
 
   std::shared_ptr<HttpClient> client;

@@ -7,7 +7,12 @@ namespace corvane {
 
 SearchLocationsService::SearchLocationsService(std::function<QString()> apiBaseUrl,
                                                std::shared_ptr<HttpClient> client_)
-    : client(client_ ? std::move(client_) : std::make_shared<HttpClient>()), apiBaseUrl_(std::move(apiBaseUrl)) {}
+    : client(std::move(client_)), apiBaseUrl_(std::move(apiBaseUrl)) {
+  if (!client) {
+    client = std::make_shared<HttpClient>();
+    client->maxBodyBytes = maxSearchReplyBytes;
+  }
+}
 
 QCoro::Task<SearchResponse> SearchLocationsService::getMatches(SearchLocationsParameters parameters,
                                                                SearchOptionsForType options,

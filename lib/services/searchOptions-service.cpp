@@ -1,6 +1,7 @@
 #include "searchOptions-service.h"
 
 #include "net/http-client.h"
+#include "net/reply-limits.h"
 #include "utilities/app-log.h"
 
 namespace corvane {
@@ -11,6 +12,7 @@ QCoro::Task<SearchOptionsForType> SearchOptionsService::getSearchOptions(SearchO
   try {
     const QString url = apiBaseUrl_() + "/api/v1/provider-search/" + memberName(type) + "/options";
     HttpClient client;
+    applyReplyLimit(client, ReplyKind::searchOptions);
     client.headers.insert(QStringLiteral("accept"), QStringLiteral("application/json"));
     std::optional<HttpResponse> response;
     try {

@@ -7,7 +7,7 @@ namespace corvane {
 
 namespace {
 // Far more than a page of suggestions ever needs.
-constexpr qint64 maxTypeaheadReplyBytes = 4LL * 1024 * 1024;
+constexpr qint64 maxTypeaheadReplyBytes = 1024 * 1024;
 }  // namespace
 
 TypeaheadService::TypeaheadService(std::function<QString()> apiBaseUrl, std::shared_ptr<HttpClient> client_)
@@ -15,6 +15,8 @@ TypeaheadService::TypeaheadService(std::function<QString()> apiBaseUrl, std::sha
   if (!client) {
     client = std::make_shared<HttpClient>();
     client->timeoutMs = transferTimeoutMs;
+    client->deadlineMs = transferTimeoutMs;
+    client->maxBodyBytes = maxTypeaheadReplyBytes;
   }
 }
 

@@ -7,6 +7,8 @@
 #include "platform/secure-storage.h"
 #include "session/environment.h"
 #include "utilities/app-log.h"
+#include "net/reply-limits.h"
+#include "utilities/json-limits.h"
 
 #include <QCoroSignal>
 #include <QDateTime>
@@ -46,22 +48,50 @@ AuthSession::~AuthSession() = default;
 
 QCoro::Task<void> AuthSession::loadCoordinates() { location = co_await GeoLocation::create(); }
 
+QString signInFailureMessage(SignInOutcome outcome) {
+  switch (outcome) {
+    case SignInOutcome::refused:
+      return QStringLiteral("Invalid email address or password");
+    case SignInOutcome::unreachable:
+      return QStringLiteral("Cannot reach the server. Please check your connection and try again.");
+    case SignInOutcome::serverFailed:
+      return QStringLiteral("The server could not sign you in. Please try again later.");
+    case SignInOutcome::notSaved:
+      return QStringLiteral("Your sign-in could not be saved on this device. Please try again.");
+    case SignInOutcome::signedIn:
+      break;
+  }
+  return {};
+}
+
 QCoro::Task<SignInOutcome> AuthSession::_signIn(QString path, QByteArray body) {
   HttpClient client;
+  applyReplyLimit(client, ReplyKind::signIn);
   client.headers.insert("Content-Type", "application/x-www-form-urlencoded");
+  std::optional<HttpResponse> response;
   try {
     auto post = client.post(environment_.apiBaseUrl() + path, body);
-    const HttpResponse response = co_await std::move(post);
-    if (response.statusCode == 200) {
-      auto init = initializeTokens(response.body);
-      co_return (co_await std::move(init)) ? SignInOutcome::signedIn : SignInOutcome::failed;
-    }
-    co_return SignInOutcome::refused;
+    response = co_await std::move(post);
   } catch (const HttpException& e) {
     clog.warning("Sign-in request failed: " + errorText(e));
-    co_return e.kind() == HttpException::Kind::badStatus && e.statusCode() < 500 ? SignInOutcome::refused
-                                                                                   : SignInOutcome::failed;
+    switch (e.kind()) {
+      case HttpException::Kind::badStatus: {
+        const int status = e.statusCode();
+        co_return status == 400 || status == 401 || status == 403 ? SignInOutcome::refused
+                                                                  : SignInOutcome::serverFailed;
+      }
+      case HttpException::Kind::tooLarge:
+        co_return SignInOutcome::serverFailed;
+      default:
+        co_return SignInOutcome::unreachable;
+    }
   }
+  if (response->statusCode != 200) {
+    clog.warning(QString("Sign-in request answered with status %1").arg(response->statusCode));
+    co_return SignInOutcome::serverFailed;
+  }
+  auto init = _initializeTokens(response->body);
+  co_return co_await std::move(init);
 }
 
 QCoro::Task<SignInOutcome> AuthSession::loginWithOutcome(QString userNameOrEmail, QString password) {
@@ -100,8 +130,15 @@ QCoro::Task<bool> AuthSession::refreshLogin() {
 }
 
 QCoro::Task<bool> AuthSession::initializeTokens(QByteArray responseBody) {
+  auto init = _initializeTokens(std::move(responseBody));
+  co_return (co_await std::move(init)) == SignInOutcome::signedIn;
+}
+
+QCoro::Task<SignInOutcome> AuthSession::_initializeTokens(QByteArray responseBody) {
+  bool saving = false;
   try {
-    const Json body = Json::parse(responseBody.constData(), responseBody.constData() + responseBody.size());
+    // The parse error names the position only: the reply holds the tokens.
+    const Json body = parseJsonChecked(responseBody);
     const QString token = QString::fromStdString(body.at("token").get<std::string>());
     const QString refresh = QString::fromStdString(body.at("refreshToken").get<std::string>());
     if (!body.contains("patientCapabilities") || body.at("patientCapabilities").is_null()) {
@@ -128,13 +165,14 @@ QCoro::Task<bool> AuthSession::initializeTokens(QByteArray responseBody) {
     clog.info("\tToken Expires " + expiryText(accessToken) + ", Refresh Token Expires " + expiryText(refreshToken));
     clog.info("Token claims: " + claimsText(claims) + ", expiration: " + expiryText(accessToken));
     clog.info("Refresh token claims: " + claimsText(refreshToken.claims()) + ", expiration: " + expiryText(refreshToken));
+    saving = true;
     auto save = saveTokensToPreferences();
     co_await std::move(save);
     emit signedIn();
-    co_return true;
+    co_return SignInOutcome::signedIn;
   } catch (const std::exception& e) {
     clog.exceptionError("Error initializing patient context", e, StackTrace::current());
-    co_return false;
+    co_return saving ? SignInOutcome::notSaved : SignInOutcome::serverFailed;
   }
 }
 
@@ -179,6 +217,7 @@ QCoro::Task<bool> AuthSession::_sharedRefresh() {
 
 std::unique_ptr<HttpClient> AuthSession::authenticatedClient() {
   auto client = std::make_unique<HttpClient>();
+  applyReplyLimit(*client, ReplyKind::patient);
   client->requestHook = [this](HttpRequest& request) {
     request.headers.insert("Authorization", "Bearer " + accessToken.value.value_or(QString()));
     request.headers.insert("Accept", "*/*");

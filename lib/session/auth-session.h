@@ -19,7 +19,15 @@ class Environment;
 class HttpClient;
 
 // How a sign-in request ended.
-enum class SignInOutcome { signedIn, refused, failed };
+enum class SignInOutcome {
+  signedIn,
+  refused,       // the server turned the credentials down (400, 401, 403)
+  unreachable,   // no connection, no answer in time, or the reply was cut off
+  serverFailed,  // any other status, or a reply that does not read as a sign-in
+  notSaved,      // signed in, but the keychain could not keep the tokens
+};
+// What the sign-in screen tells the patient about a failed sign-in.
+QString signInFailureMessage(SignInOutcome outcome);
 
 // The patient's session with the back end: the token pair (bound to the API host that
 // issued it), password and refresh-token sign-in, the authenticated client, the
@@ -82,6 +90,7 @@ class AuthSession : public QObject {
 
  private:
   QCoro::Task<SignInOutcome> _signIn(QString path, QByteArray body);
+  QCoro::Task<SignInOutcome> _initializeTokens(QByteArray responseBody);
   QCoro::Task<bool> _sharedRefresh();
   // The version rule: a pair stored by another version of the app is discarded.
   QCoro::Task<void> _checkVersionAndClearIfNeeded();

@@ -1,6 +1,11 @@
 #include "environment.h"
 
+#include "net/http-client.h"
+#include "platform/preferences.h"
+#include "utilities/app-log.h"
+
 #include <QPointer>
+#include <QUrl>
 
 #include <stdexcept>
 
@@ -71,6 +76,53 @@ QCoro::Task<QString> Environment::environment() {
   BrandsService service = brandsService();
   auto read = service.environment(brands_ ? brands_ : std::make_shared<Brands>());
   co_return co_await std::move(read);
+}
+
+namespace {
+QString apiHostKey(const Brand& brand) { return "brand_api_host_" + brand.id; }
+}  // namespace
+
+bool Environment::isOfferedApiHost(const Brand& brand, const QString& host) {
+  QStringList hosts;
+  try {
+    hosts = brand.apiHostList();
+  } catch (const std::exception&) {
+    return false;  // "apiHosts" holds something other than texts
+  }
+  return hosts.contains(host) && HttpClient::isAllowedUrl(QUrl(host));
+}
+
+QCoro::Task<bool> Environment::selectApiHost(BrandPtr brand, QString host) {
+  if (!brand || !isOfferedApiHost(*brand, host)) {
+    printLine("Refusing API host " + host + ": not an https host of brand " + (brand ? brand->id : QString("null")));
+    co_return false;
+  }
+  setApiBaseUrl(host);
+  try {
+    PreferenceStore* prefs = co_await PreferenceStore::getInstance();
+    co_await prefs->setString(apiHostKey(*brand), host);
+  } catch (const std::exception& e) {
+    printLine("Error saving API host for brand " + brand->id + ": " + errorText(e));
+  }
+  co_return true;
+}
+
+QCoro::Task<QString> Environment::startupApiHost(BrandPtr brand) {
+  QStringList hosts;
+  try {
+    hosts = brand->apiHostList();
+  } catch (const std::exception& e) {
+    printLine("Error reading API hosts of brand " + brand->id + ": " + errorText(e));
+  }
+  const QString fallback = hosts.isEmpty() ? defaultServicesEndpoint() : hosts.first();
+  try {
+    PreferenceStore* prefs = co_await PreferenceStore::getInstance();
+    const auto stored = prefs->getString(apiHostKey(*brand));
+    if (stored && isOfferedApiHost(*brand, *stored)) co_return *stored;
+  } catch (const std::exception& e) {
+    printLine("Error loading API host for brand " + brand->id + ": " + errorText(e));
+  }
+  co_return fallback;
 }
 
 }  // namespace corvane

@@ -3,6 +3,7 @@
 #include "models/brands.h"
 #include "platform/device-info.h"
 #include "services/brands-service.h"
+#include "services/environment-discovery-service.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -52,6 +53,20 @@ class Environment : public QObject {
   // The current brand's environment ("dev" when none is stored).
   QCoro::Task<QString> environment();
 
+  // Which environments the brands' API hosts offer (the brand selector's lists).
+  EnvironmentDiscoveryService& environmentDiscoveryService() { return discoveryService_; }
+
+  // Whether `host` may become the API base URL for `brand`: one of the brand's own
+  // "apiHosts", and https (plain http only on this machine).
+  static bool isOfferedApiHost(const Brand& brand, const QString& host);
+  // Points every later request at `host` at once, then stores it as the brand's chosen
+  // host ("brand_api_host_" + id) for the next start. A host the brand does not offer
+  // changes nothing and gives false.
+  QCoro::Task<bool> selectApiHost(BrandPtr brand, QString host);
+  // The API host to start with for `brand`: its stored chosen host while the brand
+  // still offers it, else its first API host, else the default services endpoint.
+  QCoro::Task<QString> startupApiHost(BrandPtr brand);
+
  signals:
   void apiBaseUrlChanged(const QString& url);
   void contentEndpointChanged(const QString& url);
@@ -63,6 +78,7 @@ class Environment : public QObject {
   QString contentEndpoint_;
   std::shared_ptr<Brands> brands_;
   std::optional<PackageInfo> packageInfo_;
+  EnvironmentDiscoveryService discoveryService_;
 };
 
 }  // namespace corvane

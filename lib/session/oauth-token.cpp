@@ -2,6 +2,7 @@
 
 #include "platform/secure-storage.h"
 #include "utilities/app-log.h"
+#include "utilities/json-limits.h"
 
 #include <QByteArray>
 #include <QStringDecoder>
@@ -51,11 +52,11 @@ Json decodePayloadOrThrow(const QString& token) {
 
   Json json;
   try {
-    const QByteArray bytes = text.toUtf8();
-    json = Json::parse(bytes.constBegin(), bytes.constEnd());
+    json = parseJsonChecked(text);
   } catch (const Json::parse_error& e) {
-    // The parser's own message quotes the input; give the position only.
-    throw TokenDecodingError("Invalid token: the payload is not JSON (at byte " + std::to_string(e.byte) + ")");
+    // Give the position only, never the payload.
+    throw TokenDecodingError(e.byte > 0 ? "Invalid token: the payload is not JSON (at byte " + std::to_string(e.byte) + ")"
+                                        : std::string("Invalid token: the payload is not JSON or is nested too deeply"));
   }
   if (!json.is_object()) throw TokenDecodingError("Invalid token: the payload is not a JSON object");
   return json;

@@ -38,6 +38,7 @@ class DateTile : public QWidget {
 
 QLabel* whiteText(const QString& text, double size, QWidget* parent) {
   auto* label = new QLabel(text, parent);
+  label->setTextFormat(Qt::PlainText);
   TextStyle style;
   style.color = QColor(Qt::white);
   style.fontSize = size;
@@ -57,6 +58,7 @@ QWidget* asAppointmentDateTime(const QDateTime& value, const TextTheme& theme, Q
   layout->setSpacing(0);
   QLabel* icon = Icons::label("alarm", 24, colors->cardTextColor, row);
   auto* text = new QLabel(" " + toAppointmentFormat(value), row);
+  text->setTextFormat(Qt::PlainText);
   text->setObjectName("AppointmentDateTime.text");
   TextStyle style;
   style.color = colors->cardTextColor;

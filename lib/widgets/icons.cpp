@@ -9,9 +9,11 @@ namespace corvane::Icons {
 namespace {
 QString family() {
   static const QString loaded = [] {
+    // The font built into the app's resources (see assets/fonts); the system copy is
+    // only a fallback.
     const QStringList candidates = {
-        "/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf",
         ":/assets/fonts/MaterialIcons-Regular.ttf",
+        "/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf",
     };
     for (const QString& path : candidates) {
       const int id = QFontDatabase::addApplicationFont(path);

@@ -17,6 +17,8 @@ Screen::Screen(QString name, QString debugLabel, QWidget* parent)
 QWidget* Screen::renderError(const QString& componentName, const QString& label, const QString& error) {
   clog.error("Error in " + componentName + ".build (" + label + "): " + error);
   auto* text = new QLabel("Render error for " + label + ", message " + error);
+  // The error may quote outside text: never read as markup.
+  text->setTextFormat(Qt::PlainText);
   text->setObjectName("RenderError");
   text->setWordWrap(true);
   return text;

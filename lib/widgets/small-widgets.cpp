@@ -3,6 +3,8 @@
 #include "net/http-client.h"
 #include "net/picture-loader.h"
 #include "utilities/app-log.h"
+#include "net/http-client.h"
+#include "net/reply-limits.h"
 
 #include <QElapsedTimer>
 #include <QHBoxLayout>
@@ -93,6 +95,7 @@ LoadingScreen::LoadingScreen(QString message, QString title, QWidget* parent)
   // A centred label in the text colour at `fontSize`.
   auto centredLabel = [&colors](const QString& text, const char* name, double fontSize, QWidget* parent) {
     auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
     label->setObjectName(name);
     TextStyle style;
     style.color = colors->textColor;
@@ -169,8 +172,9 @@ QCoro::Task<std::optional<QImage>> AvatarPicture::fetchPicture(QString url) {
   try {
     auto load = PictureLoader::load(url);
     co_return co_await std::move(load);
-  } catch (const std::exception& e) {
-    clog.warning("Profile picture not loaded: " + errorText(e));
+  } catch (const std::exception&) {
+    // The host only: a picture URL may carry signed query parameters.
+    clog.warning("Profile picture from " + QUrl(url).host() + " not loaded");
     co_return std::nullopt;
   }
 }
@@ -273,6 +277,7 @@ IndicatorChip::IndicatorChip(QString label, const TextTheme& theme, QWidget* par
   layout->setContentsMargins(0, 0, 6, 0);
   layout->setSpacing(0);
   auto* text = new QLabel(this->label, this);
+  text->setTextFormat(Qt::PlainText);
   text->setObjectName("IndicatorChip.label");
   TextStyle style;
   style.fontSize = theme.labelSmall;

@@ -6,10 +6,12 @@
 #include "widgets/svg-picture.h"
 
 #include <QColor>
+#include <QCoroTask>
 #include <QImage>
 #include <QCoroTask>
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 #include <QWidget>
 
 #include <optional>

@@ -7,6 +7,7 @@ namespace corvane {
 
 Snackbar::Snackbar(QWidget* host) : QLabel(host) {
   setObjectName("Snackbar");
+  setTextFormat(Qt::PlainText);
   setWordWrap(true);
   setAttribute(Qt::WA_TransparentForMouseEvents);
   host->installEventFilter(this);

@@ -156,11 +156,12 @@ TEST_F(BrandsTest, BadDocumentsFailWholeAndChangeNothing) {
 }
 
 TEST_F(BrandsTest, GettersOfMistypedValuesFail) {
-  Brands brands;
-  brands.loadFromJson(doc({brandJson("corvane", {{"login", {{"biometric", "yes"}}}, {"themes", {{"night", {}}}}})}));
-  const BrandPtr b = brands.findById("corvane");
+  // Read as one brand object; a document holding it is refused (see the hostile tests).
+  const BrandPtr b = Brand::fromJson(brandJson("corvane", {{"login", {{"biometric", "yes"}}}, {"themes", {{"night", {}}}}}));
   EXPECT_ANY_THROW(b->supportsBiometric());
   EXPECT_ANY_THROW(b->primaryColor());
+  Brands brands;
+  EXPECT_THROW(brands.loadFromJson(doc({brandJson("corvane", {{"login", {{"biometric", "yes"}}}})})), std::runtime_error);
 }
 
 TEST_F(BrandsTest, ToJsonWritesTheKnownKeysOnly) {

@@ -62,8 +62,9 @@ class StartupTest : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(StartupTest, DefaultBrandIsMadeCurrentOverAStoredOne) {
-  platform->preferences.insert("currentBrandId", "vellmoor");
+// (A stored brand that the brand selector still offers stays current: tests/brand-selector.)
+TEST_F(StartupTest, DefaultBrandIsMadeCurrentOverAStoredOneNoLongerOffered) {
+  platform->preferences.insert("currentBrandId", "retired");
   start();
   EXPECT_EQ(webContext().brands().currentBrand()->id, "corvane");
   EXPECT_EQ(platform->preferences.value("currentBrandId").toString(), "corvane");

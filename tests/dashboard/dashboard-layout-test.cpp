@@ -379,7 +379,7 @@ TEST_F(DashboardFixture, AppBarShowsTheBrand) {
 // Every icon the dashboard draws is one glyph of the icon font (a misspelt name would
 // be drawn as its letters, overflowing its box).
 TEST(DashboardIcons, NamesAreIconsOfTheFont) {
-  if (!Icons::available()) GTEST_SKIP() << "no icon font";
+  ASSERT_TRUE(Icons::available()) << "the icon font is built into the resources";
   QStringList names = {"menu", "person", "mail_outline", "medical_services", "calendar_today", "message",
                        "credit_card", "feedback", "settings", "logout", "close", "phone", "schedule",
                        "chevron_right", "assignment", "email", "search", "wb_sunny", "cloud", "lightbulb",

@@ -137,7 +137,7 @@ TEST(AppointmentOrder, UndatedAppointmentsAreEqual) {
   EXPECT_GT(a.compareTo(appointmentAt("2025-01-01T00:00:00"), kNow), 0);
 }
 
-TEST(AppointmentOrder, AnUnsetDateTimeLeavesTheListAsRead) {
+TEST(AppointmentOrder, AnAppointmentThatDoesNotReadIsLeftOut) {
   FixedClock clock(kNow);
   LogCapture capture;
   Json array = Json::array();
@@ -147,20 +147,14 @@ TEST(AppointmentOrder, AnUnsetDateTimeLeavesTheListAsRead) {
   array.push_back(bad);
   array.push_back(appointmentJson("2025-03-05T09:00:00", "P-today"));
   const PatientAppointments list = PatientAppointments::fromJson(array);
-  ASSERT_EQ(list.appointments.size(), 3);
   QStringList providers;
   for (const auto& a : list.appointments) providers << a.providerId();
-  EXPECT_EQ(providers, QStringList({"P-past", "P-bad", "P-today"}));
+  EXPECT_EQ(providers, QStringList({"P-today", "P-past"})) << "the others are kept and sorted";
   EXPECT_EQ(loggedMessages(capture),
-            QStringList({"Error parsing PatientAppointment", "Error parsing PatientAppointments"}));
-
-  // Sorting again later fails the same way, without moving anything.
-  PatientAppointments copy = list;
-  copy.sort();
-  EXPECT_EQ(copy.appointments[0].providerId(), "P-past");
+            QStringList({"Error parsing PatientAppointment", "Skipped appointment 2 of 3: it could not be read"}));
 }
 
-TEST(AppointmentOrder, AnEntryThatIsNotAnObjectEndsTheList) {
+TEST(AppointmentOrder, AnEntryThatIsNotAnObjectIsLeftOut) {
   FixedClock clock(kNow);
   LogCapture capture;
   Json array = Json::array();
@@ -169,7 +163,7 @@ TEST(AppointmentOrder, AnEntryThatIsNotAnObjectEndsTheList) {
   array.push_back(42);
   array.push_back(appointmentJson("2025-03-08T09:00:00"));
   const PatientAppointments list = PatientAppointments::fromJson(array);
-  EXPECT_EQ(timesOf(list.appointments), QStringList({"02-01 10:00", "03-05 09:00"}));
+  EXPECT_EQ(timesOf(list.appointments), QStringList({"03-05 09:00", "03-08 09:00", "02-01 10:00"}));
   EXPECT_EQ(loggedMessages(capture), QStringList({"Error parsing PatientAppointments"}));
 }
 

@@ -267,7 +267,7 @@ TEST(SearchResponsePreview, ChecksTheTextAndReadsTheFirstRecords) {
       {"{\"matches\": [], \"criteria\": {}} x", "parse error at byte 32: unexpected text after the end of the document"},
       {"{\"matches\": [\"a\\q\"], \"criteria\": {}}", "parse error at byte 17: bad escape"},
       {"{\"matches\": [01x], \"criteria\": {}}", "parse error at byte 15: unexpected character"},
-      {std::string(600, '[') + std::string(600, ']'), "parse error at byte 513: nested too deep"},
+      {std::string(600, '[') + std::string(600, ']'), "parse error at byte 64: nested too deep"},
       {"[]", "SearchResponse: type must be object, but is array"},
       {"{\"criteria\": {}}", "SearchResponse.matches: required key is missing"},
       {"{\"matches\": {}, \"criteria\": {}}", "SearchResponse.matches: type must be array, but is object"},

@@ -91,7 +91,7 @@ TEST_F(BiometricTest, NetworkFailureKeepsBiometricsOn) {
   down.drop = true;
   server.script("POST", "/api/v1/authenticate", down);
   pressBiometric();
-  EXPECT_EQ(snackbarText(), "Authentication failed. Please login with password.");
+  EXPECT_EQ(snackbarText(), "Cannot reach the server. Please check your connection and try again.");
   EXPECT_TRUE(platform->secrets.contains("biometric_password"));
   EXPECT_TRUE(platform->preferences.value("biometric_enabled").toBool());
   EXPECT_TRUE(login->isBiometricAvailable());

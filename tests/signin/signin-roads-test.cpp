@@ -24,12 +24,13 @@ TEST_F(SignInFixture, PasswordRoadOutcomes) {
       {"blanks pass the check", "   ", "x", {}, false, "Invalid email address or password", true},
       {"wrong password", settings.userName, "wrong", {}, false, "Invalid email address or password", true},
       {"server error", settings.userName, settings.password, Reply::text(500, "oops"), false,
-       "Invalid email address or password", true},
-      {"server down", settings.userName, settings.password, down, false, "Invalid email address or password", true},
+       "The server could not sign you in. Please try again later.", true},
+      {"server down", settings.userName, settings.password, down, false,
+       "Cannot reach the server. Please check your connection and try again.", true},
       {"not JSON", settings.userName, settings.password, Reply::text(200, "<html>"), false,
-       "Invalid email address or password", true},
+       "The server could not sign you in. Please try again later.", true},
       {"no refresh token", settings.userName, settings.password, Reply::json(200, {{"token", "a.b.c"}}), false,
-       "Invalid email address or password", true},
+       "The server could not sign you in. Please try again later.", true},
       {"accepted", settings.userName, settings.password, {}, true, "", true},
   };
   for (const Case& c : cases) {

@@ -53,12 +53,13 @@ std::shared_ptr<FakePlatform> installFakePlatform() {
     if (method == "launch" && ok) state->launchedUrls << url;
     co_return ok;
   });
-  registry.setHandler(channels::localAuth, [state](QString method, QVariantMap) -> QCoro::Task<QVariant> {
+  registry.setHandler(channels::localAuth, [state](QString method, QVariantMap args) -> QCoro::Task<QVariant> {
     if (method == "isDeviceSupported") co_return state->deviceSupported;
     if (method == "canCheckBiometrics") co_return state->canCheckBiometrics;
     if (method == "getAvailableBiometrics") co_return state->availableBiometrics;
     if (method == "authenticate") {
       ++state->authenticateCalls;
+      state->lastAuthenticateArguments = args;
       if (!state->authenticateResult) throw PlatformException(state->authenticateErrorCode, "authentication failed");
       co_return *state->authenticateResult;
     }

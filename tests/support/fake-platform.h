@@ -31,6 +31,7 @@ struct FakePlatform {
   std::optional<bool> authenticateResult;  // none: the call fails
   QString authenticateErrorCode = "NotAvailable";
   int authenticateCalls = 0;
+  QVariantMap lastAuthenticateArguments;
 };
 
 // Clears the registry, the preference store's instance and the web context, and

@@ -2,6 +2,7 @@
 
 #include "utilities/app-config.h"
 #include "utilities/app-log.h"
+#include "widgets/keyboard-shortcuts.h"
 #include "widgets/common-widgets.h"
 #include "widgets/icons.h"
 #include "widgets/small-widgets.h"
@@ -157,7 +158,21 @@ QWidget* PatientAppointmentsView::build() {
                                                 [&cards](int i) { return cards[i]; }));
     }
     paddedLayout->addWidget(view);
-    column->addWidget(padded, 1);
+    // Command+T, Alt+T or Control+T open the record in the JSON inspector; JSON
+    // applied there replaces the shown record.
+    KeyboardShortcutsOptions inspector;
+    inspector.autofocus = true;
+    inspector.onSetData = [self = QPointer<PatientAppointmentsView>(this)](const Json& json) {
+      if (self) self->setPatientFromJson(json);
+    };
+    column->addWidget(new KeyboardShortcuts(
+                          padded, inspectorTitle(),
+                          [self = QPointer<PatientAppointmentsView>(this)]() -> std::optional<Json> {
+                            if (!self) return std::nullopt;
+                            return self->inspectorData();
+                          },
+                          inspector),
+                      1);
     return root;
   } catch (const std::exception& e) {
     clog.exceptionError("Error in PatientAppointmentsView.build", e, StackTrace::current());

@@ -66,6 +66,7 @@ BiometricSetupDialog::BiometricSetupDialog(QString username, QString password, Q
 
   // Title: the kinds' symbols (or a fingerprint), then the question.
   symbols_ = new QLabel;
+  symbols_->setTextFormat(Qt::PlainText);
   symbols_->setObjectName("BiometricSymbols");
   symbols_->setAlignment(Qt::AlignCenter);
   TextStyle{.color = colors->textColor, .fontSize = 40}.applyTo(symbols_);
@@ -87,6 +88,7 @@ BiometricSetupDialog::BiometricSetupDialog(QString username, QString password, Q
   contentLayout->setContentsMargins(0, 0, 0, 0);
   contentLayout->setSpacing(8);
   question_ = new QLabel;
+  question_->setTextFormat(Qt::PlainText);
   question_->setObjectName("BiometricQuestion");
   question_->setAlignment(Qt::AlignCenter);
   question_->setWordWrap(true);
@@ -99,6 +101,7 @@ BiometricSetupDialog::BiometricSetupDialog(QString username, QString password, Q
   TextStyle{.color = colors->secondaryTextColor, .fontSize = 12}.applyTo(note);
   contentLayout->addWidget(note);
   error_ = new QLabel;
+  error_->setTextFormat(Qt::PlainText);
   error_->setObjectName("BiometricError");
   error_->setAlignment(Qt::AlignCenter);
   error_->setWordWrap(true);

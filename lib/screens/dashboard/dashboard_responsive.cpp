@@ -2,7 +2,9 @@
 
 #include "utilities/app-config.h"
 #include "utilities/app-log.h"
+#include "routes.h"
 #include "webContext.h"
+#include "widgets/keyboard-shortcuts.h"
 #include "screens/dashboard/biometric-setup-dialog.h"
 #include "screens/dashboard/dashboard-side.h"
 #include "screens/dashboard/dashboard-welcome.h"
@@ -316,8 +318,7 @@ QCoro::Task<void> PatientDashboardResponsive::_loadDeductibleData() {
 }
 
 QCoro::Task<void> PatientDashboardResponsive::_navigateToAppointments() {
-  // The appointment history screen is not part of this version.
-  clog.info("View all: the appointment history (\"PatientAppointments\") is not available in this version");
+  Routes::push(this, routes::patientAppointments);
   co_return;
 }
 
@@ -385,7 +386,20 @@ QWidget* PatientDashboardResponsive::build() {
   palette.setColor(QPalette::Window, colors().backgroundColor);
   scaffold->setPalette(palette);
   scaffold->setAutoFillBackground(true);
-  return scaffold;
+  // Command+T, Alt+T or Control+T open the patient's record in the JSON inspector;
+  // JSON applied there replaces the dashboard's own record.
+  KeyboardShortcutsOptions inspector;
+  inspector.autofocus = true;
+  inspector.onSetData = [self = QPointer<PatientDashboardResponsive>(this)](const Json& json) {
+    if (self) self->setPatientFromJson(json);
+  };
+  return new KeyboardShortcuts(
+      scaffold, inspectorTitle(),
+      [self = QPointer<PatientDashboardResponsive>(this)]() -> std::optional<Json> {
+        if (!self) return std::nullopt;
+        return self->inspectorData();
+      },
+      inspector);
 }
 
 QWidget* PatientDashboardResponsive::_buildAppBar(const BrandPtr& brand) {

@@ -1,5 +1,7 @@
 #include "screens/signin/login_responsive.h"
 
+#include "routes.h"
+#include "screens/signin/environment_selector.h"
 #include "services/biometric-auth-service.h"
 #include "utilities/app-log.h"
 #include "widgets/navigator.h"
@@ -52,6 +54,8 @@ QString text(const Json& slide, const char* key) {
 
 QLabel* makeLabel(const QString& content, const QString& style, Qt::Alignment align = Qt::AlignHCenter) {
   auto* label = new QLabel(content);
+  // Brand texts come from the downloaded document: never read as markup.
+  label->setTextFormat(Qt::PlainText);
   label->setStyleSheet(style);
   label->setAlignment(align);
   label->setWordWrap(true);
@@ -274,10 +278,9 @@ void AppLoginResponsive::buildForm() {
   outer->addStretch(1);
   formScroll_->setWidget(holder);
 
-  // 1. The text logo.
-  logo_ = new QWidget();
-  auto* logoLayout = new QHBoxLayout(logo_);
-  logoLayout->setContentsMargins(0, 0, 0, 0);
+  // 1. The text logo, inside the hidden environment selector (ten taps within 3 s).
+  environmentSelector_ = new EnvironmentSelector(10, std::chrono::seconds(3), [this] { rebuild(); });
+  logo_ = environmentSelector_;
   formLayout_->addWidget(logo_, 0, Qt::AlignHCenter);
   formLayout_->addSpacing(20);
   // 2.
@@ -331,8 +334,9 @@ void AppLoginResponsive::buildForm() {
   forgotUser->setObjectName("ForgotUsername");
   auto* forgotPassword = linkButton("password?", brandLink());
   forgotPassword->setObjectName("ForgotPassword");
+  // Both links open the same first reset page.
   for (QPushButton* b : {forgotUser, forgotPassword}) {
-    connect(b, &QPushButton::clicked, this, [] { clog.info("Password reset is not available in this version"); });
+    connect(b, &QPushButton::clicked, this, [this] { Routes::push(this, routes::passwordResetMethod); });
   }
   forgot->addWidget(forgotUser);
   forgot->addWidget(makeLabel(" or ", "color: grey; font-size: 14px;"));
@@ -400,7 +404,7 @@ void AppLoginResponsive::buildForm() {
     row->addWidget(caption);
     row->addWidget(Icons::label("arrow_drop_down", 18, QColor(0x61, 0x61, 0x61)));
     pill->setFixedWidth(row->sizeHint().width() + 8);
-    connect(pill, &QPushButton::clicked, this, [] { clog.info("The brand selector is not available in this version"); });
+    connect(pill, &QPushButton::clicked, this, [this] { openBrandSelector(); });
   }
   formLayout_->addWidget(switchBrand_, 0, Qt::AlignHCenter);
   formLayout_->addSpacing(16);
@@ -418,21 +422,18 @@ void AppLoginResponsive::rebuild() {
   BrandPtr brand = currentBrand();
   const QColor primary = brandPrimary();
   // 1. The text logo.
-  auto* logoLayout = static_cast<QHBoxLayout*>(logo_->layout());
-  while (QLayoutItem* item = logoLayout->takeAt(0)) {
-    delete item->widget();
-    delete item;
-  }
   auto* picture = new SvgPicture(brand ? brand->logoTextAssetPath() : QString("assets/svg/corvane/logo-text-day.svg"));
   picture->setObjectName("SignInLogo");
   if (picture->isValidPicture()) {
     picture->setHeightOnly(60);
-    logoLayout->addWidget(picture);
+    environmentSelector_->setChild(picture);
   } else {
     delete picture;
-    logoLayout->addWidget(new ProgressRing(primary, 24));
+    environmentSelector_->setChild(new ProgressRing(primary, 24));
   }
   logo_->setFixedHeight(60);
+  const bool brandSelectorOffered = webContext().brands().shouldShowBrandSelector();
+  environmentSelector_->setActive(!brandSelectorOffered);
   _usernameController->setStyleSheet(fieldStyle(primary));
   _passwordController->setStyleSheet(fieldStyle(primary));
   rememberMe_->setStyleSheet(QString("QCheckBox { font-size: 14px; color: #1C1B1F; }"
@@ -454,7 +455,7 @@ void AppLoginResponsive::rebuild() {
   supportText_->setText(brand ? brand->techSupportText() : QString("Call technical support at 1-800-555-0199"));
   supportHours_->setText(brand ? brand->techSupportHours()
                                : QString("Available Monday through Friday 7:00 AM - 8:00 PM"));
-  switchBrand_->setVisible(webContext().brands().shouldShowBrandSelector());
+  switchBrand_->setVisible(brandSelectorOffered);
   updateVersionLine();
   hero_->refresh(width() < 600);
   arrange();
@@ -504,9 +505,14 @@ void AppLoginResponsive::arrange() {
 
 void AppLoginResponsive::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  const bool wasPhone = layout_ != Layout::wide;
-  arrange();
-  if (wasPhone != (layout_ != Layout::wide)) hero_->refresh(layout_ != Layout::wide);
+  // An event handler: nothing may be thrown back into the event loop.
+  try {
+    const bool wasPhone = layout_ != Layout::wide;
+    arrange();
+    if (wasPhone != (layout_ != Layout::wide)) hero_->refresh(layout_ != Layout::wide);
+  } catch (const std::exception& e) {
+    clog.exceptionError("Error laying out the sign-in page", e);
+  }
   checkBiometricAvailability();
 }
 
@@ -529,6 +535,24 @@ void AppLoginResponsive::setDefaults() {
   BrandPtr brand = currentBrand();
   _usernameController->setText(brand ? brand->defaultEmail() : QString());
   _passwordController->setText(brand ? brand->defaultPassword() : QString());
+}
+
+void AppLoginResponsive::openBrandSelector() {
+  if (brandSelector_ && Navigator::isMounted(brandSelector_)) return;  // already open
+  QPointer<AppLoginResponsive> self(this);
+  const std::function<void()> refill = [self] {
+    if (self) self->setDefaults();
+  };
+  brandSelector_ = Routes::push(this, routes::brandSelector, std::any(refill));
+  // Once the page has left the stack (a choice or the back control), show whatever
+  // is current.
+  auto watch = std::make_shared<QMetaObject::Connection>();
+  *watch = connect(Navigator::of(brandSelector_), &Navigator::stackChanged, this, [this, watch] {
+    if (brandSelector_ && Navigator::isMounted(brandSelector_)) return;
+    disconnect(*watch);
+    brandSelector_ = nullptr;
+    rebuild();
+  });
 }
 
 void AppLoginResponsive::setTheme(ColorTheme theme) {
@@ -596,12 +620,13 @@ QCoro::Task<void> AppLoginResponsive::_performLogin() {
       showMessage("Password is required");
       co_return;
     }
-    auto login = webContext().login(userName, password);
-    const bool ok = co_await std::move(login);
+    auto login = webContext().loginWithOutcome(userName, password);
+    const SignInOutcome outcome = co_await std::move(login);
     if (!self) co_return;
-    if (!ok) {
+    if (outcome != SignInOutcome::signedIn) {
       setBusy(false);
-      showMessage("Invalid email address or password");
+      // A refusal is the only failure that is about the credentials.
+      showMessage(signInFailureMessage(outcome));
       co_return;
     }
   }
@@ -645,16 +670,18 @@ QCoro::Task<void> AppLoginResponsive::_performBiometricLogin() {
     }
     co_return;
   }
-  showMessage("Authentication failed. Please login with password.");
-  // Only a refusal by the server switches biometric sign-in off; a network failure
-  // leaves it on for the next try.
-  if (outcome == SignInOutcome::refused) {
-    auto disable = _biometricService.disableBiometric();
-    co_await std::move(disable);
-    if (!self) co_return;
-    _isBiometricAvailable = false;
-    biometricButton_->setVisible(false);
+  // Only a refusal by the server switches biometric sign-in off; any other failure
+  // says what happened and leaves it on for the next try.
+  if (outcome != SignInOutcome::refused) {
+    showMessage(signInFailureMessage(outcome));
+    co_return;
   }
+  showMessage("Authentication failed. Please login with password.");
+  auto disable = _biometricService.disableBiometric();
+  co_await std::move(disable);
+  if (!self) co_return;
+  _isBiometricAvailable = false;
+  biometricButton_->setVisible(false);
 }
 
 }  // namespace corvane

@@ -21,6 +21,7 @@ class QVariantAnimation;
 namespace corvane {
 
 class BiometricAuthService;
+class EnvironmentSelector;
 class SlideshowHero;
 
 // The sign-in page: the brand's hero (logo or slideshow) and the sign-in form, in
@@ -57,6 +58,8 @@ class AppLoginResponsive : public QWidget {
   QWidget* form() const { return formScroll_; }
   QLineEdit* usernameField() const { return _usernameController; }
   QLineEdit* passwordField() const { return _passwordController; }
+  // The hidden environment selector around the text logo.
+  EnvironmentSelector* environmentSelector() const { return environmentSelector_; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -69,6 +72,8 @@ class AppLoginResponsive : public QWidget {
   void _startSlideshow();
   void updateVersionLine();
   void showMessage(const QString& message);
+  // "Switch Brand": opens the brand selector and redraws once it has closed.
+  void openBrandSelector();
 
   QLineEdit* _usernameController = nullptr;
   QLineEdit* _passwordController = nullptr;
@@ -85,6 +90,8 @@ class AppLoginResponsive : public QWidget {
   QWidget* formColumn_ = nullptr;
   QVBoxLayout* formLayout_ = nullptr;
   QWidget* logo_ = nullptr;
+  EnvironmentSelector* environmentSelector_ = nullptr;
+  QPointer<QWidget> brandSelector_;
   QLabel* registrationLine_ = nullptr;
   QLabel* supportText_ = nullptr;
   QLabel* supportHours_ = nullptr;

@@ -1,6 +1,7 @@
 #include "splash.h"
 
 #include "routes.h"
+#include "utilities/app-log.h"
 #include "widgets/navigator.h"
 #include "webContext.h"
 #include "widgets/icons.h"
@@ -72,7 +73,12 @@ void SplashScreen::_initializeApp() {
   QPointer<SplashScreen> self(this);
   QTimer::singleShot(500, [self] {
     if (!self || !Navigator::isMounted(self)) return;
-    Routes::pushReplacement(self, routes::signIn);
+    // A timer callback: nothing may be thrown back into the event loop.
+    try {
+      Routes::pushReplacement(self, routes::signIn);
+    } catch (const std::exception& e) {
+      clog.exceptionError("Error opening the sign-in page", e, StackTrace::current());
+    }
   });
 }
 

@@ -1,0 +1,123 @@
+// The platform side: an unreadable preference file is kept aside, never overwritten;
+// the biometric check is asked with the options sign-in needs.
+#include "webContext.h"
+#include "fake-platform.h"
+#include "test-helpers.h"
+
+#include "plugins/native-plugins.h"
+#include "register-native-plugins.h"
+#include "services/biometric-auth-service.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+using namespace corvane;
+using namespace corvane::testing;
+
+namespace {
+
+// This program's own preference file, apart from the one other test programs use.
+class OwnPreferenceFile {
+ public:
+  OwnPreferenceFile() : name_(QCoreApplication::applicationName()) {
+    QCoreApplication::setApplicationName("corvane-hostile-tests");
+  }
+  ~OwnPreferenceFile() { QCoreApplication::setApplicationName(name_); }
+
+ private:
+  QString name_;
+};
+
+QStringList keptCopies() {
+  const QFileInfo file(plugins::preferencesFilePath());
+  return QDir(file.absolutePath()).entryList({file.fileName() + ".unreadable-*"}, QDir::Files);
+}
+
+void removePreferenceFiles() {
+  const QFileInfo file(plugins::preferencesFilePath());
+  QFile::remove(file.absoluteFilePath());
+  for (const QString& kept : keptCopies()) QFile::remove(file.absolutePath() + "/" + kept);
+}
+
+QVariant call(const QString& method, const QVariantMap& arguments = {}) {
+  return run(PluginRegistry::instance().invokeMethod(channels::preferences, method, arguments));
+}
+
+}  // namespace
+
+TEST(PreferenceFile, AnUnreadableFileIsKeptAsideNotOverwritten) {
+  OwnPreferenceFile own;
+  const QByteArray valid = R"({"currentBrandId": "vellmoor", "brand_environment_vellmoor": "prod",)"
+                           R"( "biometric_enabled": true})";
+  const struct {
+    const char* name;
+    QByteArray bytes;
+  } cases[] = {
+      {"a stray NUL byte at the end", valid + QByteArray(1, '\0')},
+      {"a stray NUL byte between values", QByteArray(valid).insert(18, '\0')},
+      {"cut off", valid.left(30)},
+      {"not an object", "[1, 2, 3]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    removePreferenceFiles();
+    const QString path = plugins::preferencesFilePath();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    {
+      QFile file(path);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write(c.bytes);
+    }
+    LogCapture capture;
+    PluginRegistry::instance().clear();
+    registerNativePlugins(PluginRegistry::instance());
+    EXPECT_TRUE(call("getAll").toMap().isEmpty());
+    // The next write starts a new file; the unreadable one is kept as it was.
+    call("set", {{"key", "theme"}, {"value", "dark"}});
+    const QStringList kept = keptCopies();
+    ASSERT_EQ(kept.size(), 1);
+    QFile copy(QFileInfo(path).absolutePath() + "/" + kept.first());
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), c.bytes);
+    EXPECT_TRUE(capture.logged("The preferences file could not be read"));
+    EXPECT_TRUE(capture.logged(kept.first()));
+    PluginRegistry::instance().clear();
+    registerNativePlugins(PluginRegistry::instance());
+    EXPECT_EQ(call("getAll").toMap(), QVariantMap({{"theme", "dark"}}));
+  }
+  removePreferenceFiles();
+}
+
+TEST(PreferenceFile, AReadableFileIsReadAndKeptInPlace) {
+  OwnPreferenceFile own;
+  removePreferenceFiles();
+  const QString path = plugins::preferencesFilePath();
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"currentBrandId": "vellmoor"})");
+  }
+  PluginRegistry::instance().clear();
+  registerNativePlugins(PluginRegistry::instance());
+  EXPECT_EQ(call("getAll").toMap().value("currentBrandId").toString(), "vellmoor");
+  EXPECT_TRUE(keptCopies().isEmpty());
+  removePreferenceFiles();
+}
+
+TEST(BiometricCheck, IsAskedStickyWithErrorDialogsAsASensitiveTransaction) {
+  auto platform = installFakePlatform();
+  platform->authenticateResult = true;
+  LogCapture quiet;
+  EXPECT_TRUE(run(webContext().biometricService().authenticate("Authenticate to login")));
+  const QVariantMap arguments = platform->lastAuthenticateArguments;
+  EXPECT_EQ(arguments.value("localizedReason").toString(), "Authenticate to login");
+  EXPECT_EQ(arguments.value("biometricOnly"), QVariant(false));
+  EXPECT_EQ(arguments.value("stickyAuth"), QVariant(true));
+  EXPECT_EQ(arguments.value("useErrorDialogs"), QVariant(true));
+  EXPECT_EQ(arguments.value("sensitiveTransaction"), QVariant(true));
+}
