@@ -10,8 +10,10 @@
 #include "screens/password-reset/password-reset-new-screen.h"
 #include "screens/password-reset/password-reset-verify-screen.h"
 #include "screens/scheduling/scheduleAppointment.h"
+#include "screens/search/searchMatches.h"
 #include "screens/signin/login_responsive.h"
 #include "screens/splash/splash.h"
+#include "utilities/app-log.h"
 #include "webContext.h"
 #include "widgets/navigator.h"
 
@@ -44,6 +46,12 @@ QHash<QString, Routes::Factory> appRoutes() {
       {routes::signIn,
        [](const std::any&) -> QWidget* { return new AppLoginResponsive(webContext().packageInfo()); }},
       {routes::patientDashboard, [](const std::any&) -> QWidget* { return new PatientDashboardPage(); }},
+      {routes::searchMatches,
+       [](const std::any&) -> QWidget* {
+         return new SearchMatches(QString::fromLatin1(SearchMatches::defaultTitle), ProfileImageType::square, false,
+                                  SearchMatches::environmentFromWebContext(),
+                                  [](QWidget* context) { webContext().returnToDashboard(context); });
+       }},
       {routes::brandSelector,
        [](const std::any& arguments) -> QWidget* {
          const auto* onBrandChosen = std::any_cast<std::function<void()>>(&arguments);

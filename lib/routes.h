@@ -35,6 +35,7 @@ inline const QString passwordResetNew = QStringLiteral("PasswordResetNew");
 // Booking an appointment with a doctor. Arguments: the doctor (a Doctor in its detail
 // form, with its practising locations), or ScheduleAppointmentArguments.
 inline const QString scheduleAppointment = QStringLiteral("ScheduleAppointment");
+inline const QString searchMatches = QStringLiteral("SearchMatches");
 }  // namespace routes
 
 // What the "SearchDetail" page is opened with: the detail reply (its doctor, else its

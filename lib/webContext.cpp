@@ -112,11 +112,7 @@ void WebContext::returnToDashboard(QWidget* context) {
   if (Navigator* navigator = navigatorOf(context)) navigator->popUntil(routes::patientDashboard);
 }
 
-void WebContext::launchSearch(QWidget* context) {
-  Q_UNUSED(context);
-  // The provider search screen is not part of this version.
-  clog.info("Get Care: the provider search (\"Provider Search\") is not available in this version");
-}
+void WebContext::launchSearch(QWidget* context) { Routes::push(context, routes::searchMatches); }
 
 QCoro::Task<SearchDetailServiceResponse> WebContext::loadDetail(QString id) {
   SearchDetailService service([] { return webContext().environment().apiBaseUrl(); }, std::make_shared<HttpClient>());

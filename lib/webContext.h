@@ -105,7 +105,7 @@ class WebContext {
   QCoro::Task<void> launchDashboard(QWidget* context);
   // Pops pages until "PatientDashboard" is on top.
   void returnToDashboard(QWidget* context);
-  // Opens the provider search.
+  // Opens the provider search (the page "SearchMatches").
   void launchSearch(QWidget* context);
   // Opens the detail page of a directory record: a Doctor, Location, DoctorLocation or
   // LocationProvider (any other record throws "Invalid type for doctorOrLocation" and

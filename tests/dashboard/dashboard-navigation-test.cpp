@@ -26,8 +26,18 @@ void tap(QWidget* widget) {
   QCoreApplication::processEvents();
 }
 
-const QString kSearch = "provider search";
 const QString kHistory = "appointment history";
+
+// The provider search pages that taps have opened, closed again so that the dashboard
+// is on top once more.
+int closeSearches(Navigator* navigator) {
+  int opened = 0;
+  while (navigator->topName() == "SearchMatches") {
+    navigator->pop();
+    ++opened;
+  }
+  return opened;
+}
 
 }  // namespace
 
@@ -42,14 +52,13 @@ TEST_F(DashboardFixture, DrawerItems) {
   openDashboard(1000);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.item);
-    const int before = countEntries(capture, kSearch);
     EXPECT_FALSE(dashboard->isDrawerOpen());
     one<QAbstractButton>("DashboardMenuButton")->click();
     ASSERT_TRUE(dashboard->isDrawerOpen());
     EXPECT_TRUE(one("DashboardDrawer")->isVisible());
     tap(named("DrawerItem", c.item));
     EXPECT_FALSE(dashboard->isDrawerOpen());
-    EXPECT_EQ(countEntries(capture, kSearch) - before, c.searches);
+    EXPECT_EQ(closeSearches(navigator), c.searches);
     EXPECT_EQ(navigator->depth(), 2);
     EXPECT_EQ(countEntries(capture, kHistory), 0) << "only \"View all\" leads to the history";
   }
@@ -76,16 +85,16 @@ TEST_F(DashboardFixture, SidebarItems) {
     EXPECT_EQ(font.weight(), selected ? QFont::DemiBold : QFont::Normal);
   }
   for (const QString& label : labels.mid(1, 6)) tap(named("SidebarItem", label));
-  EXPECT_EQ(countEntries(capture, kSearch), 0);
+  EXPECT_EQ(closeSearches(navigator), 0);
   EXPECT_EQ(navigator->depth(), 2);
   tap(named("SidebarItem", "Get Care"));
-  EXPECT_EQ(countEntries(capture, kSearch), 1);
+  EXPECT_EQ(closeSearches(navigator), 1);
 }
 
 TEST_F(DashboardFixture, GetCareEntries) {
   openDashboard(1000);
   tap(one("GetCareButton"));
-  EXPECT_EQ(countEntries(capture, kSearch), 1);
+  EXPECT_EQ(closeSearches(navigator), 1);
 
   // The side column's quick actions: only "Get Care" leads somewhere.
   resize(1400);
@@ -94,9 +103,9 @@ TEST_F(DashboardFixture, GetCareEntries) {
   for (QWidget* card : all("QuickActionCard")) cards << card->accessibleName();
   EXPECT_EQ(cards, expected);
   for (const QString& label : expected.mid(1)) tap(named("QuickActionCard", label));
-  EXPECT_EQ(countEntries(capture, kSearch), 1);
+  EXPECT_EQ(closeSearches(navigator), 0);
   tap(named("QuickActionCard", "Get Care"));
-  EXPECT_EQ(countEntries(capture, kSearch), 2);
+  EXPECT_EQ(closeSearches(navigator), 1);
 }
 
 TEST_F(DashboardFixture, ViewAllAsksForTheAppointmentHistory) {

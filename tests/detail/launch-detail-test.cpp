@@ -163,7 +163,7 @@ TEST_F(DetailFixture, ReplyAfterThePageWasLeftIsDropped) {
 TEST_F(DetailFixture, PageCardsOpenTheirRecordWithTheReturnLabel) {
   // A doctor's practicing location opens that location, returning to the doctor.
   SearchDetail* doctorPage = open(detailReply(doctorDetail("P2001")));
-  auto* locationCard = doctorPage->findChild<LocationForDoctorCard*>();
+  auto* locationCard = doctorPage->findChild<DetailLocationForDoctorCard*>();
   ASSERT_NE(locationCard, nullptr);
   EXPECT_EQ(locationCard->accessibleName(), "Tallowmere Medical Group - Bixby Knolls, 3.2 miles away.");
   serveDetail(detailReply(locationDetail("L1001")));
@@ -175,9 +175,9 @@ TEST_F(DetailFixture, PageCardsOpenTheirRecordWithTheReturnLabel) {
   settle(locationPage);
 
   // A provider at the location opens that provider, returning to the location.
-  auto cards = locationPage->findChildren<DoctorAtLocationCard*>();
+  auto cards = locationPage->findChildren<DetailDoctorAtLocationCard*>();
   ASSERT_EQ(cards.size(), 4);
-  QWidget* card = cards[1]->findChild<QWidget*>("DoctorAtLocationCard.card");
+  QWidget* card = cards[1]->findChild<QWidget*>("DetailDoctorAtLocationCard.card");
   ASSERT_NE(card, nullptr);
   const std::string providerId = locationDetail("L1001")["providers"][1]["provider_id"];
   serveDetail(detailReply(doctorDetail(providerId)));
@@ -192,7 +192,7 @@ TEST_F(DetailFixture, CardsWithoutANameShowNothing) {
   d["locations"][1]["address"]["location_name"] = nullptr;
   LogCapture log;
   SearchDetail* page = open(detailReply(d));
-  const auto cards = page->findChildren<LocationForDoctorCard*>();
+  const auto cards = page->findChildren<DetailLocationForDoctorCard*>();
   ASSERT_EQ(cards.size(), 2);
   EXPECT_TRUE(cards[0]->built());
   EXPECT_FALSE(cards[1]->built());

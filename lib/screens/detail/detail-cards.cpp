@@ -69,9 +69,9 @@ QString oneDecimal(double miles) { return QString::number(miles, 'f', 1); }
 
 QString distanceText(double miles) { return miles == 0.0 ? QString() : oneDecimal(miles) + " mi"; }
 
-// ---------------------------------------------------------------- StarRatingBar
+// ---------------------------------------------------------------- DetailStarRatingBar
 
-StarRatingBar::StarRatingBar(double rating, int starSize, QWidget* parent)
+DetailStarRatingBar::DetailStarRatingBar(double rating, int starSize, QWidget* parent)
     : QWidget(parent), rating_(rating), starSize_(starSize) {
   setObjectName("StarRating");
   setCursor(Qt::PointingHandCursor);
@@ -88,7 +88,7 @@ StarRatingBar::StarRatingBar(double rating, int starSize, QWidget* parent)
   refresh();
 }
 
-QStringList StarRatingBar::starIcons() const {
+QStringList DetailStarRatingBar::starIcons() const {
   QStringList icons;
   for (int i = 0; i < 5; ++i) {
     const double filled = rating_ - i;
@@ -97,12 +97,12 @@ QStringList StarRatingBar::starIcons() const {
   return icons;
 }
 
-void StarRatingBar::setRating(double rating) {
+void DetailStarRatingBar::setRating(double rating) {
   rating_ = rating;
   refresh();
 }
 
-void StarRatingBar::refresh() {
+void DetailStarRatingBar::refresh() {
   const QColor amber = AppConfig::colors()->ratingStarColor;
   const QStringList icons = starIcons();
   for (int i = 0; i < stars_.size(); ++i) {
@@ -115,7 +115,7 @@ void StarRatingBar::refresh() {
   setAccessibleName(QStringLiteral("Rating %1 of 5").arg(rating_));
 }
 
-void StarRatingBar::mouseReleaseEvent(QMouseEvent* event) {
+void DetailStarRatingBar::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton || starSize_ <= 0) return QWidget::mouseReleaseEvent(event);
   const double x = std::clamp(event->position().x(), 0.0, 5.0 * starSize_ - 0.01);
   const int index = static_cast<int>(x / starSize_);
@@ -124,38 +124,38 @@ void StarRatingBar::mouseReleaseEvent(QMouseEvent* event) {
   clog.info("Rating updated to " + QString::number(rating_));
 }
 
-// ---------------------------------------------------------------- LocationForDoctorCard
+// ---------------------------------------------------------------- DetailLocationForDoctorCard
 
-LocationForDoctorCard::LocationForDoctorCard(DoctorLocation record, QString label, QWidget* parent)
+DetailLocationForDoctorCard::DetailLocationForDoctorCard(DoctorLocation record, QString label, QWidget* parent)
     : QWidget(parent), doctorLocation(std::move(record)), returnLabel(std::move(label)) {
-  setObjectName("LocationForDoctorCard");
+  setObjectName("DetailLocationForDoctorCard");
   auto* outer = column(this);
   try {
     const auto colors = AppConfig::colors();
     const QString name = locationName();
     // The heading needs a name: without one the card shows nothing.
-    std::unique_ptr<SectionHeading> heading(new SectionHeading("LocationForDoctorCard.locationName", name,
+    std::unique_ptr<SectionHeading> heading(new SectionHeading("DetailLocationForDoctorCard.locationName", name,
                                        {.fontSize = 13, .overflow = TextOverflow::ellipsis}));
-    std::unique_ptr<DashboardCard> card = cardFrame("LocationForDoctorCard.card");
+    std::unique_ptr<DashboardCard> card = cardFrame("DetailLocationForDoctorCard.card");
     auto* row = new QHBoxLayout(card.get());
     row->setContentsMargins(6, 6, 0, 6);
     row->setSpacing(0);
 
     auto* left = new QWidget;
-    left->setObjectName("LocationForDoctorCard.avatar");
+    left->setObjectName("DetailLocationForDoctorCard.avatar");
     left->setFixedWidth(80);
     auto* leftColumn = column(left, 2);
     leftColumn->addWidget(new SquareAvatar(doctorLocation.profileImage(), 60), 0, Qt::AlignHCenter);
     QLabel* distance =
         plainText(distanceText(doctorLocation.distanceMiles), {.color = colors->textColor, .fontSize = 12},
-                  "LocationForDoctorCard.distance");
+                  "DetailLocationForDoctorCard.distance");
     distance->setAlignment(Qt::AlignHCenter);
     leftColumn->addWidget(distance);
     leftColumn->addStretch(1);
     row->addWidget(left);
 
     auto* middle = new QWidget;
-    middle->setObjectName("LocationForDoctorCard.nameAddress");
+    middle->setObjectName("DetailLocationForDoctorCard.nameAddress");
     auto* middleColumn = column(middle);
     middleColumn->addSpacing(10 + namePadding());
     middleColumn->addWidget(heading.release());
@@ -166,7 +166,7 @@ LocationForDoctorCard::LocationForDoctorCard(DoctorLocation record, QString labe
     row->addWidget(forwardArrow(colors->cardTextColor));
 
     setAccessibleName(name + ", " + oneDecimal(doctorLocation.distanceMiles) + " miles away.");
-    connect(card.get(), &DashboardCard::clicked, this, &LocationForDoctorCard::tap);
+    connect(card.get(), &DashboardCard::clicked, this, &DetailLocationForDoctorCard::tap);
     outer->addWidget(card.release());
     built_ = true;
   } catch (const std::exception& e) {
@@ -175,33 +175,33 @@ LocationForDoctorCard::LocationForDoctorCard(DoctorLocation record, QString labe
   }
 }
 
-QString LocationForDoctorCard::locationName() const { return doctorLocation.address.locationName.value_or(QString()); }
+QString DetailLocationForDoctorCard::locationName() const { return doctorLocation.address.locationName.value_or(QString()); }
 
-int LocationForDoctorCard::namePadding() const { return doctorLocation.hasLocationNameAndAddress() ? 2 : 15; }
+int DetailLocationForDoctorCard::namePadding() const { return doctorLocation.hasLocationNameAndAddress() ? 2 : 15; }
 
-void LocationForDoctorCard::tap() {
+void DetailLocationForDoctorCard::tap() {
   clog.info("Selected location: " + doctorLocation.locationId.value_or(QString()) + ": " + locationName());
   openDetailPage(this, doctorLocation, returnLabel);
 }
 
-// ---------------------------------------------------------------- DoctorAtLocationCard
+// ---------------------------------------------------------------- DetailDoctorAtLocationCard
 
-DoctorAtLocationCard::DoctorAtLocationCard(LocationProvider record, QString label, QWidget* parent)
+DetailDoctorAtLocationCard::DetailDoctorAtLocationCard(LocationProvider record, QString label, QWidget* parent)
     : QWidget(parent), locationDoctor(std::move(record)), returnLabel(std::move(label)) {
-  setObjectName("DoctorAtLocationCard");
+  setObjectName("DetailDoctorAtLocationCard");
   auto* outer = column(this);
   try {
     const auto colors = AppConfig::colors();
     const QString name = locationDoctor.name.wholeName.value_or(QString());
-    std::unique_ptr<SectionHeading> heading(new SectionHeading("DoctorAtLocationCard.name", name,
+    std::unique_ptr<SectionHeading> heading(new SectionHeading("DetailDoctorAtLocationCard.name", name,
                                        {.fontSize = 13, .overflow = TextOverflow::ellipsis}));
-    std::unique_ptr<DashboardCard> card = cardFrame("DoctorAtLocationCard.card");
+    std::unique_ptr<DashboardCard> card = cardFrame("DetailDoctorAtLocationCard.card");
     auto* row = new QHBoxLayout(card.get());
     row->setContentsMargins(6, 6, 0, 6);
     row->setSpacing(0);
 
     auto* left = new QWidget;
-    left->setObjectName("DoctorAtLocationCard.avatar");
+    left->setObjectName("DetailDoctorAtLocationCard.avatar");
     left->setFixedWidth(70);
     auto* leftColumn = column(left);
     leftColumn->addWidget(new SquareAvatar(locationDoctor.profileImage(), 50), 0, Qt::AlignHCenter);
@@ -209,31 +209,31 @@ DoctorAtLocationCard::DoctorAtLocationCard(LocationProvider record, QString labe
     row->addWidget(left);
 
     auto* middle = new QWidget;
-    middle->setObjectName("DoctorAtLocationCard.nameSpecialties");
+    middle->setObjectName("DetailDoctorAtLocationCard.nameSpecialties");
     auto* middleColumn = column(middle, 2);
     middleColumn->addSpacing(namePadding());
     middleColumn->addWidget(heading.release());
     TextStyle specialtyStyle = SpecialtyServiceStyle();
     specialtyStyle.ellipsis = true;
-    QLabel* specialties = plainText(locationDoctor.specialtiesString(), specialtyStyle, "DoctorAtLocationCard.specialties");
+    QLabel* specialties = plainText(locationDoctor.specialtiesString(), specialtyStyle, "DetailDoctorAtLocationCard.specialties");
     specialties->setAccessibleName("Specialties: " + locationDoctor.specialtiesString());
     middleColumn->addWidget(specialties);
     middleColumn->addStretch(1);
     row->addWidget(middle, 1);
     row->addWidget(forwardArrow(colors->cardTextColor));
 
-    connect(card.get(), &DashboardCard::clicked, this, &DoctorAtLocationCard::tap);
+    connect(card.get(), &DashboardCard::clicked, this, &DetailDoctorAtLocationCard::tap);
     outer->addWidget(card.release());
     built_ = true;
   } catch (const std::exception& e) {
-    clog.exceptionError("Error in DoctorAtLocationCard.build: " + errorText(e), e, StackTrace::current());
+    clog.exceptionError("Error in DetailDoctorAtLocationCard.build: " + errorText(e), e, StackTrace::current());
     setFixedHeight(0);
   }
 }
 
-int DoctorAtLocationCard::namePadding() const { return locationDoctor.hasSpecialties() ? 4 : 15; }
+int DetailDoctorAtLocationCard::namePadding() const { return locationDoctor.hasSpecialties() ? 4 : 15; }
 
-void DoctorAtLocationCard::tap() {
+void DetailDoctorAtLocationCard::tap() {
   const QString name = locationDoctor.name.wholeName.value_or(QString());
   clog.info("Selected doctor: " + locationDoctor.providerId.value_or(QString()) + ": " + name);
   openDetailPage(this, locationDoctor, returnLabel);

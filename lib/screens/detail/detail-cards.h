@@ -27,10 +27,10 @@ QString oneDecimal(double miles);
 
 // Five stars showing a rating with half stars. Tapping a star changes the stars shown
 // and only logs "Rating updated to " + the value; nothing is stored or sent.
-class StarRatingBar : public QWidget {
+class DetailStarRatingBar : public QWidget {
   Q_OBJECT
  public:
-  StarRatingBar(double rating, int starSize = 15, QWidget* parent = nullptr);
+  DetailStarRatingBar(double rating, int starSize = 15, QWidget* parent = nullptr);
   double rating() const { return rating_; }
   void setRating(double rating);
   // The icon of each star ("star", "star_half", "star_border").
@@ -49,10 +49,10 @@ class StarRatingBar : public QWidget {
 // One practicing location of a doctor: picture and distance, the location's name and
 // its address. Spoken as name + ", " + distance + " miles away.". A location without
 // a name shows nothing (the failure is logged).
-class LocationForDoctorCard : public QWidget {
+class DetailLocationForDoctorCard : public QWidget {
   Q_OBJECT
  public:
-  LocationForDoctorCard(DoctorLocation doctorLocation, QString returnLabel, QWidget* parent = nullptr);
+  DetailLocationForDoctorCard(DoctorLocation doctorLocation, QString returnLabel, QWidget* parent = nullptr);
 
   const DoctorLocation doctorLocation;
   const QString returnLabel;
@@ -71,10 +71,10 @@ class LocationForDoctorCard : public QWidget {
 
 // One provider at a location: picture, name and specialties. A provider without a
 // name shows nothing (the failure is logged).
-class DoctorAtLocationCard : public QWidget {
+class DetailDoctorAtLocationCard : public QWidget {
   Q_OBJECT
  public:
-  DoctorAtLocationCard(LocationProvider locationDoctor, QString returnLabel, QWidget* parent = nullptr);
+  DetailDoctorAtLocationCard(LocationProvider locationDoctor, QString returnLabel, QWidget* parent = nullptr);
 
   const LocationProvider locationDoctor;
   const QString returnLabel;

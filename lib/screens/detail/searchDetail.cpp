@@ -471,7 +471,7 @@ QWidget* SearchDetail::buildAvatarColumn() {
   layout->addWidget(new SquareAvatar(record.profileImage(), 180), 0, Qt::AlignHCenter);
   const StarRating shownRating = rating();
   if (shownRating.average) {
-    auto* stars = new StarRatingBar(*shownRating.average, 15);
+    auto* stars = new DetailStarRatingBar(*shownRating.average, 15);
     layout->addSpacing(5);
     layout->addWidget(stars, 0, Qt::AlignHCenter);
   }
@@ -685,7 +685,7 @@ void SearchDetail::addDoctorSections(MultiItemView* view) {
     auto* list = new MultiItemViewBuilder("body.doctor.locations.list", locationCount, [locations, doctorName](int i) {
       try {
         clog.trace(QStringLiteral("DoctorLocation[%1]: ").arg(i) + locations[i].toString());
-        auto* card = new LocationForDoctorCard(locations[i], doctorName);
+        auto* card = new DetailLocationForDoctorCard(locations[i], doctorName);
         card->layout()->setContentsMargins(0, 3, 0, 3);
         return static_cast<QWidget*>(card);
       } catch (const std::exception& e) {
@@ -816,7 +816,7 @@ void SearchDetail::addLocationSections(MultiItemView* view) {
       try {
         clog.trace(QStringLiteral("LocationProvider[%1]: ").arg(i) + providers[i].toString());
         webContext().searchOptions();  // the provider cards need the search options
-        auto* card = new DoctorAtLocationCard(providers[i], locationName);
+        auto* card = new DetailDoctorAtLocationCard(providers[i], locationName);
         card->layout()->setContentsMargins(0, 3, 0, 3);
         return static_cast<QWidget*>(card);
       } catch (const std::exception& e) {

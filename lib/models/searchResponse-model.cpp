@@ -1,0 +1,492 @@
+#include "searchResponse-model.h"
+
+#include "utilities/app-log.h"
+#include "utilities/json-limits.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <string_view>
+
+namespace corvane {
+
+namespace {
+
+QList<SearchFilterOption> readOptions(const JsonFields& f) {
+  QList<SearchFilterOption> options;
+  const Json* value = f.present("options");
+  if (!value) f.fail("options", "required key is missing");
+  if (!value->is_object()) f.typeError("options", "object", *value);
+  for (const auto& [text, count] : value->items()) {
+    if (!count.is_number_integer()) f.typeError("options." + text, "number", count);
+    options.push_back({QString::fromStdString(text), count.get<int>()});
+  }
+  return options;
+}
+
+std::optional<QList<std::pair<QString, QString>>> readValueMap(const JsonFields& f) {
+  const Json* value = f.present("valueMap");
+  if (!value) return std::nullopt;
+  if (!value->is_object()) f.typeError("valueMap", "object", *value);
+  QList<std::pair<QString, QString>> map;
+  for (const auto& [key, mapped] : value->items()) map.emplace_back(QString::fromStdString(key), jsonTextForm(mapped));
+  return map;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- facets
+
+SearchResponseFilters SearchResponseFilters::read(const Json& json, bool withChildren) {
+  JsonFields f(json, "SearchResponseFilters");
+  SearchResponseFilters facet;
+  facet.options = readOptions(f);
+
+  std::optional<QList<SearchResponseFilters>> children;
+  bool group = false;
+  if (withChildren) {
+    const Json* list = f.present("groupChildren");
+    if (list && !(list->is_array() && list->empty())) {
+      children.emplace();
+      try {
+        if (!list->is_array()) f.typeError("groupChildren", "array", *list);
+        for (const Json& child : *list) children->push_back(read(child, false));
+        group = true;
+      } catch (const std::exception& e) {
+        clog.exceptionError("SearchResponseFilters.fromJson groupChildren " + errorText(e), e, StackTrace::current());
+      }
+    }
+  }
+
+  facet.clientProperty = f.string("clientProperty");
+  facet.description = f.string("description");
+  facet.filterProperty = f.optString("filterProperty");
+  facet.criteriaProperty = f.optString("criteriaProperty");
+  facet.valueMap = readValueMap(f);
+  if (group) {
+    facet.filterType = SearchResultFilterType::group;
+  } else {
+    const QString type = f.string("filterType");
+    try {
+      facet.filterType = filterTypeFromString(type);
+    } catch (const std::invalid_argument& e) {
+      f.fail("filterType", e.what());
+    }
+  }
+  facet.groupChildren = std::move(children);
+  return facet;
+}
+
+SearchResponseFilters SearchResponseFilters::fromJson(const Json& json) {
+  try {
+    return read(json, true);
+  } catch (const std::exception& e) {
+    clog.exceptionError("SearchResponseFilters.fromJson " + errorText(e), e, StackTrace::current());
+    SearchResponseFilters empty;
+    empty.filterProperty = QString();
+    empty.criteriaProperty = QString();
+    return empty;
+  }
+}
+
+Json SearchResponseFilters::toJson() const {
+  Json j = Json::object();
+  j["clientProperty"] = toJsonValue(clientProperty);
+  j["description"] = toJsonValue(description);
+  j["filterType"] = toJsonValue(memberName(filterType));
+  j["filterProperty"] = toJsonValue(filterProperty);
+  j["criteriaProperty"] = toJsonValue(criteriaProperty);
+  Json options_ = Json::array();
+  for (const SearchFilterOption& option : options) options_.push_back(Json{{option.value.toStdString(), option.count}});
+  j["options"] = std::move(options_);
+  j["groupChildren"] = groupChildren ? arrayOf(*groupChildren) : Json(nullptr);
+  if (valueMap) {
+    Json map = Json::object();
+    for (const auto& [key, value] : *valueMap) map[key.toStdString()] = value.toStdString();
+    j["valueMap"] = std::move(map);
+  } else {
+    j["valueMap"] = nullptr;
+  }
+  return j;
+}
+
+bool SearchResponseFilters::shouldDisplay() const {
+  switch (filterType) {
+    case SearchResultFilterType::boolean: return trueCount() >= 1;
+    case SearchResultFilterType::pickOne: return options.size() >= 2;
+    case SearchResultFilterType::pickMultiple: return !options.isEmpty();
+    case SearchResultFilterType::group:
+      if (!groupChildren) return false;
+      return std::any_of(groupChildren->begin(), groupChildren->end(),
+                         [](const SearchResponseFilters& child) { return child.shouldDisplay(); });
+    case SearchResultFilterType::hidden:
+    case SearchResultFilterType::alias: return false;
+  }
+  return false;
+}
+
+int SearchResponseFilters::trueCount() const {
+  int count = 0;
+  for (const SearchFilterOption& option : options)
+    if (option.value == QLatin1String("true")) count = option.count;
+  return count;
+}
+
+void SearchResponseFilters::sortOptions(const QStringList& selected) {
+  if (filterType != SearchResultFilterType::pickMultiple) return;
+  std::stable_sort(options.begin(), options.end(), [&](const SearchFilterOption& a, const SearchFilterOption& b) {
+    const bool aSelected = selected.contains(a.value);
+    const bool bSelected = selected.contains(b.value);
+    if (aSelected != bSelected) return aSelected;
+    if (a.count != b.count) return a.count > b.count;
+    return a.value < b.value;  // by character codes
+  });
+}
+
+// ---------------------------------------------------------------- the response
+
+SearchResponse SearchResponse::fromJson(const std::optional<QString>& keyword, SearchResponseType type,
+                                        std::shared_ptr<const Json> reply) {
+  if (!reply) reply = std::make_shared<const Json>();
+  JsonFields f(*reply, "SearchResponse");
+  SearchResponse response(type);
+  if (!f.present("matches")) f.fail("matches", "required key is missing");
+  if (type == SearchResponseType::doctors) {
+    response.doctors = f.objectList("matches", [&keyword](const Json& item) { return Doctor::fromJson(keyword, item); });
+  } else {
+    response.locations =
+        f.objectList("matches", [&keyword](const Json& item) { return Location::fromJson(keyword, item); });
+  }
+  const Json* criteria = f.present("criteria");
+  if (!criteria) f.fail("criteria", "required key is missing");
+  if (!criteria->is_object()) f.typeError("criteria", "object", *criteria);
+  response.criteria = *criteria;
+  if (const Json* facets = f.present("filter_counts")) {
+    if (!facets->is_array()) f.typeError("filter_counts", "array", *facets);
+    response.filters.reserve(static_cast<qsizetype>(facets->size()));
+    for (const Json& facet : *facets) response.filters.push_back(SearchResponseFilters::fromJson(facet));
+  }
+  response.responseData = std::move(reply);
+  return response;
+}
+
+// ---------------------------------------------------------------- reading in two steps
+
+namespace {
+
+// A checking pass over JSON text that notes where the values of the top-level object
+// and the elements of its "matches" array lie, building nothing.
+class ReplyScanner {
+ public:
+  struct Range {
+    const char* begin = nullptr;
+    const char* end = nullptr;
+    bool found() const { return begin != nullptr; }
+    char first() const { return *begin; }
+  };
+
+  ReplyScanner(const char* begin, const char* end) : start_(begin), at_(begin), end_(end) {}
+
+  Range criteria;
+  Range filterCounts;
+  Range matches;
+  QList<Range> matchElements;  // only the first `keepElements` are noted
+  int matchCount = 0;
+  int keepElements = 0;
+  bool topIsObject = true;
+
+  void scan() {
+    skipSpace();
+    if (at_ < end_ && *at_ == '{') {
+      ++at_;
+      skipSpace();
+      if (peek() == '}') {
+        ++at_;
+      } else {
+        for (;;) {
+          skipSpace();
+          const Range key = string();
+          skipSpace();
+          expect(':');
+          skipSpace();
+          const std::string_view name(key.begin + 1, static_cast<size_t>(key.end - key.begin - 2));
+          const char* valueStart = at_;
+          if (name == "matches" && peek() == '[') {
+            elements();
+          } else {
+            value(1);
+          }
+          const Range range{valueStart, at_};
+          if (name == "criteria") criteria = range;
+          if (name == "filter_counts") filterCounts = range;
+          if (name == "matches") matches = range;
+          skipSpace();
+          if (peek() == ',') {
+            ++at_;
+            continue;
+          }
+          expect('}');
+          break;
+        }
+      }
+    } else {
+      topIsObject = false;
+      value(0);
+    }
+    skipSpace();
+    if (at_ != end_) fail("unexpected text after the end of the document");
+  }
+
+ private:
+  [[noreturn]] void fail(const char* what) const {
+    throw std::runtime_error("parse error at byte " + std::to_string(at_ - start_) + ": " + what);
+  }
+  char peek() const { return at_ < end_ ? *at_ : '\0'; }
+  void expect(char c) {
+    if (peek() != c) fail(at_ < end_ ? "unexpected character" : "unexpected end of input");
+    ++at_;
+  }
+  void skipSpace() {
+    while (at_ < end_ && (*at_ == ' ' || *at_ == '\n' || *at_ == '\r' || *at_ == '\t')) ++at_;
+  }
+  Range string() {
+    const char* begin = at_;
+    expect('"');
+    for (;;) {
+      if (at_ >= end_) fail("unexpected end of input in a string");
+      const auto c = static_cast<unsigned char>(*at_++);
+      if (c == '"') break;
+      if (c < 0x20) fail("control character in a string");
+      if (c == '\\') {
+        const char e = peek();
+        ++at_;
+        if (e == 'u') {
+          for (int i = 0; i < 4; ++i, ++at_)
+            if (!std::isxdigit(static_cast<unsigned char>(peek()))) fail("bad \\u escape");
+        } else if (!std::strchr("\"\\/bfnrt", e) || e == '\0') {
+          fail("bad escape");
+        }
+      }
+    }
+    return {begin, at_};
+  }
+  void digits() {
+    if (!std::isdigit(static_cast<unsigned char>(peek()))) fail("bad number");
+    while (std::isdigit(static_cast<unsigned char>(peek()))) ++at_;
+  }
+  void number() {
+    if (peek() == '-') ++at_;
+    digits();
+    if (peek() == '.') {
+      ++at_;
+      digits();
+    }
+    if (peek() == 'e' || peek() == 'E') {
+      ++at_;
+      if (peek() == '+' || peek() == '-') ++at_;
+      digits();
+    }
+  }
+  void literal(std::string_view word) {
+    if (static_cast<size_t>(end_ - at_) < word.size() || std::string_view(at_, word.size()) != word)
+      fail("unexpected literal");
+    at_ += word.size();
+  }
+  // `depth`: the arrays and objects around the value.
+  void value(int depth) {
+    if ((peek() == '{' || peek() == '[') && depth + 1 > SearchResponse::maxDepth) fail("nested too deep");
+    switch (peek()) {
+      case '{':
+        ++at_;
+        skipSpace();
+        if (peek() == '}') {
+          ++at_;
+          return;
+        }
+        for (;;) {
+          skipSpace();
+          string();
+          skipSpace();
+          expect(':');
+          skipSpace();
+          value(depth + 1);
+          skipSpace();
+          if (peek() == ',') {
+            ++at_;
+            continue;
+          }
+          expect('}');
+          return;
+        }
+      case '[':
+        ++at_;
+        skipSpace();
+        if (peek() == ']') {
+          ++at_;
+          return;
+        }
+        for (;;) {
+          skipSpace();
+          value(depth + 1);
+          skipSpace();
+          if (peek() == ',') {
+            ++at_;
+            continue;
+          }
+          expect(']');
+          return;
+        }
+      case '"': string(); return;
+      case 't': literal("true"); return;
+      case 'f': literal("false"); return;
+      case 'n': literal("null"); return;
+      default: number(); return;
+    }
+  }
+  // The "matches" array: each element's place is noted.
+  void elements() {
+    expect('[');
+    skipSpace();
+    if (peek() == ']') {
+      ++at_;
+      return;
+    }
+    for (;;) {
+      skipSpace();
+      const char* begin = at_;
+      value(2);
+      if (matchCount < keepElements) matchElements.push_back({begin, at_});
+      ++matchCount;
+      skipSpace();
+      if (peek() == ',') {
+        ++at_;
+        continue;
+      }
+      expect(']');
+      return;
+    }
+  }
+
+  const char* start_;
+  const char* at_;
+  const char* end_;
+};
+
+Json parseRange(const ReplyScanner::Range& range) {
+  return parseJsonChecked(std::string_view(range.begin, static_cast<size_t>(range.end - range.begin)));
+}
+
+const char* jsonKind(char first) {
+  switch (first) {
+    case '{': return "object";
+    case '[': return "array";
+    case '"': return "string";
+    case 't':
+    case 'f': return "boolean";
+    case 'n': return "null";
+    default: return "number";
+  }
+}
+
+template <typename Record, typename Read>
+QList<Record> readRecords(const Json& matches, Read read) {
+  QList<Record> out;
+  out.reserve(static_cast<qsizetype>(matches.size()));
+  for (size_t i = 0; i < matches.size(); ++i) {
+    const Json& item = matches[i];
+    if (!item.is_object())
+      throw JsonReadError("SearchResponse", JsonFields::indexed("matches", i),
+                          std::string("type must be object, but is ") + item.type_name());
+    try {
+      out.push_back(read(item));
+    } catch (const JsonReadError& e) {
+      throw e.within("SearchResponse", JsonFields::indexed("matches", i));
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+SearchResponse SearchResponse::preview(const std::optional<QString>& keyword, SearchResponseType type,
+                                       const QByteArray& reply, int records) {
+  ReplyScanner scanner(reply.constData(), reply.constData() + reply.size());
+  scanner.keepElements = std::max(0, records);
+  scanner.scan();
+  if (!scanner.topIsObject) {
+    const QByteArray text = reply.trimmed();
+    throw JsonReadError("SearchResponse", {},
+                        std::string("type must be object, but is ") + jsonKind(text.isEmpty() ? '\0' : text.at(0)));
+  }
+  if (!scanner.matches.found() || scanner.matches.first() == 'n')
+    throw JsonReadError("SearchResponse", "matches", "required key is missing");
+  if (scanner.matches.first() != '[')
+    throw JsonReadError("SearchResponse", "matches",
+                        std::string("type must be array, but is ") + jsonKind(scanner.matches.first()));
+  if (!scanner.criteria.found() || scanner.criteria.first() == 'n')
+    throw JsonReadError("SearchResponse", "criteria", "required key is missing");
+  if (scanner.criteria.first() != '{')
+    throw JsonReadError("SearchResponse", "criteria",
+                        std::string("type must be object, but is ") + jsonKind(scanner.criteria.first()));
+
+  SearchResponse response(type);
+  Json firstMatches = Json::array();
+  for (const auto& element : scanner.matchElements) firstMatches.push_back(parseRange(element));
+  if (type == SearchResponseType::doctors) {
+    response.doctors = readRecords<Doctor>(firstMatches, [&](const Json& j) { return Doctor::fromJson(keyword, j); });
+  } else {
+    response.locations =
+        readRecords<Location>(firstMatches, [&](const Json& j) { return Location::fromJson(keyword, j); });
+  }
+  response.criteria = parseRange(scanner.criteria);
+  if (scanner.filterCounts.found() && scanner.filterCounts.first() != 'n') {
+    if (scanner.filterCounts.first() != '[')
+      throw JsonReadError("SearchResponse", "filter_counts",
+                          std::string("type must be array, but is ") + jsonKind(scanner.filterCounts.first()));
+    const Json facets = parseRange(scanner.filterCounts);
+    response.filters.reserve(static_cast<qsizetype>(facets.size()));
+    for (const Json& facet : facets) response.filters.push_back(SearchResponseFilters::fromJson(facet));
+  }
+  if (scanner.matchCount > response.recordCount()) response.expectedMatches = scanner.matchCount;
+  return response;
+}
+
+SearchResponse SearchResponse::completed(SearchResponse preview, const std::optional<QString>& keyword,
+                                         const QByteArray& reply) {
+  auto json = std::make_shared<const Json>(parseJsonChecked(reply));
+  const Json& matches = json->at("matches");
+  if (preview.type == SearchResponseType::doctors) {
+    preview.doctors = readRecords<Doctor>(matches, [&](const Json& j) { return Doctor::fromJson(keyword, j); });
+  } else {
+    preview.locations = readRecords<Location>(matches, [&](const Json& j) { return Location::fromJson(keyword, j); });
+  }
+  preview.expectedMatches = -1;
+  preview.responseData = std::move(json);
+  return preview;
+}
+
+std::optional<QString> SearchResponse::sortOrder() const {
+  const auto found = criteria.find("sort_description");
+  if (found == criteria.end() || !found->is_string()) return std::nullopt;
+  return jsonText(*found);
+}
+
+std::optional<QString> SearchResponse::sortOrderCode() const {
+  const auto found = criteria.find("sort_by_code");
+  if (found == criteria.end() || !found->is_string()) return std::nullopt;
+  return jsonText(*found);
+}
+
+std::optional<int> SearchResponse::maxRadiusMiles() const {
+  const auto found = criteria.find("max_radius_miles");
+  if (found == criteria.end()) return std::nullopt;
+  if (found->is_number_integer()) return found->get<int>();
+  if (found->is_number_float()) {
+    const double miles = found->get<double>();
+    if (std::isfinite(miles) && miles == std::floor(miles) && std::abs(miles) < 1e9) return static_cast<int>(miles);
+  }
+  return std::nullopt;
+}
+
+}  // namespace corvane

@@ -1,0 +1,187 @@
+#include "match-list.h"
+
+#include <QEvent>
+#include <QResizeEvent>
+#include <QScrollBar>
+
+#include <algorithm>
+
+namespace corvane {
+
+MatchList::MatchList(QWidget* parent) : QAbstractScrollArea(parent) {
+  setObjectName("MatchList");
+  setFrameShape(QFrame::NoFrame);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  viewport()->setAutoFillBackground(false);
+  setAutoFillBackground(false);
+  verticalScrollBar()->setSingleStep(40);
+}
+
+MatchList::~MatchList() = default;
+
+void MatchList::setRows(int count, CardBuilder builder) {
+  for (const QPointer<QWidget>& card : built_) {
+    if (card) card->deleteLater();
+  }
+  built_.clear();
+  recent_.clear();
+  count_ = std::max(0, count);
+  builder_ = std::move(builder);
+  heights_.assign(static_cast<size_t>(count_), -1);
+  verticalScrollBar()->setValue(0);
+  relayout();
+}
+
+void MatchList::extendRows(int count, CardBuilder builder) {
+  count_ = std::max(count_, count);
+  builder_ = std::move(builder);
+  heights_.resize(static_cast<size_t>(count_), -1);
+  relayout();
+}
+
+QList<int> MatchList::builtRows() const {
+  QList<int> rows;
+  for (auto it = built_.begin(); it != built_.end(); ++it)
+    if (it.value()) rows << it.key();
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+QWidget* MatchList::cardAt(int row) const { return built_.value(row); }
+
+QList<int> MatchList::visibleRows() const {
+  QList<int> rows;
+  const QRect area = viewport()->rect();
+  for (auto it = built_.begin(); it != built_.end(); ++it) {
+    QWidget* card = it.value();
+    if (card && card->isVisibleTo(viewport()) && card->geometry().intersects(area)) rows << it.key();
+  }
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+int MatchList::heightOf(int row) const {
+  const int h = heights_[static_cast<size_t>(row)];
+  return h >= 0 ? h : estimatedHeight;
+}
+
+int MatchList::contentHeight() const {
+  int total = spacing;
+  for (int row = 0; row < count_; ++row) total += heightOf(row) + spacing;
+  return total;
+}
+
+int MatchList::measure(QWidget* card, int width) const {
+  card->ensurePolished();
+  const int h = card->hasHeightForWidth() ? card->heightForWidth(width) : card->sizeHint().height();
+  return std::max({h, card->minimumSizeHint().height(), 1});
+}
+
+QWidget* MatchList::ensureCard(int row) {
+  QWidget* card = built_.value(row);
+  if (!card) {
+    card = builder_ ? builder_(row) : nullptr;
+    if (!card) card = new QWidget;
+    card->setParent(viewport());
+    built_.insert(row, card);
+  }
+  recent_.removeOne(row);
+  recent_.append(row);
+  return card;
+}
+
+void MatchList::evict(const QList<int>& keep) {
+  for (auto it = built_.begin(); it != built_.end(); ++it) {
+    if (it.value() && !keep.contains(it.key())) it.value()->hide();
+  }
+  // The least recently shown cards beyond the allowance go.
+  int surplus = builtCount() - static_cast<int>(keep.size()) - keptCards;
+  for (auto it = recent_.begin(); surplus > 0 && it != recent_.end();) {
+    const int row = *it;
+    if (keep.contains(row)) {
+      ++it;
+      continue;
+    }
+    if (QWidget* card = built_.take(row)) card->deleteLater();
+    it = recent_.erase(it);
+    --surplus;
+  }
+}
+
+void MatchList::relayout() {
+  if (relayingOut_) return;
+  relayingOut_ = true;
+  const int width = std::max(1, viewport()->width() - 2 * spacing);
+  if (width != measuredWidth_) {
+    // Heights follow the width: measure again as the cards come into view.
+    std::fill(heights_.begin(), heights_.end(), -1);
+    measuredWidth_ = width;
+  }
+  const int viewHeight = viewport()->height();
+  const int overscan = std::max(200, viewHeight / 2);
+
+  QList<int> inRange;
+  for (int pass = 0; pass < 4; ++pass) {
+    const int scroll = verticalScrollBar()->value();
+    const int top = scroll - overscan;
+    const int bottom = scroll + viewHeight + overscan;
+    inRange.clear();
+    int y = spacing;
+    for (int row = 0; row < count_; ++row) {
+      const int h = heightOf(row);
+      if (y > bottom) break;
+      if (y + h >= top) inRange << row;
+      y += h + spacing;
+    }
+    bool changed = false;
+    for (int row : inRange) {
+      QWidget* card = ensureCard(row);
+      const int h = measure(card, width);
+      if (heights_[static_cast<size_t>(row)] != h) {
+        heights_[static_cast<size_t>(row)] = h;
+        changed = true;
+      }
+    }
+    const int total = contentHeight();
+    QScrollBar* bar = verticalScrollBar();
+    bar->setPageStep(viewHeight);
+    bar->setRange(0, std::max(0, total - viewHeight));
+    if (!changed && bar->value() == scroll) break;
+  }
+
+  const int scroll = verticalScrollBar()->value();
+  int y = spacing;
+  int row = 0;
+  for (int target : inRange) {
+    for (; row < target; ++row) y += heightOf(row) + spacing;
+    QWidget* card = built_.value(target);
+    if (!card) continue;
+    card->setGeometry(spacing, y - scroll, width, heightOf(target));
+    card->show();
+  }
+  evict(inRange);
+  relayingOut_ = false;
+}
+
+void MatchList::scrollToRow(int row) {
+  if (row < 0 || row >= count_) return;
+  int y = spacing;
+  for (int r = 0; r < row; ++r) y += heightOf(r) + spacing;
+  verticalScrollBar()->setValue(y - spacing);
+  relayout();
+}
+
+void MatchList::resizeEvent(QResizeEvent* event) {
+  QAbstractScrollArea::resizeEvent(event);
+  relayout();
+}
+
+void MatchList::scrollContentsBy(int, int) { relayout(); }
+
+bool MatchList::viewportEvent(QEvent* event) {
+  if (event->type() == QEvent::LayoutRequest) relayout();
+  return QAbstractScrollArea::viewportEvent(event);
+}
+
+}  // namespace corvane

@@ -1,0 +1,295 @@
+#include "search-dialogs.h"
+
+#include "screens/search/providerSearch.h"
+#include "screens/search/search-parts.h"
+#include "utilities/app-config.h"
+#include "utilities/app-log.h"
+#include "widgets/badges-and-tiles.h"
+#include "widgets/common-widgets.h"
+#include "widgets/icons.h"
+#include "widgets/layout-measuring.h"
+#include "widgets/svg-picture.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QScreen>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace corvane::SearchDialogs {
+
+namespace {
+
+void fill(QWidget* widget, const QColor& color) {
+  widget->setAutoFillBackground(true);
+  QPalette p = widget->palette();
+  p.setColor(QPalette::Window, color);
+  widget->setPalette(p);
+}
+
+// A small dialog over the tab's window, sized to its content; a tap outside closes it.
+QDialog* smallDialog(ProviderSearchWidget& tab, const QString& objectName, const QString& heading,
+                     double headingSize) {
+  const auto colors = AppConfig::colors();
+  auto* dialog = new QDialog(tab.window(), Qt::Popup | Qt::FramelessWindowHint);
+  dialog->setObjectName(objectName);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setAccessibleName(heading);
+  fill(dialog, colors->backgroundColor);
+  auto* column = new QVBoxLayout(dialog);
+  column->setContentsMargins(8, 8, 8, 8);
+  column->setSpacing(4);
+  QLabel* title = plainText(heading, TextStyle{.color = colors->textColor, .fontSize = headingSize, .fontWeight = 700},
+                            objectName + ".heading");
+  column->addWidget(title);
+  return dialog;
+}
+
+void present(QDialog* dialog, QWidget* over) {
+  dialog->adjustSize();
+  const QWidget* window = over->window();
+  const QPoint centre = window->mapToGlobal(window->rect().center());
+  dialog->move(centre - QPoint(dialog->width() / 2, dialog->height() / 2));
+  dialog->open();
+}
+
+}  // namespace
+
+QDialog* sortDialog(ProviderSearchWidget& tab, std::function<void()> refresh) {
+  const auto colors = AppConfig::colors();
+  QDialog* dialog = smallDialog(tab, QStringLiteral("SortDialog"), "Order " + tab.searchType() + " by", 14);
+  const QList<SearchOption> options = tab.searchOptions().sortOptions;
+  const std::optional<QString> current = tab.sortOrderCode();
+  QPointer<ProviderSearchWidget> self(&tab);
+  for (const SearchOption& option : options) {
+    const QString value = jsonTextForm(option.code);
+    auto* row = new RadioButtonTile(
+        option.shortDescription, value, current,
+        [dialog, self, code = option.code, refresh](std::optional<QString> chosen) {
+          dialog->close();
+          if (!chosen || !self) return;
+          self->searchParameters().set(QStringLiteral("sortByCode"), code);
+          if (refresh) refresh();
+        },
+        colors->textColor);
+    dialog->layout()->addWidget(row);
+  }
+  present(dialog, &tab);
+  return dialog;
+}
+
+QDialog* rangeDialog(ProviderSearchWidget& tab, std::function<void()> refresh) {
+  const auto colors = AppConfig::colors();
+  QDialog* dialog = smallDialog(tab, QStringLiteral("RangeDialog"), "Search for " + tab.searchType() + " within", 12);
+  const QList<SearchOption> options = tab.searchOptions().distanceOptions;
+  const std::optional<int> miles = tab.searchRangeMiles();
+  const std::optional<QString> current = miles ? std::optional<QString>(QString::number(*miles)) : std::nullopt;
+  QPointer<ProviderSearchWidget> self(&tab);
+  for (const SearchOption& option : options) {
+    const QString value = jsonTextForm(option.code);
+    auto* row = new RadioButtonTile(
+        value + " miles", value, current,
+        [dialog, self, code = option.code, refresh](std::optional<QString> chosen) {
+          dialog->close();
+          if (!chosen || !self) return;
+          self->searchParameters().set(QStringLiteral("maxRadiusMiles"), code);
+          if (refresh) refresh();
+        },
+        colors->textColor);
+    dialog->layout()->addWidget(row);
+  }
+  present(dialog, &tab);
+  return dialog;
+}
+
+QWidget* filterHeader(const SearchResponseFilters& facet) {
+  if (!facet.shouldDisplay()) return nullptr;
+  return new SectionHeader(QStringLiteral("FilterHeader"), true, true, 20, {.labelText = facet.description});
+}
+
+QWidget* filterUI(ProviderSearchWidget& tab, SearchResponseFilters& facet, std::function<void(bool)> done) {
+  if (!facet.shouldDisplay()) return nullptr;
+  const auto colors = AppConfig::colors();
+  const QColor color = colors->textColor;
+  SearchParameters& bag = tab.searchParameters();
+  QPointer<ProviderSearchWidget> self(&tab);
+
+  auto* block = new QWidget;
+  block->setObjectName("FilterUI - " + facet.description);
+  fill(block, colors->backgroundColor);
+  auto* column = new QVBoxLayout(block);
+  column->setContentsMargins(10, 4, 10, 10);
+  column->setSpacing(2);
+
+  try {
+    switch (facet.filterType) {
+      case SearchResultFilterType::pickOne: {
+        const QString property = facet.criteriaProperty && !facet.criteriaProperty->isEmpty()
+                                     ? *facet.criteriaProperty
+                                     : facet.clientProperty;
+        const Json& value = bag[property];
+        const std::optional<QString> currentValue =
+            value.is_null() ? std::nullopt : std::optional<QString>(jsonTextForm(value));
+        const QString groupValue = currentValue.value_or(QStringLiteral("All"));
+        for (const SearchFilterOption& option : facet.options) {
+          const bool isAll = option.value == QLatin1String("All");
+          const bool counted = !isAll || !currentValue || *currentValue == QLatin1String("All");
+          const QString label = counted ? option.value + " - (" + QString::number(option.count) + ")" : option.value;
+          column->addWidget(new RadioButtonTile(
+              label, option.value, groupValue,
+              [self, property, done](std::optional<QString> chosen) {
+                if (!chosen || !self) {
+                  if (done) done(false);  // only closes: nothing was written
+                  return;
+                }
+                self->searchParameters().set(property, *chosen == QLatin1String("All") ? Json(nullptr)
+                                                                                      : Json(chosen->toStdString()));
+                if (done) done(true);
+              },
+              color));
+        }
+        break;
+      }
+      case SearchResultFilterType::pickMultiple: {
+        QStringList selected;
+        const Json& list = bag[facet.clientProperty];
+        if (list.is_array())
+          for (const Json& element : list)
+            if (element.is_string()) selected << jsonText(element);
+        facet.sortOptions(selected);
+        for (const SearchFilterOption& option : facet.options) {
+          const bool ticked = tab.multiOptionSelected(facet, option.value);
+          std::function<void(bool)> onChanged;
+          if (!tab.isTypeaheadSelection(facet.clientProperty, option.value)) {
+            onChanged = [self, property = facet.clientProperty, value = option.value, done](bool tick) {
+              if (!self) return;
+              SearchParameters& parameters = self->searchParameters();
+              Json current = parameters[property];
+              if (!current.is_array()) current = Json::array();
+              const std::string text = value.toStdString();
+              if (tick) {
+                if (std::find(current.begin(), current.end(), Json(text)) == current.end()) current.push_back(text);
+              } else {
+                current.erase(std::remove(current.begin(), current.end(), Json(text)), current.end());
+              }
+              parameters.set(property, current.empty() ? Json(nullptr) : current);
+              if (done) done(true);
+            };
+          }
+          column->addWidget(new CheckBoxTile(color, option.count, option.value, onChanged, !ticked, ticked));
+        }
+        break;
+      }
+      case SearchResultFilterType::group: {
+        for (const SearchResponseFilters& member : facet.groupChildren.value_or(QList<SearchResponseFilters>{})) {
+          if (!member.shouldDisplay()) {
+            column->addWidget(new BoxNoOp);
+            continue;
+          }
+          const bool ticked = tab.boolOptionSelected(member);
+          QWidget* logo = nullptr;
+          std::optional<QString> label = member.description;
+          if (member.isEmrProperty()) {
+            label.reset();
+            if (const auto image = tab.inNetworkLogo()) {
+              auto* picture = new SvgPicture(image->path);
+              picture->setHeightOnly(20);
+              picture->setObjectName("FilterUI.inNetworkLogo");
+              picture->setAccessibleName(member.description);
+              logo = picture;
+            }
+          }
+          auto onChanged = [self, property = member.clientProperty, done](bool tick) {
+            if (!self) return;
+            self->searchParameters().set(property, tick ? Json(true) : Json(nullptr));
+            if (done) done(true);
+          };
+          column->addWidget(new CheckBoxTile(color, member.trueCount(), label, onChanged, !ticked, ticked, logo));
+        }
+        break;
+      }
+      case SearchResultFilterType::boolean:
+      case SearchResultFilterType::hidden:
+      case SearchResultFilterType::alias: break;  // a heading at most
+    }
+  } catch (const std::exception& e) {
+    clog.exceptionError("filterUI error: " + errorText(e), e, StackTrace::current());
+    delete block;
+    throw;
+  }
+  return block;
+}
+
+QDialog* filterDialog(ProviderSearchWidget& tab, std::function<void()> refresh) {
+  const auto colors = AppConfig::colors();
+  QWidget* window = tab.window();
+  auto* dialog = new QDialog(window, Qt::Dialog | Qt::FramelessWindowHint);
+  dialog->setObjectName("FilterDialog");
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setAccessibleName("Refine your search results");
+  dialog->setGeometry(QRect(window->mapToGlobal(QPoint(0, 0)), window->size()));
+  fill(dialog, colors->backgroundColor);
+  auto* column = new QVBoxLayout(dialog);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+
+  // Title bar: the back control closes the dialog.
+  auto* bar = new QWidget;
+  bar->setObjectName("FilterDialog.appBar");
+  fill(bar, colors->appBarColor);
+  bar->setFixedHeight(48);
+  auto* barRow = new QHBoxLayout(bar);
+  barRow->setContentsMargins(4, 0, 4, 0);
+  auto* back = new QToolButton;
+  back->setObjectName("FilterDialog.back");
+  back->setAccessibleName("Back");
+  back->setToolTip("Back");
+  back->setIcon(Icons::icon(QStringLiteral("arrow_back"), 24, Qt::white));
+  back->setIconSize(QSize(24, 24));
+  back->setAutoRaise(true);
+  back->setFixedSize(40, 40);
+  back->setCursor(Qt::PointingHandCursor);
+  back->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+  QObject::connect(back, &QToolButton::clicked, dialog, &QDialog::close);
+  barRow->addWidget(back);
+  TextStyle titleStyle{.color = QColor(Qt::white), .fontSize = 14, .fontWeight = 700};
+  titleStyle.ellipsis = true;
+  QLabel* title = plainText(QStringLiteral("Refine your search results"), titleStyle, "FilterDialog.title");
+  title->setAlignment(Qt::AlignCenter);
+  barRow->addWidget(title, 1);
+  barRow->addSpacing(40);
+  column->addWidget(bar);
+
+  // Body: two entries per shown facet, its heading (pinned while its controls scroll
+  // beneath it) and its controls.
+  QStringList sections;
+  QList<SearchResponseFilters> facets = tab.filters();
+  for (int i = 0; i < facets.size(); ++i) sections << "filter." + QString::number(i);
+  auto heights = std::make_shared<StandardHeightsCalculator>(sections);
+  auto* list = new MultiItemView(heights, QStringLiteral("FilterDialog.list"));
+  list->setObjectName("FilterDialog.list");
+  const QPointer<QDialog> guard(dialog);
+  const auto done = [guard, refresh](bool changed) {
+    if (!guard) return;
+    guard->close();
+    if (changed && refresh) refresh();
+  };
+  for (int i = 0; i < facets.size(); ++i) {
+    SearchResponseFilters& facet = facets[i];
+    QWidget* header = filterHeader(facet);
+    if (!header) continue;
+    QWidget* controls = guardedBuild(QStringLiteral("FilterDialog"), "FilterUI - " + facet.description,
+                                     [&] { return filterUI(tab, facet, done); });
+    list->addSection(sections[i], controls ? controls : new BoxNoOp, static_cast<SectionHeader*>(header));
+  }
+  auto* body = new BorderContainer(list, QStringLiteral("FilterDialog"),
+                                   {.backgroundColor = colors->backgroundColor, .padding = QMarginsF(0, 10, 0, 0)});
+  body->setObjectName("FilterDialog.body");
+  column->addWidget(body, 1);
+  dialog->open();
+  return dialog;
+}
+
+}  // namespace corvane::SearchDialogs

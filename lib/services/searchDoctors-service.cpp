@@ -1,0 +1,97 @@
+#include "searchDoctors-service.h"
+
+#include "net/http-client.h"
+#include "utilities/app-log.h"
+
+#include <QCoroFuture>
+#include <QFuture>
+#include <QPromise>
+#include <QThreadPool>
+
+namespace corvane {
+
+namespace {
+
+// The rest of a long reply, read on a worker thread.
+QFuture<SearchResponse> completeLater(SearchResponse preview, std::optional<QString> keyword, QByteArray body) {
+  auto promise = std::make_shared<QPromise<SearchResponse>>();
+  QFuture<SearchResponse> future = promise->future();
+  promise->start();
+  QThreadPool::globalInstance()->start([promise, preview = std::move(preview), keyword = std::move(keyword),
+                                        body = std::move(body)]() mutable {
+    try {
+      promise->addResult(SearchResponse::completed(std::move(preview), keyword, body));
+    } catch (...) {
+      promise->setException(std::current_exception());
+    }
+    promise->finish();
+  });
+  return future;
+}
+
+}  // namespace
+
+QCoro::Task<SearchResponse> fetchSearchResponse(std::shared_ptr<HttpClient> client, QString url,
+                                                std::optional<QString> keyword, SearchResponseType type,
+                                                SearchPreviewHandler onPreview) {
+  const QString kind = type == SearchResponseType::doctors ? QStringLiteral("doctor") : QStringLiteral("location");
+  client->headers.insert(QStringLiteral("accept"), QStringLiteral("application/json"));
+  HttpResponse response;
+  try {
+    auto call = client->get(url);
+    response = co_await std::move(call);
+  } catch (const HttpException& e) {
+    clog.exceptionError("Error getting " + kind + " matches: ", e, StackTrace::current());
+    throw;
+  }
+  std::optional<SearchResponse> preview;
+  try {
+    if (response.body.size() > maxSearchReplyBytes)
+      throw std::runtime_error("the reply is larger than " + std::to_string(maxSearchReplyBytes) + " bytes");
+    preview = SearchResponse::preview(keyword, type, response.body, searchPreviewRecords);
+    if (preview->isComplete()) {
+      preview->responseData = std::make_shared<const Json>(response.json());
+      co_return std::move(*preview);
+    }
+  } catch (const std::exception& e) {
+    clog.exceptionError("Error reading " + kind + " matches: ", e, StackTrace::current());
+    throw;
+  }
+  if (onPreview) onPreview(*preview);
+  std::optional<SearchResponse> whole;
+  std::exception_ptr failure;
+  try {
+    auto future = completeLater(std::move(*preview), keyword, response.body);
+    whole = co_await std::move(future);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) {
+    clog.exceptionError("Error reading " + kind + " matches: ", failure, StackTrace::current());
+    std::rethrow_exception(failure);
+  }
+  co_return std::move(*whole);
+}
+
+SearchDoctorsService::SearchDoctorsService(std::function<QString()> apiBaseUrl, std::shared_ptr<HttpClient> client_)
+    : client(std::move(client_)), apiBaseUrl_(std::move(apiBaseUrl)) {
+  if (!client) {
+    client = std::make_shared<HttpClient>();
+    client->maxBodyBytes = maxSearchReplyBytes;
+  }
+}
+
+QCoro::Task<SearchResponse> SearchDoctorsService::getMatches(SearchDoctorsParameters parameters,
+                                                             SearchOptionsForType options,
+                                                             SearchPreviewHandler onPreview) {
+  // Everything the call needs is taken before it waits: the service may be gone by then.
+  std::shared_ptr<HttpClient> http = client;
+  const QString url = parameters.searchDoctorsURL(apiBaseUrl_(), options.filterMapping);
+  const Json& keyword = parameters[QStringLiteral("keyword")];
+  std::optional<QString> keywordText;
+  if (keyword.is_string()) keywordText = jsonText(keyword);
+  auto fetch = fetchSearchResponse(std::move(http), url, keywordText, SearchResponseType::doctors, std::move(onPreview));
+  co_return co_await std::move(fetch);
+}
+
+}  // namespace corvane

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "models/searchOptions-model.h"
+#include "models/searchParameters-model.h"
+#include "models/searchResponse-model.h"
+
+#include <QCoroTask>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace corvane {
+
+class HttpClient;
+
+// Receives the first records of a long reply while the rest is read.
+using SearchPreviewHandler = std::function<void(const SearchResponse& preview)>;
+
+// Sends a list search and reads its reply (shared by the doctors' and the locations'
+// service). A failed request (no connection, a time-out, a status outside 200..299)
+// is logged and thrown as the client's HttpException; a reply that is larger than
+// `maxSearchReplyBytes`, is not JSON, lacks its keys or holds a record of the wrong
+// shape is logged and thrown with the reader's message. An empty list of matches is a
+// result, never a failure.
+//
+// A reply of more than `searchPreviewRecords` matches is read in two steps: the text
+// is checked, and its criteria, facets and first matches are read and handed to
+// `onPreview` at once; the rest is read on a worker thread. The task gives the whole
+// response (or fails, also after a preview).
+QCoro::Task<SearchResponse> fetchSearchResponse(std::shared_ptr<HttpClient> client, QString url,
+                                                std::optional<QString> keyword, SearchResponseType type,
+                                                SearchPreviewHandler onPreview = {});
+
+// The largest list reply read (bytes): some twenty thousand records.
+inline constexpr qint64 maxSearchReplyBytes = 24LL * 1024 * 1024;
+// The matches read before a long reply is shown: more than a tall window's cards.
+inline constexpr int searchPreviewRecords = 24;
+
+// The doctors' list search (GET .../provider-search/doctors?...).
+class SearchDoctorsService {
+ public:
+  // `apiBaseUrl` gives the API base URL at the time of each request; without a client
+  // the service makes a plain one (no bearer token, no hooks) whose replies may be
+  // `maxSearchReplyBytes` long.
+  explicit SearchDoctorsService(std::function<QString()> apiBaseUrl, std::shared_ptr<HttpClient> client = nullptr);
+
+  std::shared_ptr<HttpClient> client;
+
+  // The query is built from the bag by the options' field mappings; a bag that cannot
+  // be written fails before anything is sent. See fetchSearchResponse for failures.
+  QCoro::Task<SearchResponse> getMatches(SearchDoctorsParameters parameters, SearchOptionsForType options,
+                                         SearchPreviewHandler onPreview = {});
+
+ private:
+  std::function<QString()> apiBaseUrl_;
+};
+
+}  // namespace corvane

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "models/searchOptions-model.h"
+#include "models/searchParameters-model.h"
+#include "models/searchResponse-model.h"
+#include "services/searchDoctors-service.h"
+
+#include <QCoroTask>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace corvane {
+
+class HttpClient;
+
+// The locations' list search (GET .../provider-search/locations?...).
+class SearchLocationsService {
+ public:
+  // `apiBaseUrl` gives the API base URL at the time of each request; without a client
+  // the service makes a plain one (no bearer token, no hooks).
+  explicit SearchLocationsService(std::function<QString()> apiBaseUrl, std::shared_ptr<HttpClient> client = nullptr);
+
+  std::shared_ptr<HttpClient> client;
+
+  // As SearchDoctorsService::getMatches, for locations.
+  QCoro::Task<SearchResponse> getMatches(SearchLocationsParameters parameters, SearchOptionsForType options,
+                                         SearchPreviewHandler onPreview = {});
+
+ private:
+  std::function<QString()> apiBaseUrl_;
+};
+
+}  // namespace corvane

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "models/searchTypeahead-model.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace corvane {
+
+class HttpClient;
+
+// The type-ahead search (GET .../provider-search/typeahead?...).
+class TypeaheadService {
+ public:
+  // Suggestions are worth nothing late: a request gives up after this long.
+  static constexpr int transferTimeoutMs = 8000;
+
+  // `apiBaseUrl` gives the API base URL at the time of each request; without a client
+  // the service makes a plain one (no bearer token, no hooks) with the time-out above.
+  explicit TypeaheadService(std::function<QString()> apiBaseUrl, std::shared_ptr<HttpClient> client = nullptr);
+
+  std::shared_ptr<HttpClient> client;
+
+  // The suggestions in the back end's order. A failed request (no connection, the
+  // time-out, a status outside 200..299) is logged and gives no suggestions; a reply
+  // that is not JSON, lacks "typeahead_results" or holds a suggestion that does not
+  // read is logged and thrown with the reader's message.
+  QCoro::Task<QList<TypeaheadSuggestion>> getTypeaheadSuggestions(TypeaheadParameters parameters);
+
+ private:
+  std::function<QString()> apiBaseUrl_;
+};
+
+}  // namespace corvane

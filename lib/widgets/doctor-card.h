@@ -1,0 +1,77 @@
+#pragma once
+
+// The cards of a doctor: one doctor in the search results (DoctorCard) and one
+// provider practising at a location, on the location's detail page
+// (DoctorAtLocationCard). A tap anywhere on a card opens the record's detail page.
+
+#include "models/searchDoctors-model.h"
+#include "models/searchLocations-model.h"
+#include "utilities/image-source.h"
+#include "widgets/appointment-card.h"
+#include "widgets/cards.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+namespace corvane {
+
+// One doctor of a result list. Spoken as "Doctor <name>, <d.d> miles away" with the
+// hint "Tap to view details for <name>."; its parts as the labels below say.
+class DoctorCard : public DashboardCard {
+  Q_OBJECT
+ public:
+  // `inNetworkLogo` is the health system's marker, shown for doctors who use the health
+  // system's records (none: no marker).
+  DoctorCard(Doctor doctor, QString returnLabel, OpenDetail openDetail,
+             std::optional<ImageSource> inNetworkLogo = std::nullopt, QWidget* parent = nullptr);
+
+  const Doctor& doctor() const { return doctor_; }
+  const QString returnLabel;
+
+  QString doctorWholeName() const { return doctor_.wholeName; }
+  // "Doctor " + name + ", " + distance + " miles away"
+  QString semanticsLabelString() const;
+  // "Doctor <name> offers new patient scheduling, online scheduling, video visits"
+  // (the offered ones); "" when none.
+  QString semanticsLabelOffers() const;
+  // The chips shown, in order.
+  QStringList chipLabels() const;
+
+  // The tap: logs the choice and opens the detail page with the label "Matches".
+  void open();
+
+ private:
+  Doctor doctor_;
+  OpenDetail openDetail_;
+};
+
+// One provider at a location (a compact row). A provider without a whole name shows
+// an empty box (logged) and is not tappable.
+class DoctorAtLocationCard : public QWidget {
+  Q_OBJECT
+ public:
+  DoctorAtLocationCard(LocationProvider provider, QString returnLabel, OpenDetail openDetail,
+                       QWidget* parent = nullptr);
+
+  const LocationProvider& locationDoctor() const { return provider_; }
+  const QString returnLabel;
+  // Space above the name: 4 with specialties, 15 without.
+  int namePadding() const { return provider_.hasSpecialties() ? 4 : 15; }
+  bool built() const { return built_; }
+
+  void open();
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void build();
+  LocationProvider provider_;
+  OpenDetail openDetail_;
+  bool built_ = false;
+};
+
+}  // namespace corvane

@@ -1,0 +1,349 @@
+// The list replies and their facets, the two list services and the type-ahead
+// service against the sample back end: good replies, failed requests and replies
+// that do not read.
+
+#include "models/searchResponse-model.h"
+#include "net/http-client.h"
+#include "search-support.h"
+#include "services/searchDoctors-service.h"
+#include "services/searchLocations-service.h"
+#include "services/searchTypeahead-service.h"
+
+#include <utility>
+
+#include <gtest/gtest.h>
+
+namespace corvane::testing {
+namespace {
+
+Json facet(const char* type, Json options) {
+  return Json{{"clientProperty", "prop"},
+              {"description", "Facet"},
+              {"filterType", type},
+              {"filterProperty", nullptr},
+              {"criteriaProperty", nullptr},
+              {"options", std::move(options)},
+              {"valueMap", nullptr}};
+}
+
+TEST(SearchResponseFilters, WhenAFacetIsShown) {
+  struct Case {
+    const char* what;
+    Json json;
+    bool shown;
+  };
+  Json allHidden = facet("group", Json::object());
+  allHidden["groupChildren"] = Json::array({facet("hidden", {{"a", 1}}), facet("alias", {{"b", 2}})});
+  Json oneShown = allHidden;
+  oneShown["groupChildren"].push_back(facet("boolean", {{"true", 2}, {"false", 9}}));
+  const std::vector<Case> cases = {
+      {"pickOne with one option", facet("pickOne", {{"All", 4}}), false},
+      {"pickOne with two", facet("pickOne", {{"All", 4}, {"Female", 2}}), true},
+      {"boolean true 0", facet("boolean", {{"true", 0}, {"false", 12}}), false},
+      {"boolean true 3", facet("boolean", {{"true", 3}, {"false", 12}}), true},
+      {"pickMultiple empty", facet("pickMultiple", Json::object()), false},
+      {"pickMultiple one", facet("pickMultiple", {{"Cardiology", 1}}), true},
+      {"hidden", facet("hidden", {{"a", 1}}), false},
+      {"alias", facet("alias", {{"a", 1}}), false},
+      {"group of hidden children", allHidden, false},
+      {"group with a shown child", oneShown, true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SearchResponseFilters::fromJson(c.json).shouldDisplay(), c.shown) << c.what;
+}
+
+TEST(SearchResponseFilters, ReadingAndItsFailures) {
+  LogCapture log;
+  // A facet with children is a group whatever its type says.
+  Json group = facet("pickOne", Json::object());
+  group["groupChildren"] = Json::array({facet("boolean", {{"true", 1}})});
+  const auto read = SearchResponseFilters::fromJson(group);
+  EXPECT_EQ(read.filterType, SearchResultFilterType::group);
+  ASSERT_TRUE(read.groupChildren);
+  EXPECT_EQ(read.groupChildren->size(), 1);
+
+  // A facet without a description is replaced by the empty facet, which is never shown.
+  const auto broken = SearchResponseFilters::fromJson(withoutKey(facet("pickMultiple", {{"a", 1}}), "/description"));
+  EXPECT_EQ(broken.clientProperty, "");
+  EXPECT_EQ(broken.filterType, SearchResultFilterType::pickMultiple);
+  EXPECT_TRUE(broken.options.isEmpty());
+  EXPECT_FALSE(broken.shouldDisplay());
+  EXPECT_TRUE(log.logged("SearchResponseFilters.fromJson "));
+
+  // Unknown types and counts that are not whole numbers fail the same way.
+  EXPECT_EQ(SearchResponseFilters::fromJson(facet("PickOne", {{"a", 1}, {"b", 1}})).clientProperty, "");
+  EXPECT_EQ(SearchResponseFilters::fromJson(facet("pickMultiple", {{"a", "1"}})).clientProperty, "");
+
+  // The value map in text form; trueCount from the last "true".
+  Json mapped = facet("boolean", {{"true", 2}, {"false", 1}, {"true", 5}});
+  mapped["valueMap"] = {{"F", "Female"}, {"N", 3}};
+  const auto withMap = SearchResponseFilters::fromJson(mapped);
+  ASSERT_TRUE(withMap.valueMap);
+  EXPECT_EQ(withMap.valueMap->at(1).second, "3");
+  EXPECT_EQ(withMap.toJson()["valueMap"], (Json{{"F", "Female"}, {"N", "3"}}));
+}
+
+TEST(SearchResponseFilters, SortOptions) {
+  auto facetRead = SearchResponseFilters::fromJson(facet("pickMultiple", {{"A", 5}, {"B", 9}, {"C", 9}, {"D", 1}}));
+  facetRead.sortOptions({"C", "D"});
+  QStringList order;
+  for (const auto& option : facetRead.options) order << option.value;
+  EXPECT_EQ(order, QStringList({"C", "D", "B", "A"}));
+  facetRead.sortOptions({});
+  order.clear();
+  for (const auto& option : facetRead.options) order << option.value;
+  EXPECT_EQ(order, QStringList({"B", "C", "A", "D"}));
+}
+
+TEST(SearchResponse, ReadsAReplyAndSharesIt) {
+  auto reply = std::make_shared<const Json>(Json{{"matches", Json::array()}, {"criteria", Json::object()}});
+  const auto response = SearchResponse::fromJson(std::nullopt, SearchResponseType::doctors, reply);
+  EXPECT_EQ(response.matchCount(), 0);
+  EXPECT_TRUE(response.filters.isEmpty());
+  EXPECT_EQ(response.responseData.get(), reply.get());  // not copied
+  EXPECT_FALSE(response.sortOrder());
+  EXPECT_FALSE(response.sortOrderCode());
+  EXPECT_FALSE(response.maxRadiusMiles());
+}
+
+// ---------------------------------------------------------------- services
+
+class SearchServices : public ::testing::Test {
+ protected:
+  SearchServer server;
+  std::function<QString()> url() {
+    const QString base = server.baseUrl();
+    return [base] { return base; };
+  }
+  SearchDoctorsParameters doctorsFor(const QString& keyword) {
+    SearchDoctorsParameters bag;
+    bag.initDefaults(server.options->doctorOptions);
+    bag.set("keyword", keyword.toStdString());
+    return bag;
+  }
+};
+
+TEST_F(SearchServices, DoctorsAndLocationsFromTheSampleBackEnd) {
+  SearchDoctorsService doctors(url());
+  const auto found = run(doctors.getMatches(doctorsFor("cardiology"), server.options->doctorOptions));
+  EXPECT_GT(found.doctors.size(), 0);
+  EXPECT_EQ(found.type, SearchResponseType::doctors);
+  EXPECT_EQ(found.sortOrderCode(), "APP");
+  EXPECT_EQ(found.maxRadiusMiles(), 25);
+  EXPECT_FALSE(found.filters.isEmpty());
+  EXPECT_TRUE(found.responseData->contains("filter_counts"));
+
+  SearchLocationsParameters bag;
+  bag.initDefaults(server.options->locationOptions);
+  bag.set("keyword", "lab");
+  SearchLocationsService locations(url());
+  const auto places = run(locations.getMatches(bag, server.options->locationOptions));
+  EXPECT_GT(places.locations.size(), 0);
+  EXPECT_EQ(places.sortOrderCode(), "D");
+
+  // A search that finds nothing is a result, not a failure.
+  const auto none = run(doctors.getMatches(doctorsFor("zzzzqqq"), server.options->doctorOptions));
+  EXPECT_EQ(none.matchCount(), 0);
+  EXPECT_EQ(none.maxRadiusMiles(), 25);
+}
+
+TEST_F(SearchServices, KeywordsReachTheBackEndUnchanged) {
+  const QString keyword = QString::fromUtf8("a&b=c#d%e+f g Müller?/é");
+  SearchDoctorsService doctors(url());
+  run(doctors.getMatches(doctorsFor(keyword), server.options->doctorOptions));
+  ASSERT_EQ(server.doctorSearches().size(), 1);
+  EXPECT_EQ(queryValue(server.doctorSearches().first(), "keyword"), keyword);
+  EXPECT_EQ(queryValue(server.doctorSearches().first(), "sort_by_code"), "APP");  // nothing spilled over
+
+  TypeaheadService typeahead(url());
+  run(typeahead.getTypeaheadSuggestions(TypeaheadParameters(keyword, true, false)));
+  ASSERT_EQ(server.typeaheads().size(), 1);
+  EXPECT_EQ(queryValue(server.typeaheads().first(), "keyword"), keyword);
+  EXPECT_EQ(queryValue(server.typeaheads().first(), "max_rows"), "10");
+}
+
+TEST_F(SearchServices, FailedRequestsAndBadRepliesAreFailuresWithTheReadersMessage) {
+  struct Case {
+    const char* what;
+    sample::Reply reply;
+    std::string message;  // part of the failure's text
+  };
+  const Json record = fixtureJson("doctors.json").at(0);
+  const std::vector<Case> cases = {
+      {"server error", sample::Reply::json(500, Json{{"error", "boom"}}), "500"},
+      {"not JSON", sample::Reply::text(200, "<html>maintenance</html>"), "parse error"},
+      {"empty body", sample::Reply::text(200, ""), "parse error"},
+      {"not an object", sample::Reply::json(200, Json::array()), "type must be object"},
+      {"no matches", sample::Reply::json(200, Json{{"criteria", Json::object()}}), "matches: required key is missing"},
+      {"no criteria", sample::Reply::json(200, Json{{"matches", Json::array()}}), "criteria: required key is missing"},
+      {"criteria not an object", sample::Reply::json(200, Json{{"matches", Json::array()}, {"criteria", "x"}}),
+       "criteria: type must be object"},
+      {"record of the wrong type",
+       sample::Reply::json(200, Json{{"matches", Json::array({withValue(record, "/provider_id", 7)})},
+                                     {"criteria", Json::object()}}),
+       "provider_id: type must be string"},
+      {"matches not a list", sample::Reply::json(200, Json{{"matches", 3}, {"criteria", Json::object()}}),
+       "matches: type must be array"},
+  };
+  SearchDoctorsService doctors(url());
+  for (const Case& c : cases) {
+    LogCapture log;
+    server.server.script("GET", "/api/v1/provider-search/doctors", c.reply, 1);
+    try {
+      run(doctors.getMatches(doctorsFor("x"), server.options->doctorOptions));
+      ADD_FAILURE() << c.what << ": no failure";
+    } catch (const std::exception& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.what << ": " << e.what();
+      EXPECT_TRUE(log.logged(QString::fromStdString(c.message))) << c.what;
+    }
+  }
+}
+
+TEST(SearchServicesLongReplies, TheFirstRecordsComeFirstThenTheRest) {
+  SearchServer server(400);
+  const QString base = server.baseUrl();
+  SearchDoctorsParameters bag;
+  bag.initDefaults(server.options->doctorOptions);
+  bag.set("keyword", "medicine");
+  SearchDoctorsService doctors([base] { return base; });
+  std::vector<std::pair<int, int>> previews;  // records read, matches
+  const auto whole = run(doctors.getMatches(bag, server.options->doctorOptions, [&](const SearchResponse& preview) {
+    previews.emplace_back(preview.recordCount(), preview.matchCount());
+    EXPECT_FALSE(preview.isComplete());
+    EXPECT_FALSE(preview.filters.isEmpty());
+    EXPECT_EQ(preview.sortOrderCode(), "APP");
+  }));
+  ASSERT_EQ(previews.size(), 1u);
+  EXPECT_EQ(previews[0], std::make_pair(searchPreviewRecords, 50));
+  EXPECT_TRUE(whole.isComplete());
+  EXPECT_EQ(whole.recordCount(), 50);
+  EXPECT_EQ(whole.responseData->at("matches").size(), 50u);
+  EXPECT_EQ(whole.doctors[30].providerId, QString::fromStdString(whole.responseData->at("matches")[30]["provider_id"]));
+
+  // A record past the first ones that does not read fails the search after its preview.
+  server.adjust = [](const sample::Request&, sample::Reply& reply) {
+    Json body = Json::parse(reply.body.constData(), reply.body.constData() + reply.body.size());
+    body["matches"][40]["provider_id"] = 17;
+    reply.body = QByteArray::fromStdString(body.dump());
+  };
+  LogCapture log;
+  previews.clear();
+  try {
+    run(doctors.getMatches(bag, server.options->doctorOptions,
+                           [&](const SearchResponse& p) { previews.emplace_back(p.recordCount(), p.matchCount()); }));
+    ADD_FAILURE() << "no failure";
+  } catch (const JsonReadError& e) {
+    EXPECT_STREQ(e.what(), "SearchResponse.matches[40].provider_id: type must be string, but is number");
+  }
+  EXPECT_EQ(previews.size(), 1u);
+  EXPECT_TRUE(log.logged("Error reading doctor matches"));
+
+  // Text that is not JSON far into a long reply fails before anything is shown.
+  server.adjust = [](const sample::Request&, sample::Reply& reply) { reply.body.append(" @"); };
+  previews.clear();
+  EXPECT_THROW(run(doctors.getMatches(bag, server.options->doctorOptions,
+                                      [&](const SearchResponse& p) { previews.emplace_back(p.recordCount(), 0); })),
+               std::runtime_error);
+  EXPECT_TRUE(previews.empty());
+}
+
+TEST(SearchResponsePreview, ChecksTheTextAndReadsTheFirstRecords) {
+  const Json record = fixtureJson("doctors.json").at(0);
+  Json body{{"search_type", "doctors"}, {"criteria", {{"sort_by_code", "D"}}}, {"matches", Json::array()}};
+  for (int i = 0; i < 5; ++i) body["matches"].push_back(record);
+  const QByteArray text = QByteArray::fromStdString(body.dump(2));
+  const auto preview = SearchResponse::preview(std::nullopt, SearchResponseType::doctors, text, 2);
+  EXPECT_EQ(preview.recordCount(), 2);
+  EXPECT_EQ(preview.matchCount(), 5);
+  EXPECT_EQ(preview.sortOrderCode(), "D");
+  const auto all = SearchResponse::preview(std::nullopt, SearchResponseType::doctors, text, 5);
+  EXPECT_TRUE(all.isComplete());
+
+  struct Bad {
+    std::string text;
+    std::string message;
+  };
+  const std::vector<Bad> bad = {
+      {"{\"matches\": [], \"criteria\": {}", "parse error at byte 30: unexpected end of input"},
+      {"{\"matches\": [], \"criteria\": {}} x", "parse error at byte 32: unexpected text after the end of the document"},
+      {"{\"matches\": [\"a\\q\"], \"criteria\": {}}", "parse error at byte 17: bad escape"},
+      {"{\"matches\": [01x], \"criteria\": {}}", "parse error at byte 15: unexpected character"},
+      {std::string(600, '[') + std::string(600, ']'), "parse error at byte 64: nested too deep"},
+      {"[]", "SearchResponse: type must be object, but is array"},
+      {"{\"criteria\": {}}", "SearchResponse.matches: required key is missing"},
+      {"{\"matches\": {}, \"criteria\": {}}", "SearchResponse.matches: type must be array, but is object"},
+      {"{\"matches\": [], \"criteria\": []}", "SearchResponse.criteria: type must be object, but is array"},
+      {"{\"matches\": [7], \"criteria\": {}}", "SearchResponse.matches[0]: type must be object, but is number"},
+  };
+  for (const Bad& b : bad) {
+    try {
+      SearchResponse::preview(std::nullopt, SearchResponseType::doctors, QByteArray::fromStdString(b.text), 24);
+      ADD_FAILURE() << b.text.substr(0, 60) << ": no failure";
+    } catch (const std::exception& e) {
+      EXPECT_EQ(std::string(e.what()), b.message) << b.text.substr(0, 60);
+    }
+  }
+}
+
+TEST_F(SearchServices, AQueryThatCannotBeBuiltSendsNothing) {
+  SearchOptionsForType options = server.options->doctorOptions;
+  options.filterMapping.insert(SearchFieldMap::fromJson("keyword", Json{{"dataType", "date"}}));
+  SearchDoctorsService doctors(url());
+  EXPECT_THROW(run(doctors.getMatches(doctorsFor("x"), options)), std::invalid_argument);
+  EXPECT_TRUE(server.doctorSearches().isEmpty());
+}
+
+TEST_F(SearchServices, TypeaheadReplies) {
+  TypeaheadService typeahead(url());
+  EXPECT_EQ(typeahead.client->timeoutMs, TypeaheadService::transferTimeoutMs);
+
+  const auto found = run(typeahead.getTypeaheadSuggestions(TypeaheadParameters("car", true, false)));
+  ASSERT_FALSE(found.isEmpty());
+  EXPECT_EQ(found.first().matchType, "keyword");
+  EXPECT_EQ(found.first().matchString, "car");
+
+  // A failed request gives no suggestions (logged).
+  {
+    LogCapture log;
+    server.server.script("GET", "/api/v1/provider-search/typeahead", sample::Reply::json(404, Json::object()), 1);
+    EXPECT_TRUE(run(typeahead.getTypeaheadSuggestions(TypeaheadParameters("car", true, false))).isEmpty());
+    EXPECT_TRUE(log.logged("Error getting typeahead suggestions"));
+  }
+  // A reply that does not read is a failure.
+  Json bad = Json{{"typeahead_results", Json::array({found.first().toJson()})}};
+  bad["typeahead_results"][0].erase("match_type");
+  for (const Json& body : {Json{{"criteria", Json::object()}}, bad, Json{{"typeahead_results", "x"}}}) {
+    LogCapture log;
+    server.server.script("GET", "/api/v1/provider-search/typeahead", sample::Reply::json(200, body), 1);
+    EXPECT_THROW(run(typeahead.getTypeaheadSuggestions(TypeaheadParameters("car", true, false))), JsonReadError)
+        << body.dump();
+    EXPECT_TRUE(log.logged("Error reading typeahead suggestions"));
+  }
+  // A suggestion's record round trip.
+  EXPECT_EQ(TypeaheadSuggestion::fromJson(found.first().toJson()), found.first());
+}
+
+TEST(TypeaheadSuggestion, SpokenLabels) {
+  TypeaheadSuggestion s;
+  s.matchString = "Main Campus";
+  s.groupDisplayName = "Location";
+  EXPECT_EQ(typeaheadSemanticsLabel(TypeaheadShowing::doctors, s), "Show doctors  at location Main Campus");
+  EXPECT_EQ(typeaheadSemanticsLabel(TypeaheadShowing::locations, s), "Show locations  named Main Campus");
+  EXPECT_EQ(typeaheadSemanticsLabel(TypeaheadShowing::doctorsAndLocations, s),
+            "Show doctors and locations  with location named Main Campus");
+  s.groupDisplayName = "Specialty";
+  EXPECT_EQ(typeaheadSemanticsLabel(TypeaheadShowing::doctors, s), "Show doctors  with a specialty of Main Campus");
+  EXPECT_EQ(typeaheadSemanticsLabel(TypeaheadShowing::locations, s),
+            "Show locations  with doctors that have specialty of Main Campus");
+  s.groupDisplayName = "Doctor";
+  EXPECT_EQ(typeaheadSemanticsLabel(TypeaheadShowing::locations, s), "Show locations  with doctor named Main Campus");
+  s.groupDisplayName = "Keyword";
+  EXPECT_EQ(typeaheadSemanticsLabel(TypeaheadShowing::doctors, s), "Show doctors  matching keyword Main Campus");
+  s.groupDisplayName = "Condition";
+  EXPECT_EQ(typeaheadSemanticsLabel(TypeaheadShowing::doctors, s), "Show doctors  with Condition matching Main Campus");
+  EXPECT_EQ(s.toString(), "TypeaheadSuggestion{groupDisplayName: \"Condition\", matchString: \"Main Campus\", searchField: \"\"}");
+  EXPECT_EQ(typeaheadShowing(true, true), TypeaheadShowing::doctorsAndLocations);
+  EXPECT_EQ(typeaheadShowing(false, false), TypeaheadShowing::doctorsAndLocations);
+}
+
+}  // namespace
+}  // namespace corvane::testing
