@@ -115,6 +115,8 @@ TEST_F(BiometricTest, FailedChecksAndMissingCredentials) {
        },
        "An error occurred during biometric login", true},
       {"credentials of another API host", [](FakePlatform& p) { p.secrets.insert("biometric_api_host", "https://other.example"); },
+       BiometricAuthService::otherHostMessage(), true},
+      {"credentials bound to no API host", [](FakePlatform& p) { p.secrets.remove("biometric_api_host"); },
        "Stored credentials not found. Please login with password.", false},
   };
   for (const Case& c : cases) {
