@@ -19,10 +19,7 @@ class BiometricHostTest : public SignInFixture {
  protected:
   void SetUp() override {
     SignInFixture::SetUp();
-    platform->deviceSupported = true;
-    platform->canCheckBiometrics = true;
-    platform->availableBiometrics = {"fingerprint"};
-    platform->authenticateResult = true;
+    arrangeBiometricDevice();
     // Enabled while the app talks to the sample back end.
     ASSERT_TRUE(run(service().enableBiometric(settings.userName, settings.password)));
     ASSERT_EQ(platform->secrets.value("biometric_api_host"), server.baseUrl());

@@ -16,12 +16,7 @@ class BiometricTest : public SignInFixture {
     SignInFixture::SetUp();
     arrangeDevice();
   }
-  void arrangeDevice() {
-    platform->deviceSupported = true;
-    platform->canCheckBiometrics = true;
-    platform->availableBiometrics = {"fingerprint"};
-    platform->authenticateResult = true;
-  }
+  void arrangeDevice() { arrangeBiometricDevice(); }
   void enable() { ASSERT_TRUE(run(service().enableBiometric(settings.userName, settings.password))); }
   void pressBiometric() {
     auto* button = login->findChild<QPushButton*>("BiometricButton");

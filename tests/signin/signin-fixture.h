@@ -71,6 +71,14 @@ class SignInFixture : public ::testing::Test {
     ASSERT_TRUE(waitUntil([&] { return !login->isBusy(); }, 10000));
   }
 
+  // A device that supports biometrics, with a fingerprint enrolled, whose checks pass.
+  void arrangeBiometricDevice() {
+    platform->deviceSupported = true;
+    platform->canCheckBiometrics = true;
+    platform->availableBiometrics = {"fingerprint"};
+    platform->authenticateResult = true;
+  }
+
   QString snackbarText() {
     Snackbar* bar = Snackbar::current(window.get());
     return bar ? bar->text() : QString();
