@@ -103,7 +103,10 @@ TEST_F(BookingFlowTest, FromTheSearchToTheBookedAppointmentOnTheDashboardAndInTh
   QWidget* box = doctors->typeahead()->suggestionBox();
   ASSERT_TRUE(box);
   QWidget* suggestion = nullptr;
-  ASSERT_TRUE(waitUntil([&] { return (suggestion = withLabel(box, "SuggestionRow", "SuggestionRow.title", kDoctorName)); }));
+  ASSERT_TRUE(waitUntil([&] {
+    suggestion = withLabel(box, "SuggestionRow", "SuggestionRow.title", kDoctorName);
+    return suggestion != nullptr;
+  }));
   grabToPng(view.get(), "booking-1-search");
   QTest::mouseClick(suggestion, Qt::LeftButton);
   ASSERT_TRUE(waitUntil([&] { return doctors->searchResponse() && !doctors->loadingData(); }, 5000));
@@ -145,8 +148,10 @@ TEST_F(BookingFlowTest, FromTheSearchToTheBookedAppointmentOnTheDashboardAndInTh
   ASSERT_TRUE(locations);
   ASSERT_EQ(locations->count(), 2);
   ASSERT_NO_FATAL_FAILURE(chooseInDropdown(page, "body.department.dropdown", 1));
-  const QString location = shown<CardDropdown>(page, "body.department.dropdown")->accessibleName();
-  EXPECT_FALSE(location.isEmpty());
+  // The chosen location's address, as the closed drop-down shows it.
+  const QStringList location =
+      labelTexts(shown<CardDropdown>(page, "body.department.dropdown"), "department.card.address");
+  ASSERT_EQ(location.size(), 1);
   EXPECT_EQ(page->headerText(ScheduleStep::specialty), "Specialty - Internal Medicine");
   ASSERT_NO_FATAL_FAILURE(chooseInDropdown(page, "body.visitType.dropdown", kVisitType));
   EXPECT_EQ(page->headerText(ScheduleStep::visitType), "Visit Type - " + kVisitType);
@@ -167,7 +172,8 @@ TEST_F(BookingFlowTest, FromTheSearchToTheBookedAppointmentOnTheDashboardAndInTh
   const QStringList dayTexts = labelTexts(page, "body.timeSlot.focusedDay");
   ASSERT_EQ(dayTexts.size(), 1);
   const QString dayText = dayTexts.first();  // "Friday 12/18"
-  EXPECT_TRUE(dayText.endsWith(QString::number(day.month()) + "/" + QString::number(day.day()))) << dayText.toStdString();
+  EXPECT_TRUE(dayText.endsWith(QString::number(day.month()) + "/" + QString::number(day.day())))
+      << dayText.toStdString();
   const QStringList times = slotTexts(page);  // "9:20 AM PST", ...
   ASSERT_FALSE(times.isEmpty());
   const QString time = times.value(1, times.first());
@@ -194,6 +200,7 @@ TEST_F(BookingFlowTest, FromTheSearchToTheBookedAppointmentOnTheDashboardAndInTh
   ASSERT_TRUE(waitUntil([&] { return dialog->outcome() != ScheduleDialog::Outcome::saving; }, 10000));
   ASSERT_EQ(dialog->outcome(), ScheduleDialog::Outcome::scheduled);
   EXPECT_EQ(labelTexts(dialog, "ScheduleDialog.outcome"), QStringList{"Appointment scheduled"});
+  EXPECT_EQ(labelTexts(dialog, "ScheduleDialog.location"), location);
   EXPECT_EQ(labelTexts(dialog, "ScheduleDialog.appointment"), QStringList{kVisitType + "\n" + when});
   EXPECT_EQ(bookings(), 1);
   grabToPng(dialog, "booking-4-dialog");

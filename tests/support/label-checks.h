@@ -47,8 +47,9 @@ inline QStringList cutLabels(QWidget* root) {
 inline QStringList overlappingLabels(QWidget* root, const std::function<bool(const QLabel*)>& ignored = {}) {
   QList<QLabel*> labels;
   for (QLabel* label : root->findChildren<QLabel*>())
-    if (label->isVisibleTo(root) && !label->text().isEmpty() && label->pixmap().isNull() && !(ignored && ignored(label)))
-      labels << label;
+    if (label->isVisibleTo(root) && !label->text().isEmpty() && label->pixmap().isNull()) {
+      if (!ignored || !ignored(label)) labels << label;
+    }
   QStringList overlaps;
   for (int i = 0; i < labels.size(); ++i) {
     const QRect a(labels[i]->mapTo(root, QPoint(0, 0)), labels[i]->size());
