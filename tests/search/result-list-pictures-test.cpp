@@ -13,6 +13,7 @@ namespace {
 
 TEST(ResultListPictures, DoctorsAndLocationsAtTwoWidths) {
   SearchServer server;
+  activeColorTheme = ColorTheme::light;
   for (int width : {800, 1400}) {
     SearchMatches screen("Provider Search", ProfileImageType::square, false, server.environment(), [](QWidget*) {});
     screen.resize(width, 900);
@@ -30,6 +31,7 @@ TEST(ResultListPictures, DoctorsAndLocationsAtTwoWidths) {
     QTest::qWait(120);
     EXPECT_FALSE(grabToPng(&screen, QString("result-list-locations-%1").arg(width)).isEmpty());
   }
+  activeColorTheme.reset();
 }
 
 }  // namespace
