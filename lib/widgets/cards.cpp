@@ -8,7 +8,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -166,69 +165,6 @@ void AspectRatioGrid::place() {
     const int row = i / columns_;
     const int column = i % columns_;
     w->setGeometry(column * (cell.width() + spacing_), row * (cell.height() + spacing_), cell.width(), cell.height());
-  }
-}
-
-ClampedText::ClampedText(QString text, int maxLines, QWidget* parent)
-    : QWidget(parent), text_(std::move(text)), maxLines_(std::max(1, maxLines)) {
-  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-  policy.setHeightForWidth(true);
-  setSizePolicy(policy);
-  setAccessibleName(text_);
-}
-
-void ClampedText::setColor(const QColor& color) {
-  color_ = color;
-  update();
-}
-
-QStringList ClampedText::shownLines(int width) const {
-  QStringList lines;
-  if (width <= 0 || text_.isEmpty()) return lines;
-  const QFontMetrics metrics(font());
-  QTextLayout layout(text_, font());
-  QTextOption option;
-  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  layout.setTextOption(option);
-  layout.beginLayout();
-  for (;;) {
-    QTextLine line = layout.createLine();
-    if (!line.isValid()) break;
-    line.setLineWidth(width);
-    if (lines.size() == maxLines_ - 1) {
-      // The last line that may be shown takes the rest of the text, cut to fit.
-      const QString rest = text_.mid(line.textStart()).simplified();
-      lines << metrics.elidedText(rest, Qt::ElideRight, width);
-      break;
-    }
-    lines << text_.mid(line.textStart(), line.textLength()).trimmed();
-  }
-  layout.endLayout();
-  return lines;
-}
-
-int ClampedText::heightForWidth(int width) const {
-  const int count = std::max<int>(1, shownLines(width).size());
-  return count * QFontMetrics(font()).lineSpacing();
-}
-
-QSize ClampedText::sizeHint() const {
-  const int width = std::min(QFontMetrics(font()).horizontalAdvance(text_) + 1, 320);
-  return QSize(width, heightForWidth(std::max(width, 1)));
-}
-
-QSize ClampedText::minimumSizeHint() const { return QSize(0, QFontMetrics(font()).lineSpacing()); }
-
-void ClampedText::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::TextAntialiasing);
-  painter.setFont(font());
-  painter.setPen(color_.isValid() ? color_ : palette().color(QPalette::WindowText));
-  const QFontMetrics metrics(font());
-  int y = 0;
-  for (const QString& line : shownLines(width())) {
-    painter.drawText(QRect(0, y, width(), metrics.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter, line);
-    y += metrics.lineSpacing();
   }
 }
 

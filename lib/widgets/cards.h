@@ -4,6 +4,7 @@
 // appointment cards and the contact views share.
 
 #include "utilities/textStyles.h"
+#include "widgets/common-widgets.h"
 
 #include <QColor>
 #include <QLabel>
@@ -109,28 +110,7 @@ class AspectRatioGrid : public QWidget {
   QList<QPointer<QWidget>> cells_;
 };
 
-// A word-wrapped text of at most `maxLines` lines; what does not fit is cut with "…".
-class ClampedText : public QWidget {
-  Q_OBJECT
- public:
-  ClampedText(QString text, int maxLines, QWidget* parent = nullptr);
-  const QString& text() const { return text_; }
-  void setColor(const QColor& color);
-  // The lines as drawn at the given width (the last one cut when the text is longer).
-  QStringList shownLines(int width) const;
-
-  bool hasHeightForWidth() const override { return true; }
-  int heightForWidth(int width) const override;
-  QSize sizeHint() const override;
-  QSize minimumSizeHint() const override;
-
- protected:
-  void paintEvent(QPaintEvent*) override;
-
- private:
-  QString text_;
-  int maxLines_;
-  QColor color_;
-};
+// The clamped text of the dashboard's cards is the shared clamped label.
+using ClampedText = ClampedLabel;
 
 }  // namespace corvane

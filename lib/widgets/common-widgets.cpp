@@ -94,11 +94,35 @@ ClampedLabel::ClampedLabel(QString text, int maxLines, const TextStyle& style, Q
   setAccessibleName(text_);
 }
 
+void ClampedLabel::setColor(const QColor& color) {
+  color_ = color;
+  update();
+}
+
+void ClampedLabel::setWidthHintCap(int cap) {
+  widthHintCap_ = std::max(0, cap);
+  updateGeometry();
+}
+
+namespace {
+
+// The text with its line breaks ("\r\n", "\n", "\r") as line separators: a text
+// layout breaks a line at a separator and at nothing else.
+QString withLineSeparators(QString text) {
+  text.replace(QStringLiteral("\r\n"), QString(QChar(QChar::LineSeparator)));
+  text.replace(QLatin1Char('\n'), QChar(QChar::LineSeparator));
+  text.replace(QLatin1Char('\r'), QChar(QChar::LineSeparator));
+  return text;
+}
+
+}  // namespace
+
 QStringList ClampedLabel::shownLines(int width) const {
   QStringList lines;
   if (width <= 0 || text_.isEmpty()) return lines;
+  const QString text = withLineSeparators(text_);
   const QFontMetrics metrics(font());
-  QTextLayout layout(text_, font());
+  QTextLayout layout(text, font());
   QTextOption option;
   option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   layout.setTextOption(option);
@@ -108,10 +132,18 @@ QStringList ClampedLabel::shownLines(int width) const {
     if (!line.isValid()) break;
     line.setLineWidth(width);
     if (lines.size() == maxLines_ - 1) {
-      lines << metrics.elidedText(text_.mid(line.textStart()).simplified(), Qt::ElideRight, width);
+      // The last line that may be shown: the rest of its paragraph, cut to fit, with
+      // "…" when text follows it.
+      const QString rest = text.mid(line.textStart());
+      const qsizetype paragraphEnd = rest.indexOf(QChar(QChar::LineSeparator));
+      if (paragraphEnd >= 0 && !rest.mid(paragraphEnd + 1).trimmed().isEmpty()) {
+        lines << metrics.elidedText(rest.left(paragraphEnd).simplified() + QChar(0x2026), Qt::ElideRight, width);
+      } else {
+        lines << metrics.elidedText(rest.simplified(), Qt::ElideRight, width);
+      }
       break;
     }
-    lines << text_.mid(line.textStart(), line.textLength()).trimmed();
+    lines << text.mid(line.textStart(), line.textLength()).trimmed();
   }
   layout.endLayout();
   return lines;
@@ -123,7 +155,11 @@ int ClampedLabel::heightForWidth(int width) const {
 }
 
 QSize ClampedLabel::sizeHint() const {
-  const int width = std::min(QFontMetrics(font()).horizontalAdvance(text_) + 2, 300);
+  const QFontMetrics metrics(font());
+  int widest = 0;
+  for (const QString& paragraph : withLineSeparators(text_).split(QChar(QChar::LineSeparator)))
+    widest = std::max(widest, metrics.horizontalAdvance(paragraph));
+  const int width = std::min(widest + 2, widthHintCap_);
   return QSize(width, heightForWidth(std::max(width, 1)));
 }
 
@@ -344,12 +380,23 @@ HeaderWidget::HeaderWidget(QString label, QWidget* leadingWidget, QMarginsF lead
       leadingWidget->setFixedSize(16, 16);
       inner->addWidget(leadingWidget);
       h->addWidget(box, 0, Qt::AlignVCenter);
+      leadingWidth_ = box->width();
     }
     TextStyle style = SectionHeading::sectionHeadingStyle(colors->textColor, 14);
     style.ellipsis = true;
     h->addWidget(plainText(labelText, style, "HeaderWidget.label"), 1, Qt::AlignVCenter);
     return row;
   }));
+}
+
+QSize HeaderWidget::sizeHint() const {
+  QSize hint = QWidget::sizeHint();
+  // The label cuts itself to its room, so its own size hint says nothing of its text.
+  if (auto* label = findChild<QLabel*>("HeaderWidget.label")) {
+    const int text = label->fontMetrics().horizontalAdvance(labelText) + 2 * label->margin() + 2;
+    hint.setWidth(std::max(hint.width(), leadingWidth_ + text));
+  }
+  return hint;
 }
 
 void HeaderWidget::paintEvent(QPaintEvent*) {

@@ -65,14 +65,18 @@ QLabel* plainText(const QString& text, const TextStyle& style = {}, const QStrin
                   QWidget* parent = nullptr);
 
 // A word-wrapped plain text of at most `maxLines` lines, aligned left or centred;
-// what does not fit is cut with "…". Its accessible name is the whole text.
+// what does not fit is cut with "…". A line break in the text ("\n") starts a new
+// line and counts as one. Its accessible name is the whole text.
 class ClampedLabel : public QWidget {
   Q_OBJECT
  public:
   ClampedLabel(QString text, int maxLines, const TextStyle& style = {}, Qt::Alignment alignment = Qt::AlignLeft,
                QWidget* parent = nullptr);
   const QString& text() const { return text_; }
-  // The lines as drawn at the given width.
+  void setColor(const QColor& color);
+  // The widest natural width the label asks for (300 unless set).
+  void setWidthHintCap(int cap);
+  // The lines as drawn at the given width (the last one cut when the text is longer).
   QStringList shownLines(int width) const;
 
   bool hasHeightForWidth() const override { return true; }
@@ -88,6 +92,7 @@ class ClampedLabel : public QWidget {
   int maxLines_;
   QColor color_;
   Qt::Alignment alignment_;
+  int widthHintCap_ = 300;
 };
 
 // ---- BorderContainer ----
@@ -230,7 +235,8 @@ class SectionHeader : public SliverSubHeader {
 };
 
 // A header row 30 high on the section heading decoration: a 16 by 16 leading
-// component (with its margin) and the label in bold, one line, cut with "…".
+// component (with its margin) and the label in bold, one line, cut with "…". It
+// takes the full width of a layout that lets it.
 class HeaderWidget : public QWidget {
   Q_OBJECT
  public:
@@ -239,9 +245,15 @@ class HeaderWidget : public QWidget {
 
   const QString labelText;
   QString debugLabel() const { return "HeaderWidget." + labelText; }
+  // As wide as the leading component and the whole label: a heading that places the
+  // row at its natural width shows the label (cut with "…" only where room runs out).
+  QSize sizeHint() const override;
 
  protected:
   void paintEvent(QPaintEvent*) override;
+
+ private:
+  int leadingWidth_ = 0;
 };
 
 // An empty box, 0 by 0.

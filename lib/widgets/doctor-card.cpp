@@ -21,19 +21,6 @@ namespace {
 
 const TextTheme& theme() { return TextTheme::standard(); }
 
-// A row of chips that wraps nothing: the three or five chips fit a card's width.
-QWidget* chipRow(const QStringList& labels, const QString& objectName, const QString& spoken) {
-  auto* row = new QWidget;
-  row->setObjectName(objectName);
-  row->setAccessibleName(spoken);
-  auto* layout = new QHBoxLayout(row);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-  for (const QString& label : labels) layout->addWidget(new IndicatorChip(label));
-  layout->addStretch(1);
-  return row;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- DoctorCard
@@ -43,45 +30,14 @@ DoctorCard::DoctorCard(Doctor doctor, QString returnLabel_, OpenDetail openDetai
     : DashboardCard(parent), returnLabel(std::move(returnLabel_)), doctor_(std::move(doctor)),
       openDetail_(std::move(openDetail)) {
   const auto colors = AppConfig::colors();
-  setObjectName("DoctorCard");
-  setCardStyle(colors->cardBackgroundColor, QColor(), 8);
-  setTappable(true);
-  setAccessibleName(semanticsLabelString());
-  setAccessibleDescription("Tap to view details for " + doctor_.wholeName + ".");
+  const ListCardParts parts =
+      buildListCard(this, QStringLiteral("DoctorCard"), doctor_, semanticsLabelString(),
+                    "Tap to view details for " + doctor_.wholeName + ".", colors->cardTextStyle(), colors->textColor);
   connect(this, &DashboardCard::clicked, this, &DoctorCard::open);
-
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 8, 8, 8);
-  column->setSpacing(6);
-
-  auto* row = new QHBoxLayout;
-  row->setSpacing(0);
-  column->addLayout(row);
-
-  // Left: avatar, stars, distance; spoken as the card's summary.
-  auto* left = new QWidget;
-  left->setObjectName("DoctorCard.avatar");
-  left->setAccessibleName(semanticsLabelString());
-  left->setFixedWidth(100);
-  auto* leftColumn = new QVBoxLayout(left);
-  leftColumn->setContentsMargins(0, 0, 0, 0);
-  leftColumn->setSpacing(4);
-  leftColumn->addWidget(new SquareAvatar(doctor_.profileImage(), 68, nullptr, doctor_.defaultProfileSvg().path), 0,
-                        Qt::AlignHCenter);
-  if (doctor_.rating && doctor_.rating->average) {
-    leftColumn->addWidget(new StarRatingBar(*doctor_.rating->average, 15, colors->ratingStarColor), 0,
-                          Qt::AlignHCenter);
-  }
-  QLabel* distance = plainText(cardDistanceText(doctor_.distanceMiles), colors->cardTextStyle(), "DoctorCard.distance");
-  distance->setAlignment(Qt::AlignHCenter);
-  leftColumn->addWidget(distance);
-  leftColumn->addStretch(1);
-  row->addWidget(left, 0, Qt::AlignTop);
+  QVBoxLayout* column = parts.column;
+  QVBoxLayout* middle = parts.middle;
 
   // Middle: care team, name, marker, specialties, address.
-  auto* middle = new QVBoxLayout;
-  middle->setContentsMargins(0, 3, 0, 0);
-  middle->setSpacing(3);
   const double title = 0.9 * theme().titleMedium;
   if (doctor_.onMyCareteam) {
     auto* careTeam = new QWidget;
@@ -125,20 +81,9 @@ DoctorCard::DoctorCard(Doctor doctor, QString returnLabel_, OpenDetail openDetai
     middle->addWidget(address);
   }
   middle->addStretch(1);
-  row->addLayout(middle, 1);
-
-  auto* arrowBox = new QWidget;
-  arrowBox->setFixedWidth(40);
-  auto* arrowLayout = new QVBoxLayout(arrowBox);
-  arrowLayout->setContentsMargins(0, 20, 0, 0);
-  arrowLayout->addWidget(cardForwardArrow(20, colors->textColor), 0, Qt::AlignHCenter | Qt::AlignTop);
-  arrowLayout->addStretch(1);
-  row->addWidget(arrowBox);
 
   if (doctor_.hasChips()) {
-    auto* chips = chipRow(chipLabels(), QStringLiteral("DoctorCard.indicators"), semanticsLabelOffers());
-    chips->setContentsMargins(10, 0, 0, 0);
-    column->addWidget(chips);
+    column->addWidget(cardChipRow(chipLabels(), QStringLiteral("DoctorCard.indicators"), semanticsLabelOffers()));
   }
   if (doctor_.hasSoonestAvailable()) {
     const QString soonest = doctor_.soonestPST();
@@ -179,41 +124,23 @@ void DoctorCard::open() {
 
 // ---------------------------------------------------------------- DoctorAtLocationCard
 
-DoctorAtLocationCard::DoctorAtLocationCard(LocationProvider provider, QString returnLabel_, OpenDetail openDetail,
-                                           QWidget* parent)
-    : QWidget(parent), returnLabel(std::move(returnLabel_)), provider_(std::move(provider)),
-      openDetail_(std::move(openDetail)) {
-  setObjectName("DoctorAtLocationCard");
-  try {
-    build();
-    built_ = true;
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::TabFocus);
-  } catch (const std::exception& e) {
-    clog.exceptionError("Error in DoctorAtLocationCard.build: " + errorText(e), e, StackTrace::current());
-    delete layout();
-    qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
-    setFixedSize(0, 0);
-  }
+DoctorAtLocationCard::DoctorAtLocationCard(LocationProvider provider, QString returnLabel, OpenDetail openDetail,
+                                           CompactCardLook look, QWidget* parent)
+    : CompactRecordCard(QStringLiteral("DoctorAtLocationCard"), std::move(returnLabel), std::move(openDetail), look,
+                        parent),
+      provider_(std::move(provider)) {
+  build(QStringLiteral("Error in DoctorAtLocationCard.build: "), [this](QHBoxLayout* row) { fill(row); });
 }
 
-void DoctorAtLocationCard::build() {
-  const auto colors = AppConfig::colors();
+void DoctorAtLocationCard::fill(QHBoxLayout* row) {
   if (!provider_.name.wholeName) throw std::invalid_argument("the provider has no whole name");
-  const QString wholeName = *provider_.name.wholeName;
-  auto* heading = new SectionHeading(QStringLiteral("DoctorAtLocationCard.name"), wholeName,
+  // The heading first: a name it refuses fails here, before anything is laid out.
+  auto* heading = new SectionHeading(QStringLiteral("DoctorAtLocationCard.name"), *provider_.name.wholeName,
                                      SectionHeadingOptions{.fontSize = 13, .overflow = TextOverflow::ellipsis});
 
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(0);
-  auto* left = new QWidget;
-  left->setFixedWidth(70);
-  auto* leftLayout = new QVBoxLayout(left);
-  leftLayout->setContentsMargins(0, 0, 0, 0);
-  leftLayout->addWidget(new SquareAvatar(provider_.profileImage(), 50, nullptr, provider_.defaultProfileSvg().path), 0,
-                        Qt::AlignHCenter | Qt::AlignTop);
-  row->addWidget(left, 0, Qt::AlignTop);
+  const CardColumn left = cardAvatarColumn(QStringLiteral("DoctorAtLocationCard.avatar"), 70, 0, provider_, 50);
+  left.layout->addStretch(1);
+  row->addWidget(left.widget);
 
   auto* middle = new QWidget;
   middle->setObjectName("DoctorAtLocationCard.nameSpecialties");
@@ -224,40 +151,15 @@ void DoctorAtLocationCard::build() {
   TextStyle specialtiesStyle = SpecialtyServiceStyle(theme());
   specialtiesStyle.ellipsis = true;
   QLabel* specialties = plainText(provider_.specialtiesString(), specialtiesStyle, "DoctorAtLocationCard.specialties");
+  specialties->setAccessibleName("Specialties: " + provider_.specialtiesString());
   middleLayout->addWidget(specialties);
   middleLayout->addStretch(1);
   row->addWidget(middle, 1);
-
-  auto* arrowBox = new QWidget;
-  arrowBox->setFixedWidth(40);
-  auto* arrowLayout = new QVBoxLayout(arrowBox);
-  arrowLayout->setContentsMargins(0, 20, 0, 0);
-  arrowLayout->addWidget(cardForwardArrow(16, colors->cardTextColor), 0, Qt::AlignHCenter | Qt::AlignTop);
-  arrowLayout->addStretch(1);
-  row->addWidget(arrowBox);
 }
 
-void DoctorAtLocationCard::open() {
-  if (!built_) return;
-  clog.info("Selected doctor: " + provider_.providerId.value_or(QString()) + ": " +
-            provider_.name.wholeName.value_or(QString()));
-  if (openDetail_) openDetail_(this, provider_, returnLabel);
-}
-
-void DoctorAtLocationCard::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-    open();
-    return;
-  }
-  QWidget::mouseReleaseEvent(event);
-}
-
-void DoctorAtLocationCard::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
-    open();
-    return;
-  }
-  QWidget::keyPressEvent(event);
+QString DoctorAtLocationCard::selectedLogLine() const {
+  return "Selected doctor: " + provider_.providerId.value_or(QString()) + ": " +
+         provider_.name.wholeName.value_or(QString());
 }
 
 }  // namespace corvane

@@ -9,6 +9,7 @@
 #include "utilities/image-source.h"
 #include "widgets/appointment-card.h"
 #include "widgets/cards.h"
+#include "widgets/result-card-parts.h"
 
 #include <QString>
 #include <QWidget>
@@ -47,31 +48,25 @@ class DoctorCard : public DashboardCard {
   OpenDetail openDetail_;
 };
 
-// One provider at a location (a compact row). A provider without a whole name shows
-// an empty box (logged) and is not tappable.
-class DoctorAtLocationCard : public QWidget {
+// One provider at a location (a compact row): avatar, name and specialties. A provider
+// without a whole name shows an empty box (logged) and is not tappable.
+class DoctorAtLocationCard : public CompactRecordCard {
   Q_OBJECT
  public:
   DoctorAtLocationCard(LocationProvider provider, QString returnLabel, OpenDetail openDetail,
-                       QWidget* parent = nullptr);
+                       CompactCardLook look = {}, QWidget* parent = nullptr);
 
   const LocationProvider& locationDoctor() const { return provider_; }
-  const QString returnLabel;
   // Space above the name: 4 with specialties, 15 without.
   int namePadding() const { return provider_.hasSpecialties() ? 4 : 15; }
-  bool built() const { return built_; }
-
-  void open();
 
  protected:
-  void mouseReleaseEvent(QMouseEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
+  const SearchBase& record() const override { return provider_; }
+  QString selectedLogLine() const override;
 
  private:
-  void build();
+  void fill(QHBoxLayout* row);
   LocationProvider provider_;
-  OpenDetail openDetail_;
-  bool built_ = false;
 };
 
 }  // namespace corvane

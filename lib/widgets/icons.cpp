@@ -3,8 +3,12 @@
 #include <QCache>
 #include <QCoreApplication>
 #include <QFontDatabase>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QPainter>
 #include <QPixmap>
+
+#include <algorithm>
 
 namespace corvane::Icons {
 
@@ -39,14 +43,6 @@ QFont font(int pixelSize) {
   return f;
 }
 
-QLabel* label(const QString& name, int size, const QColor& color, QWidget* parent) {
-  auto* l = new QLabel(parent);
-  l->setPixmap(icon(name, size, color).pixmap(size, size));
-  l->setFixedSize(size, size);
-  l->setAccessibleName(name);
-  return l;
-}
-
 namespace {
 
 // The icons made so far, one per glyph, size and colour. Qt keeps every pixmap it
@@ -56,17 +52,22 @@ namespace {
 // each build finds the pixmaps of the one before.
 constexpr int kMaxIcons = 512;
 
-QCache<QString, QIcon>& madeIcons() {
-  static QCache<QString, QIcon>* icons = [] {
-    auto* cache = new QCache<QString, QIcon>(kMaxIcons);
-    // Emptied with the application: the pixmaps go while the toolkit is still there.
-    qAddPostRoutine([] { madeIcons().clear(); });
-    return cache;
+// A cache of pictures for the life of the process, emptied with the application: the
+// pictures go while the toolkit is still there.
+template <typename T>
+QCache<QString, T>& pictureCache(qsizetype maxCost) {
+  static QCache<QString, T>* cache = [maxCost] {
+    auto* made = new QCache<QString, T>(maxCost);
+    qAddPostRoutine([] { pictureCache<T>(0).clear(); });
+    return made;
   }();
-  return *icons;
+  return *cache;
 }
 
-QIcon render(const QString& name, int size, const QColor& color) {
+QCache<QString, QIcon>& madeIcons() { return pictureCache<QIcon>(kMaxIcons); }
+
+// The glyph drawn at twice its size.
+QPixmap drawGlyph(const QString& name, int size, const QColor& color) {
   const qreal dpr = 2.0;
   QPixmap pixmap(QSize(size, size) * dpr);
   pixmap.setDevicePixelRatio(dpr);
@@ -76,10 +77,53 @@ QIcon render(const QString& name, int size, const QColor& color) {
   painter.setPen(color);
   painter.setFont(font(size));
   painter.drawText(QRect(0, 0, size, size), Qt::AlignCenter, name);
-  return QIcon(pixmap);
+  painter.end();
+  return pixmap;
+}
+
+QIcon render(const QString& name, int size, const QColor& color) { return QIcon(drawGlyph(name, size, color)); }
+
+// The pictures of labels, one per glyph, size, colour and device pixel ratio, kept up
+// to a byte budget. A label of a card takes its picture from here: a long result list
+// that builds a card per row finds the picture the row before made, and nothing is
+// added to the toolkit's own picture cache.
+constexpr qsizetype kPixmapBudget = 2 * 1024 * 1024;
+
+QCache<QString, QPixmap>& madePixmaps() { return pictureCache<QPixmap>(kPixmapBudget); }
+
+qsizetype pixmapBytes(const QPixmap& pixmap) {
+  return qsizetype(pixmap.width()) * pixmap.height() * std::max(1, pixmap.depth() / 8);
 }
 
 }  // namespace
+
+QPixmap pixmap(const QString& name, int size, const QColor& color, qreal devicePixelRatio) {
+  const qreal dpr = devicePixelRatio > 0 ? devicePixelRatio : 1.0;
+  const QString key = name + QLatin1Char('|') + QString::number(size) + QLatin1Char('|') +
+                      color.name(QColor::HexArgb) + QLatin1Char('|') + QString::number(dpr);
+  if (const QPixmap* made = madePixmaps().object(key)) return *made;
+  // Drawn at twice the size and scaled to the ratio asked for, as an icon gives it.
+  QPixmap drawn = drawGlyph(name, size, color);
+  const QSize target = (QSizeF(size, size) * dpr).toSize();
+  QPixmap fresh = drawn.size() == target ? drawn : drawn.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  fresh.setDevicePixelRatio(dpr);
+  const qsizetype cost = pixmapBytes(fresh);
+  if (cost <= kPixmapBudget) madePixmaps().insert(key, new QPixmap(fresh), cost);
+  return fresh;
+}
+
+qsizetype pixmapCacheLimit() { return madePixmaps().maxCost(); }
+qsizetype pixmapCacheUsed() { return madePixmaps().totalCost(); }
+int pixmapCacheCount() { return static_cast<int>(madePixmaps().count()); }
+
+QLabel* label(const QString& name, int size, const QColor& color, QWidget* parent) {
+  auto* l = new QLabel(parent);
+  const qreal dpr = parent ? parent->devicePixelRatioF() : qApp->devicePixelRatio();
+  l->setPixmap(pixmap(name, size, color, dpr));
+  l->setFixedSize(size, size);
+  l->setAccessibleName(name);
+  return l;
+}
 
 QIcon icon(const QString& name, int size, const QColor& color) {
   const QString key = name + QLatin1Char('|') + QString::number(size) + QLatin1Char('|') + color.name(QColor::HexArgb);

@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QIcon>
 #include <QLabel>
+#include <QPixmap>
 #include <QString>
 
 namespace corvane {
@@ -14,8 +15,17 @@ namespace Icons {
 // The icon font at a pixel size; falls back to the default font when it is missing.
 QFont font(int pixelSize);
 bool available();
-// A label that shows one icon.
+// A label that shows one icon, in the shared picture of that icon (below) at the
+// device pixel ratio of `parent` (without one, the application's).
 QLabel* label(const QString& name, int size, const QColor& color, QWidget* parent = nullptr);
+// The picture of an icon at a size, colour and device pixel ratio. Pictures are made
+// once and shared: the same request gives the same picture while it is kept. At most
+// pixmapCacheLimit() bytes of pictures are kept; the least recently used go first.
+QPixmap pixmap(const QString& name, int size, const QColor& color, qreal devicePixelRatio);
+qsizetype pixmapCacheLimit();
+// The bytes of pictures kept now, and how many pictures.
+qsizetype pixmapCacheUsed();
+int pixmapCacheCount();
 // The icon as a QIcon (for buttons).
 QIcon icon(const QString& name, int size, const QColor& color);
 }  // namespace Icons

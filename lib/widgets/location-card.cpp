@@ -21,46 +21,13 @@ LocationCard::LocationCard(Location location, QString returnLabel_, OpenDetail o
     : DashboardCard(parent), returnLabel(std::move(returnLabel_)), location_(std::move(location)),
       openDetail_(std::move(openDetail)) {
   const auto colors = AppConfig::colors();
-  setObjectName("LocationCard");
-  setCardStyle(colors->cardBackgroundColor, QColor(), 8);
-  setTappable(true);
-  setAccessibleName(semanticsLabelString());
-  setAccessibleDescription("Tap to view details for " + locationName());
+  const ListCardParts parts = buildListCard(this, QStringLiteral("LocationCard"), location_, semanticsLabelString(),
+                                            "Tap to view details for " + locationName(),
+                                            TextStyle{.color = colors->cardTextColor}, colors->cardTextColor);
   connect(this, &DashboardCard::clicked, this, &LocationCard::open);
+  QVBoxLayout* middle = parts.middle;
 
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 8, 8, 8);
-  column->setSpacing(6);
-  auto* row = new QHBoxLayout;
-  row->setSpacing(0);
-  column->addLayout(row);
-
-  auto* left = new QWidget;
-  left->setObjectName("LocationCard.avatar");
-  left->setAccessibleName(semanticsLabelString());
-  left->setFixedWidth(100);
-  auto* leftColumn = new QVBoxLayout(left);
-  leftColumn->setContentsMargins(0, 0, 0, 0);
-  leftColumn->setSpacing(4);
-  leftColumn->addWidget(new SquareAvatar(location_.profileImage(), 68, nullptr, location_.defaultProfileSvg().path), 0,
-                        Qt::AlignHCenter);
-  if (location_.rating && location_.rating->average) {
-    leftColumn->addWidget(new StarRatingBar(*location_.rating->average, 15, colors->ratingStarColor), 0,
-                          Qt::AlignHCenter);
-  }
-  QLabel* distance = plainText(cardDistanceText(location_.distanceMiles), TextStyle{.color = colors->cardTextColor},
-                               "LocationCard.distance");
-  distance->setAlignment(Qt::AlignHCenter);
-  leftColumn->addWidget(distance);
-  leftColumn->addStretch(1);
-  row->addWidget(left, 0, Qt::AlignTop);
-
-  auto* middle = new QVBoxLayout;
-  middle->setContentsMargins(0, 3, 0, 0);
-  middle->setSpacing(3);
-  // The name's breaks as line separators: the clamped heading lays its text out as one paragraph.
-  QString wrapped = location_.locationNameWrapped();
-  wrapped.replace(QLatin1Char('\n'), QChar(QChar::LineSeparator));
+  const QString wrapped = location_.locationNameWrapped();
   auto* heading = new SectionHeading(QStringLiteral("LocationCard.locationName"),
                                      wrapped.isEmpty() ? locationName() : wrapped,
                                      SectionHeadingOptions{.maxLines = 2, .overflow = TextOverflow::ellipsis});
@@ -85,26 +52,9 @@ LocationCard::LocationCard(Location location, QString returnLabel_, OpenDetail o
     middle->addWidget(address);
   }
   middle->addStretch(1);
-  row->addLayout(middle, 1);
-
-  auto* arrowBox = new QWidget;
-  arrowBox->setFixedWidth(40);
-  auto* arrowLayout = new QVBoxLayout(arrowBox);
-  arrowLayout->setContentsMargins(0, 20, 0, 0);
-  arrowLayout->addWidget(cardForwardArrow(20, colors->cardTextColor), 0, Qt::AlignHCenter | Qt::AlignTop);
-  arrowLayout->addStretch(1);
-  row->addWidget(arrowBox);
 
   if (location_.hasChips()) {
-    auto* chips = new QWidget;
-    chips->setObjectName("LocationCard.indicators");
-    chips->setAccessibleName(semanticsLabelOffers());
-    auto* chipLayout = new QHBoxLayout(chips);
-    chipLayout->setContentsMargins(10, 0, 0, 0);
-    chipLayout->setSpacing(0);
-    for (const QString& label : chipLabels()) chipLayout->addWidget(new IndicatorChip(label));
-    chipLayout->addStretch(1);
-    column->addWidget(chips);
+    parts.column->addWidget(cardChipRow(chipLabels(), QStringLiteral("LocationCard.indicators"), semanticsLabelOffers()));
   }
 }
 
@@ -157,46 +107,28 @@ void LocationCard::open() {
 
 // ---------------------------------------------------------------- LocationForDoctorCard
 
-LocationForDoctorCard::LocationForDoctorCard(DoctorLocation doctorLocation, QString returnLabel_,
-                                             OpenDetail openDetail, QWidget* parent)
-    : QWidget(parent), returnLabel(std::move(returnLabel_)), location_(std::move(doctorLocation)),
-      openDetail_(std::move(openDetail)) {
-  setObjectName("LocationForDoctorCard");
-  try {
-    build();
-    built_ = true;
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::TabFocus);
-    setAccessibleName(locationName() + ", " + spokenDistance(location_.distanceMiles) + " miles away.");
-  } catch (const std::exception& e) {
-    clog.exceptionError("Error in LocationForDoctor.build(context): " + errorText(e), e, StackTrace::current());
-    delete layout();
-    qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
-    setFixedSize(0, 0);
-  }
+LocationForDoctorCard::LocationForDoctorCard(DoctorLocation doctorLocation, QString returnLabel,
+                                             OpenDetail openDetail, CompactCardLook look, QWidget* parent)
+    : CompactRecordCard(QStringLiteral("LocationForDoctorCard"), std::move(returnLabel), std::move(openDetail), look,
+                        parent),
+      location_(std::move(doctorLocation)) {
+  build(QStringLiteral("Error in LocationForDoctor.build(context): "), [this](QHBoxLayout* row) { fill(row); });
+  if (built()) setAccessibleName(locationName() + ", " + spokenDistance(location_.distanceMiles) + " miles away.");
 }
 
-void LocationForDoctorCard::build() {
+void LocationForDoctorCard::fill(QHBoxLayout* row) {
   const auto colors = AppConfig::colors();
   // The heading needs a name: a location without one fails here, before anything is laid out.
   auto* heading = new SectionHeading(QStringLiteral("LocationForDoctorCard.locationName"), locationName(),
                                      SectionHeadingOptions{.fontSize = 13, .overflow = TextOverflow::ellipsis});
 
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(0);
-  auto* left = new QWidget;
-  left->setFixedWidth(80);
-  auto* leftLayout = new QVBoxLayout(left);
-  leftLayout->setContentsMargins(0, 0, 0, 0);
-  leftLayout->setSpacing(2);
-  leftLayout->addWidget(new SquareAvatar(location_.profileImage(), 60, nullptr, location_.defaultProfileSvg().path), 0,
-                        Qt::AlignHCenter);
-  QLabel* distance = plainText(cardDistanceText(location_.distanceMiles), TextStyle{.color = colors->textColor},
-                               "LocationForDoctorCard.distance");
-  distance->setAlignment(Qt::AlignHCenter);
-  leftLayout->addWidget(distance);
-  row->addWidget(left, 0, Qt::AlignTop);
+  const CardColumn left = cardAvatarColumn(QStringLiteral("LocationForDoctorCard.avatar"), 80, 2, location_, 60);
+  TextStyle distanceStyle{.color = colors->textColor};
+  if (look.distanceFontSize > 0) distanceStyle.fontSize = look.distanceFontSize;
+  left.layout->addWidget(
+      cardDistanceLabel(location_.distanceMiles, distanceStyle, QStringLiteral("LocationForDoctorCard.distance")));
+  left.layout->addStretch(1);
+  row->addWidget(left.widget);
 
   auto* middle = new QWidget;
   middle->setObjectName("LocationForDoctorCard.nameAddress");
@@ -205,42 +137,15 @@ void LocationForDoctorCard::build() {
   middleLayout->setSpacing(0);
   middleLayout->addWidget(heading);
   if (location_.address.hasData()) {
-    ClickableAddressOptions options;
-    options.padding = 0;
-    middleLayout->addWidget(new ClickableAddress(location_.address, options, "Address for " + locationName()));
+    middleLayout->addWidget(
+        new ClickableAddress(location_.address, ClickableAddressOptions{.padding = 0}, "Address for " + locationName()));
   }
   middleLayout->addStretch(1);
   row->addWidget(middle, 1);
-
-  auto* arrowBox = new QWidget;
-  arrowBox->setFixedWidth(40);
-  auto* arrowLayout = new QVBoxLayout(arrowBox);
-  arrowLayout->setContentsMargins(0, 20, 0, 0);
-  arrowLayout->addWidget(cardForwardArrow(16, colors->cardTextColor), 0, Qt::AlignHCenter | Qt::AlignTop);
-  arrowLayout->addStretch(1);
-  row->addWidget(arrowBox);
 }
 
-void LocationForDoctorCard::open() {
-  if (!built_) return;
-  clog.info("Selected location: " + location_.locationId.value_or(QString()) + ": " + locationName());
-  if (openDetail_) openDetail_(this, location_, returnLabel);
-}
-
-void LocationForDoctorCard::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-    open();
-    return;
-  }
-  QWidget::mouseReleaseEvent(event);
-}
-
-void LocationForDoctorCard::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
-    open();
-    return;
-  }
-  QWidget::keyPressEvent(event);
+QString LocationForDoctorCard::selectedLogLine() const {
+  return "Selected location: " + location_.locationId.value_or(QString()) + ": " + locationName();
 }
 
 }  // namespace corvane

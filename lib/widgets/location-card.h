@@ -8,6 +8,7 @@
 #include "models/searchLocations-model.h"
 #include "widgets/appointment-card.h"
 #include "widgets/cards.h"
+#include "widgets/result-card-parts.h"
 
 #include <QString>
 #include <QWidget>
@@ -38,33 +39,27 @@ class LocationCard : public DashboardCard {
   OpenDetail openDetail_;
 };
 
-// One practising location of a doctor (a compact row), spoken as one label:
-// "<name>, <d.d> miles away.". A location without a name shows an empty box (logged)
-// and is not tappable.
-class LocationForDoctorCard : public QWidget {
+// One practising location of a doctor (a compact row): avatar and distance, the
+// location's name and its address; spoken as one label: "<name>, <d.d> miles away.".
+// A location without a name shows an empty box (logged) and is not tappable.
+class LocationForDoctorCard : public CompactRecordCard {
   Q_OBJECT
  public:
   LocationForDoctorCard(DoctorLocation doctorLocation, QString returnLabel, OpenDetail openDetail,
-                        QWidget* parent = nullptr);
+                        CompactCardLook look = {}, QWidget* parent = nullptr);
 
   const DoctorLocation& doctorLocation() const { return location_; }
-  const QString returnLabel;
   QString locationName() const { return location_.address.locationName.value_or(QString()); }
   // Space above the name: 2 with a name and an address, 15 otherwise.
   int namePadding() const { return location_.hasLocationNameAndAddress() ? 2 : 15; }
-  bool built() const { return built_; }
-
-  void open();
 
  protected:
-  void mouseReleaseEvent(QMouseEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
+  const SearchBase& record() const override { return location_; }
+  QString selectedLogLine() const override;
 
  private:
-  void build();
+  void fill(QHBoxLayout* row);
   DoctorLocation location_;
-  OpenDetail openDetail_;
-  bool built_ = false;
 };
 
 }  // namespace corvane

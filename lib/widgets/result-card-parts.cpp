@@ -1,11 +1,18 @@
 #include "result-card-parts.h"
 
+#include "utilities/app-config.h"
 #include "utilities/app-log.h"
+#include "widgets/cards.h"
+#include "widgets/common-widgets.h"
 #include "widgets/icons.h"
+#include "widgets/small-widgets.h"
 
+#include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -19,12 +26,20 @@ QString cardDistanceText(double distanceMiles) {
 
 QString spokenDistance(double distanceMiles) { return QString::number(distanceMiles, 'f', 1); }
 
+// ---------------------------------------------------------------- StarRatingBar
+
 StarRatingBar::StarRatingBar(double rating, int starSize, const QColor& color, QWidget* parent)
-    : QWidget(parent), rating_(std::round(rating * 2) / 2), starSize_(starSize), color_(color) {
+    : QWidget(parent), starSize_(std::max(0, starSize)), color_(color) {
   setObjectName("StarRatingBar");
   setCursor(Qt::PointingHandCursor);
   setFixedSize(sizeHint());
-  setAccessibleName(QString::number(rating_) + " stars");
+  setRating(rating);
+}
+
+void StarRatingBar::setRating(double rating) {
+  rating_ = std::round(rating * 2) / 2;
+  setAccessibleName(QStringLiteral("Rating %1 of 5").arg(rating_));
+  update();
 }
 
 QSize StarRatingBar::sizeHint() const { return QSize(starSize_ * 5, starSize_); }
@@ -53,17 +68,17 @@ void StarRatingBar::paintEvent(QPaintEvent*) {
 }
 
 void StarRatingBar::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(event);
+  if (event->button() != Qt::LeftButton || starSize_ <= 0) return QWidget::mouseReleaseEvent(event);
   const double x = event->position().x();
   const int star = std::clamp(static_cast<int>(x / starSize_), 0, 4);
   const bool leftHalf = x - star * starSize_ < starSize_ / 2.0;
-  rating_ = star + (leftHalf ? 0.5 : 1.0);
-  setAccessibleName(QString::number(rating_) + " stars");
-  update();
+  setRating(star + (leftHalf ? 0.5 : 1.0));
   clog.info("Rating updated to " + QString::number(rating_));
   emit ratingUpdated(rating_);
   event->accept();
 }
+
+// ---------------------------------------------------------------- icons
 
 GlyphIcon::GlyphIcon(QString name_, int size, const QColor& color_, QWidget* parent)
     : QWidget(parent), name(std::move(name_)), color(color_), size_(size) {
@@ -85,6 +100,153 @@ GlyphIcon* cardForwardArrow(int size, const QColor& color, QWidget* parent) {
   arrow->setObjectName("ForwardArrow");
   arrow->setAccessibleName(QString());
   return arrow;
+}
+
+QWidget* cardArrowColumn(int size, const QColor& color) {
+  auto* box = new QWidget;
+  box->setFixedWidth(40);
+  auto* layout = new QVBoxLayout(box);
+  layout->setContentsMargins(0, 20, 0, 0);
+  layout->addWidget(cardForwardArrow(size, color), 0, Qt::AlignHCenter | Qt::AlignTop);
+  layout->addStretch(1);
+  return box;
+}
+
+// ---------------------------------------------------------------- list cards
+
+CardColumn cardAvatarColumn(const QString& objectName, int width, int spacing, const SearchBase& record,
+                            double avatarSize) {
+  CardColumn column;
+  column.widget = new QWidget;
+  column.widget->setObjectName(objectName);
+  column.widget->setFixedWidth(width);
+  column.layout = new QVBoxLayout(column.widget);
+  column.layout->setContentsMargins(0, 0, 0, 0);
+  column.layout->setSpacing(spacing);
+  column.layout->addWidget(
+      new SquareAvatar(record.profileImage(), avatarSize, nullptr, record.defaultProfileSvg().path), 0,
+      Qt::AlignHCenter);
+  return column;
+}
+
+QLabel* cardDistanceLabel(double distanceMiles, const TextStyle& style, const QString& objectName) {
+  QLabel* distance = plainText(cardDistanceText(distanceMiles), style, objectName);
+  distance->setAlignment(Qt::AlignHCenter);
+  return distance;
+}
+
+QWidget* cardChipRow(const QStringList& labels, const QString& objectName, const QString& spoken) {
+  auto* row = new QWidget;
+  row->setObjectName(objectName);
+  row->setAccessibleName(spoken);
+  auto* layout = new QHBoxLayout(row);
+  layout->setContentsMargins(10, 0, 0, 0);
+  layout->setSpacing(0);
+  for (const QString& label : labels) layout->addWidget(new IndicatorChip(label));
+  layout->addStretch(1);
+  return row;
+}
+
+ListCardParts buildListCard(DashboardCard* card, const QString& cardName, const SearchBase& record,
+                            const QString& spoken, const QString& hint, const TextStyle& distanceStyle,
+                            const QColor& arrowColor) {
+  const auto colors = AppConfig::colors();
+  card->setObjectName(cardName);
+  card->setCardStyle(colors->cardBackgroundColor, QColor(), 8);
+  card->setTappable(true);
+  card->setAccessibleName(spoken);
+  card->setAccessibleDescription(hint);
+
+  ListCardParts parts;
+  parts.column = new QVBoxLayout(card);
+  parts.column->setContentsMargins(0, 8, 8, 8);
+  parts.column->setSpacing(6);
+  auto* row = new QHBoxLayout;
+  row->setSpacing(0);
+  parts.column->addLayout(row);
+
+  // Left: avatar, stars, distance; spoken as the card's summary.
+  const CardColumn left = cardAvatarColumn(cardName + ".avatar", 100, 4, record, 68);
+  left.widget->setAccessibleName(spoken);
+  if (record.rating && record.rating->average) {
+    left.layout->addWidget(new StarRatingBar(*record.rating->average, 15, colors->ratingStarColor), 0,
+                           Qt::AlignHCenter);
+  }
+  left.layout->addWidget(cardDistanceLabel(record.distanceMiles, distanceStyle, cardName + ".distance"));
+  left.layout->addStretch(1);
+  row->addWidget(left.widget, 0, Qt::AlignTop);
+
+  parts.middle = new QVBoxLayout;
+  parts.middle->setContentsMargins(0, 3, 0, 0);
+  parts.middle->setSpacing(3);
+  row->addLayout(parts.middle, 1);
+  row->addWidget(cardArrowColumn(20, arrowColor));
+  return parts;
+}
+
+// ---------------------------------------------------------------- CompactRecordCard
+
+CompactRecordCard::CompactRecordCard(const QString& cardName, QString label, OpenDetail openDetail,
+                                     CompactCardLook look_, QWidget* parent)
+    : QWidget(parent), returnLabel(std::move(label)), look(look_), openDetail_(std::move(openDetail)) {
+  setObjectName(cardName);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(0);
+}
+
+void CompactRecordCard::build(const QString& failureText, const std::function<void(QHBoxLayout*)>& fill) {
+  QWidget* frame = nullptr;
+  try {
+    if (look.onCard) {
+      auto* card = new DashboardCard;
+      card->setObjectName(objectName() + ".card");
+      card->setCardStyle(AppConfig::colors()->cardBackgroundColor, QColor(), 8);
+      card->setTappable(true);
+      connect(card, &DashboardCard::clicked, this, &CompactRecordCard::open);
+      frame = card;
+    } else {
+      frame = new QWidget;
+    }
+    auto* row = new QHBoxLayout(frame);
+    row->setContentsMargins(look.onCard ? QMargins(6, 6, 0, 6) : QMargins());
+    row->setSpacing(0);
+    fill(row);
+    row->addWidget(cardArrowColumn(16, AppConfig::colors()->cardTextColor));
+    layout()->addWidget(frame);
+    built_ = true;
+    if (!look.onCard) {
+      setCursor(Qt::PointingHandCursor);
+      setFocusPolicy(Qt::TabFocus);
+    }
+  } catch (const std::exception& e) {
+    delete frame;
+    clog.exceptionError(failureText + errorText(e), e, StackTrace::current());
+    setFixedSize(0, 0);
+  }
+}
+
+void CompactRecordCard::open() {
+  if (!built_) return;
+  clog.info(selectedLogLine());
+  if (openDetail_) openDetail_(this, record(), returnLabel);
+}
+
+void CompactRecordCard::mouseReleaseEvent(QMouseEvent* event) {
+  // On a card the card takes the taps; the space around it does not.
+  if (!look.onCard && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+    open();
+    return;
+  }
+  QWidget::mouseReleaseEvent(event);
+}
+
+void CompactRecordCard::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
+    open();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 }  // namespace corvane

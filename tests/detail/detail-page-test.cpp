@@ -4,6 +4,8 @@
 #include "detail-fixture.h"
 
 #include "screens/detail/detail-cards.h"
+#include "widgets/doctor-card.h"
+#include "widgets/location-card.h"
 #include "widgets/clickableContactInfo.h"
 #include "widgets/common-widgets.h"
 #include "widgets/small-widgets.h"
@@ -49,14 +51,14 @@ TEST_F(DetailFixture, DoctorShowsItsSectionsInOrder) {
   EXPECT_EQ(labelText(page, "nameHeading.idText"), "P2001");
   EXPECT_EQ(labelText(page, "ReturnLabel"), "Return to Matches");
   EXPECT_EQ(labelText(page, "body.headingInfo.distance"), "3.2 mi");
-  ASSERT_NE(find(page, "StarRating"), nullptr);
-  EXPECT_EQ(static_cast<DetailStarRatingBar*>(find(page, "StarRating"))->starIcons(),
+  ASSERT_NE(find(page, "StarRatingBar"), nullptr);
+  EXPECT_EQ(static_cast<StarRatingBar*>(find(page, "StarRatingBar"))->starIcons(),
             QStringList({"star", "star", "star", "star", "star"}));
   EXPECT_NE(find(page, "ClickToSchedule"), nullptr);
   EXPECT_NE(find(page, "body.headingInfo.data.bioLink"), nullptr);
   EXPECT_NE(page->findChild<ClickableContactInfo*>(), nullptr);
   EXPECT_EQ(chipLabels(page), QStringList());  // doctors have no chip row
-  EXPECT_EQ(page->findChildren<DetailLocationForDoctorCard*>().size(), 1);
+  EXPECT_EQ(page->findChildren<LocationForDoctorCard*>().size(), 1);
   EXPECT_TRUE(page->findChildren<QWidget*>("RenderError").isEmpty());
   EXPECT_EQ(page->findChild<SectionHeading*>("body.headingInfo.primaryLocationName")->text,
             "Tallowmere Medical Group - Bixby Knolls");
@@ -70,7 +72,7 @@ TEST_F(DetailFixture, LocationShowsChipsHoursServicesAndProviders) {
             QStringList({"body.location.hours", "body.location.services", "body.location.providers"}));
   EXPECT_EQ(headerLabels(page),
             QStringList({"Open Hours", "Services at this location", "4 Providers at this location"}));
-  EXPECT_EQ(page->findChildren<DetailDoctorAtLocationCard*>().size(), 4);
+  EXPECT_EQ(page->findChildren<DoctorAtLocationCard*>().size(), 4);
   EXPECT_EQ(page->findChild<SectionHeading*>("body.headingInfo.primaryLocationName")->text, "Address");
   EXPECT_EQ(find(page, "ClickToSchedule"), nullptr);
   EXPECT_EQ(find(page, "CallToSchedule"), nullptr);
@@ -203,7 +205,7 @@ TEST_F(DetailFixture, HeadingRowsWithMissingData) {
       EXPECT_EQ(page->findChild<SectionHeading*>("body.headingInfo.primaryLocationName")->text, c.addressHeading);
     EXPECT_EQ(find(page, "body.headingInfo.data.contactInfo") != nullptr, c.contacts);
     EXPECT_EQ(find(page, "body.headingInfo.data.bioLink") != nullptr, c.bioLink);
-    EXPECT_EQ(find(page, "StarRating") != nullptr, c.stars);
+    EXPECT_EQ(find(page, "StarRatingBar") != nullptr, c.stars);
     EXPECT_EQ(labelText(page, "body.headingInfo.distance"), c.distance);
     EXPECT_TRUE(page->findChildren<QWidget*>("RenderError").isEmpty());
     navigator->pop();

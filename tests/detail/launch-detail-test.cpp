@@ -6,6 +6,8 @@
 
 #include "screens/appointments/patientAppointmentsView.h"
 #include "screens/detail/detail-cards.h"
+#include "widgets/doctor-card.h"
+#include "widgets/location-card.h"
 #include "widgets/appointment-card.h"
 #include "widgets/jsonViewer.h"
 #include "widgets/keyboard-shortcuts.h"
@@ -163,11 +165,11 @@ TEST_F(DetailFixture, ReplyAfterThePageWasLeftIsDropped) {
 TEST_F(DetailFixture, PageCardsOpenTheirRecordWithTheReturnLabel) {
   // A doctor's practicing location opens that location, returning to the doctor.
   SearchDetail* doctorPage = open(detailReply(doctorDetail("P2001")));
-  auto* locationCard = doctorPage->findChild<DetailLocationForDoctorCard*>();
+  auto* locationCard = doctorPage->findChild<LocationForDoctorCard*>();
   ASSERT_NE(locationCard, nullptr);
   EXPECT_EQ(locationCard->accessibleName(), "Tallowmere Medical Group - Bixby Knolls, 3.2 miles away.");
   serveDetail(detailReply(locationDetail("L1001")));
-  locationCard->tap();
+  locationCard->open();
   ASSERT_TRUE(waitUntil([&] { return topDetail() && topDetail() != doctorPage; }));
   SearchDetail* locationPage = topDetail();
   EXPECT_EQ(locationPage->id(), "L1001");
@@ -175,9 +177,9 @@ TEST_F(DetailFixture, PageCardsOpenTheirRecordWithTheReturnLabel) {
   settle(locationPage);
 
   // A provider at the location opens that provider, returning to the location.
-  auto cards = locationPage->findChildren<DetailDoctorAtLocationCard*>();
+  auto cards = locationPage->findChildren<DoctorAtLocationCard*>();
   ASSERT_EQ(cards.size(), 4);
-  QWidget* card = cards[1]->findChild<QWidget*>("DetailDoctorAtLocationCard.card");
+  QWidget* card = cards[1]->findChild<QWidget*>("DoctorAtLocationCard.card");
   ASSERT_NE(card, nullptr);
   const std::string providerId = locationDetail("L1001")["providers"][1]["provider_id"];
   serveDetail(detailReply(doctorDetail(providerId)));
@@ -192,7 +194,7 @@ TEST_F(DetailFixture, CardsWithoutANameShowNothing) {
   d["locations"][1]["address"]["location_name"] = nullptr;
   LogCapture log;
   SearchDetail* page = open(detailReply(d));
-  const auto cards = page->findChildren<DetailLocationForDoctorCard*>();
+  const auto cards = page->findChildren<LocationForDoctorCard*>();
   ASSERT_EQ(cards.size(), 2);
   EXPECT_TRUE(cards[0]->built());
   EXPECT_FALSE(cards[1]->built());

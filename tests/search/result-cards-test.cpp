@@ -1,6 +1,8 @@
-// The result cards: what they show and say, and the detail page they open.
+// The result cards: what they show and say, and the detail page they open; the compact
+// cards drawn on cards as the detail page shows them; the star row.
 
 #include "search-support.h"
+#include "widgets/cards.h"
 #include "widgets/doctor-card.h"
 #include "widgets/location-card.h"
 #include "widgets/result-card-parts.h"
@@ -115,6 +117,16 @@ TEST_F(ResultCards, LocationCardLabels) {
   EXPECT_EQ(opened[0].label, "Matches");
 }
 
+DoctorLocation mainCampus() {
+  DoctorLocation place;
+  place.locationId = "L1";
+  place.distanceMiles = 4.0;
+  place.address.locationName = "Main Campus";
+  place.address.address = "1 Main St, Long Beach, CA";
+  place.address.addressLine1 = "1 Main St";
+  return place;
+}
+
 TEST_F(ResultCards, CompactCards) {
   LocationProvider provider = LocationProvider::fromJson(Json{{"provider_id", "P9"},
                                                               {"name", {{"whole_name", "Dana Reyes, NP"}}},
@@ -126,13 +138,7 @@ TEST_F(ResultCards, CompactCards) {
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0].label, "Bixby Knolls");
 
-  DoctorLocation place;
-  place.locationId = "L1";
-  place.distanceMiles = 4.0;
-  place.address.locationName = "Main Campus";
-  place.address.address = "1 Main St, Long Beach, CA";
-  place.address.addressLine1 = "1 Main St";
-  LocationForDoctorCard forDoctor(place, "Maya R. Okafor, MD", recorder());
+  LocationForDoctorCard forDoctor(mainCampus(), "Maya R. Okafor, MD", recorder());
   EXPECT_EQ(forDoctor.accessibleName(), "Main Campus, 4.0 miles away.");
   EXPECT_EQ(forDoctor.namePadding(), 2);
   QTest::mouseClick(&forDoctor, Qt::LeftButton, {}, QPoint(3, 3));
@@ -166,6 +172,104 @@ TEST_F(ResultCards, StarsShowHalvesAndATapChangesOnlyWhatIsShown) {
   EXPECT_TRUE(log.logged("Rating updated to 4"));
   EXPECT_EQ(cardDistanceText(12.5), "12.5 mi");
   EXPECT_EQ(cardDistanceText(0.0), "");
+}
+
+// ---------------------------------------------------------------- on cards, as the detail page shows them
+
+const CompactCardLook kOnCard{.onCard = true, .distanceFontSize = 12};
+
+TEST_F(ResultCards, OnACardTheCardTakesTheTaps) {
+  LocationForDoctorCard card(mainCampus(), "Maya R. Okafor, MD", recorder(), kOnCard);
+  card.layout()->setContentsMargins(0, 3, 0, 3);  // as the detail page spaces them
+  card.resize(500, 90);
+  card.show();
+  QCoreApplication::processEvents();
+  auto* frame = card.findChild<DashboardCard*>("LocationForDoctorCard.card");
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->fill(), AppConfig::colors()->cardBackgroundColor);
+  EXPECT_EQ(card.accessibleName(), "Main Campus, 4.0 miles away.");
+  EXPECT_EQ(card.focusPolicy(), Qt::NoFocus);  // one tab stop: the card
+  EXPECT_EQ(frame->focusPolicy(), Qt::TabFocus);
+
+  QTest::mouseClick(&card, Qt::LeftButton, {}, QPoint(200, 1));  // the space above the card
+  EXPECT_TRUE(opened.empty());
+  QTest::mouseClick(frame, Qt::LeftButton, {}, QPoint(frame->width() - 10, 10));
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0].label, "Maya R. Okafor, MD");
+  frame->setFocus();
+  QTest::keyClick(frame, Qt::Key_Return);
+  EXPECT_EQ(opened.size(), 2u);
+
+  // The distance at the size the look asks for; a bare card has no card around it.
+  auto* distance = card.findChild<QLabel*>("LocationForDoctorCard.distance");
+  ASSERT_NE(distance, nullptr);
+  EXPECT_EQ(distance->text(), "4.0 mi");
+  LocationForDoctorCard bare(mainCampus(), "x", recorder());
+  EXPECT_EQ(bare.findChild<DashboardCard*>("LocationForDoctorCard.card"), nullptr);
+  QLabel probe;
+  TextStyle{.fontSize = 12}.applyTo(&probe);
+  EXPECT_EQ(distance->font().pointSizeF(), probe.font().pointSizeF());
+}
+
+TEST_F(ResultCards, AFailedCardIsAnEmptyBoxThatKeepsItsLayout) {
+  LogCapture log;
+  DoctorLocation nameless = mainCampus();
+  nameless.address.locationName.reset();
+  LocationForDoctorCard empty(nameless, "x", recorder(), kOnCard);
+  EXPECT_FALSE(empty.built());
+  ASSERT_NE(empty.layout(), nullptr);  // the page still sets the card's spacing
+  empty.layout()->setContentsMargins(0, 3, 0, 3);
+  EXPECT_EQ(empty.size(), QSize(0, 0));
+  EXPECT_TRUE(empty.findChildren<QWidget*>().isEmpty());
+  EXPECT_TRUE(log.logged("Error in LocationForDoctor.build(context): SectionHeading requires either text or child"));
+  empty.open();
+  EXPECT_TRUE(opened.empty());
+
+  DoctorAtLocationCard noName(LocationProvider{}, "x", recorder(), kOnCard);
+  EXPECT_FALSE(noName.built());
+  EXPECT_TRUE(log.logged("Error in DoctorAtLocationCard.build: "));
+}
+
+TEST_F(ResultCards, ProviderCardSaysItsSpecialtiesAndOpensWithItsLabel) {
+  LocationProvider provider = LocationProvider::fromJson(
+      Json{{"provider_id", "P9"},
+           {"name", {{"whole_name", "Dana Reyes, NP"}}},
+           {"specialties", Json::array({"Family Medicine"})}});
+  DoctorAtLocationCard card(provider, "Bixby Knolls", recorder(), kOnCard);
+  ASSERT_TRUE(card.built());
+  auto* specialties = card.findChild<QLabel*>("DoctorAtLocationCard.specialties");
+  ASSERT_NE(specialties, nullptr);
+  EXPECT_EQ(specialties->accessibleName(), "Specialties: " + provider.specialtiesString());
+  LogCapture log;
+  card.open();
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0].label, "Bixby Knolls");
+  EXPECT_TRUE(log.logged("Selected doctor: P9: Dana Reyes, NP"));
+}
+
+TEST_F(ResultCards, StarRowRoundsToHalvesAndSaysItsValue) {
+  const struct {
+    double rating;
+    double shown;
+    QStringList icons;
+  } cases[] = {
+      {4.6, 4.5, {"star", "star", "star", "star", "star_half"}},
+      {4.8, 5.0, {"star", "star", "star", "star", "star"}},
+      {0.2, 0.0, {"star_border", "star_border", "star_border", "star_border", "star_border"}},
+      {2.25, 2.5, {"star", "star", "star_half", "star_border", "star_border"}},
+  };
+  for (const auto& c : cases) {
+    StarRatingBar stars(c.rating, 15, Qt::yellow);
+    EXPECT_EQ(stars.rating(), c.shown) << c.rating;
+    EXPECT_EQ(stars.starIcons(), c.icons) << c.rating;
+    EXPECT_EQ(stars.accessibleName(), QString("Rating %1 of 5").arg(c.shown));
+  }
+  StarRatingBar stars(1.0, 15, Qt::yellow);
+  stars.setRating(3.4);
+  EXPECT_EQ(stars.rating(), 3.5);
+  // A tap on the left half of the first star shows half a star.
+  QTest::mouseClick(&stars, Qt::LeftButton, {}, QPoint(3, 7));
+  EXPECT_EQ(stars.rating(), 0.5);
 }
 
 }  // namespace

@@ -14,9 +14,11 @@
 #include "widgets/clickableAddress.h"
 #include "widgets/clickableContactInfo.h"
 #include "widgets/common-widgets.h"
+#include "widgets/doctor-card.h"
 #include "widgets/icons.h"
 #include "widgets/keyboard-shortcuts.h"
 #include "widgets/layout-measuring.h"
+#include "widgets/location-card.h"
 #include "widgets/navigator.h"
 #include "widgets/page-parts.h"
 #include "widgets/small-widgets.h"
@@ -432,11 +434,11 @@ QWidget* SearchDetail::buildAvatarColumn() {
   layout->addWidget(new SquareAvatar(record.profileImage(), 180), 0, Qt::AlignHCenter);
   const StarRating shownRating = rating();
   if (shownRating.average) {
-    auto* stars = new DetailStarRatingBar(*shownRating.average, 15);
+    auto* stars = new StarRatingBar(*shownRating.average, 15, colors->ratingStarColor);
     layout->addSpacing(5);
     layout->addWidget(stars, 0, Qt::AlignHCenter);
   }
-  QLabel* distance = plainText(distanceText(distanceMiles()), {.color = colors->textColor}, "body.headingInfo.distance");
+  QLabel* distance = plainText(cardDistanceText(distanceMiles()), {.color = colors->textColor}, "body.headingInfo.distance");
   distance->setAlignment(Qt::AlignHCenter);
   distance->setContentsMargins(5, 5, 5, 5);
   layout->addWidget(distance);
@@ -646,7 +648,7 @@ void SearchDetail::addDoctorSections(MultiItemView* view) {
     auto* list = new MultiItemViewBuilder("body.doctor.locations.list", locationCount, [locations, doctorName](int i) {
       try {
         clog.trace(QStringLiteral("DoctorLocation[%1]: ").arg(i) + locations[i].toString());
-        auto* card = new DetailLocationForDoctorCard(locations[i], doctorName);
+        auto* card = new LocationForDoctorCard(locations[i], doctorName, openDetailPage, detailCardLook);
         card->layout()->setContentsMargins(0, 3, 0, 3);
         return static_cast<QWidget*>(card);
       } catch (const std::exception& e) {
@@ -777,7 +779,7 @@ void SearchDetail::addLocationSections(MultiItemView* view) {
       try {
         clog.trace(QStringLiteral("LocationProvider[%1]: ").arg(i) + providers[i].toString());
         webContext().searchOptions();  // the provider cards need the search options
-        auto* card = new DetailDoctorAtLocationCard(providers[i], locationName);
+        auto* card = new DoctorAtLocationCard(providers[i], locationName, openDetailPage, detailCardLook);
         card->layout()->setContentsMargins(0, 3, 0, 3);
         return static_cast<QWidget*>(card);
       } catch (const std::exception& e) {
