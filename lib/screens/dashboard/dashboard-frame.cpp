@@ -13,9 +13,13 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace corvane {
 
 namespace {
+
+constexpr int kAppBarHeight = 56;
 
 // The sidebar's own colour.
 QColor sidebarColor() {
@@ -24,12 +28,9 @@ QColor sidebarColor() {
 
 QString productNameOf(const BrandPtr& brand) { return brand ? brand->productName : QStringLiteral("Corvane"); }
 
-struct NavigationItem {
-  const char* label;
-  const char* icon;
-};
-// The drawer's and the sidebar's items before the divider; "Sign Out" follows it.
-constexpr NavigationItem kNavigationItems[] = {
+// The drawer's and the sidebar's items (label, icon) before the divider; "Sign Out"
+// follows it.
+constexpr std::pair<const char*, const char*> kNavigationItems[] = {
     {"Get Care", "medical_services"},
     {"Appointments", "calendar_today"},
     {"Communications", "message"},
@@ -78,7 +79,7 @@ DashboardAppBar::DashboardAppBar(const BrandPtr& brand, const AppColors& colors,
                                  QWidget* parent)
     : DashboardPanel(colors.appBarColor, parent) {
   setObjectName("DashboardAppBar");
-  setFixedHeight(kHeight);
+  setFixedHeight(kAppBarHeight);
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(8, 0, 12, 0);
   row->setSpacing(8);
@@ -138,10 +139,9 @@ DashboardDrawer::DashboardDrawer(const BrandPtr& brand, const AppColors& colors,
   auto* items = new QVBoxLayout;
   items->setContentsMargins(8, 8, 8, 8);
   items->setSpacing(2);
-  for (const NavigationItem& item : kNavigationItems) {
-    DashboardCard* row =
-        navigationRow("DrawerItem", item.label, item.icon, colors.textColor, colors.transparentColor, false);
-    const bool getCare = QString(item.label) == "Get Care";
+  for (const auto& [label, icon] : kNavigationItems) {
+    DashboardCard* row = navigationRow("DrawerItem", label, icon, colors.textColor, colors.transparentColor, false);
+    const bool getCare = QString(label) == "Get Care";
     connect(row, &DashboardCard::clicked, this, closeThen(getCare ? navigation.getCare : nullptr));
     items->addWidget(row);
   }
@@ -161,9 +161,9 @@ DashboardSidebar::DashboardSidebar(const AppColors& colors, DashboardNavigation 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(8, 16, 8, 16);
   layout->setSpacing(2);
-  for (const NavigationItem& item : kNavigationItems) {
-    const bool selected = QString(item.label) == "Get Care";
-    DashboardCard* row = navigationRow("SidebarItem", item.label, item.icon,
+  for (const auto& [label, icon] : kNavigationItems) {
+    const bool selected = QString(label) == "Get Care";
+    DashboardCard* row = navigationRow("SidebarItem", label, icon,
                                        selected ? QColor(Qt::black) : colors.textColor,
                                        selected ? QColor(Qt::white) : colors.transparentColor, selected);
     // Only "Get Care" leads somewhere; the other items react without effect.

@@ -39,7 +39,6 @@ class DashboardPanel : public QWidget {
 class DashboardAppBar : public DashboardPanel {
   Q_OBJECT
  public:
-  static constexpr int kHeight = 56;
   DashboardAppBar(const BrandPtr& brand, const AppColors& colors, std::function<void()> openMenu,
                   QWidget* parent = nullptr);
 };

@@ -108,22 +108,11 @@ QWidget* DashboardSideColumn::_buildQuickActionsVertical(const Brand& brand) {
 }
 
 QWidget* DashboardSideColumn::_buildQuickActionCard(const QString& icon, const QString& label, int count) {
-  auto* card = new DashboardCard;
-  card->setObjectName("QuickActionCard");
+  auto [card, layout] = dashboardCardColumn("QuickActionCard", colors_.cardBackgroundColor, {6, 8, 6, 8}, 4);
   card->setAccessibleName(label);
   card->setTappable(true);
-  card->setCardStyle(colors_.cardBackgroundColor);
-  auto* layout = new QVBoxLayout(card);
-  layout->setContentsMargins(6, 8, 6, 8);
-  layout->setSpacing(4);
   layout->addStretch(1);
-  QColor circle = colors_.primaryColor;
-  circle.setAlpha(36);
-  layout->addWidget(new BadgedIcon(icon, 48, circle, colors_.primaryColor, count), 0, Qt::AlignHCenter);
-  QLabel* text = dashboardText(label, {.color = colors_.textColor, .fontSize = 13, .fontWeight = 600},
-                               "QuickActionCardLabel");
-  text->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-  layout->addWidget(text);
+  addQuickActionFace(layout, colors_, icon, label, count, 48, 600, "QuickActionCardLabel");
   layout->addStretch(1);
   if (label == "Get Care" && getCare_) connect(card, &DashboardCard::clicked, card, getCare_);
   return card;
@@ -131,12 +120,7 @@ QWidget* DashboardSideColumn::_buildQuickActionCard(const QString& icon, const Q
 
 QWidget* DashboardSideColumn::_buildDiscoverCard(const Brand& brand) {
   const Json section = brand.discoverSection().value_or(Json::object());
-  auto* card = new DashboardCard;
-  card->setObjectName("DiscoverCard");
-  card->setCardStyle(colors_.cardBackgroundColor);
-  auto* layout = new QVBoxLayout(card);
-  layout->setContentsMargins(20, 20, 20, 20);
-  layout->setSpacing(8);
+  auto [card, layout] = dashboardCardColumn("DiscoverCard", colors_.cardBackgroundColor, {20, 20, 20, 20}, 8);
   layout->addWidget(Icons::label("lightbulb", 36, QColor::fromRgba(0xFFFFB300)), 0, Qt::AlignHCenter);
   QLabel* title = dashboardText(dashboardJsonText(section, "title").value_or("Discover"),
                                 {.color = colors_.textColor, .fontSize = 18, .fontWeight = 700}, "DiscoverTitle");
@@ -152,12 +136,7 @@ QWidget* DashboardSideColumn::_buildDiscoverCard(const Brand& brand) {
 QWidget* DashboardSideColumn::_buildHealthPlanCard(const Brand& brand,
                                                   const std::optional<QVariantMap>& deductibleData) {
   const Json section = brand.healthPlanSection().value_or(Json::object());
-  auto* card = new DashboardCard;
-  card->setObjectName("HealthPlanCard");
-  card->setCardStyle(colors_.cardBackgroundColor);
-  auto* layout = new QVBoxLayout(card);
-  layout->setContentsMargins(20, 20, 20, 12);
-  layout->setSpacing(6);
+  auto [card, layout] = dashboardCardColumn("HealthPlanCard", colors_.cardBackgroundColor, {20, 20, 20, 12}, 6);
   layout->addWidget(dashboardText(dashboardJsonText(section, "title").value_or("Health Plan"),
                                   {.color = colors_.textColor, .fontSize = 18, .fontWeight = 700},
                                   "HealthPlanTitle"));

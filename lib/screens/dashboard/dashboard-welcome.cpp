@@ -56,6 +56,27 @@ QFrame* dashboardDivider(const QColor& color, const QString& objectName) {
   return line;
 }
 
+DashboardCardColumn dashboardCardColumn(const QString& objectName, const QColor& fill, const QMargins& margins,
+                                        int spacing) {
+  auto* card = new DashboardCard;
+  card->setObjectName(objectName);
+  card->setCardStyle(fill);
+  auto* column = new QVBoxLayout(card);
+  column->setContentsMargins(margins);
+  column->setSpacing(spacing);
+  return {card, column};
+}
+
+void addQuickActionFace(QVBoxLayout* column, const AppColors& colors, const QString& icon, const QString& label,
+                        int count, int iconSize, int labelWeight, const QString& labelName) {
+  QColor circle = colors.primaryColor;
+  circle.setAlpha(36);
+  column->addWidget(new BadgedIcon(icon, iconSize, circle, colors.primaryColor, count), 0, Qt::AlignHCenter);
+  QLabel* text = dashboardText(label, {.color = colors.textColor, .fontSize = 13, .fontWeight = labelWeight}, labelName);
+  text->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  column->addWidget(text);
+}
+
 // ---------------------------------------------------------------- sections
 
 namespace {
@@ -273,12 +294,7 @@ QWidget* DashboardMainColumn::_buildSectionHeader(const QString& title, int coun
 }
 
 QWidget* DashboardMainColumn::_buildThingsToDoCard(int index, const QVariantMap& entry) {
-  auto* card = new DashboardCard;
-  card->setObjectName("ThingsToDoCard");
-  card->setCardStyle(colors_.cardBackgroundColor);
-  auto* layout = new QVBoxLayout(card);
-  layout->setContentsMargins(16, 12, 12, 16);
-  layout->setSpacing(6);
+  auto [card, layout] = dashboardCardColumn("ThingsToDoCard", colors_.cardBackgroundColor, {16, 12, 12, 16}, 6);
 
   auto* top = new QHBoxLayout;
   top->setSpacing(8);
@@ -367,13 +383,7 @@ QWidget* DashboardMainColumn::_buildQuickActionButton(const QString& icon, const
   auto* layout = new QVBoxLayout(button);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(6);
-  QColor circle = colors_.primaryColor;
-  circle.setAlpha(36);
-  layout->addWidget(new BadgedIcon(icon, 56, circle, colors_.primaryColor, count), 0, Qt::AlignHCenter);
-  QLabel* text = dashboardText(label, {.color = colors_.textColor, .fontSize = 13, .fontWeight = 500},
-                               "QuickActionLabel");
-  text->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-  layout->addWidget(text);
+  addQuickActionFace(layout, colors_, icon, label, count, 56, 500, "QuickActionLabel");
   return button;
 }
 
@@ -386,12 +396,8 @@ QWidget* DashboardMainColumn::_buildAppointmentsSection(const Patient& patient, 
   const QList<PatientAppointment> shown = patient.appointments().dashboardAppointments(now);
   for (int i = 0; i < std::min<qsizetype>(3, shown.size()); ++i) layout->addWidget(_buildAppointmentCard(shown[i]));
   if (shown.isEmpty()) {
-    auto* card = new DashboardCard;
-    card->setObjectName("NoAppointmentsCard");
-    card->setCardStyle(colors_.cardBackgroundColor);
-    auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(16, 24, 16, 24);
-    column->setSpacing(8);
+    auto [card, column] =
+        dashboardCardColumn("NoAppointmentsCard", colors_.cardBackgroundColor, {16, 24, 16, 24}, 8);
     column->addWidget(Icons::label("calendar_today", 40, colors_.secondaryTextColor), 0, Qt::AlignHCenter);
     QLabel* text = dashboardText("No upcoming appointments", {.color = colors_.secondaryTextColor, .fontSize = 15},
                                  "NoAppointmentsText");
@@ -474,14 +480,9 @@ QWidget* DashboardMainColumn::_buildWhatsNewCard(const Json& card) {
   const QString description = dashboardJsonText(card, "description").value_or(QString());
   const QString iconText = dashboardJsonText(card, "icon").value_or(QString());
 
-  auto* frame = new DashboardCard;
-  frame->setObjectName("WhatsNewCard");
+  auto [frame, layout] = dashboardCardColumn("WhatsNewCard", colors_.cardBackgroundColor, {16, 12, 12, 16}, 8);
   frame->setAccessibleName(title);
   frame->setTappable(true);
-  frame->setCardStyle(colors_.cardBackgroundColor);
-  auto* layout = new QVBoxLayout(frame);
-  layout->setContentsMargins(16, 12, 12, 16);
-  layout->setSpacing(8);
   auto* top = new QHBoxLayout;
   QLabel* icon = Icons::label(whatsNewIconName(iconText), 32, colors_.primaryColor);
   icon->setObjectName("WhatsNewIcon");

@@ -16,6 +16,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QList>
+#include <QMargins>
 #include <QPointer>
 #include <QString>
 #include <QTime>
@@ -24,6 +25,8 @@
 
 #include <functional>
 #include <optional>
+
+class QVBoxLayout;
 
 namespace corvane {
 
@@ -42,6 +45,19 @@ std::optional<QString> dashboardJsonText(const Json& object, const char* key);
 
 // A one-pixel horizontal line.
 QFrame* dashboardDivider(const QColor& color, const QString& objectName);
+
+// A card holding a column, the frame of most of the dashboard's cards.
+struct DashboardCardColumn {
+  DashboardCard* card;
+  QVBoxLayout* column;
+};
+DashboardCardColumn dashboardCardColumn(const QString& objectName, const QColor& fill, const QMargins& margins,
+                                        int spacing);
+
+// A quick action's face: its icon in a tinted circle, with the count badge, over its
+// label, added to `column`.
+void addQuickActionFace(QVBoxLayout* column, const AppColors& colors, const QString& icon, const QString& label,
+                        int count, int iconSize, int labelWeight, const QString& labelName);
 
 // ---------------------------------------------------------------- sections
 

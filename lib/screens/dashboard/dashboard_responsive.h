@@ -101,11 +101,12 @@ class PatientDashboardResponsive : public Screen {
   void setState(const std::function<void()>& change);
   void launchSearch();
   QCoro::Task<void> _offerBiometricSetup();
+  // What the drawer's and the sidebar's items do.
+  DashboardNavigation navigation();
 
   // The frame and the sections, each its own widget (dashboard-frame.h,
   // dashboard-welcome.h, dashboard-side.h) given what it shows and what its controls do.
   QWidget* _buildAppBar(const BrandPtr& brand);
-  DashboardNavigation navigation();
   QWidget* _buildDrawer(const BrandPtr& brand);
   QWidget* _buildSidebar();
   QWidget* _buildGetCareBar(const BrandPtr& brand);
