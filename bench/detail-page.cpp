@@ -41,12 +41,6 @@ namespace {
 
 Json parse(const QByteArray& bytes) { return Json::parse(bytes.constData(), bytes.constData() + bytes.size()); }
 
-void waitFor(const std::function<bool()>& done, int timeoutMs = 10000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done() && timer.elapsed() < timeoutMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
 // Counts the paints of a widget and the widgets inside it (installed on the
 // application, so that it sees every paint event).
 class PaintCounter : public QObject {
@@ -107,16 +101,7 @@ int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 15;
   silenceLogs();
   registerNativePlugins(PluginRegistry::instance());
-  // The token pair in memory: the figures are about the page, not the keychain.
-  auto secrets = std::make_shared<QHash<QString, QString>>();
-  PluginRegistry::instance().setHandler(channels::secureStorage,
-                                        [secrets](QString method, QVariantMap args) -> QCoro::Task<QVariant> {
-                                          const QString key = args.value("key").toString();
-                                          if (method == "write") secrets->insert(key, args.value("value").toString());
-                                          if (method == "delete") secrets->remove(key);
-                                          if (method == "read" && secrets->contains(key)) co_return secrets->value(key);
-                                          co_return QVariant();
-                                        });
+  keepSecretsInMemory();
 
   // A signed-in session against the sample back end (the page reads the search options).
   QFile brandsFile(":/assets/config/brands.json");
@@ -132,13 +117,13 @@ int main(int argc, char** argv) {
   webContext().environment().setApiBaseUrl(server.baseUrl());
   bool signedIn = false;
   QCoro::connect(webContext().login(settings.userName, settings.password), &app, [&](bool ok) { signedIn = ok; });
-  waitFor([&] { return signedIn; });
+  runUntil([&] { return signedIn; });
   bool loaded = false;
   QCoro::connect(webContext().initializePatientContext(), &app, [&](bool ok) { loaded = ok; });
-  waitFor([&] { return loaded; });
+  runUntil([&] { return loaded; });
   bool pictures = false;
   QCoro::connect(defaultProfileImages().loadDefaultProfileImages(), &app, [&] { pictures = true; });
-  waitFor([&] { return pictures; });
+  runUntil([&] { return pictures; });
   if (!signedIn || !loaded) {
     std::fprintf(stderr, "could not sign in to the sample back end\n");
     return 1;
@@ -153,7 +138,7 @@ int main(int argc, char** argv) {
   navigator->push(new QLabel("dashboard"), routes::patientDashboard);
   window.resize(1000, 800);
   window.show();
-  waitFor([] { return false; }, 100);
+  runUntil([] { return false; }, 100);
 
   const QByteArray reply = bigDoctorReply(20, 40, 64 * 1024);
   std::printf("detail reply: %.1f KB (20 practicing locations, 40 insurances, 64 KB biography)\n",
@@ -172,7 +157,7 @@ int main(int argc, char** argv) {
     build.add(timer.nsecsElapsed() / 1e6);
     auto* detail = static_cast<SearchDetail*>(page);
     PaintCounter counter(detail->body());
-    waitFor([&] { return counter.paints > 0 && !detail->offstage(); });
+    runUntil([&] { return counter.paints > 0 && !detail->offstage(); });
     open.add(timer.nsecsElapsed() / 1e6);
     navigator->pop();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -188,7 +173,7 @@ int main(int argc, char** argv) {
         body, SearchDetailServiceParameters(QString::fromStdString(body["ID"]), -118.18131, 33.78091, true)));
     auto* page = static_cast<SearchDetail*>(
         Routes::push(navigator, routes::searchDetail, std::any(SearchDetailArguments{response, "Matches"})));
-    waitFor([&] { return !page->offstage(); });
+    runUntil([&] { return !page->offstage(); });
     int measured = 0;
     QObject::connect(page, &SearchDetail::measured, &app, [&] { ++measured; });
     const int widths[] = {480, 560, 700, 850, 1100, 1400, 1000, 800, 600, 1400, 520, 1280};
@@ -200,7 +185,7 @@ int main(int argc, char** argv) {
         QElapsedTimer timer;
         timer.start();
         window.resize(width, 700 + (width % 3) * 50);
-        waitFor([&] { return measured > before && counter.paints > 0; });
+        runUntil([&] { return measured > before && counter.paints > 0; });
         resize.add(timer.nsecsElapsed() / 1e6);
       }
     }
@@ -220,7 +205,7 @@ int main(int argc, char** argv) {
         body, SearchDetailServiceParameters(QString::fromStdString(body["ID"]), -118.18131, 33.78091, true)));
     auto* page = static_cast<SearchDetail*>(
         Routes::push(navigator, routes::searchDetail, std::any(SearchDetailArguments{response, "Matches"})));
-    waitFor([&] { return !page->offstage(); });
+    runUntil([&] { return !page->offstage(); });
     QElapsedTimer timer;
     timer.start();
     const QString document = page->biographyDocument();
@@ -228,7 +213,7 @@ int main(int argc, char** argv) {
     timer.restart();
     page->openBiography();
     PaintCounter counter(page->biographySheet()->view());
-    waitFor([&] { return counter.paints > 0; });
+    runUntil([&] { return counter.paints > 0; });
     const double shown = timer.nsecsElapsed() / 1e6;
     std::printf("biography of %.0f KB: cleaned in %.1f ms; sheet opened and painted in %.1f ms\n",
                 body["detail"]["attributes"]["bio_html"].get<std::string>().size() / 1024.0, clean, shown);

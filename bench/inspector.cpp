@@ -61,14 +61,6 @@ Json makeDocument(size_t bytes) {
   return Json{{"total", providers.size()}, {"providers", std::move(providers)}};
 }
 
-// Runs events until `done`, at most `ms`.
-bool runUntil(const std::function<bool()>& done, int ms = 20000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done() && timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  return done();
-}
-
 // Notes when the first paint of a widget has been handled.
 class PaintWatch : public QObject {
  public:

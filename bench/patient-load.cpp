@@ -42,16 +42,7 @@ int main(int argc, char** argv) {
   BenchApplication app(argc, argv);
   if (!qEnvironmentVariableIsSet("CORVANE_BENCH_LOG")) silenceLogs();
   registerNativePlugins(PluginRegistry::instance());
-  // The token pair in memory: the figures are about the network, not the keychain.
-  auto secrets = std::make_shared<QHash<QString, QString>>();
-  PluginRegistry::instance().setHandler(channels::secureStorage,
-                                        [secrets](QString method, QVariantMap args) -> QCoro::Task<QVariant> {
-                                          const QString key = args.value("key").toString();
-                                          if (method == "write") secrets->insert(key, args.value("value").toString());
-                                          if (method == "delete") secrets->remove(key);
-                                          if (method == "read" && secrets->contains(key)) co_return secrets->value(key);
-                                          co_return QVariant();
-                                        });
+  keepSecretsInMemory();
 
   sample::SampleSettings settings;
   settings.patientDelayMs = 100;

@@ -92,13 +92,6 @@ QByteArray replyBytes(const Json& doctor) {
   return QByteArray::fromStdString(reply.dump());
 }
 
-bool runUntil(const std::function<bool()>& done, int ms = 20000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done() && timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  return done();
-}
-
 // Notes when a matching widget's first paint has been handled.
 class PaintWatch : public QObject {
  public:

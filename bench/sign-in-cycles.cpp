@@ -179,17 +179,7 @@ int main(int argc, char** argv) {
   // The token pair in memory: the figures are about the app, not the keychain. With
   // CORVANE_BENCH_KEYCHAIN=1 the system keychain keeps it, as in the app (run it in a
   // private keyring: tests/keychain/run-with-keyring.sh build/bench/bench-sign-in-cycles).
-  if (!qEnvironmentVariableIsSet("CORVANE_BENCH_KEYCHAIN")) {
-    auto secrets = std::make_shared<QHash<QString, QString>>();
-    PluginRegistry::instance().setHandler(channels::secureStorage,
-                                          [secrets](QString method, QVariantMap args) -> QCoro::Task<QVariant> {
-                                            const QString key = args.value("key").toString();
-                                            if (method == "write") secrets->insert(key, args.value("value").toString());
-                                            if (method == "delete") secrets->remove(key);
-                                            if (method == "read" && secrets->contains(key)) co_return secrets->value(key);
-                                            co_return QVariant();
-                                          });
-  }
+  if (!qEnvironmentVariableIsSet("CORVANE_BENCH_KEYCHAIN")) keepSecretsInMemory();
 
   sample::SampleSettings settings;
   sample::SampleServer server;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fake-platform.h"
+#include "sign-in-page.h"
 #include "test-helpers.h"
 
 #include "auth-routes.h"
@@ -49,20 +50,13 @@ inline QString documentText(const std::vector<Json>& brands) {
 
 // The app with a brand document of the test's choosing, against an in-process sample
 // back end that answers sign-in at two loopback hosts (127.0.0.1 and localhost).
-class BrandSelectorFixture : public ::testing::Test {
+class BrandSelectorFixture : public SignInPageTest {
  protected:
   void SetUp() override {
-    settings.bearerLifetimeSeconds = 600;
-    settings.refreshLifetimeSeconds = 3600;
-    sample::registerAuthRoutes(server, settings);
-    ASSERT_TRUE(server.listen());
+    ASSERT_NO_FATAL_FAILURE(startBackend());
     hostA = server.baseUrl();
     hostB = QString(hostA).replace("127.0.0.1", "localhost");
     platform = installFakePlatform();
-  }
-  void TearDown() override {
-    window.reset();
-    webContext().environment().setContentEndpoint(defaultContentEndpoint());
   }
 
   // corvane (offers the selector when `offered`, hosts A and B), vellmoor (two https
@@ -76,23 +70,7 @@ class BrandSelectorFixture : public ::testing::Test {
   // Loads the document (as the cached copy) into a fresh web context.
   void loadBrands(const std::vector<Json>& brands) {
     platform->preferences.insert("brands_json_cache", documentText(brands));
-    webContext().environment().setContentEndpoint(server.baseUrl());
-    server.script("GET", "/config/brands.json", sample::Reply::text(503, ""));
-    run(webContext().loadBrandsWithUpdates());
-    webContext().environment().setApiBaseUrl(hostA);
-    webContext().setPackageInfo(PackageInfo{"Corvane", "1.0.0", "7"});
-    window = std::make_unique<QWidget>();
-    window->resize(1000, 800);
-    navigator = new Navigator(window.get());
-    navigator->resize(1000, 800);
-    Navigator::setRoot(navigator);
-  }
-
-  AppLoginResponsive* openSignIn() {
-    login = new AppLoginResponsive(webContext().packageInfo());
-    navigator->push(login, "/");
-    window->show();
-    return login;
+    loadApp(hostA);
   }
 
   BrandSelectorScreen* openSelector(std::function<void()> onChosen = {}) {
@@ -110,19 +88,7 @@ class BrandSelectorFixture : public ::testing::Test {
 
   QString pref(const QString& key) const { return platform->preferences.value(key).toString(); }
 
-  QString snackbarText() {
-    Snackbar* bar = Snackbar::current(window.get());
-    return bar ? bar->text() : QString();
-  }
-
-  std::shared_ptr<FakePlatform> platform;
-  sample::SampleSettings settings;
-  sample::SampleServer server;
   QString hostA, hostB;
-  std::unique_ptr<QWidget> window;
-  Navigator* navigator = nullptr;
-  AppLoginResponsive* login = nullptr;
-  LogCapture capture;
 };
 
 }  // namespace corvane::testing

@@ -3,6 +3,7 @@
 // or drawn over another.
 
 #include "components-fixture.h"
+#include "label-checks.h"
 
 #include "screens/appointments/patientAppointmentsView.h"
 #include "widgets/appointment-card.h"
@@ -17,42 +18,6 @@ using namespace corvane::testing;
 
 namespace {
 
-bool elides(const QLabel* label) {
-  return label->findChild<QObject*>("LabelElider", Qt::FindDirectChildrenOnly) != nullptr;
-}
-
-// Word-wrapped labels given less height than their text needs, or one-line labels
-// narrower than their text (labels that cut with "…" on purpose excepted).
-QStringList cutLabels(QWidget* root) {
-  QStringList cut;
-  for (QLabel* label : root->findChildren<QLabel*>()) {
-    if (!label->isVisibleTo(root) || label->text().isEmpty() || !label->pixmap().isNull() || elides(label)) continue;
-    if (label->wordWrap()) {
-      if (label->heightForWidth(label->width()) > label->height() + 1)
-        cut << label->objectName() + ": " + label->text();
-    } else if (QFontMetrics(label->font()).horizontalAdvance(label->text()) > label->contentsRect().width() + 1) {
-      cut << label->objectName() + ": " + label->text();
-    }
-  }
-  return cut;
-}
-
-// Pairs of visible labels whose boxes overlap.
-QStringList overlappingLabels(QWidget* root) {
-  QList<QLabel*> labels;
-  for (QLabel* label : root->findChildren<QLabel*>())
-    if (label->isVisibleTo(root) && !label->text().isEmpty() && label->pixmap().isNull()) labels << label;
-  QStringList overlaps;
-  for (int i = 0; i < labels.size(); ++i) {
-    const QRect a(labels[i]->mapTo(root, QPoint(0, 0)), labels[i]->size());
-    for (int j = i + 1; j < labels.size(); ++j) {
-      const QRect b(labels[j]->mapTo(root, QPoint(0, 0)), labels[j]->size());
-      if (a.intersects(b)) overlaps << labels[i]->text() + " / " + labels[j]->text();
-    }
-  }
-  return overlaps;
-}
-
 // Widgets that reach outside the card they belong to.
 QStringList outsideTheirCard(QWidget* root) {
   QStringList out;
@@ -66,8 +31,6 @@ QStringList outsideTheirCard(QWidget* root) {
   }
   return out;
 }
-
-QString themeName(ColorTheme theme) { return theme == ColorTheme::light ? "light" : "dark"; }
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 // edited copy), a sample patient with appointments at chosen times, fixed clocks and
 // a window with a page stack whose first page stands for the sign-in page.
 
+#include "appointment-json.h"
 #include "fake-platform.h"
 #include "test-helpers.h"
 
@@ -28,11 +29,6 @@ inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.
 
 namespace corvane::testing {
 
-// A local date-time, "2025-03-05 12:00".
-inline QDateTime localTime(const char* text) {
-  return QDateTime::fromString(QString::fromLatin1(text), QStringLiteral("yyyy-MM-dd HH:mm"));
-}
-
 // The brand configuration built into the app.
 inline Json builtInBrands() {
   QFile file(":/assets/config/brands.json");
@@ -46,28 +42,6 @@ inline Json& corvaneBrand(Json& document) {
   for (Json& brand : document.at("brands"))
     if (brand.at("id") == "corvane") return brand;
   throw std::runtime_error("no corvane brand");
-}
-
-// One appointment of the back end's form; `when` empty gives one without a date-time.
-inline Json appointmentJson(const std::string& id, const std::string& when, const Json& type) {
-  return Json{{"appointment_id", id},
-              {"provider_id", "P-" + id},
-              {"epic_provider_id", "E-" + id},
-              {"provider_name", "Dr " + id},
-              {"appointment_date_time", when.empty() ? Json(nullptr) : Json(when)},
-              {"epic_department_id", "D-1"},
-              {"department_address_line1", "1 Main St"},
-              {"department_address_line2", nullptr},
-              {"department_city", "Long Beach"},
-              {"department_state", "CA"},
-              {"department_zip_code", "90802"},
-              {"location_id", "L-1"},
-              {"epic_specialty_id", nullptr},
-              {"specialty", nullptr},
-              {"epic_visit_type_id", nullptr},
-              {"appointment_type", type},
-              {"appointment_reason", nullptr},
-              {"status", "Scheduled"}};
 }
 
 // The sample patient of the patient tests ("Jordan"), with the given appointments.
@@ -87,7 +61,7 @@ class DashboardFixture : public ::testing::Test {
     activeColorTheme = ColorTheme::light;
     useBrands(builtInBrands());
     webContext().setPackageInfo(PackageInfo{"Corvane", "1.0.0", "7"});
-    setNow(localTime("2025-03-05 10:00"));
+    setNow(localAt("2025-03-05 10:00"));
     setPatient(samplePatientJson(Json::array()));
 
     window = std::make_unique<QWidget>();

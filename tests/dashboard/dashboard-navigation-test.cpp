@@ -191,3 +191,24 @@ TEST(DashboardConstruction, NeedsALoadedPatient) {
   }
   resetWebContext();
 }
+
+// A booking on a page above reloads the patient's appointments; back on top, the
+// dashboard lists them as they are now.
+TEST_F(DashboardFixture, BackOnTopItShowsTheAppointmentsAsTheyAreNow) {
+  setPatient(samplePatientJson(Json::array({appointmentJson("a", "2025-03-05T15:00:00", "Lab Work")})));
+  openDashboard(1000);
+  const auto cards = [&] {
+    QStringList names;
+    for (QWidget* card : all("DashboardAppointmentCard")) names << card->accessibleName();
+    return names;
+  };
+  ASSERT_EQ(cards(), QStringList{"Lab Work, Mar 05, 3:00 PM"});
+  navigator->push(new QLabel("scheduling"), "ScheduleAppointment");
+  settle();
+  webContext().patient().appointments = PatientAppointments::fromJson(
+      Json::array({appointmentJson("a", "2025-03-05T15:00:00", "Lab Work"),
+                   appointmentJson("b", "2025-03-06T09:20:00", "New Patient Visit")}));
+  navigator->pop();
+  settle();
+  EXPECT_EQ(cards(), QStringList({"Lab Work, Mar 05, 3:00 PM", "New Patient Visit, Mar 06, 9:20 AM"}));
+}

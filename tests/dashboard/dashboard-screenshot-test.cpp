@@ -2,6 +2,7 @@
 // build's screenshots folder), with checks that no text is cut or drawn over another.
 
 #include "dashboard-fixture.h"
+#include "label-checks.h"
 
 #include "screens/dashboard/biometric-setup-dialog.h"
 #include "screens/dashboard/dashboard-welcome.h"
@@ -15,47 +16,16 @@ using namespace corvane::testing;
 
 namespace {
 
-// Word-wrapped labels that are given less height than their text needs, or plain
-// labels narrower than their text (eliding labels excepted: they cut on purpose).
-QStringList cutLabels(QWidget* root) {
-  QStringList cut;
-  for (QLabel* label : root->findChildren<QLabel*>()) {
-    if (!label->isVisibleTo(root) || label->text().isEmpty() || !label->pixmap().isNull()) continue;
-    if (label->findChild<QObject*>("LabelElider", Qt::FindDirectChildrenOnly)) continue;
-    const QFontMetrics metrics(label->font());
-    if (label->wordWrap()) {
-      const int needed = label->heightForWidth(label->width());
-      if (needed > label->height() + 1) cut << label->objectName() + ": " + label->text();
-    } else if (metrics.horizontalAdvance(label->text()) > label->contentsRect().width() + 1) {
-      cut << label->objectName() + ": " + label->text();
-    }
-  }
-  return cut;
-}
-
 bool inBottomBar(const QWidget* widget) {
   for (const QWidget* w = widget; w; w = w->parentWidget())
     if (w->objectName() == "GetCareBar") return true;
   return false;
 }
 
-// Pairs of visible text labels whose boxes overlap. The page scrolls under the bottom
-// "Get Care" bar by design; that the page's end stays clear of it is checked apart.
-QStringList overlappingLabels(QWidget* root) {
-  QList<QLabel*> labels;
-  for (QLabel* label : root->findChildren<QLabel*>())
-    if (label->isVisibleTo(root) && !label->text().isEmpty() && label->pixmap().isNull() && !inBottomBar(label))
-      labels << label;
-  QStringList overlaps;
-  for (int i = 0; i < labels.size(); ++i) {
-    const QRect a(labels[i]->mapTo(root, QPoint(0, 0)), labels[i]->size());
-    for (int j = i + 1; j < labels.size(); ++j) {
-      const QRect b(labels[j]->mapTo(root, QPoint(0, 0)), labels[j]->size());
-      if (a.intersects(b) && !labels[i]->isAncestorOf(labels[j]) && !labels[j]->isAncestorOf(labels[i]))
-        overlaps << labels[i]->text() + " / " + labels[j]->text();
-    }
-  }
-  return overlaps;
+// The page scrolls under the bottom "Get Care" bar by design; that the page's end stays
+// clear of it is checked apart.
+QStringList overlapsOnPage(QWidget* root) {
+  return overlappingLabels(root, [](const QLabel* label) { return inBottomBar(label); });
 }
 
 }  // namespace
@@ -73,7 +43,7 @@ TEST_F(DashboardFixture, GrabsInEveryWidthClassAndTheme) {
       openDashboard(width);
       resize(width, 1000);
       EXPECT_TRUE(cutLabels(dashboard).isEmpty()) << cutLabels(dashboard).join("\n").toStdString();
-      EXPECT_TRUE(overlappingLabels(dashboard).isEmpty()) << overlappingLabels(dashboard).join("\n").toStdString();
+      EXPECT_TRUE(overlapsOnPage(dashboard).isEmpty()) << overlapsOnPage(dashboard).join("\n").toStdString();
       grabToPng(window.get(), name);
       // The end of the page: nothing hides under the bottom bar.
       auto* page = one<QScrollArea>("DashboardPage");

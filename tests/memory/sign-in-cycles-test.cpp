@@ -2,25 +2,14 @@
 // page's form and the dashboard's "Sign Out", against the sample back end, nothing of
 // the session before is still alive (pages, dashboard, HTTP clients with their network
 // managers, the patient record, any other Qt object) and the heap stays where it was.
-#include "fake-platform.h"
-#include "test-helpers.h"
+#include "sample-app.h"
 
-#include "main.h"
 #include "models/patient-model.h"
 #include "net/http-client.h"
-#include "sample-routes.h"
-#include "sample-server.h"
-#include "sample-settings.h"
-#include "screens/dashboard/dashboard_page.h"
-#include "screens/signin/login_responsive.h"
-#include "webContext.h"
 #include "widgets/icons.h"
-#include "widgets/navigator.h"
 
 #include <QApplication>
 #include <QEventLoop>
-#include <QFile>
-#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -137,42 +126,20 @@ struct Holdings {
   qint64 heap = 0;
 };
 
-class SignInCyclesTest : public ::testing::Test {
+class SignInCyclesTest : public SampleAppTest {
  protected:
   void SetUp() override {
     // The log lines are dropped, not kept: a test's log would grow with every cycle.
     clog.setSink([](const QString&) {});
     setPrintSink([](const QString&) {});
-    platform = installFakePlatform();
-    sample::registerSampleRoutes(server, settings);
-    ASSERT_TRUE(server.listen());
-    // The brands as the app has them cached, pointing at the sample back end.
-    QFile file(":/assets/config/brands.json");
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    Json doc = Json::parse(file.readAll().toStdString());
-    for (Json& brand : doc["brands"]) brand["apiHosts"] = {server.baseUrl().toStdString()};
-    doc["cdnHost"] = server.baseUrl().toStdString();
-    const QByteArray bytes = QByteArray::fromStdString(doc.dump());
-    server.setBrandsDocument(bytes);
-    platform->preferences.insert("brands_json_cache", QString::fromUtf8(bytes));
-    webContext().environment().setContentEndpoint(server.baseUrl());
-    view = std::make_unique<AppViewController>(AppViewController::NoStart{});
-    view->resize(1280, 820);  // the window's default size
-    view->show();
-    run(corvane::main());
+    SampleAppTest::SetUp();  // the window at its default size
     ASSERT_TRUE(waitUntil([&] { return signInPage() != nullptr; }));
     runEventLoop(300);
   }
   void TearDown() override {
-    view.reset();
-    webContext().environment().setContentEndpoint(defaultContentEndpoint());
+    SampleAppTest::TearDown();
     clog.resetSink();
     setPrintSink(nullptr);
-  }
-
-  Navigator* navigator() { return Navigator::root(); }
-  AppLoginResponsive* signInPage() {
-    return navigator() ? qobject_cast<AppLoginResponsive*>(navigator()->top()) : nullptr;
   }
 
   // Runs an event loop of its own for a while, as the app's main loop does: timers
@@ -185,17 +152,11 @@ class SignInCyclesTest : public ::testing::Test {
 
   // Signs in through the sign-in page's form and waits for the dashboard.
   void signIn(Session& session) {
-    AppLoginResponsive* login = signInPage();
-    ASSERT_TRUE(login);
-    login->usernameField()->setText(settings.userName);
-    login->passwordField()->setText(settings.password);
-    login->findChild<QPushButton*>("LoginButton")->click();
-    ASSERT_TRUE(waitUntil([&] { return navigator()->topName() == "PatientDashboard"; }));
-    session.page = qobject_cast<PatientDashboardPage*>(navigator()->top());
+    ASSERT_NO_FATAL_FAILURE(submitSignIn(settings.userName, settings.password));
+    session.page = waitForTop<PatientDashboardPage>();
     ASSERT_TRUE(session.page);
     session.loadingScreen = session.page->findChild<QWidget*>("LoadingScreen");
-    ASSERT_TRUE(waitUntil([&] { return session.page->state() != PatientDashboardPage::State::loading; }, 10000));
-    ASSERT_EQ(session.page->state(), PatientDashboardPage::State::loaded);
+    ASSERT_EQ(waitForDashboard(), session.page);
     session.dashboard = session.page->findChild<QWidget*>("PatientDashboardResponsive");
     ASSERT_TRUE(session.dashboard);
     ASSERT_TRUE(waitUntil([&] { return session.dashboard->width() == view->width(); }));
@@ -220,11 +181,6 @@ class SignInCyclesTest : public ::testing::Test {
   Holdings holdings(const ObjectCensus& census) const {
     return Holdings{static_cast<int>(QApplication::allWidgets().size()), census.count(&server), heapInUse()};
   }
-
-  std::shared_ptr<FakePlatform> platform;
-  sample::SampleSettings settings;
-  sample::SampleServer server;
-  std::unique_ptr<AppViewController> view;
 };
 
 }  // namespace

@@ -1,29 +1,20 @@
 // A whole reset as a patient meets it: from the sign-in page's link to the dashboard,
 // then a sign-in with the new password, against the sample back end.
-#include "fake-platform.h"
-#include "test-helpers.h"
+#include "sample-app.h"
 
 #include "auth-routes.h"
 #include "directory-routes.h"
-#include "main.h"
 #include "models/patient-model.h"
 #include "password-reset-routes.h"
 #include "patient-routes.h"
 #include "routes.h"
-#include "sample-server.h"
-#include "sample-settings.h"
 #include "schedule-routes.h"
-#include "screens/dashboard/dashboard_page.h"
 #include "screens/password-reset/password-reset-input-screen.h"
 #include "screens/password-reset/password-reset-method-screen.h"
 #include "screens/password-reset/password-reset-new-screen.h"
 #include "screens/password-reset/password-reset-verify-screen.h"
-#include "screens/signin/login_responsive.h"
-#include "webContext.h"
-#include "widgets/navigator.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -36,11 +27,10 @@ using namespace corvane::testing;
 
 namespace {
 
-class PasswordResetFlowTest : public ::testing::Test {
+class PasswordResetFlowTest : public SampleAppTest {
  protected:
-  void SetUp() override {
-    platform = installFakePlatform();
-    // The sample back end as the run command starts it, with its codes handed here.
+  // The sample back end as the run command starts it, with its codes handed here.
+  void registerRoutes() override {
     auto account = sample::registerAuthRoutes(server, settings);
     sample::registerPasswordResetRoutes(server, settings, account,
                                         [this](const QString& destination, const QString& code, int) {
@@ -50,43 +40,13 @@ class PasswordResetFlowTest : public ::testing::Test {
     sample::registerDirectoryRoutes(server, settings);
     sample::registerPatientRoutes(server, settings);
     sample::registerScheduleRoutes(server, settings);
-    ASSERT_TRUE(server.listen());
-    QFile file(":/assets/config/brands.json");
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    Json doc = Json::parse(file.readAll().toStdString());
-    for (Json& brand : doc["brands"]) brand["apiHosts"] = {server.baseUrl().toStdString()};
-    doc["cdnHost"] = server.baseUrl().toStdString();
-    const QByteArray bytes = QByteArray::fromStdString(doc.dump());
-    server.setBrandsDocument(bytes);
-    platform->preferences.insert("brands_json_cache", QString::fromUtf8(bytes));
-    webContext().environment().setContentEndpoint(server.baseUrl());
-    view = std::make_unique<AppViewController>(AppViewController::NoStart{});
-    view->resize(1280, 820);
-    view->show();
-    view->activateWindow();
-    run(corvane::main());
-  }
-  void TearDown() override {
-    view.reset();
-    webContext().environment().setContentEndpoint(defaultContentEndpoint());
   }
 
-  Navigator* navigator() { return Navigator::root(); }
-  template <typename Page>
-  Page* waitForTop() {
-    EXPECT_TRUE(waitUntil([&] { return navigator() && qobject_cast<Page*>(navigator()->top()); }, 10000))
-        << "top is " << (navigator() ? navigator()->topName().toStdString() : "none");
-    return navigator() ? qobject_cast<Page*>(navigator()->top()) : nullptr;
-  }
   void step(const QString& name) {
     QCoreApplication::processEvents();
     grabToPng(view.get(), name);
   }
 
-  std::shared_ptr<FakePlatform> platform;
-  sample::SampleSettings settings;
-  sample::SampleServer server;
-  std::unique_ptr<AppViewController> view;
   QStringList deliveredTo;
   QStringList codes;
   LogCapture capture;
@@ -137,11 +97,9 @@ TEST_F(PasswordResetFlowTest, FromTheForgotLinkToTheDashboardAndASignInWithTheNe
   fresh->successDialog()->okButton()->click();
 
   // Signed in by the reset's own token pair: the dashboard of the sample patient.
-  auto* dashboard = waitForTop<PatientDashboardPage>();
+  auto* dashboard = waitForDashboard();
   ASSERT_TRUE(dashboard);
   EXPECT_EQ(navigator()->topName(), "PatientDashboard");
-  ASSERT_TRUE(waitUntil([&] { return dashboard->state() != PatientDashboardPage::State::loading; }, 10000));
-  EXPECT_EQ(dashboard->state(), PatientDashboardPage::State::loaded);
   EXPECT_EQ(webContext().patient().wholeName(), "Marisol Vega");
   step("flow-5-dashboard");
 
@@ -150,13 +108,8 @@ TEST_F(PasswordResetFlowTest, FromTheForgotLinkToTheDashboardAndASignInWithTheNe
   login = waitForTop<AppLoginResponsive>();
   ASSERT_TRUE(login);
   EXPECT_FALSE(run(webContext().login(settings.userName, settings.password)));
-  login->usernameField()->setText(settings.userName);
-  login->passwordField()->setText(newPassword);
-  login->findChild<QPushButton*>("LoginButton")->click();
-  dashboard = waitForTop<PatientDashboardPage>();
-  ASSERT_TRUE(dashboard);
-  ASSERT_TRUE(waitUntil([&] { return dashboard->state() != PatientDashboardPage::State::loading; }, 10000));
-  EXPECT_EQ(dashboard->state(), PatientDashboardPage::State::loaded);
+  ASSERT_NO_FATAL_FAILURE(submitSignIn(settings.userName, newPassword));
+  ASSERT_TRUE(waitForDashboard());
 
   // The code, the reset token and the password never reached a log line.
   for (const QString& line : capture.entries + capture.printed) {

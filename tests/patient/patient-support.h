@@ -3,6 +3,7 @@
 // Helpers of the patient tests: test data, JSON edits, an injected clock, and an
 // in-process sample back end with the sign-in and patient routes.
 
+#include "patient-backend.h"
 #include "server-fixture.h"
 #include "test-helpers.h"
 
@@ -76,29 +77,10 @@ inline int countLogged(const LogCapture& capture, const QString& message) {
   return static_cast<int>(loggedMessages(capture).count(message));
 }
 
-// The sample back end with the sign-in and patient routes on a free port, the app's
-// platform faked and apiBaseUrl pointing at the server.
-class PatientServer : public SampleServerFixture {
+// The sample back end with the sign-in and patient routes only.
+class PatientServer : public PatientBackend {
  public:
-  explicit PatientServer(sample::SampleSettings s = {}) : settings(std::move(s)) {
-    sample::registerAuthRoutes(server, settings);
-    sample::registerPatientRoutes(server, settings);
-    if (!server.listen()) throw std::runtime_error("cannot listen");
-    // The web context is made first: making it resets apiBaseUrl.
-    webContext().setPackageInfo(PackageInfo{"Corvane", "1.0.0", "7"});
-    webContext().environment().setApiBaseUrl(server.baseUrl());
-  }
-  ~PatientServer() { resetWebContext(); }
-
-  // Signs the sample patient in, so the web context holds a valid token pair.
-  bool signIn() {
-    LogCapture quiet;  // the sign-in's own lines
-    const bool ok = run(webContext().login(settings.userName, settings.password));
-    server.clearJournal();
-    return ok;
-  }
-
-  sample::SampleSettings settings;
+  explicit PatientServer(sample::SampleSettings s = {}) : PatientBackend(std::move(s), false) {}
 };
 
 }  // namespace corvane::testing

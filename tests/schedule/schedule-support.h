@@ -3,6 +3,7 @@
 // Helpers of the schedule tests: the small schedule fixture, the directory's doctors, a
 // fixed clock for the time questions, and key paths for tables of bad input.
 
+#include "patient-backend.h"
 #include "server-fixture.h"
 #include "test-helpers.h"
 
@@ -138,32 +139,6 @@ inline QStringList loggedMessages(const LogCapture& capture) {
   return out;
 }
 
-// The sample back end with the sign-in, patient, directory and schedule routes on a
-// free port, the app's platform faked and apiBaseUrl pointing at it (the patient
-// service reads it).
-class ScheduleServer : public SampleServerFixture {
- public:
-  explicit ScheduleServer(sample::SampleSettings s = {}) : settings(std::move(s)) {
-    sample::registerAuthRoutes(server, settings);
-    sample::registerPatientRoutes(server, settings);
-    sample::registerDirectoryRoutes(server, settings);
-    sample::registerScheduleRoutes(server, settings);
-    if (!server.listen()) throw std::runtime_error("cannot listen");
-    // The web context is made first: making it resets apiBaseUrl.
-    webContext().setPackageInfo(PackageInfo{"Corvane", "1.0.0", "7"});
-    webContext().environment().setApiBaseUrl(server.baseUrl());
-  }
-  ~ScheduleServer() { resetWebContext(); }
-
-  // Signs the sample patient in, so the web context holds a valid token pair.
-  bool signIn() {
-    LogCapture quiet;
-    const bool ok = run(webContext().login(settings.userName, settings.password));
-    server.clearJournal();
-    return ok;
-  }
-
-  sample::SampleSettings settings;
-};
+using ScheduleServer = PatientBackend;
 
 }  // namespace corvane::testing

@@ -2,6 +2,7 @@
 // (written to the build's screenshots folder), with checks that no text is cut or
 // drawn over another.
 
+#include "label-checks.h"
 #include "scheduling-support.h"
 
 #include "screens/scheduling/cardDropdown.h"
@@ -19,45 +20,6 @@ using namespace corvane::testing;
 
 namespace {
 
-bool elides(const QLabel* label) {
-  return label->findChild<QObject*>("LabelElider", Qt::FindDirectChildrenOnly) != nullptr;
-}
-
-// Word-wrapped labels given less height than their text needs, or one-line labels
-// narrower than their text (labels that cut with "…" on purpose excepted).
-QStringList cutLabels(QWidget* root) {
-  QStringList cut;
-  for (QLabel* label : root->findChildren<QLabel*>()) {
-    if (!label->isVisibleTo(root) || label->text().isEmpty() || !label->pixmap().isNull() || elides(label)) continue;
-    if (label->wordWrap()) {
-      if (label->heightForWidth(label->width()) > label->height() + 1)
-        cut << label->objectName() + ": " + label->text();
-    } else {
-      const QFontMetrics metrics(label->font());
-      int widest = 0;
-      for (const QString& line : label->text().split('\n')) widest = std::max(widest, metrics.horizontalAdvance(line));
-      if (widest > label->contentsRect().width() + 1) cut << label->objectName() + ": " + label->text();
-    }
-  }
-  return cut;
-}
-
-// Pairs of visible labels whose boxes overlap.
-QStringList overlappingLabels(QWidget* root) {
-  QList<QLabel*> labels;
-  for (QLabel* label : root->findChildren<QLabel*>())
-    if (label->isVisibleTo(root) && !label->text().isEmpty() && label->pixmap().isNull()) labels << label;
-  QStringList overlaps;
-  for (int i = 0; i < labels.size(); ++i) {
-    const QRect a(labels[i]->mapTo(root, QPoint(0, 0)), labels[i]->size());
-    for (int j = i + 1; j < labels.size(); ++j) {
-      const QRect b(labels[j]->mapTo(root, QPoint(0, 0)), labels[j]->size());
-      if (a.intersects(b)) overlaps << labels[i]->text() + " / " + labels[j]->text();
-    }
-  }
-  return overlaps;
-}
-
 // Visible labels that reach outside the widget they sit in (and are cut by it).
 QStringList labelsOutsideTheirParent(QWidget* root) {
   QStringList out;
@@ -67,8 +29,6 @@ QStringList labelsOutsideTheirParent(QWidget* root) {
   }
   return out;
 }
-
-QString themeName(ColorTheme theme) { return theme == ColorTheme::light ? "light" : "dark"; }
 
 class SchedulingScreenshots : public ::testing::Test {
  protected:

@@ -16,33 +16,14 @@ using namespace corvane::testing;
 
 namespace {
 
-class SchedulingSteps : public ::testing::Test {
+class SchedulingSteps : public SchedulingPageTest {
  protected:
-  void SetUp() override {
-    platform = installFakePlatform();
-    activeColorTheme = ColorTheme::light;
-    loadDefaultPictures();
-  }
-  void TearDown() override { window.reset(); }
-
-  ProviderScheduling* open(const Json& reply, int width = 1000, int height = 900) {
-    auto* page = new ProviderScheduling(responseOf(reply), testDoctor());
-    window = std::make_unique<Window>(page, width, height);
-    EXPECT_TRUE(settled(page));
-    return page;
-  }
-
   QStringList headers(ProviderScheduling* page) {
     QStringList out;
     for (const ScheduleStep* step : ScheduleStep::values())
       if (page->selections().canDisplayStep(*step)) out << page->headerText(*step);
     return out;
   }
-
-  std::shared_ptr<FakePlatform> platform;
-  FixedClock clock;
-  LogCapture quiet;
-  std::unique_ptr<Window> window;
 };
 
 TEST_F(SchedulingSteps, ChoicesCascadeThroughThePage) {

@@ -8,6 +8,8 @@
 // group every time in "PST" whatever zone the machine is in.
 
 #include "fake-platform.h"
+#include "patient-backend.h"
+#include "scheduling-driver.h"
 #include "server-fixture.h"
 #include "test-helpers.h"
 
@@ -199,100 +201,7 @@ class Window {
   std::unique_ptr<QWidget> host;
 };
 
-// Processes events until the page's step list is measured and jumped to its end
-// after the last change.
-inline bool settled(ProviderScheduling* page) {
-  const bool ok = waitUntil([&] { return !page->selections().offstage(); }, 3000);
-  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
-  return ok;
-}
-
-// The visible widget of a type with the object name, or null.
-template <typename T = QWidget>
-T* shown(QWidget* root, const QString& name) {
-  for (T* w : root->findChildren<T*>(name))
-    if (w->isVisibleTo(root)) return w;
-  return nullptr;
-}
-
-// The texts of the visible labels with the object name.
-inline QStringList labelTexts(QWidget* root, const QString& name) {
-  QStringList out;
-  for (QLabel* l : root->findChildren<QLabel*>(name))
-    if (l->isVisibleTo(root)) out << l->text();
-  return out;
-}
-
-// The accessible names of the visible time cells, in order.
-inline QStringList slotTexts(QWidget* root) {
-  QStringList out;
-  for (QAbstractButton* b : root->findChildren<QAbstractButton*>()) {
-    if (!b->objectName().startsWith("timeSlot: ") || !b->isVisibleTo(root)) continue;
-    out << b->accessibleName();
-  }
-  return out;
-}
-
-// Opens a step's drop-down and taps its entry.
-inline void chooseInDropdown(ProviderScheduling* page, const QString& name, int index) {
-  auto* dropdown = shown<CardDropdown>(page, name);
-  ASSERT_NE(dropdown, nullptr) << name.toStdString();
-  QTest::mouseClick(dropdown, Qt::LeftButton);
-  ASSERT_NE(dropdown->menu(), nullptr);
-  QWidget* entry = dropdown->menuItem(index);
-  ASSERT_NE(entry, nullptr);
-  QTest::mouseClick(entry, Qt::LeftButton);
-  ASSERT_TRUE(settled(page));
-}
-
-// The visible cell of a time.
-inline QAbstractButton* slotCell(ProviderScheduling* page, const QString& text) {
-  for (QAbstractButton* b : page->findChildren<QAbstractButton*>())
-    if (b->objectName().startsWith("timeSlot: ") && b->isVisibleTo(page) && b->accessibleName() == text) return b;
-  return nullptr;
-}
-
-inline void tapSlot(ProviderScheduling* page, const QString& text) {
-  QAbstractButton* cell = slotCell(page, text);
-  ASSERT_NE(cell, nullptr) << "no time " << text.toStdString();
-  QTest::mouseClick(cell, Qt::LeftButton);
-  ASSERT_TRUE(settled(page));
-}
-
-// Takes the first entry of every drop-down until the date-and-time step shows.
-inline void walkToTimes(ProviderScheduling* page) {
-  for (const char* name : {"body.department.dropdown", "body.specialty.dropdown", "body.visitType.dropdown"}) {
-    auto* dropdown = shown<CardDropdown>(page, name);
-    if (dropdown && dropdown->currentIndex() < 0) chooseInDropdown(page, name, 0);
-  }
-  ASSERT_TRUE(page->selections().canDisplayStep(ScheduleStep::timeSlot));
-}
-
-// The sample back end with sign-in, patient, directory and schedule routes; the app's
-// platform faked and the API pointing at it.
-class SchedulingServer : public SampleServerFixture {
- public:
-  SchedulingServer() {
-    sample::registerAuthRoutes(server, settings);
-    sample::registerPatientRoutes(server, settings);
-    sample::registerDirectoryRoutes(server, settings);
-    sample::registerScheduleRoutes(server, settings);
-    if (!server.listen()) throw std::runtime_error("cannot listen");
-    webContext().setPackageInfo(PackageInfo{"Corvane", "1.0.0", "7"});
-    webContext().environment().setApiBaseUrl(server.baseUrl());
-  }
-  ~SchedulingServer() { resetWebContext(); }
-
-  // Signs the sample patient in and loads the record.
-  bool signInAndLoad() {
-    if (!run(webContext().login(settings.userName, settings.password))) return false;
-    if (!run(webContext().initializePatientContext())) return false;
-    server.clearJournal();
-    return true;
-  }
-
-  sample::SampleSettings settings;
-};
+using SchedulingServer = PatientBackend;
 
 // Loads the default pictures once (the avatars fall back to them).
 inline void loadDefaultPictures() {
@@ -301,5 +210,29 @@ inline void loadDefaultPictures() {
   run(defaultProfileImages().loadDefaultProfileImages());
   loaded = true;
 }
+
+// A scheduling page in a window of its own, on the fixed clock, in the light theme.
+class SchedulingPageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform = installFakePlatform();
+    activeColorTheme = ColorTheme::light;
+    loadDefaultPictures();
+  }
+  void TearDown() override { window.reset(); }
+
+  // The page of a schedule reply, shown and measured.
+  ProviderScheduling* open(const Json& reply, int width = 1000, int height = 900) {
+    auto* page = new ProviderScheduling(responseOf(reply), testDoctor());
+    window = std::make_unique<Window>(page, width, height);
+    EXPECT_TRUE(settled(page));
+    return page;
+  }
+
+  std::shared_ptr<FakePlatform> platform;
+  FixedClock clock;  // Friday 8 March 2024, 8:00 PM PST
+  LogCapture log;
+  std::unique_ptr<Window> window;
+};
 
 }  // namespace corvane::testing

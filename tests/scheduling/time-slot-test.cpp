@@ -14,42 +14,17 @@ using namespace corvane::testing;
 
 namespace {
 
-class TimeSlotStep : public ::testing::Test {
+class TimeSlotStep : public SchedulingPageTest {
  protected:
-  void SetUp() override {
-    platform = installFakePlatform();
-    activeColorTheme = ColorTheme::light;
-    loadDefaultPictures();
-  }
-  void TearDown() override { window.reset(); }
-
   // A page whose one department, specialty and visit type are chosen at once.
   ProviderScheduling* open(const std::vector<QDateTime>& starts, int width = 1000) {
     const Json reply = scheduleReply({department(
         "D10110", "L1011", {specialty("SP-FM", "Family Medicine", {visitType("VT-1000", "New Patient Visit", starts)})})});
-    auto* page = new ProviderScheduling(responseOf(reply), testDoctor());
-    window = std::make_unique<Window>(page, width);
-    EXPECT_TRUE(settled(page));
-    return page;
+    return SchedulingPageTest::open(reply, width);
   }
 
-  TimeSlotCalendar* calendar(ProviderScheduling* page) { return shown<TimeSlotCalendar>(page, "calendar"); }
+  TimeSlotCalendar* calendar(ProviderScheduling* page) { return shownCalendar(page); }
 
-  void tapDay(ProviderScheduling* page, const QDate& day) {
-    TimeSlotCalendar* c = calendar(page);
-    ASSERT_NE(c, nullptr);
-    const QRect cell = c->dayRect(day);
-    ASSERT_FALSE(cell.isEmpty()) << day.toString(Qt::ISODate).toStdString();
-    QWidget* target = c->childAt(cell.center());
-    ASSERT_NE(target, nullptr);
-    QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(c, cell.center()));
-    settled(page);
-  }
-
-  std::shared_ptr<FakePlatform> platform;
-  FixedClock clock;  // Friday 8 March 2024, 8:00 PM PST
-  LogCapture log;
-  std::unique_ptr<Window> window;
 };
 
 TEST_F(TimeSlotStep, TheMachinesZoneIsFarFromPst) {

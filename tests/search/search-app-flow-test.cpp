@@ -2,26 +2,16 @@
 // "car", choose a suggestion, change the order, the range and a filter, search the
 // locations, and close back to the dashboard; against the sample back end.
 
-#include "fake-platform.h"
-#include "test-helpers.h"
+#include "sample-app.h"
 
-#include "main.h"
 #include "routes.h"
-#include "sample-routes.h"
-#include "sample-server.h"
-#include "sample-settings.h"
-#include "screens/dashboard/dashboard_page.h"
 #include "screens/search/match-list.h"
 #include "screens/search/searchMatches.h"
-#include "screens/signin/login_responsive.h"
-#include "webContext.h"
 #include "widgets/badges-and-tiles.h"
 #include "widgets/cards.h"
-#include "widgets/navigator.h"
 
 #include <QCheckBox>
 #include <QDialog>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -34,47 +24,18 @@
 namespace corvane::testing {
 namespace {
 
-class SearchAppFlow : public ::testing::Test {
+class SearchAppFlow : public SampleAppTest {
  protected:
   void SetUp() override {
-    platform = installFakePlatform();
-    sample::registerSampleRoutes(server, settings);
-    ASSERT_TRUE(server.listen());
-    QFile file(":/assets/config/brands.json");
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    Json doc = Json::parse(file.readAll().toStdString());
-    for (Json& brand : doc["brands"]) brand["apiHosts"] = {server.baseUrl().toStdString()};
-    doc["cdnHost"] = server.baseUrl().toStdString();
-    const QByteArray bytes = QByteArray::fromStdString(doc.dump());
-    server.setBrandsDocument(bytes);
-    platform->preferences.insert("brands_json_cache", QString::fromUtf8(bytes));
-    webContext().environment().setContentEndpoint(server.baseUrl());
-    view = std::make_unique<AppViewController>(AppViewController::NoStart{});
-    view->resize(1100, 800);
-    view->show();
-    run(corvane::main());
+    windowSize = QSize(1100, 800);
+    SampleAppTest::SetUp();
   }
-  void TearDown() override {
-    view.reset();
-    webContext().environment().setContentEndpoint(defaultContentEndpoint());
-  }
-  Navigator* navigator() { return Navigator::root(); }
-
-  std::shared_ptr<FakePlatform> platform;
-  sample::SampleSettings settings;
-  sample::SampleServer server;
-  std::unique_ptr<AppViewController> view;
 };
 
 TEST_F(SearchAppFlow, GetCareSearchesAndTheCloseIconReturns) {
-  ASSERT_TRUE(waitUntil([&] { return navigator() && qobject_cast<AppLoginResponsive*>(navigator()->top()); }));
-  auto* login = qobject_cast<AppLoginResponsive*>(navigator()->top());
-  login->usernameField()->setText(settings.userName);
-  login->passwordField()->setText(settings.password);
-  login->findChild<QPushButton*>("LoginButton")->click();
-  ASSERT_TRUE(waitUntil([&] { return navigator()->topName() == routes::patientDashboard; }));
-  auto* page = qobject_cast<PatientDashboardPage*>(navigator()->top());
-  ASSERT_TRUE(waitUntil([&] { return page->state() == PatientDashboardPage::State::loaded; }, 10000));
+  PatientDashboardPage* page = signIn();
+  ASSERT_TRUE(page);
+  ASSERT_EQ(navigator()->topName(), routes::patientDashboard);
 
   // "Get Care": every entry of the dashboard opens the search.
   QList<DashboardCard*> entries;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fake-platform.h"
+#include "sign-in-page.h"
 #include "test-helpers.h"
 
 #include "auth-routes.h"
@@ -21,13 +22,10 @@
 namespace corvane::testing {
 
 // The app on the sign-in page, talking to an in-process sample back end.
-class SignInFixture : public ::testing::Test {
+class SignInFixture : public SignInPageTest {
  protected:
   void SetUp() override {
-    settings.bearerLifetimeSeconds = 600;
-    settings.refreshLifetimeSeconds = 3600;
-    sample::registerAuthRoutes(server, settings);
-    ASSERT_TRUE(server.listen());
+    ASSERT_NO_FATAL_FAILURE(startBackend());
     resetApp();
   }
 
@@ -37,27 +35,7 @@ class SignInFixture : public ::testing::Test {
     server.clearScripts();
     server.clearJournal();
     platform = installFakePlatform();
-    webContext().environment().setContentEndpoint(server.baseUrl());
-    server.script("GET", "/config/brands.json", sample::Reply::text(503, ""));
-    run(webContext().loadBrandsWithUpdates());
-    webContext().environment().setApiBaseUrl(server.baseUrl());
-    webContext().setPackageInfo(PackageInfo{"Corvane", "1.0.0", "7"});
-    window = std::make_unique<QWidget>();
-    window->resize(1000, 800);
-    navigator = new Navigator(window.get());
-    navigator->resize(1000, 800);
-    Navigator::setRoot(navigator);
-  }
-  void TearDown() override {
-    window.reset();
-    webContext().environment().setContentEndpoint(defaultContentEndpoint());
-  }
-
-  AppLoginResponsive* openSignIn() {
-    login = new AppLoginResponsive(webContext().packageInfo());
-    navigator->push(login, "/");
-    window->show();
-    return login;
+    loadApp(server.baseUrl());
   }
 
   void type(const QString& user, const QString& password) {
@@ -69,11 +47,6 @@ class SignInFixture : public ::testing::Test {
   void pressLogIn() {
     login->findChild<QPushButton*>("LoginButton")->click();
     ASSERT_TRUE(waitUntil([&] { return !login->isBusy(); }, 10000));
-  }
-
-  QString snackbarText() {
-    Snackbar* bar = Snackbar::current(window.get());
-    return bar ? bar->text() : QString();
   }
 
   QList<sample::JournalEntry> requests(const QString& path) {
@@ -88,14 +61,6 @@ class SignInFixture : public ::testing::Test {
     ASSERT_TRUE(run(webContext().login(settings.userName, settings.password)));
     server.clearJournal();
   }
-
-  std::shared_ptr<FakePlatform> platform;
-  sample::SampleSettings settings;
-  sample::SampleServer server;
-  std::unique_ptr<QWidget> window;
-  Navigator* navigator = nullptr;
-  AppLoginResponsive* login = nullptr;
-  LogCapture capture;
 };
 
 }  // namespace corvane::testing

@@ -5,6 +5,7 @@
 #include "widgets/keyboard-shortcuts.h"
 #include "widgets/common-widgets.h"
 #include "widgets/icons.h"
+#include "widgets/page-parts.h"
 #include "widgets/small-widgets.h"
 
 #include <QHBoxLayout>
@@ -20,13 +21,6 @@
 namespace corvane {
 
 namespace {
-
-void fill(QWidget* widget, const QColor& color) {
-  widget->setAutoFillBackground(true);
-  QPalette p = widget->palette();
-  p.setColor(QPalette::Window, color);
-  widget->setPalette(p);
-}
 
 std::optional<QString> wholeNameOf(const Patient& patient) {
   if (!patient.name.isSet() || !patient.name.get()) return std::nullopt;
@@ -91,30 +85,10 @@ void PatientAppointmentsView::rebuildKeepingScroll() {
 }
 
 QWidget* PatientAppointmentsView::buildAppBar() {
-  const auto colors = AppConfig::colors();
-  auto* bar = new QWidget;
-  bar->setObjectName("AppBar");
-  fill(bar, colors->appBarColor);
-  bar->setFixedHeight(50);
-  auto* row = new QHBoxLayout(bar);
-  row->setContentsMargins(8, 0, 8, 0);
-  row->setSpacing(0);
-
-  auto* close = new QToolButton;
-  close->setObjectName("CloseButton");
-  close->setAccessibleName("Close");
-  close->setToolTip("Close");
-  close->setIcon(Icons::icon("close", 24, Qt::white));
-  close->setIconSize(QSize(24, 24));
-  close->setAutoRaise(true);
-  close->setCursor(Qt::PointingHandCursor);
-  close->setFixedSize(40, 40);
+  QToolButton* close = appBarIconButton("close", "Close", "CloseButton");
   connect(close, &QToolButton::clicked, this, [this] {
     if (callbacks_.close) callbacks_.close(this);
   });
-
-  // The title stays centred on the bar: the close button's room is kept on the left too.
-  row->addSpacing(close->width());
   TextStyle style{.color = QColor(Qt::white), .fontSize = 20, .fontWeight = 700};
   style.ellipsis = true;
   QLabel* title = plainText(titleText(), style, "AppBarTitle.text");
@@ -122,9 +96,7 @@ QWidget* PatientAppointmentsView::buildAppBar() {
   title->setAlignment(Qt::AlignCenter);
   auto* titleBox = new BorderContainer(title, "AppBarTitle",
                                        {.margin = QMarginsF(5, 0, 0, 0), .padding = QMarginsF(10, 2, 10, 0)});
-  row->addWidget(titleBox, 1);
-  row->addWidget(close, 0, Qt::AlignVCenter);
-  return bar;
+  return centredTitleBar("AppBar", 50, titleBox, close);
 }
 
 QWidget* PatientAppointmentsView::build() {
@@ -136,17 +108,14 @@ QWidget* PatientAppointmentsView::build() {
 
     auto* root = new QWidget;
     root->setObjectName("PatientAppointmentsView.safeArea");
-    fill(root, colors->backgroundColor);
+    fillWith(root, colors->backgroundColor);
     heights_->section("safeArea").attach(root, NamedSectionHeight::Measure::laidOut);
-    auto* column = new QVBoxLayout(root);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    QVBoxLayout* column = columnLayoutOf(root);
     column->addWidget(buildAppBar());
 
     auto* padded = new QWidget;
     padded->setObjectName("body.outer");
-    auto* paddedLayout = new QVBoxLayout(padded);
-    paddedLayout->setContentsMargins(5, 0, 5, 10);
+    QVBoxLayout* paddedLayout = columnLayoutOf(padded, QMargins(5, 0, 5, 10));
     auto* view = new MultiItemView(heights_, "body.patientMV");
     body_ = view;
     const PatientAppointments shown =
@@ -186,8 +155,7 @@ PatientAppointmentsPage::PatientAppointmentsPage(Patient patient, FetchAppointme
                                                  PatientAppointmentsCallbacks callbacks, QWidget* parent)
     : QWidget(parent), patient_(std::move(patient)), callbacks_(std::move(callbacks)) {
   setObjectName(routeName);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
+  columnLayoutOf(this);
   show(new LoadingScreen("Loading your appointment history", "Loading..."));
   load(std::move(fetch));
 }
@@ -218,7 +186,7 @@ QCoro::Task<void> PatientAppointmentsPage::load(FetchAppointments fetch) {
   const auto colors = AppConfig::colors();
   auto* failed = new QWidget;
   failed->setObjectName("AppointmentHistoryFailed");
-  fill(failed, colors->backgroundColor);
+  fillWith(failed, colors->backgroundColor);
   auto* layout = new QVBoxLayout(failed);
   layout->setAlignment(Qt::AlignCenter);
   layout->setSpacing(16);
@@ -237,13 +205,7 @@ QCoro::Task<void> PatientAppointmentsPage::load(FetchAppointments fetch) {
 }
 
 void PatientAppointmentsPage::show(QWidget* content) {
-  if (content_) {
-    layout()->removeWidget(content_);
-    content_->hide();
-    content_->deleteLater();
-  }
-  content_ = content;
-  layout()->addWidget(content);
+  replaceContent(this, content_, content);
 }
 
 }  // namespace corvane

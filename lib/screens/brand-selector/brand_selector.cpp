@@ -6,6 +6,7 @@
 #include "webContext.h"
 #include "widgets/icons.h"
 #include "widgets/navigator.h"
+#include "widgets/page-parts.h"
 #include "widgets/progress-ring.h"
 #include "widgets/screen.h"
 #include "widgets/svg-picture.h"
@@ -80,9 +81,7 @@ QWidget* brandHeader(const Brand& brand) {
   const QColor primary = primaryOf(brand);
   auto* header = new QWidget;
   header->setObjectName("BrandHeader");
-  auto* row = new QHBoxLayout(header);
-  row->setContentsMargins(16, 16, 16, 16);
-  row->setSpacing(16);
+  QHBoxLayout* row = rowLayoutOf(header, QMargins(16, 16, 16, 16), 16);
   auto* tile = new QFrame;
   tile->setObjectName("BrandLogoTile");
   tile->setFixedSize(56, 56);
@@ -128,9 +127,7 @@ BrandSelectorScreen::BrandSelectorScreen(std::function<void()> onBrandChosen, QW
   setObjectName("BrandSelectorScreen");
   setAttribute(Qt::WA_StyledBackground);
   setStyleSheet("#BrandSelectorScreen { background: #FAFAFA; }");
-  auto* page = new QVBoxLayout(this);
-  page->setContentsMargins(0, 0, 0, 0);
-  page->setSpacing(0);
+  QVBoxLayout* page = columnLayoutOf(this);
 
   // The app bar: back control and title.
   auto* bar = new QWidget;
@@ -138,19 +135,9 @@ BrandSelectorScreen::BrandSelectorScreen(std::function<void()> onBrandChosen, QW
   bar->setAttribute(Qt::WA_StyledBackground);
   bar->setStyleSheet("#BrandSelectorAppBar { background: white; border-bottom: 1px solid #EEEEEE; }");
   bar->setFixedHeight(64);
-  auto* barRow = new QHBoxLayout(bar);
-  barRow->setContentsMargins(8, 0, 16, 0);
-  barRow->setSpacing(8);
-  auto* back = new QPushButton;
-  back->setObjectName("BackButton");
-  back->setAccessibleName("Back");
-  back->setToolTip("Back");
-  back->setIcon(Icons::icon("arrow_back", 24, QColor(0x1C, 0x1B, 0x1F)));
-  back->setIconSize(QSize(24, 24));
-  back->setFixedSize(48, 48);
-  back->setCursor(Qt::PointingHandCursor);
-  back->setStyleSheet("QPushButton { border: none; border-radius: 24px; background: transparent; }"
-                      "QPushButton:pressed { background: rgba(0, 0, 0, 0.08); }");
+  QHBoxLayout* barRow = rowLayoutOf(bar, QMargins(8, 0, 16, 0), 8);
+  QPushButton* back =
+      roundIconButton("arrow_back", QColor(0x1C, 0x1B, 0x1F), "Back", "BackButton", {}, "rgba(0, 0, 0, 0.08)");
   connect(back, &QPushButton::clicked, this, [this] { closePage(); });
   barRow->addWidget(back);
   auto* title = new QLabel("Select Brand");
@@ -159,11 +146,7 @@ BrandSelectorScreen::BrandSelectorScreen(std::function<void()> onBrandChosen, QW
   barRow->addWidget(title, 1);
   page->addWidget(bar);
 
-  scroll_ = new QScrollArea;
-  scroll_->setObjectName("BrandSelectorBody");
-  scroll_->setWidgetResizable(true);
-  scroll_->setFrameShape(QFrame::NoFrame);
-  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll_ = pageScrollArea("BrandSelectorBody");
   scroll_->setStyleSheet("QScrollArea { background: transparent; } QScrollArea > QWidget > QWidget { background: transparent; }");
   auto* body = new QWidget;
   cards_ = new QVBoxLayout(body);
@@ -268,9 +251,8 @@ QWidget* BrandSelectorScreen::_buildBrandCard(const BrandPtr& brand, const Brand
   card->setStyleSheet(QString("QFrame#BrandCard { background: white; border: %1px solid %2; border-radius: 12px; }")
                           .arg(isCurrent ? 2 : 1)
                           .arg(isCurrent ? primaryOf(*brand).name() : kLightGrey.name()));
-  auto* column = new QVBoxLayout(card);
-  column->setContentsMargins(isCurrent ? 2 : 1, isCurrent ? 2 : 1, isCurrent ? 2 : 1, isCurrent ? 2 : 1);
-  column->setSpacing(0);
+  const int inset = isCurrent ? 2 : 1;
+  QVBoxLayout* column = columnLayoutOf(card, QMargins(inset, inset, inset, inset));
   column->addWidget(brandHeader(*brand));
   auto* divider = new QFrame;
   divider->setObjectName("BrandCardDivider");
@@ -279,9 +261,7 @@ QWidget* BrandSelectorScreen::_buildBrandCard(const BrandPtr& brand, const Brand
   column->addWidget(divider);
   auto* section = new QWidget;
   section->setObjectName("EnvironmentSection");
-  auto* sectionLayout = new QVBoxLayout(section);
-  sectionLayout->setContentsMargins(0, 8, 0, 0);
-  sectionLayout->setSpacing(0);
+  QVBoxLayout* sectionLayout = columnLayoutOf(section, QMargins(0, 8, 0, 0));
   column->addWidget(section);
   return card;
 }
@@ -347,14 +327,10 @@ QWidget* BrandSelectorScreen::_buildHostSection(const BrandPtr& brand, const Api
   auto* section = new QWidget;
   section->setObjectName("HostSection");
   section->setProperty("host", host.host);
-  auto* column = new QVBoxLayout(section);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  QVBoxLayout* column = columnLayoutOf(section);
 
   auto* header = new QWidget;
-  auto* headerRow = new QHBoxLayout(header);
-  headerRow->setContentsMargins(16, 8, 16, 4);
-  headerRow->setSpacing(6);
+  QHBoxLayout* headerRow = rowLayoutOf(header, QMargins(16, 8, 16, 4), 6);
   headerRow->addWidget(Icons::label("expand_more", 18, kGrey));
   auto* hostLabel = plainLabel(host.host, TextStyle{.color = QColor(0x61, 0x61, 0x61), .fontSize = 13, .fontWeight = 500,
                                                      .ellipsis = true});
@@ -389,9 +365,7 @@ QWidget* BrandSelectorScreen::_buildHostSection(const BrandPtr& brand, const Api
                                "QPushButton:pressed { background: %2; }")
                            .arg(lastRow ? "border-bottom-left-radius: 11px; border-bottom-right-radius: 11px;" : "")
                            .arg(rgba(primary, 0.12)));
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(40, 8, 16, 8);
-    line->setSpacing(12);
+    QHBoxLayout* line = rowLayoutOf(row, QMargins(40, 8, 16, 8), 12);
     auto* text = new QVBoxLayout;
     text->setSpacing(2);
     auto* titleRow = new QHBoxLayout;
@@ -467,9 +441,6 @@ QCoro::Task<void> BrandSelectorScreen::_selectBrandWithEnvironment(BrandPtr bran
   closePage();
 }
 
-void BrandSelectorScreen::closePage() {
-  Navigator* navigator = Navigator::of(this);
-  if (navigator && navigator->top() == this) navigator->pop();
-}
+void BrandSelectorScreen::closePage() { popIfOnTop(this); }
 
 }  // namespace corvane

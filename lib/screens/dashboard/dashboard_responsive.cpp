@@ -182,7 +182,15 @@ void PatientDashboardResponsive::resizeEvent(QResizeEvent* event) {
 
 void PatientDashboardResponsive::showEvent(QShowEvent* event) {
   Screen::showEvent(event);
-  if (shownOnce_) return;
+  // Back on top of the page stack: a page above may have changed the record (a booking
+  // reloads the appointments), and the clock has moved on.
+  if (shownOnce_) {
+    if (!event->spontaneous()) {
+      setState([] {});
+      if (content()) content()->show();  // at once, not with the next turn of the event loop
+    }
+    return;
+  }
   shownOnce_ = true;
   if (offerPending_) {
     offerPending_ = false;

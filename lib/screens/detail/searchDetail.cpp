@@ -18,6 +18,7 @@
 #include "widgets/keyboard-shortcuts.h"
 #include "widgets/layout-measuring.h"
 #include "widgets/navigator.h"
+#include "widgets/page-parts.h"
 #include "widgets/small-widgets.h"
 #include "widgets/svg-picture.h"
 
@@ -40,36 +41,9 @@ constexpr double kLatitude = 33.78091;
 
 const QString kScheduleAppointmentRoute = QStringLiteral("ScheduleAppointment");
 
-void fill(QWidget* widget, const QColor& color) {
-  widget->setAutoFillBackground(true);
-  QPalette p = widget->palette();
-  p.setColor(QPalette::Window, color);
-  widget->setPalette(p);
-}
-
-QVBoxLayout* column(QWidget* widget, int spacing = 0, QMargins margins = {}) {
-  auto* layout = new QVBoxLayout(widget);
-  layout->setContentsMargins(margins);
-  layout->setSpacing(spacing);
-  return layout;
-}
-
-QHBoxLayout* row(QWidget* widget, int spacing = 0, QMargins margins = {}) {
-  auto* layout = new QHBoxLayout(widget);
-  layout->setContentsMargins(margins);
-  layout->setSpacing(spacing);
-  return layout;
-}
-
 // A block in a box that draws a thin debug border when its switch is on.
 QWidget* boxed(QWidget* child, const QString& label, bool drawBorder) {
   return new BorderContainer(child, label, {.displayBorder = drawBorder});
-}
-
-QLabel* wrappedText(const QString& text, const TextStyle& style, const QString& objectName) {
-  QLabel* label = plainText(text, style, objectName);
-  label->setWordWrap(true);
-  return label;
 }
 
 QString plural(int count) { return count == 1 ? QString() : QStringLiteral("s"); }
@@ -317,18 +291,18 @@ QWidget* SearchDetail::buildPage() {
 
   auto page = std::make_unique<QWidget>();
   page->setObjectName("safeArea");
-  fill(page.get(), colors->backgroundColor);
+  fillWith(page.get(), colors->backgroundColor);
   attach(page.get(), "safeArea", true);
   attach(page.get(), "body.sizer", true);
-  auto* pageColumn = column(page.get());
+  auto* pageColumn = columnLayoutOf(page.get());
   pageColumn->addWidget(buildAppBar());
 
   auto* padded = new QWidget;
   padded->setObjectName("body.padding");
-  auto* paddedColumn = column(padded, 0, QMargins(5, 0, 5, 10));
+  auto* paddedColumn = columnLayoutOf(padded, QMargins(5, 0, 5, 10));
   auto* content = new QWidget;
   content->setObjectName("body");
-  auto* contentColumn = column(content);
+  auto* contentColumn = columnLayoutOf(content);
 
   QList<QWidget*> parts;
   if (visibilityToggles.showNameHeading) parts << buildNameHeading();
@@ -368,33 +342,22 @@ QWidget* SearchDetail::buildAppBar() {
   const auto colors = AppConfig::colors();
   auto* bar = new QWidget;
   bar->setObjectName("appBar");
-  fill(bar, colors->appBarColor);
+  fillWith(bar, colors->appBarColor);
   bar->setFixedHeight(66);
   attach(bar, "appBar", true);
-  auto* barColumn = column(bar, 0, QMargins(8, 4, 8, 4));
+  auto* barColumn = columnLayoutOf(bar, QMargins(8, 4, 8, 4));
 
   auto* titleRow = new QWidget;
-  auto* titleLayout = row(titleRow);
-  auto* close = new QToolButton;
-  close->setObjectName("CloseButton");
-  close->setAccessibleName("Close");
-  close->setToolTip("Close");
-  close->setIcon(Icons::icon("close", 24, Qt::white));
-  close->setIconSize(QSize(24, 24));
-  close->setAutoRaise(true);
-  close->setCursor(Qt::PointingHandCursor);
-  close->setFixedSize(36, 36);
+  auto* titleLayout = rowLayoutOf(titleRow);
+  QToolButton* close = appBarIconButton("close", "Close", "CloseButton", 24, 36);
   connect(close, &QToolButton::clicked, this, [this] { webContext().returnToDashboard(this); });
-  // The title stays centred: the close button's room is kept on the left too.
-  titleLayout->addSpacing(close->width());
   TextStyle titleStyle = colors->appBarTextStyle();
   titleStyle.ellipsis = true;
   QLabel* title = plainText(name(), titleStyle, "appBar.title");
   title->setAlignment(Qt::AlignCenter);
   title->setAccessibleName(name());
   attach(title, "appBar.title", true);
-  titleLayout->addWidget(title, 1);
-  titleLayout->addWidget(close, 0, Qt::AlignVCenter);
+  addCentredTitle(titleLayout, title, close);
   barColumn->addWidget(titleRow, 1);
 
   // The return bar: back to the page that opened this one.
@@ -405,14 +368,12 @@ QWidget* SearchDetail::buildAppBar() {
   back->setCursor(Qt::PointingHandCursor);
   back->setAccessibleName("Return to " + returnLabel);
   attach(back, "appBar.bottom", true);
-  auto* backRow = row(back, 6, QMargins(2, 1, 2, 1));
+  auto* backRow = rowLayoutOf(back, QMargins(2, 1, 2, 1), 6);
   backRow->addWidget(Icons::label("arrow_back", 14, Qt::white), 0, Qt::AlignVCenter);
   TextStyle backStyle{.color = QColor(Qt::white), .fontSize = 14};
   backStyle.ellipsis = true;
   backRow->addWidget(plainText("Return to " + returnLabel, backStyle, "ReturnLabel"), 1, Qt::AlignVCenter);
-  connect(back, &DashboardCard::clicked, this, [this] {
-    if (Navigator* navigator = Navigator::of(this); navigator && navigator->top() == this) navigator->pop();
-  });
+  connect(back, &DashboardCard::clicked, this, [this] { popIfOnTop(this); });
   barColumn->addWidget(back);
   return bar;
 }
@@ -421,7 +382,7 @@ QWidget* SearchDetail::buildNameHeading() {
   const auto colors = AppConfig::colors();
   auto* heading = new QWidget;
   heading->setObjectName("nameHeading");
-  auto* layout = row(heading, 10, QMargins(0, 6, 0, 8));
+  auto* layout = rowLayoutOf(heading, QMargins(0, 6, 0, 8), 10);
   TextStyle nameStyle = SectionHeading::sectionHeadingStyle(colors->sectionHeadingTextColor, 16);
   nameStyle.ellipsis = true;
   QLabel* nameLabel = plainText(name(), nameStyle, "nameHeading.name");
@@ -435,7 +396,7 @@ QWidget* SearchDetail::buildNameHeading() {
   idButton->setCursor(Qt::PointingHandCursor);
   idButton->setAccessibleName("ID " + id());
   idButton->setToolTip("Show the detail response");
-  auto* idRow = row(idButton);
+  auto* idRow = rowLayoutOf(idButton);
   idRow->addWidget(
       plainText(id(), SectionHeading::sectionHeadingStyle(colors->sectionHeadingTextColor, 16), "nameHeading.idText"));
   connect(idButton, &DashboardCard::clicked, this, [this] {
@@ -450,7 +411,7 @@ QWidget* SearchDetail::buildNameHeading() {
 QWidget* SearchDetail::buildHeadingInfo() {
   auto* info = new QWidget;
   info->setObjectName("body.headingInfo");
-  auto* layout = row(info, 10);
+  auto* layout = rowLayoutOf(info, {}, 10);
   QWidget* avatar = buildAvatarColumn();
   layout->addWidget(boxed(avatar, "body.headingInfo.avatar", visibilityToggles.drawHeadingWrapperBorder),
                     0, Qt::AlignTop);
@@ -467,7 +428,7 @@ QWidget* SearchDetail::buildAvatarColumn() {
   auto* avatarColumn = new QWidget;
   avatarColumn->setObjectName("body.headingInfo.avatar");
   avatarColumn->setFixedWidth(190);
-  auto* layout = column(avatarColumn, 0, QMargins(4, 5, 4, 0));
+  auto* layout = columnLayoutOf(avatarColumn, QMargins(4, 5, 4, 0));
   layout->addWidget(new SquareAvatar(record.profileImage(), 180), 0, Qt::AlignHCenter);
   const StarRating shownRating = rating();
   if (shownRating.average) {
@@ -488,7 +449,7 @@ QWidget* SearchDetail::buildDataColumn() {
   auto* data = new QWidget;
   data->setObjectName("body.headingInfo.data");
   data->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
-  auto* layout = column(data);
+  auto* layout = columnLayoutOf(data);
   layout->addSpacing(3);
   attach(data, "body.headingInfo.data");
 
@@ -496,7 +457,7 @@ QWidget* SearchDetail::buildDataColumn() {
   if (heading && visibilityToggles.showHeadingAddress) {
     auto* block = new QWidget;
     block->setObjectName("body.headingInfo.data.address");
-    auto* blockColumn = column(block, 0, QMargins(0, 0, 0, 7));
+    auto* blockColumn = columnLayoutOf(block, QMargins(0, 0, 0, 7));
     auto* title = new SectionHeading("body.headingInfo.primaryLocationName", *heading,
                                      {.overflow = TextOverflow::ellipsis});
     title->setObjectName("body.headingInfo.primaryLocationName");
@@ -510,7 +471,7 @@ QWidget* SearchDetail::buildDataColumn() {
   if (hasContacts() && visibilityToggles.showHeadingContactInfo) {
     auto* block = new QWidget;
     block->setObjectName("body.headingInfo.data.contactInfo");
-    auto* blockColumn = column(block, 0, QMargins(0, 0, 0, 7));
+    auto* blockColumn = columnLayoutOf(block, QMargins(0, 0, 0, 7));
     blockColumn->addWidget(new ClickableContactInfo(doctorContactInfo(), locationContactInfo(),
                                                     {.bodyHeights = bodyHeights_}));
     attach(block, "body.headingInfo.data.contactInfo");
@@ -521,7 +482,7 @@ QWidget* SearchDetail::buildDataColumn() {
   if (hasBio() && visibilityToggles.showHeadingInfoBioLink) {
     auto* block = new QWidget;
     block->setObjectName("body.headingInfo.data.bioLink");
-    auto* blockColumn = column(block, 2);
+    auto* blockColumn = columnLayoutOf(block, {}, 2);
     blockColumn->addWidget(new SectionHeading("body.headingInfo.data.bioLink.heading",
                                               "More " + itemTypeDisplayName() + " information",
                                               {.overflow = TextOverflow::ellipsis}));
@@ -531,7 +492,7 @@ QWidget* SearchDetail::buildDataColumn() {
     link->setTappable(true);
     link->setCursor(Qt::PointingHandCursor);
     link->setAccessibleName("Read more");
-    auto* linkRow = row(link, 4);
+    auto* linkRow = rowLayoutOf(link, {}, 4);
     linkRow->addWidget(Icons::label("info", 20, colors->linkColor), 0, Qt::AlignVCenter);
     linkRow->addWidget(plainText("Read more", LinkStyle(), "ReadMore.text"), 0, Qt::AlignVCenter);
     linkRow->addStretch(1);
@@ -548,7 +509,7 @@ QWidget* SearchDetail::buildLocationChips() {
   const Location& shown = location();
   auto* chips = new QWidget;
   chips->setObjectName("body.location.chips");
-  auto* layout = row(chips, 0, QMargins(10, 0, 0, 10));
+  auto* layout = rowLayoutOf(chips, QMargins(10, 0, 0, 10));
   const std::pair<bool, const char*> conditions[] = {
       {shown.openWhen.now.value_or(false), "Open Now"},
       {shown.flags.acceptWalkIns.value_or(false), "Walk-ins"},
@@ -567,7 +528,7 @@ QWidget* SearchDetail::primaryContainer(const QList<QWidget*>& children) {
   try {
     auto* container = new QWidget;
     container->setObjectName("primaryContainer");
-    auto* layout = column(container);
+    auto* layout = columnLayoutOf(container);
     for (QWidget* child : children) layout->addWidget(child, child == children.last() ? 1 : 0);
     return container;
   } catch (const std::exception& e) {
@@ -632,13 +593,13 @@ void SearchDetail::addDoctorSections(MultiItemView* view) {
   // 1. Scheduling.
   add("body.doctor.scheduling", d.offerScheduling(), t.showDoctorScheduling, [&]() -> QWidget* {
     auto* content = new QWidget;
-    auto* layout = row(content, 10);
+    auto* layout = rowLayoutOf(content, {}, 10);
     auto* left = new QWidget;
-    auto* leftColumn = column(left, 2);
+    auto* leftColumn = columnLayoutOf(left, {}, 2);
     auto* buttonBox = new QWidget;
     buttonBox->setObjectName("SchedulingButtonBox");
     buttonBox->setFixedSize(175, 30);
-    auto* buttonLayout = column(buttonBox);
+    auto* buttonLayout = columnLayoutOf(buttonBox);
     buttonLayout->addWidget(schedulingButton(), 0, Qt::AlignLeft | Qt::AlignTop);
     leftColumn->addWidget(buttonBox);
     if (d.hasSoonestAvailable()) {
@@ -653,7 +614,7 @@ void SearchDetail::addDoctorSections(MultiItemView* view) {
     auto* right = new QWidget;
     right->setObjectName("SchedulingOffers");
     right->setMinimumWidth(190);  // the offers on one line each
-    auto* rightColumn = column(right, 6, QMargins(0, 0, 10, 0));
+    auto* rightColumn = columnLayoutOf(right, QMargins(0, 0, 10, 0), 6);
     if (d.acceptNewPatients) rightColumn->addWidget(new BulletPoint("Accepts New Patients"));
     if (d.videoVisits) rightColumn->addWidget(new BulletPoint("Offers Video Visits"));
     if (d.flags.isSet() && d.flags().usesHealthSystemsEmr.value_or(false) && webContext().hasBrands()) {
@@ -661,7 +622,7 @@ void SearchDetail::addDoctorSections(MultiItemView* view) {
       logo->setObjectName("HealthSystemInNetwork");
       logo->setHeightOnly(20);
       auto* logoBox = new QWidget;
-      auto* logoRow = row(logoBox);
+      auto* logoRow = rowLayoutOf(logoBox);
       logoRow->addWidget(logo);
       logoRow->addStretch(1);
       rightColumn->addWidget(new BulletPointWidget(colors->accentColor, logoBox));
@@ -674,7 +635,7 @@ void SearchDetail::addDoctorSections(MultiItemView* view) {
   const QString specialties = nonEmpty(d.specialties).join(", ");
   const int specialtyCount = static_cast<int>(nonEmpty(d.specialties).size());
   add("body.doctor.specialties", !specialties.isEmpty(), t.showDoctorSpecialties, [&]() -> QWidget* {
-    return wrappedText(specialties, {.color = colors->textColor}, "Specialties");
+    return wrappedPlainText(specialties, {.color = colors->textColor}, "Specialties");
   }, specialtyCount == 1 ? QStringLiteral("Specialty") : QString::number(specialtyCount) + " specialties",
       "Specialties for " + doctorName, t.drawDoctorSpecialtiesBorder);
 
@@ -725,14 +686,14 @@ void SearchDetail::addDoctorSections(MultiItemView* view) {
                           .fontWeight = 500};
     auto* list = new QWidget;
     list->setObjectName("EducationList");
-    auto* layout = column(list, 8);
+    auto* layout = columnLayoutOf(list, {}, 8);
     for (const DoctorEducation& entry : education) {
       auto* item = new QWidget;
       item->setObjectName("EducationItem");
-      auto* itemColumn = column(item, 2);
-      itemColumn->addWidget(wrappedText(entry.educationType.value_or(QString()), style, "EducationType"));
+      auto* itemColumn = columnLayoutOf(item, {}, 2);
+      itemColumn->addWidget(wrappedPlainText(entry.educationType.value_or(QString()), style, "EducationType"));
       auto* schoolRow = new QWidget;
-      auto* schoolLayout = row(schoolRow, 6);
+      auto* schoolLayout = rowLayoutOf(schoolRow, {}, 6);
       schoolLayout->addWidget(Icons::label(entry.icon(), 16, colors->accentColor), 0, Qt::AlignVCenter);
       TextStyle schoolStyle = style;
       schoolStyle.ellipsis = true;
@@ -758,18 +719,18 @@ void SearchDetail::addLocationSections(MultiItemView* view) {
                           .fontWeight = 500};
     auto* list = new QWidget;
     list->setObjectName("OpenHours");
-    auto* layout = column(list, 8);
+    auto* layout = columnLayoutOf(list, {}, 8);
     for (const LocationProviderLocationHours& entry : hours) {
       auto* item = new QWidget;
       item->setObjectName("OpenHoursItem");
-      auto* itemColumn = column(item, 2);
+      auto* itemColumn = columnLayoutOf(item, {}, 2);
       auto* typeRow = new QWidget;
-      auto* typeLayout = row(typeRow, 6);
+      auto* typeLayout = rowLayoutOf(typeRow, {}, 6);
       typeLayout->addWidget(Icons::label(entry.openIcon(), 14, entry.openStateColor()), 0, Qt::AlignVCenter);
-      typeLayout->addWidget(wrappedText(entry.serviceType(), style, "OpenHoursServiceType"), 1);
+      typeLayout->addWidget(wrappedPlainText(entry.serviceType(), style, "OpenHoursServiceType"), 1);
       itemColumn->addWidget(typeRow);
       auto* timeRow = new QWidget;
-      auto* timeLayout = row(timeRow, 6);
+      auto* timeLayout = rowLayoutOf(timeRow, {}, 6);
       timeLayout->addWidget(Icons::label("schedule", 14, colors->textColor), 0, Qt::AlignVCenter);
       TextStyle descriptionStyle = style;
       descriptionStyle.ellipsis = true;
@@ -780,7 +741,7 @@ void SearchDetail::addLocationSections(MultiItemView* view) {
     }
     auto* legend = new QWidget;
     legend->setObjectName("OpenHoursLegend");
-    auto* legendRow = row(legend, 4);
+    auto* legendRow = rowLayoutOf(legend, {}, 4);
     legendRow->addStretch(1);
     const TextStyle legendStyle{.color = colors->textColor, .fontSize = 14};
     legendRow->addWidget(Icons::label("check_circle", 14, LocationProviderLocationHours::openColor()));
@@ -802,7 +763,7 @@ void SearchDetail::addLocationSections(MultiItemView* view) {
   if (l.hasServices() && !serviceNames.isEmpty() && t.showLocationServices) {
     view->addSection("body.location.services",
                      sectionBody("body.location.services",
-                                 wrappedText(serviceNames.join(", "), {.color = colors->textColor}, "Services"),
+                                 wrappedPlainText(serviceNames.join(", "), {.color = colors->textColor}, "Services"),
                                  t.drawLocationServicesBorder),
                      header("body.location.services", true, true, "Services at this location"));
   }

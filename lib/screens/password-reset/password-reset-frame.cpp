@@ -7,6 +7,7 @@
 #include "webContext.h"
 #include "widgets/icons.h"
 #include "widgets/navigator.h"
+#include "widgets/page-parts.h"
 #include "widgets/progress-ring.h"
 
 #include <QFrame>
@@ -20,13 +21,6 @@
 namespace corvane {
 
 namespace {
-
-void fillBackground(QWidget* widget, const QColor& color) {
-  widget->setAutoFillBackground(true);
-  QPalette palette = widget->palette();
-  palette.setColor(QPalette::Window, color);
-  widget->setPalette(palette);
-}
 
 // Installs and stores a token pair a reset answered with. Only a pair issued by the
 // API host the app talks to now, whose tokens both read and are unexpired, is taken.
@@ -86,9 +80,7 @@ QWidget* labelledField(QLineEdit* field, const AppColors& colors, const QString&
                        QWidget* suffix) {
   auto* column = new QWidget;
   column->setFixedWidth(300);
-  auto* layout = new QVBoxLayout(column);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(4);
+  QVBoxLayout* layout = columnLayoutOf(column, {}, 4);
   QLabel* caption = label(labelText, TextStyle{.color = colors.textFieldLabelColor, .fontSize = 12},
                           Qt::AlignLeft);
   caption->setObjectName(field->objectName() + "Label");
@@ -154,34 +146,18 @@ void ResetMainButton::resizeEvent(QResizeEvent* event) {
 
 PasswordResetFrame::PasswordResetFrame(const QString& title_, const QString& debugLabel_, QWidget* parent)
     : QWidget(parent), title(title_), debugLabel(debugLabel_), colors_(AppConfig::colors()) {
-  fillBackground(this, colors_->backgroundColor);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
+  fillWith(this, colors_->backgroundColor);
+  QVBoxLayout* layout = columnLayoutOf(this);
 
   // The app bar: back arrow and title.
   auto* appBar = new QWidget;
   appBar->setObjectName("ResetAppBar");
   appBar->setFixedHeight(56);
-  fillBackground(appBar, colors_->backgroundColor);
-  auto* bar = new QHBoxLayout(appBar);
-  bar->setContentsMargins(4, 0, 16, 0);
-  bar->setSpacing(8);
-  back_ = new QPushButton;
-  back_->setObjectName("ResetBackButton");
-  back_->setAccessibleName("Back");
-  back_->setToolTip("Back");
-  back_->setIcon(Icons::icon("arrow_back", 24, colors_->textColor));
-  back_->setIconSize(QSize(24, 24));
-  back_->setFixedSize(48, 48);
-  back_->setCursor(Qt::PointingHandCursor);
-  back_->setStyleSheet("QPushButton { border: none; border-radius: 24px; background: transparent; }"
-                       "QPushButton:hover { background: rgba(128,128,128,0.15); }"
-                       "QPushButton:pressed { background: rgba(128,128,128,0.3); }");
-  connect(back_, &QPushButton::clicked, this, [this] {
-    Navigator* navigator = Navigator::of(this);
-    if (navigator && navigator->top() == this) navigator->pop();
-  });
+  fillWith(appBar, colors_->backgroundColor);
+  QHBoxLayout* bar = rowLayoutOf(appBar, QMargins(4, 0, 16, 0), 8);
+  back_ = roundIconButton("arrow_back", colors_->textColor, "Back", "ResetBackButton", "rgba(128,128,128,0.15)",
+                          "rgba(128,128,128,0.3)");
+  connect(back_, &QPushButton::clicked, this, [this] { popIfOnTop(this); });
   bar->addWidget(back_);
   QLabel* heading = passwordReset::label(title, TextStyle{.color = colors_->textColor, .fontSize = 22},
                                          Qt::AlignLeft | Qt::AlignVCenter);
@@ -190,13 +166,9 @@ PasswordResetFrame::PasswordResetFrame(const QString& title_, const QString& deb
   layout->addWidget(appBar);
 
   // The content, centred in the bordered box; scrolls when the window is too low.
-  auto* scroll = new QScrollArea;
-  scroll->setObjectName("ResetScroll");
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  QScrollArea* scroll = pageScrollArea("ResetScroll", Qt::ScrollBarAsNeeded);
   auto* viewport = new QWidget;
-  fillBackground(viewport, colors_->backgroundColor);
+  fillWith(viewport, colors_->backgroundColor);
   auto* centre = new QVBoxLayout(viewport);
   centre->setContentsMargins(16, 16, 16, 16);
   auto* box = new QFrame;

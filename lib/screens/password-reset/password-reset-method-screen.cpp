@@ -2,6 +2,7 @@
 
 #include "routes.h"
 #include "widgets/icons.h"
+#include "widgets/page-parts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -20,9 +21,7 @@ class ResetOptionBox : public QPushButton {
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(title);
     setAccessibleDescription(subtitle);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(14, 12, 14, 12);
-    row->setSpacing(14);
+    QHBoxLayout* row = rowLayoutOf(this, QMargins(14, 12, 14, 12), 14);
     iconLabel_ = new QLabel;
     iconLabel_->setFixedSize(30, 30);
     row->addWidget(iconLabel_);

@@ -4,6 +4,7 @@
 #include "webContext.h"
 #include "widgets/icons.h"
 #include "widgets/navigator.h"
+#include "widgets/page-parts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,13 +19,6 @@ namespace {
 
 constexpr int kMinLength = 8;
 const QString kSpecialChars = QStringLiteral("!@#$%^&*(),.?\":{}|<>");
-
-void fillBackground(QWidget* widget, const QColor& color) {
-  widget->setAutoFillBackground(true);
-  QPalette palette = widget->palette();
-  palette.setColor(QPalette::Window, color);
-  widget->setPalette(palette);
-}
 
 }  // namespace
 
@@ -68,12 +62,10 @@ PasswordResetSuccessDialog::PasswordResetSuccessDialog(bool autoLogin, const App
   setAccessibleName("Success!");
   setModal(true);
   setFixedWidth(400);
-  fillBackground(this, colors.backgroundColor);
+  fillWith(this, colors.backgroundColor);
   setStyleSheet(QString("#PasswordResetSuccessDialog { border: 1px solid %1; border-radius: 4px; }")
                     .arg(colors.outlineColor.name()));
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(24, 24, 24, 12);
-  layout->setSpacing(16);
+  QVBoxLayout* layout = columnLayoutOf(this, QMargins(24, 24, 24, 12), 16);
   QLabel* title = passwordReset::label("Success!", TextStyle{.color = colors.textColor, .fontSize = 24},
                                        Qt::AlignLeft);
   title->setObjectName("SuccessTitle");
@@ -130,9 +122,7 @@ PasswordResetNewScreen::PasswordResetNewScreen(QString resetToken, QWidget* pare
   strengthBlock_ = new QWidget;
   strengthBlock_->setObjectName("StrengthBlock");
   strengthBlock_->setFixedWidth(300);
-  auto* rules = new QVBoxLayout(strengthBlock_);
-  rules->setContentsMargins(0, 12, 0, 0);
-  rules->setSpacing(4);
+  QVBoxLayout* rules = columnLayoutOf(strengthBlock_, QMargins(0, 12, 0, 0), 4);
   auto* strengthRow = new QHBoxLayout;
   strengthRow->setSpacing(0);
   QLabel* strengthCaption =
@@ -217,9 +207,7 @@ QWidget* PasswordResetNewScreen::_buildRequirement(const QString& text, const QS
   auto* line = new QWidget;
   line->setObjectName(objectName);
   line->setAccessibleName(text);
-  auto* row = new QHBoxLayout(line);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(8);
+  QHBoxLayout* row = rowLayoutOf(line, {}, 8);
   auto* icon = new QLabel;
   icon->setObjectName("RuleIcon");
   icon->setFixedSize(16, 16);

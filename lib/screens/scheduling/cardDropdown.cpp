@@ -3,6 +3,7 @@
 #include "utilities/app-config.h"
 #include "widgets/common-widgets.h"
 #include "widgets/icons.h"
+#include "widgets/page-parts.h"
 
 #include <QAbstractButton>
 #include <QGuiApplication>
@@ -73,9 +74,7 @@ CardDropdown::CardDropdown(QString label, int count, int current, CardBuilder bu
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::StrongFocus);
   setAccessibleName(options_.hint);
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(0, 0, 4, 0);
-  row->setSpacing(4);
+  QHBoxLayout* row = rowLayoutOf(this, QMargins(0, 0, 4, 0), 4);
   if (current_ >= 0) {
     QWidget* card = buildCard_(current_, options_.closedColor);
     card->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -103,21 +102,13 @@ void CardDropdown::showMenu() {
   menu->setObjectName(debugLabel + ".menu");
   menu->setAttribute(Qt::WA_DeleteOnClose);
   menu->setFrameShape(QFrame::NoFrame);
-  menu->setAutoFillBackground(true);
-  QPalette palette = menu->palette();
-  palette.setColor(QPalette::Window, options_.menuItemColor);
-  menu->setPalette(palette);
+  fillWith(menu, options_.menuItemColor);
   auto* outer = new QVBoxLayout(menu);
   outer->setContentsMargins(0, 0, 0, 0);
-  auto* scroll = new QScrollArea;
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  QScrollArea* scroll = pageScrollArea();
   auto* list = new QWidget;
   list->setAutoFillBackground(false);
-  auto* column = new QVBoxLayout(list);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  QVBoxLayout* column = columnLayoutOf(list);
   int height = 0;
   for (int i = 0; i < count_; ++i) {
     auto* entry = new MenuEntry(buildCard_(i, options_.menuItemColor), options_.menuItemColor, options_.itemHeight);

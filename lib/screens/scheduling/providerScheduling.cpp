@@ -15,6 +15,7 @@
 #include "widgets/icons.h"
 #include "widgets/keyboard-shortcuts.h"
 #include "widgets/navigator.h"
+#include "widgets/page-parts.h"
 #include "widgets/small-widgets.h"
 
 #include <QApplication>
@@ -50,31 +51,24 @@ QString sectionName(const ScheduleStep& step) {
   return {};
 }
 
-void fill(QWidget* widget, const QColor& color) {
-  widget->setAutoFillBackground(true);
-  QPalette p = widget->palette();
-  p.setColor(QPalette::Window, color);
-  widget->setPalette(p);
-}
-
-QVBoxLayout* columnOf(QWidget* widget, QMargins margins = {}, int spacing = 0) {
-  auto* layout = new QVBoxLayout(widget);
-  layout->setContentsMargins(margins);
-  layout->setSpacing(spacing);
-  return layout;
-}
-
-QLabel* wrappedText(const QString& text, const TextStyle& style, const QString& name = {}) {
-  QLabel* label = plainText(text, style, name);
-  label->setWordWrap(true);
-  return label;
-}
-
 // The doctor's whole name as the booking writes it (the directory's display name for
 // a record without a name record).
 QString bookedName(const Doctor& doctor) {
   if (doctor.name && doctor.name->wholeName) return *doctor.name->wholeName;
   return doctor.wholeName;
+}
+
+// A choice's card that is its name alone: one line (cut with "…" when too long), 48
+// high on the given background.
+QWidget* nameCard(const QString& text, const TextStyle& style, const QColor& color, const QString& labelName,
+                  const QString& cardName) {
+  TextStyle oneLine = style;
+  oneLine.ellipsis = true;
+  QLabel* name = plainText(text, oneLine, labelName);
+  auto* card = new BorderContainer(name, cardName,
+                                   {.backgroundColor = color, .height = 48, .padding = QMarginsF(8, 0, 8, 0)});
+  card->setAccessibleName(text);
+  return card;
 }
 
 QDateTime startOfDay(const QDate& day) { return QDateTime(day, QTime(0, 0), displayZone()); }
@@ -274,9 +268,9 @@ QWidget* ProviderScheduling::build() {
 
   auto* root = new QWidget;
   root->setObjectName("ProviderScheduling.safeArea");
-  fill(root, colors->backgroundColor);
+  fillWith(root, colors->backgroundColor);
   heights_->section("safeArea").attach(root, NamedSectionHeight::Measure::laidOut);
-  QVBoxLayout* column = columnOf(root);
+  QVBoxLayout* column = columnLayoutOf(root);
   // The app bar (and its close button) stays whatever happens below it.
   column->addWidget(buildAppBar());
   QWidget* content = nullptr;
@@ -293,35 +287,18 @@ QWidget* ProviderScheduling::build() {
   return root;
 }
 
-QWidget* ProviderScheduling::buildAppBar() {
-  const auto colors = AppConfig::colors();
-  auto* bar = new QWidget;
-  bar->setObjectName("appBar");
-  fill(bar, colors->appBarColor);
-  bar->setFixedHeight(56);
-  heights_->section("appBar").attach(bar, NamedSectionHeight::Measure::laidOut);
-  auto* row = new QHBoxLayout(bar);
-  row->setContentsMargins(8, 0, 8, 0);
-  row->setSpacing(0);
-
-  auto* close = new QToolButton;
-  close->setObjectName("CloseButton");
-  close->setAccessibleName("Close");
-  close->setToolTip("Close");
-  close->setIcon(Icons::icon("close", 24, Qt::white));
-  close->setIconSize(QSize(24, 24));
-  close->setAutoRaise(true);
-  close->setCursor(Qt::PointingHandCursor);
-  close->setFixedSize(40, 40);
-  connect(close, &QToolButton::clicked, this, &ProviderScheduling::closePage);
-
-  // The title stays centred: the close button's room is kept on the left too.
-  row->addSpacing(close->width());
-  QLabel* title = plainText("Schedule an appointment", colors->appBarTextStyle(), "appBar.title");
+QWidget* schedulingAppBar(QToolButton* close) {
+  QLabel* title = plainText("Schedule an appointment", AppConfig::colors()->appBarTextStyle(), "appBar.title");
   title->setAlignment(Qt::AlignCenter);
   title->setAccessibleName("Schedule an appointment");
-  row->addWidget(title, 1);
-  row->addWidget(close, 0, Qt::AlignVCenter);
+  return centredTitleBar("appBar", 56, title, close);
+}
+
+QWidget* ProviderScheduling::buildAppBar() {
+  QToolButton* close = appBarIconButton("close", "Close", "CloseButton");
+  connect(close, &QToolButton::clicked, this, &ProviderScheduling::closePage);
+  QWidget* bar = schedulingAppBar(close);
+  heights_->section("appBar").attach(bar, NamedSectionHeight::Measure::laidOut);
   return bar;
 }
 
@@ -370,7 +347,7 @@ QWidget* ProviderScheduling::buildSteps() {
 
   auto* body = new QWidget;
   body->setObjectName("body.padding.outer");
-  QVBoxLayout* padded = columnOf(body, QMargins(5, 0, 5, 10));
+  QVBoxLayout* padded = columnLayoutOf(body, QMargins(5, 0, 5, 10));
   padded->addWidget(view);
 
   QPointer<ProviderScheduling> self(this);
@@ -423,15 +400,13 @@ QWidget* ProviderScheduling::displayProvider() {
 QWidget* ProviderScheduling::providerCard(const ProviderSchedule& schedule, const Doctor& doctor) {
   try {
     auto* card = new QWidget;
-    auto* row = new QHBoxLayout(card);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(10);
+    QHBoxLayout* row = rowLayoutOf(card, {}, 10);
     auto* avatar = new SquareAvatar(doctor.profileImage(), 100);
     auto* avatarBox = new QWidget;
-    columnOf(avatarBox, QMargins(5, 5, 5, 5))->addWidget(avatar);
+    columnLayoutOf(avatarBox, QMargins(5, 5, 5, 5))->addWidget(avatar);
     row->addWidget(avatarBox, 0, Qt::AlignTop);
     auto* texts = new QWidget;
-    QVBoxLayout* lines = columnOf(texts);
+    QVBoxLayout* lines = columnLayoutOf(texts);
     lines->addStretch(1);
     lines->addWidget(plainText(bookedName(doctor), styles_.stepBoldTextStyle, "body.provider.name"));
     lines->addWidget(new ClampedLabel(schedule.specialtyNames(), 3, styles_.stepTextStyle));
@@ -445,32 +420,55 @@ QWidget* ProviderScheduling::providerCard(const ProviderSchedule& schedule, cons
 
 // ---------------------------------------------------------------- location, specialty, visit type
 
+template <typename T>
+QWidget* ProviderScheduling::choiceStep(const ChoiceStep& step, QList<std::shared_ptr<T>> choices,
+                                        std::shared_ptr<T> chosen,
+                                        std::function<QWidget*(const QColor&, const std::type_identity_t<T>&)> card,
+                                        std::shared_ptr<T> ScheduleSelectionUpdates::*field) {
+  const auto colors = AppConfig::colors();
+  const auto choose = [choices, field](int i) {
+    ScheduleSelectionUpdates updates;
+    updates.*field = choices[i];
+    return updates;
+  };
+  QWidget* content = nullptr;
+  if (choices.isEmpty()) {
+    content = wrappedPlainText(step.noneText, styles_.stepTextStyle, step.section + ".none");
+    content->setContentsMargins(8, 12, 8, 12);
+  } else if (choices.size() == 1) {
+    setSelections(choose(0));
+    content = card(colors->schedulingStepColor, *choices.first());
+    if (!step.singleBox.isEmpty())
+      content = new BorderContainer(content, step.singleBox, {.height = static_cast<double>(step.itemHeight)});
+  } else {
+    auto* dropdown = new CardDropdown(
+        step.section + ".dropdown", static_cast<int>(choices.size()), indexOf(choices, chosen),
+        [choices, card](int i, const QColor& color) { return card(color, *choices[i]); },
+        {.hint = step.hint,
+         .hintStyle = styles_.stepTextStyle,
+         .closedColor = colors->schedulingStepColor,
+         .menuItemColor = colors->schedulingMenuItemColor,
+         .itemHeight = step.itemHeight,
+         .iconSize = step.iconSize});
+    connect(dropdown, &CardDropdown::chosen, this, [this, choose](int i) {
+      ScheduleSelectionUpdates updates = choose(i);
+      updates.offstage = true;
+      setSelections(std::move(updates));
+    });
+    content = dropdown;
+  }
+  return new BorderContainer(content, step.box, {.backgroundColor = colors->schedulingStepColor});
+}
+
 QWidget* ProviderScheduling::selectDepartment() {
   try {
-    const auto colors = AppConfig::colors();
-    const QList<ScheduleDepartmentPtr> choices = schedule().openSchedulableDepartments(ScheduleClock::now());
-    QWidget* content = nullptr;
-    if (choices.isEmpty()) {
-      content = wrappedText("No locations available", styles_.stepTextStyle, "body.department.none");
-      content->setContentsMargins(8, 12, 8, 12);
-    } else if (choices.size() == 1) {
-      setSelections({.department = choices.first()});
-      content = departmentCard(colors->schedulingStepColor, *choices.first());
-    } else {
-      auto* dropdown = new CardDropdown(
-          "body.department.dropdown", static_cast<int>(choices.size()), indexOf(choices, selections_.department()),
-          [this, choices](int i, const QColor& color) { return departmentCard(color, *choices[i]); },
-          {.hint = "Select a location",
-           .hintStyle = styles_.stepTextStyle,
-           .closedColor = colors->schedulingStepColor,
-           .menuItemColor = colors->schedulingMenuItemColor,
-           .itemHeight = 120,
-           .iconSize = 24});
-      connect(dropdown, &CardDropdown::chosen, this,
-              [this, choices](int i) { setSelections({.department = choices[i], .offstage = true}); });
-      content = dropdown;
-    }
-    return new BorderContainer(content, "body.department", {.backgroundColor = colors->schedulingStepColor});
+    const ChoiceStep step{.section = "body.department", .box = "body.department",
+                          .noneText = "No locations available", .hint = "Select a location", .itemHeight = 120};
+    return choiceStep(step, schedule().openSchedulableDepartments(ScheduleClock::now()), selections_.department(),
+                      [this](const QColor& color, const ScheduleDepartment& department) {
+                        return departmentCard(color, department);
+                      },
+                      &ScheduleSelectionUpdates::department);
   } catch (const std::exception& e) {
     rethrowBuild("Error building selectDepartment widget", e);
   }
@@ -481,14 +479,12 @@ QWidget* ProviderScheduling::departmentCard(const QColor& color, const ScheduleD
     const std::optional<DoctorLocation> location = doctor_->findLocation(department.locationId);
     if (!location) throw std::runtime_error(("Failed to find location for ID: " + department.locationId).toStdString());
     auto* card = new QWidget;
-    auto* row = new QHBoxLayout(card);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(10);
+    QHBoxLayout* row = rowLayoutOf(card, {}, 10);
     auto* avatarBox = new QWidget;
-    columnOf(avatarBox, QMargins(5, 5, 5, 5))->addWidget(new SquareAvatar(location->profileImage(), 100));
+    columnLayoutOf(avatarBox, QMargins(5, 5, 5, 5))->addWidget(new SquareAvatar(location->profileImage(), 100));
     row->addWidget(avatarBox, 0, Qt::AlignVCenter);
     QLabel* address =
-        wrappedText(department.address.toStringMultiline(true), styles_.stepTextStyle, "department.card.address");
+        wrappedPlainText(department.address.toStringMultiline(true), styles_.stepTextStyle, "department.card.address");
     address->setFixedWidth(200);
     row->addWidget(address, 0, Qt::AlignVCenter);
     row->addStretch(1);
@@ -502,31 +498,13 @@ QWidget* ProviderScheduling::departmentCard(const QColor& color, const ScheduleD
 
 QWidget* ProviderScheduling::selectSpecialty(const TextStyle& cardStyle) {
   try {
-    const auto colors = AppConfig::colors();
-    const QList<ScheduleSpecialtyPtr> choices = selections_.department()->specialties;
-    QWidget* content = nullptr;
-    if (choices.isEmpty()) {
-      content = wrappedText("No specialties available", styles_.stepTextStyle, "body.specialty.none");
-      content->setContentsMargins(8, 12, 8, 12);
-    } else if (choices.size() == 1) {
-      setSelections({.specialty = choices.first()});
-      content = new BorderContainer(specialtyCard(colors->schedulingStepColor, *choices.first(), cardStyle),
-                                    "body.specialty.single", {.height = 48});
-    } else {
-      auto* dropdown = new CardDropdown(
-          "body.specialty.dropdown", static_cast<int>(choices.size()), indexOf(choices, selections_.specialty()),
-          [this, choices, cardStyle](int i, const QColor& color) { return specialtyCard(color, *choices[i], cardStyle); },
-          {.hint = "Select a specialty",
-           .hintStyle = styles_.stepTextStyle,
-           .closedColor = colors->schedulingStepColor,
-           .menuItemColor = colors->schedulingMenuItemColor,
-           .itemHeight = 48,
-           .iconSize = 26});
-      connect(dropdown, &CardDropdown::chosen, this,
-              [this, choices](int i) { setSelections({.specialty = choices[i], .offstage = true}); });
-      content = dropdown;
-    }
-    return new BorderContainer(content, "specialtyWidget", {.backgroundColor = colors->schedulingStepColor});
+    const ChoiceStep step{.section = "body.specialty", .box = "specialtyWidget", .singleBox = "body.specialty.single",
+                          .noneText = "No specialties available", .hint = "Select a specialty", .iconSize = 26};
+    return choiceStep(step, selections_.department()->specialties, selections_.specialty(),
+                      [this, cardStyle](const QColor& color, const ScheduleSpecialty& specialty) {
+                        return specialtyCard(color, specialty, cardStyle);
+                      },
+                      &ScheduleSelectionUpdates::specialty);
   } catch (const std::exception& e) {
     rethrowBuild("Error building selectSpecialty widget", e);
   }
@@ -535,13 +513,7 @@ QWidget* ProviderScheduling::selectSpecialty(const TextStyle& cardStyle) {
 QWidget* ProviderScheduling::specialtyCard(const QColor& color, const ScheduleSpecialty& specialty,
                                            const TextStyle& style) {
   try {
-    TextStyle oneLine = style;
-    oneLine.ellipsis = true;
-    QLabel* name = plainText(specialty.epicSpecialtyName, oneLine, "body.specialty.name");
-    auto* card = new BorderContainer(name, "body.specialty.specialtyCard",
-                                     {.backgroundColor = color, .height = 48, .padding = QMarginsF(8, 0, 8, 0)});
-    card->setAccessibleName(specialty.epicSpecialtyName);
-    return card;
+    return nameCard(specialty.epicSpecialtyName, style, color, "body.specialty.name", "body.specialty.specialtyCard");
   } catch (const std::exception& e) {
     rethrowBuild("Error building specialtyCard widget", e);
   }
@@ -549,30 +521,14 @@ QWidget* ProviderScheduling::specialtyCard(const QColor& color, const ScheduleSp
 
 QWidget* ProviderScheduling::selectVisitType(const TextStyle& cardStyle) {
   try {
-    const auto colors = AppConfig::colors();
-    const QList<ScheduleVisitTypePtr> choices = selections_.specialty()->newVisitTypes();
-    QWidget* content = nullptr;
-    if (choices.isEmpty()) {
-      content = wrappedText("No visit types for selected specialty", styles_.stepTextStyle, "body.visitType.none");
-      content->setContentsMargins(8, 12, 8, 12);
-    } else if (choices.size() == 1) {
-      setSelections({.visitType = choices.first()});
-      content = visitTypeCard(colors->schedulingStepColor, cardStyle, *choices.first());
-    } else {
-      auto* dropdown = new CardDropdown(
-          "body.visitType.dropdown", static_cast<int>(choices.size()), indexOf(choices, selections_.visitType()),
-          [this, choices, cardStyle](int i, const QColor& color) { return visitTypeCard(color, cardStyle, *choices[i]); },
-          {.hint = "What type of appointment?",
-           .hintStyle = styles_.stepTextStyle,
-           .closedColor = colors->schedulingStepColor,
-           .menuItemColor = colors->schedulingMenuItemColor,
-           .itemHeight = 48,
-           .iconSize = 26});
-      connect(dropdown, &CardDropdown::chosen, this,
-              [this, choices](int i) { setSelections({.visitType = choices[i], .offstage = true}); });
-      content = dropdown;
-    }
-    return new BorderContainer(content, "visitTypeWidget", {.backgroundColor = colors->schedulingStepColor});
+    const ChoiceStep step{.section = "body.visitType", .box = "visitTypeWidget",
+                          .noneText = "No visit types for selected specialty", .hint = "What type of appointment?",
+                          .iconSize = 26};
+    return choiceStep(step, selections_.specialty()->newVisitTypes(), selections_.visitType(),
+                      [this, cardStyle](const QColor& color, const ScheduleVisitType& visitType) {
+                        return visitTypeCard(color, cardStyle, visitType);
+                      },
+                      &ScheduleSelectionUpdates::visitType);
   } catch (const std::exception& e) {
     rethrowBuild("Error building ProviderScheduling widget", e);
   }
@@ -584,13 +540,7 @@ QWidget* ProviderScheduling::visitTypeCard(const QColor& color, const TextStyle&
     clog.info("Building visitTypeCard,  bgColor: Color(0x" +
               QString::number(color.rgba(), 16).rightJustified(8, QLatin1Char('0')) +
               "), visitType: " + visitType.visitTypeName + ", height: 48.0, width: Infinity");
-    TextStyle oneLine = style;
-    oneLine.ellipsis = true;
-    QLabel* name = plainText(visitType.visitTypeName, oneLine, "body.visitType.name");
-    auto* card = new BorderContainer(name, "body.visitType.visitTypeCard",
-                                     {.backgroundColor = color, .height = 48, .padding = QMarginsF(8, 0, 8, 0)});
-    card->setAccessibleName(visitType.visitTypeName);
-    return card;
+    return nameCard(visitType.visitTypeName, style, color, "body.visitType.name", "body.visitType.visitTypeCard");
   } catch (const std::exception& e) {
     rethrowBuild("Error building visitTypeCard widget", e);
   }
@@ -640,9 +590,9 @@ QWidget* ProviderScheduling::selectTimeSlot() {
 
     auto message = [&](const QString& text, const QString& name) {
       auto* column = new QWidget;
-      QLabel* label = wrappedText(text, styles_.stepTextStyle, name);
+      QLabel* label = wrappedPlainText(text, styles_.stepTextStyle, name);
       label->setAlignment(Qt::AlignCenter);
-      columnOf(column, QMargins(8, 12, 8, 12))->addWidget(label);
+      columnLayoutOf(column, QMargins(8, 12, 8, 12))->addWidget(label);
       return bcWrapper(column);
     };
 
@@ -668,7 +618,7 @@ QWidget* ProviderScheduling::selectTimeSlot() {
     const QString dayText = DateTimeExtensions::toSchedulingDateFormat(startOfDay(*focus));
 
     auto* column = new QWidget;
-    QVBoxLayout* lines = columnOf(column);
+    QVBoxLayout* lines = columnLayoutOf(column);
 
     auto* instruction = new BorderContainer(
         plainText("Select a date, then an available appointment time", styles_.stepBoldTextStyle,
@@ -689,7 +639,7 @@ QWidget* ProviderScheduling::selectTimeSlot() {
     heights_->section("body.timeSlot.row.calendar").attach(calendarBox);
     heights_->section("calendar").attach(calendar);
     auto* calendarColumn = new QWidget;
-    QVBoxLayout* calendarLines = columnOf(calendarColumn);
+    QVBoxLayout* calendarLines = columnLayoutOf(calendarColumn);
     calendarLines->addWidget(calendarBox);
     QLabel* bolded = plainText("Bolded dates have available appointments", styles_.stepTextStyle,
                                "body.timeSlot.row.boldedDatesMessage");
@@ -704,14 +654,10 @@ QWidget* ProviderScheduling::selectTimeSlot() {
     QWidget* slotView = nullptr;
     if (wide) {
       auto* list = new QWidget;
-      QVBoxLayout* cells = columnOf(list);
+      QVBoxLayout* cells = columnLayoutOf(list);
       for (const ScheduleTimeSlotPtr& slot : daySlots) cells->addWidget(timeSlotCell(slot, true), 0, Qt::AlignLeft);
       cells->addStretch(1);
-      auto* scroll = new QScrollArea;
-      scroll->setObjectName("timeSlotsListView");
-      scroll->setFrameShape(QFrame::NoFrame);
-      scroll->setWidgetResizable(true);
-      scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+      QScrollArea* scroll = pageScrollArea("timeSlotsListView");
       scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
       styleScrollBar(scroll->verticalScrollBar());
       scroll->viewport()->setAutoFillBackground(false);
@@ -722,7 +668,7 @@ QWidget* ProviderScheduling::selectTimeSlot() {
     } else {
       const int columns = gridColumns(windowWidth);
       if (columns < 1) {
-        QLabel* narrow = wrappedText("Widen the window to see the available times", styles_.stepTextStyle,
+        QLabel* narrow = wrappedPlainText("Widen the window to see the available times", styles_.stepTextStyle,
                                      "timeSlotsGridView.tooNarrow");
         slotView = narrow;
       } else {
@@ -735,18 +681,16 @@ QWidget* ProviderScheduling::selectTimeSlot() {
     }
 
     auto* row = new QWidget;
-    auto* rowLayout = new QHBoxLayout(row);
-    rowLayout->setContentsMargins(0, 0, 0, 0);
-    rowLayout->setSpacing(0);
+    QHBoxLayout* rowLayout = rowLayoutOf(row);
     rowLayout->addWidget(calendarContainer, 0, Qt::AlignTop);
     if (wide) {
       rowLayout->addSpacing(20);
       auto* divider = new QFrame;
       divider->setObjectName("body.timeSlot.row.divider");
       divider->setFixedWidth(1);
-      fill(divider, colors->faintColor);
+      fillWith(divider, colors->faintColor);
       auto* dividerBox = new QWidget;
-      columnOf(dividerBox, QMargins(0, 50, 0, 15))->addWidget(divider);
+      columnLayoutOf(dividerBox, QMargins(0, 50, 0, 15))->addWidget(divider);
       rowLayout->addWidget(dividerBox);
       rowLayout->addSpacing(20);
       QLabel* available = plainText("Available Times for", styles_.stepBoldTextStyle, "body.timeSlot.availableTimes");
@@ -754,7 +698,7 @@ QWidget* ProviderScheduling::selectTimeSlot() {
       times->setObjectName("timeSlots");
       // 120 wide, or as wide as its heading needs.
       times->setFixedSize(std::max(120, available->sizeHint().width() + 2), 300);
-      QVBoxLayout* timeLines = columnOf(times);
+      QVBoxLayout* timeLines = columnLayoutOf(times);
       timeLines->addSpacing(7);
       timeLines->addWidget(available);
       timeLines->addWidget(plainText(dayText, styles_.stepTextStyle, "body.timeSlot.focusedDay"));
@@ -798,10 +742,10 @@ QWidget* ProviderScheduling::confirmAndSchedule() {
     const QString when = slotDateTimeText(slot);
 
     auto* column = new QWidget;
-    QVBoxLayout* lines = columnOf(column);
+    QVBoxLayout* lines = columnLayoutOf(column);
     auto caption = [&](const QString& text) { lines->addWidget(plainText(text, styles_.stepTextStyle)); };
     auto value = [&](const QString& text, const QString& name) {
-      lines->addWidget(wrappedText(text, styles_.stepBoldTextStyle, name));
+      lines->addWidget(wrappedPlainText(text, styles_.stepBoldTextStyle, name));
     };
     caption("Doctor");
     value(bookedName(doctor), "body.scheduleAppointment.doctor");
@@ -822,7 +766,7 @@ QWidget* ProviderScheduling::confirmAndSchedule() {
       bookingButton_ = button;
       auto* box = new QWidget;
       box->setFixedSize(220, 40);
-      columnOf(box)->addWidget(button, 0, Qt::AlignCenter);
+      columnLayoutOf(box)->addWidget(button, 0, Qt::AlignCenter);
       lines->addWidget(box, 0, Qt::AlignLeft);
     } else {
       QPushButton* close = filledButton("calendar_today", "Close", "ScheduleAppointmentClose", 120);
@@ -832,7 +776,7 @@ QWidget* ProviderScheduling::confirmAndSchedule() {
       });
       auto* box = new QWidget;
       box->setFixedHeight(40);
-      columnOf(box)->addWidget(close, 0, Qt::AlignCenter);
+      columnLayoutOf(box)->addWidget(close, 0, Qt::AlignCenter);
       lines->addWidget(box, 0, Qt::AlignLeft);
       lines->addSpacing(20);
       const TextStyle accent{.color = QColor::fromRgba(accentColor), .fontSize = 12};

@@ -25,8 +25,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <type_traits>
 
 class QAbstractButton;
+class QToolButton;
 
 namespace corvane {
 
@@ -39,6 +41,10 @@ class ProviderSchedulingHeightsCalculator : public StandardHeightsCalculator {
 
 // Posts the appointment of the selections; true when it was booked.
 using SaveAppointment = std::function<QCoro::Task<bool>(ScheduleSelections)>;
+
+// The scheduling pages' app bar, 56 high: "Schedule an appointment" centred, the
+// close button at the right.
+QWidget* schedulingAppBar(QToolButton* close);
 
 class ProviderScheduling : public Screen {
   Q_OBJECT
@@ -132,7 +138,24 @@ class ProviderScheduling : public Screen {
   // The provider step.
   QWidget* displayProvider();
   QWidget* providerCard(const ProviderSchedule& schedule, const Doctor& doctor);
-  // The location, specialty and visit-type steps.
+  // The location, specialty and visit-type steps. Each is a choice step: a line of
+  // text when there is nothing to choose, the only choice's card (chosen at once)
+  // when there is one, else a drop-down of every choice's card.
+  struct ChoiceStep {
+    QString section;     // the step's names: section + ".none", section + ".dropdown"
+    QString box;         // the name of the box round the step
+    QString singleBox;   // when set, the only card sits in a box of this name, itemHeight high
+    QString noneText;
+    QString hint;        // the closed drop-down's text while nothing is chosen
+    int itemHeight = 48;
+    int iconSize = 24;
+  };
+  // `field` is the selection the step chooses.
+  template <typename T>
+  QWidget* choiceStep(const ChoiceStep& step, QList<std::shared_ptr<T>> choices,
+                      std::shared_ptr<T> chosen,
+                      std::function<QWidget*(const QColor&, const std::type_identity_t<T>&)> card,
+                      std::shared_ptr<T> ScheduleSelectionUpdates::*field);
   QWidget* selectDepartment();
   QWidget* departmentCard(const QColor& color, const ScheduleDepartment& department);
   QWidget* selectSpecialty(const TextStyle& cardStyle);

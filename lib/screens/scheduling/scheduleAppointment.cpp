@@ -11,6 +11,7 @@
 #include "widgets/common-widgets.h"
 #include "widgets/icons.h"
 #include "widgets/navigator.h"
+#include "widgets/page-parts.h"
 #include "widgets/small-widgets.h"
 
 #include <QHBoxLayout>
@@ -24,24 +25,11 @@
 
 namespace corvane {
 
-namespace {
-
-void fill(QWidget* widget, const QColor& color) {
-  widget->setAutoFillBackground(true);
-  QPalette p = widget->palette();
-  p.setColor(QPalette::Window, color);
-  widget->setPalette(p);
-}
-
-}  // namespace
-
 ScheduleAppointmentPage::ScheduleAppointmentPage(Doctor doctor, std::optional<ProviderScheduleResponse> response,
                                                  LoadSchedule load_, QWidget* parent)
     : QWidget(parent), doctor_(std::move(doctor)) {
   setObjectName(routeName);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
+  columnLayoutOf(this);
   if (response && response->schedule) {
     showLoaded(std::move(*response));
     return;
@@ -125,48 +113,23 @@ void ScheduleAppointmentPage::showFailure(const QString& why) {
   const auto colors = AppConfig::colors();
   auto* page = new QWidget;
   page->setObjectName("ScheduleAppointmentFailed");
-  fill(page, colors->backgroundColor);
-  auto* column = new QVBoxLayout(page);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
-
-  auto* bar = new QWidget;
-  bar->setObjectName("appBar");
-  fill(bar, colors->appBarColor);
-  bar->setFixedHeight(56);
-  auto* row = new QHBoxLayout(bar);
-  row->setContentsMargins(8, 0, 8, 0);
-  auto* closeButton = new QToolButton;
-  closeButton->setObjectName("CloseButton");
-  closeButton->setAccessibleName("Close");
-  closeButton->setToolTip("Close");
-  closeButton->setIcon(Icons::icon("close", 24, Qt::white));
-  closeButton->setIconSize(QSize(24, 24));
-  closeButton->setAutoRaise(true);
-  closeButton->setCursor(Qt::PointingHandCursor);
-  closeButton->setFixedSize(40, 40);
+  fillWith(page, colors->backgroundColor);
+  QVBoxLayout* column = columnLayoutOf(page);
+  QToolButton* closeButton = appBarIconButton("close", "Close", "CloseButton");
   connect(closeButton, &QToolButton::clicked, this, &ScheduleAppointmentPage::closePage);
-  row->addSpacing(closeButton->width());
-  QLabel* title = plainText("Schedule an appointment", colors->appBarTextStyle(), "appBar.title");
-  title->setAlignment(Qt::AlignCenter);
-  row->addWidget(title, 1);
-  row->addWidget(closeButton, 0, Qt::AlignVCenter);
-  column->addWidget(bar);
+  column->addWidget(schedulingAppBar(closeButton));
 
   auto* body = new QWidget;
-  auto* lines = new QVBoxLayout(body);
-  lines->setContentsMargins(20, 20, 20, 20);
-  lines->setSpacing(16);
+  QVBoxLayout* lines = columnLayoutOf(body, QMargins(20, 20, 20, 20), 16);
   lines->addStretch(1);
-  QLabel* message = plainText("Scheduling information could not be loaded.",
-                              {.color = colors->textColor, .fontSize = 16}, "ScheduleAppointmentError");
+  QLabel* message = wrappedPlainText("Scheduling information could not be loaded.",
+                                     {.color = colors->textColor, .fontSize = 16}, "ScheduleAppointmentError");
   message->setAlignment(Qt::AlignCenter);
-  message->setWordWrap(true);
   lines->addWidget(message);
-  QLabel* hint = plainText("Please try again later, or call the office to schedule.",
-                           {.color = colors->secondaryTextColor, .fontSize = 13}, "ScheduleAppointmentErrorHint");
+  QLabel* hint =
+      wrappedPlainText("Please try again later, or call the office to schedule.",
+                       {.color = colors->secondaryTextColor, .fontSize = 13}, "ScheduleAppointmentErrorHint");
   hint->setAlignment(Qt::AlignCenter);
-  hint->setWordWrap(true);
   lines->addWidget(hint);
   auto* back = new QPushButton("Back");
   back->setObjectName("BackButton");
@@ -180,19 +143,11 @@ void ScheduleAppointmentPage::showFailure(const QString& why) {
 }
 
 void ScheduleAppointmentPage::showContent(QWidget* content) {
-  if (content_) {
-    layout()->removeWidget(content_);
-    content_->hide();
-    content_->deleteLater();
-  }
-  content_ = content;
-  layout()->addWidget(content);
-  if (isVisible()) content->show();  // at once, not with the next turn of the event loop
+  replaceContent(this, content_, content);
 }
 
 void ScheduleAppointmentPage::closePage() {
-  Navigator* navigator = Navigator::of(this);
-  if (navigator && navigator->top() == this) navigator->pop();
+  popIfOnTop(this);
 }
 
 }  // namespace corvane

@@ -6,6 +6,7 @@
 #include "widgets/badges-and-tiles.h"
 #include "widgets/common-widgets.h"
 #include "widgets/icons.h"
+#include "widgets/page-parts.h"
 #include "widgets/progress-ring.h"
 
 #include <QCloseEvent>
@@ -133,14 +134,7 @@ void ScheduleDialog::showContent() {
     clog.exceptionError("Error building dialogContent widget", e, StackTrace::current());
     fresh = new QWidget;
   }
-  if (content_) {
-    layout()->removeWidget(content_);
-    content_->hide();
-    content_->deleteLater();
-  }
-  content_ = fresh;
-  layout()->addWidget(fresh);
-  if (isVisible()) fresh->show();  // at once, not with the next turn of the event loop
+  replaceContent(this, content_, fresh);
 }
 
 QWidget* ScheduleDialog::dialogContent() {
@@ -150,9 +144,7 @@ QWidget* ScheduleDialog::dialogContent() {
   if (outcome_ == Outcome::saving) {
     auto* box = new QWidget;
     box->setObjectName("ScheduleDialog.saving");
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    QVBoxLayout* column = columnLayoutOf(box);
     QLabel* title = wrapped("Scheduling your appointment", {.color = colors->textColor, .fontSize = 20},
                             "ScheduleDialog.title");
     title->setAlignment(Qt::AlignCenter);
@@ -173,14 +165,10 @@ QWidget* ScheduleDialog::dialogContent() {
 
   const bool scheduled = outcome_ == Outcome::scheduled;
   auto* inner = new QWidget;
-  auto* column = new QVBoxLayout(inner);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  QVBoxLayout* column = columnLayoutOf(inner);
 
   auto* titleRow = new QWidget;
-  auto* row = new QHBoxLayout(titleRow);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(10);
+  QHBoxLayout* row = rowLayoutOf(titleRow, {}, 10);
   row->addStretch(1);
   row->addWidget(new RoundIcon(QColor::fromRgba(scheduled ? successGreen : failureRed),
                                scheduled ? "scheduleAppointment.successIcon" : "scheduleAppointment.failureIcon",
@@ -223,11 +211,7 @@ QWidget* ScheduleDialog::dialogContent() {
                                       {.backgroundColor = colors->backgroundColor,
                                        .borderRadius = 5,
                                        .padding = QMarginsF(10, 10, 10, 10)});
-  auto* scroll = new QScrollArea;
-  scroll->setObjectName("ScheduleDialog.outcomeView");
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  QScrollArea* scroll = pageScrollArea("ScheduleDialog.outcomeView");
   scroll->viewport()->setAutoFillBackground(false);
   scroll->setWidget(wrapper);
   return scroll;

@@ -2,6 +2,7 @@
 
 #include "utilities/app-config.h"
 #include "widgets/icons.h"
+#include "widgets/page-parts.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -99,17 +100,13 @@ TimeSlotCalendar::TimeSlotCalendar(TimeSlotCalendarDays days, QWidget* parent)
   const auto colors = AppConfig::colors();
   setFixedWidth(calendarWidth);
 
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  QVBoxLayout* column = columnLayoutOf(this);
 
   // The month's title between the arrows.
   auto* header = new QWidget;
   header->setObjectName("calendar.header");
   header->setFixedHeight(headerHeight);
-  auto* row = new QHBoxLayout(header);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(0);
+  QHBoxLayout* row = rowLayoutOf(header);
   auto arrow = [&](const QString& icon, const QString& name, const QString& spoken) {
     auto* button = new QToolButton;
     button->setObjectName(name);
@@ -290,9 +287,7 @@ TimeSlotCell::TimeSlotCell(QWidget* card, bool chosen_, QColor background, QMarg
   // button text colour).
   setBackgroundRole(QPalette::Window);
   setForegroundRole(QPalette::WindowText);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(padding);
-  layout->setSpacing(0);
+  QVBoxLayout* layout = columnLayoutOf(this, padding);
   layout->addWidget(card, 0, Qt::AlignCenter);
   card->setAttribute(Qt::WA_TransparentForMouseEvents);
   setAccessibleName(card->accessibleName());

@@ -14,6 +14,7 @@
 #include "widgets/jsonViewer.h"
 #include "widgets/keyboard-shortcuts.h"
 #include "widgets/location-card.h"
+#include "widgets/page-parts.h"
 #include "widgets/progress-ring.h"
 
 #include <QDialog>
@@ -32,13 +33,6 @@ QString toString(ProviderSearchType type) {
 }
 
 namespace {
-
-void fill(QWidget* widget, const QColor& color) {
-  widget->setAutoFillBackground(true);
-  QPalette p = widget->palette();
-  p.setColor(QPalette::Window, color);
-  widget->setPalette(p);
-}
 
 bool sameChoice(const TypeaheadChoice& a, const TypeaheadChoice& b) {
   if (a.index() != b.index()) return false;
@@ -84,20 +78,16 @@ ProviderSearchWidget::ProviderSearchWidget(ProviderSearchType type, ProviderSear
   if (environment_.inNetworkLogo) logo_ = environment_.inNetworkLogo();
 
   const auto colors = AppConfig::colors();
-  fill(this, colors->backgroundColor);
+  fillWith(this, colors->backgroundColor);
 
   auto* content = new QWidget;
-  auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  QVBoxLayout* column = columnLayoutOf(content);
 
   // Header: the field and the status line.
   auto* header = new QWidget;
   header->setObjectName("ProviderSearchWidget.header");
-  fill(header, colors->backgroundColor);
-  auto* headerColumn = new QVBoxLayout(header);
-  headerColumn->setContentsMargins(0, 4, 0, 0);
-  headerColumn->setSpacing(4);
+  fillWith(header, colors->backgroundColor);
+  QVBoxLayout* headerColumn = columnLayoutOf(header, QMargins(0, 4, 0, 0), 4);
   SearchTypeaheadOptions fieldOptions;
   fieldOptions.includeDoctors = searchingDoctors();
   fieldOptions.includeLocations = searchingLocations();
@@ -539,9 +529,7 @@ QWidget* ProviderSearchWidget::buildStatusLine() {
   auto* line = new DecoratedBox(colors->sectionHeadingDecoration());
   line->setObjectName("SearchStatusLine");
   line->setAccessibleName(semanticsLabelHeader());
-  auto* row = new QHBoxLayout(line);
-  row->setContentsMargins(10, 4, 10, 4);
-  row->setSpacing(0);
+  QHBoxLayout* row = rowLayoutOf(line, QMargins(10, 4, 10, 4));
 
   const TextStyle plain{.color = colors->textColor, .fontSize = 12, .fontWeight = 700};
   TextStyle link{.color = colors->linkColor, .fontSize = 12, .fontWeight = 700};
@@ -580,9 +568,7 @@ QWidget* ProviderSearchWidget::buildStatusLine() {
   if (matchCount() > 0 && anyDisplayFilters()) {
     const int filtersSet = filterCount();
     auto* filtersBox = new QWidget;
-    auto* filtersRow = new QHBoxLayout(filtersBox);
-    filtersRow->setContentsMargins(8, 0, 0, 0);
-    filtersRow->setSpacing(4);
+    QHBoxLayout* filtersRow = rowLayoutOf(filtersBox, QMargins(8, 0, 0, 0), 4);
     const QString text = filtersSet == 0   ? QStringLiteral("Apply Filters")
                          : filtersSet == 1 ? QStringLiteral("1 Filter")
                                            : QString::number(filtersSet) + " Filters";
@@ -626,9 +612,7 @@ QWidget* ProviderSearchWidget::buildFailurePanel() {
   const auto colors = AppConfig::colors();
   auto* panel = new QWidget;
   panel->setObjectName("SearchFailure");
-  auto* column = new QVBoxLayout(panel);
-  column->setContentsMargins(20, 30, 20, 20);
-  column->setSpacing(12);
+  QVBoxLayout* column = columnLayoutOf(panel, QMargins(20, 30, 20, 20), 12);
   QLabel* title = plainText("The " + searchType() + " search could not be completed.",
                             TextStyle{.color = colors->textColor, .fontSize = 16, .fontWeight = 700},
                             "SearchFailure.title");

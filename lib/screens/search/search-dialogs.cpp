@@ -8,6 +8,7 @@
 #include "widgets/common-widgets.h"
 #include "widgets/icons.h"
 #include "widgets/layout-measuring.h"
+#include "widgets/page-parts.h"
 #include "widgets/svg-picture.h"
 
 #include <QDialog>
@@ -22,13 +23,6 @@ namespace corvane::SearchDialogs {
 
 namespace {
 
-void fill(QWidget* widget, const QColor& color) {
-  widget->setAutoFillBackground(true);
-  QPalette p = widget->palette();
-  p.setColor(QPalette::Window, color);
-  widget->setPalette(p);
-}
-
 // A small dialog over the tab's window, sized to its content; a tap outside closes it.
 QDialog* smallDialog(ProviderSearchWidget& tab, const QString& objectName, const QString& heading,
                      double headingSize) {
@@ -37,10 +31,8 @@ QDialog* smallDialog(ProviderSearchWidget& tab, const QString& objectName, const
   dialog->setObjectName(objectName);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->setAccessibleName(heading);
-  fill(dialog, colors->backgroundColor);
-  auto* column = new QVBoxLayout(dialog);
-  column->setContentsMargins(8, 8, 8, 8);
-  column->setSpacing(4);
+  fillWith(dialog, colors->backgroundColor);
+  QVBoxLayout* column = columnLayoutOf(dialog, QMargins(8, 8, 8, 8), 4);
   QLabel* title = plainText(heading, TextStyle{.color = colors->textColor, .fontSize = headingSize, .fontWeight = 700},
                             objectName + ".heading");
   column->addWidget(title);
@@ -118,10 +110,8 @@ QWidget* filterUI(ProviderSearchWidget& tab, SearchResponseFilters& facet, std::
 
   auto* block = new QWidget;
   block->setObjectName("FilterUI - " + facet.description);
-  fill(block, colors->backgroundColor);
-  auto* column = new QVBoxLayout(block);
-  column->setContentsMargins(10, 4, 10, 10);
-  column->setSpacing(2);
+  fillWith(block, colors->backgroundColor);
+  QVBoxLayout* column = columnLayoutOf(block, QMargins(10, 4, 10, 10), 2);
 
   try {
     switch (facet.filterType) {
@@ -230,27 +220,17 @@ QDialog* filterDialog(ProviderSearchWidget& tab, std::function<void()> refresh) 
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->setAccessibleName("Refine your search results");
   dialog->setGeometry(QRect(window->mapToGlobal(QPoint(0, 0)), window->size()));
-  fill(dialog, colors->backgroundColor);
-  auto* column = new QVBoxLayout(dialog);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  fillWith(dialog, colors->backgroundColor);
+  QVBoxLayout* column = columnLayoutOf(dialog);
 
   // Title bar: the back control closes the dialog.
   auto* bar = new QWidget;
   bar->setObjectName("FilterDialog.appBar");
-  fill(bar, colors->appBarColor);
+  fillWith(bar, colors->appBarColor);
   bar->setFixedHeight(48);
   auto* barRow = new QHBoxLayout(bar);
   barRow->setContentsMargins(4, 0, 4, 0);
-  auto* back = new QToolButton;
-  back->setObjectName("FilterDialog.back");
-  back->setAccessibleName("Back");
-  back->setToolTip("Back");
-  back->setIcon(Icons::icon(QStringLiteral("arrow_back"), 24, Qt::white));
-  back->setIconSize(QSize(24, 24));
-  back->setAutoRaise(true);
-  back->setFixedSize(40, 40);
-  back->setCursor(Qt::PointingHandCursor);
+  QToolButton* back = appBarIconButton(QStringLiteral("arrow_back"), "Back", "FilterDialog.back");
   back->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
   QObject::connect(back, &QToolButton::clicked, dialog, &QDialog::close);
   barRow->addWidget(back);

@@ -7,6 +7,7 @@
 #include "webContext.h"
 #include "widgets/common-widgets.h"
 #include "widgets/icons.h"
+#include "widgets/page-parts.h"
 #include "widgets/small-widgets.h"
 
 #include <QHBoxLayout>
@@ -24,13 +25,6 @@ namespace corvane {
 
 namespace {
 
-void fill(QWidget* widget, const QColor& color) {
-  widget->setAutoFillBackground(true);
-  QPalette p = widget->palette();
-  p.setColor(QPalette::Window, color);
-  widget->setPalette(p);
-}
-
 // One tab of the strip: its icon and label; a tap (or Return, Space) selects it.
 class TabButton : public QWidget {
  public:
@@ -40,9 +34,7 @@ class TabButton : public QWidget {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setFixedHeight(35);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(14, 5, 14, 6);
-    row->setSpacing(6);
+    QHBoxLayout* row = rowLayoutOf(this, QMargins(14, 5, 14, 6), 6);
     icon_ = new TabSvg(tab.iconAsset, false);
     row->addWidget(icon_, 0, Qt::AlignVCenter);
     label_ = new QLabel(tab.label);
@@ -84,9 +76,7 @@ class TabButton : public QWidget {
 SearchTabStrip::SearchTabStrip(const QList<Tab>& tabs, QWidget* parent) : QWidget(parent) {
   setObjectName("SearchTabStrip");
   setFixedHeight(35);
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(0);
+  QHBoxLayout* row = rowLayoutOf(this);
   for (int i = 0; i < tabs.size(); ++i) {
     auto* button = new TabButton(tabs[i], [this, i] { setCurrentIndex(i); });
     buttons_ << button;
@@ -126,41 +116,24 @@ SearchMatches::SearchMatches(QString title_, ProfileImageType profileImageType_,
   setObjectName("SearchMatches");
   clog.info("initState - SearchMatches");
   const auto colors = AppConfig::colors();
-  fill(this, colors->backgroundColor);
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  fillWith(this, colors->backgroundColor);
+  QVBoxLayout* column = columnLayoutOf(this);
 
   // Title bar: the centred title and the close icon.
   auto* bar = new QWidget;
   bar->setObjectName("AppBar");
-  fill(bar, colors->appBarColor);
-  auto* barColumn = new QVBoxLayout(bar);
-  barColumn->setContentsMargins(0, 0, 0, 0);
-  barColumn->setSpacing(0);
+  fillWith(bar, colors->appBarColor);
+  QVBoxLayout* barColumn = columnLayoutOf(bar);
 
   auto* titleRow = new QWidget;
   titleRow->setFixedHeight(30);
-  auto* titleLayout = new QHBoxLayout(titleRow);
-  titleLayout->setContentsMargins(8, 0, 4, 0);
-  titleLayout->setSpacing(0);
-  auto* closeButton = new QToolButton;
-  closeButton->setObjectName("CloseButton");
-  closeButton->setAccessibleName("Close");
-  closeButton->setToolTip("Close");
-  closeButton->setIcon(Icons::icon(QStringLiteral("close"), 20, Qt::white));
-  closeButton->setIconSize(QSize(20, 20));
-  closeButton->setAutoRaise(true);
-  closeButton->setCursor(Qt::PointingHandCursor);
-  closeButton->setFixedSize(28, 28);
+  QToolButton* closeButton = appBarIconButton(QStringLiteral("close"), "Close", "CloseButton", 20, 28);
   connect(closeButton, &QToolButton::clicked, this, &SearchMatches::closeSearch);
-  titleLayout->addSpacing(closeButton->width());
   QLabel* titleText = plainText(title, TextStyle{.color = QColor(Qt::white), .fontSize = 16, .fontWeight = 500},
                                 "AppBarTitle.text");
   titleText->setAlignment(Qt::AlignCenter);
   titleText->setAccessibleName("Provider Search by Halvorne");
-  titleLayout->addWidget(titleText, 1);
-  titleLayout->addWidget(closeButton);
+  addCentredTitle(rowLayoutOf(titleRow, QMargins(8, 0, 4, 0)), titleText, closeButton);
   barColumn->addWidget(new BorderContainer(titleRow, QStringLiteral("AppBarTitle")));
 
   strip_ = new SearchTabStrip({{QStringLiteral("Doctors"), QStringLiteral("assets/svg/tab-doctor.svg"),
@@ -188,10 +161,9 @@ QWidget* SearchMatches::buildTab(ProviderSearchType type, ProviderSearchEnvironm
   } catch (const std::exception& e) {
     tabs_ << nullptr;
     clog.exceptionError("ProviderSearchState build error: " + errorText(e), e, StackTrace::current());
-    QLabel* error = plainText("An error occurred while building the search widget: " + errorText(e),
-                              TextStyle{.color = QColor(Qt::red)}, "ProviderSearchState.buildError");
+    QLabel* error = wrappedPlainText("An error occurred while building the search widget: " + errorText(e),
+                                     TextStyle{.color = QColor(Qt::red)}, "ProviderSearchState.buildError");
     error->setAlignment(Qt::AlignCenter);
-    error->setWordWrap(true);
     return error;
   }
 }

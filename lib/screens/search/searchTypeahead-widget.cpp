@@ -4,6 +4,7 @@
 #include "utilities/app-log.h"
 #include "widgets/common-widgets.h"
 #include "widgets/icons.h"
+#include "widgets/page-parts.h"
 #include "widgets/progress-ring.h"
 
 #include <QEvent>
@@ -52,9 +53,7 @@ class SuggestionRow : public QWidget {
     setAccessibleName(spoken);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 6, 16, 6);
-    column->setSpacing(1);
+    QVBoxLayout* column = columnLayoutOf(this, QMargins(16, 6, 16, 6), 1);
     TextStyle title{.color = textColor, .fontSize = 14, .fontWeight = 500};
     title.ellipsis = true;
     TextStyle subtitle{.color = textColor, .fontSize = 12};

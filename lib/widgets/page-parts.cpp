@@ -1,0 +1,117 @@
+#include "widgets/page-parts.h"
+
+#include "utilities/app-config.h"
+#include "widgets/common-widgets.h"
+#include "widgets/icons.h"
+#include "widgets/navigator.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLayout>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace corvane {
+
+void fillWith(QWidget* widget, const QColor& color) {
+  widget->setAutoFillBackground(true);
+  QPalette palette = widget->palette();
+  palette.setColor(QPalette::Window, color);
+  widget->setPalette(palette);
+}
+
+QVBoxLayout* columnLayoutOf(QWidget* widget, QMargins margins, int spacing) {
+  auto* layout = new QVBoxLayout(widget);
+  layout->setContentsMargins(margins);
+  layout->setSpacing(spacing);
+  return layout;
+}
+
+QHBoxLayout* rowLayoutOf(QWidget* widget, QMargins margins, int spacing) {
+  auto* layout = new QHBoxLayout(widget);
+  layout->setContentsMargins(margins);
+  layout->setSpacing(spacing);
+  return layout;
+}
+
+QLabel* wrappedPlainText(const QString& text, const TextStyle& style, const QString& objectName) {
+  QLabel* label = plainText(text, style, objectName);
+  label->setWordWrap(true);
+  return label;
+}
+
+QToolButton* appBarIconButton(const QString& icon, const QString& accessibleName, const QString& objectName,
+                              int iconSize, int side) {
+  auto* button = new QToolButton;
+  button->setObjectName(objectName);
+  button->setAccessibleName(accessibleName);
+  button->setToolTip(accessibleName);
+  button->setIcon(Icons::icon(icon, iconSize, Qt::white));
+  button->setIconSize(QSize(iconSize, iconSize));
+  button->setAutoRaise(true);
+  button->setCursor(Qt::PointingHandCursor);
+  button->setFixedSize(side, side);
+  return button;
+}
+
+void addCentredTitle(QHBoxLayout* row, QWidget* title, QWidget* trailing) {
+  row->addSpacing(trailing->width());
+  row->addWidget(title, 1);
+  row->addWidget(trailing, 0, Qt::AlignVCenter);
+}
+
+QWidget* centredTitleBar(const QString& objectName, int height, QWidget* title, QWidget* trailing) {
+  auto* bar = new QWidget;
+  bar->setObjectName(objectName);
+  fillWith(bar, AppConfig::colors()->appBarColor);
+  bar->setFixedHeight(height);
+  addCentredTitle(rowLayoutOf(bar, QMargins(8, 0, 8, 0)), title, trailing);
+  return bar;
+}
+
+QPushButton* roundIconButton(const QString& icon, const QColor& iconColor, const QString& accessibleName,
+                             const QString& objectName, const QString& hover, const QString& pressed) {
+  auto* button = new QPushButton;
+  button->setObjectName(objectName);
+  button->setAccessibleName(accessibleName);
+  button->setToolTip(accessibleName);
+  button->setIcon(Icons::icon(icon, 24, iconColor));
+  button->setIconSize(QSize(24, 24));
+  button->setFixedSize(48, 48);
+  button->setCursor(Qt::PointingHandCursor);
+  QString sheet = "QPushButton { border: none; border-radius: 24px; background: transparent; }";
+  if (!hover.isEmpty()) sheet += "QPushButton:hover { background: " + hover + "; }";
+  if (!pressed.isEmpty()) sheet += "QPushButton:pressed { background: " + pressed + "; }";
+  button->setStyleSheet(sheet);
+  return button;
+}
+
+QScrollArea* pageScrollArea(const QString& objectName, Qt::ScrollBarPolicy horizontal) {
+  auto* scroll = new QScrollArea;
+  scroll->setObjectName(objectName);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(horizontal);
+  return scroll;
+}
+
+void replaceContent(QWidget* page, QPointer<QWidget>& current, QWidget* fresh) {
+  if (current) {
+    page->layout()->removeWidget(current);
+    current->hide();
+    current->deleteLater();
+  }
+  current = fresh;
+  page->layout()->addWidget(fresh);
+  if (page->isVisible()) fresh->show();
+}
+
+void popIfOnTop(QWidget* page) {
+  Navigator* navigator = Navigator::of(page);
+  if (navigator && navigator->top() == page) navigator->pop();
+}
+
+}  // namespace corvane

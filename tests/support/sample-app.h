@@ -1,0 +1,118 @@
+#pragma once
+
+// The whole app as a patient starts it, against the sample back end in this process:
+// the brands as the app has them cached, pointing at the server, the app's window, and
+// the sign-in through the sign-in page's form.
+
+#include "fake-platform.h"
+#include "test-helpers.h"
+
+#include "main.h"
+#include "sample-routes.h"
+#include "sample-server.h"
+#include "sample-settings.h"
+#include "screens/dashboard/dashboard_page.h"
+#include "screens/signin/login_responsive.h"
+#include "session/environment.h"
+#include "webContext.h"
+#include "widgets/navigator.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSize>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace corvane::testing {
+
+class SampleAppTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(startApp()); }
+  void TearDown() override {
+    view.reset();
+    webContext().environment().setContentEndpoint(defaultContentEndpoint());
+  }
+
+  // The back end's routes; all of the sample back end's unless a test serves others.
+  virtual void registerRoutes() { sample::registerSampleRoutes(server, settings); }
+
+  // Fakes the platform, starts the back end and runs the app's main in a window of
+  // `windowSize`.
+  void startApp() {
+    platform = installFakePlatform();
+    registerRoutes();
+    ASSERT_TRUE(server.listen());
+    QFile file(":/assets/config/brands.json");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    Json doc = Json::parse(file.readAll().toStdString());
+    for (Json& brand : doc["brands"]) brand["apiHosts"] = {server.baseUrl().toStdString()};
+    doc["cdnHost"] = server.baseUrl().toStdString();
+    const QByteArray bytes = QByteArray::fromStdString(doc.dump());
+    server.setBrandsDocument(bytes);
+    platform->preferences.insert("brands_json_cache", QString::fromUtf8(bytes));
+    webContext().environment().setContentEndpoint(server.baseUrl());
+    view = std::make_unique<AppViewController>(AppViewController::NoStart{});
+    view->resize(windowSize);
+    view->show();
+    view->activateWindow();
+    run(corvane::main());
+  }
+
+  Navigator* navigator() const { return Navigator::root(); }
+
+  // The page on top once it is a `Page` (null when it did not come in time).
+  template <typename Page>
+  Page* waitForTop(int timeoutMs = 10000) {
+    EXPECT_TRUE(waitUntil([&] { return navigator() && qobject_cast<Page*>(navigator()->top()); }, timeoutMs))
+        << "top is " << (navigator() ? navigator()->topName().toStdString() : "none");
+    return navigator() ? qobject_cast<Page*>(navigator()->top()) : nullptr;
+  }
+
+  AppLoginResponsive* signInPage() const {
+    return navigator() ? qobject_cast<AppLoginResponsive*>(navigator()->top()) : nullptr;
+  }
+
+  // Types the user name and password into the sign-in page's form and presses its
+  // button.
+  void submitSignIn(const QString& userName, const QString& password) {
+    AppLoginResponsive* login = waitForTop<AppLoginResponsive>();
+    ASSERT_TRUE(login);
+    for (QLineEdit* field : {login->usernameField(), login->passwordField()}) {
+      const QString& text = field == login->usernameField() ? userName : password;
+      field->setText(QString());  // also forgets the field's undo history
+      QTest::keyClicks(field, text);
+      ASSERT_EQ(field->text(), text);
+    }
+    auto* button = login->findChild<QPushButton*>("LoginButton");
+    ASSERT_TRUE(button);
+    button->click();
+  }
+
+  // Waits for the dashboard page to come and finish loading the patient's record;
+  // null when it did not load.
+  PatientDashboardPage* waitForDashboard() {
+    auto* page = waitForTop<PatientDashboardPage>();
+    if (!page) return nullptr;
+    EXPECT_TRUE(waitUntil([&] { return page->state() != PatientDashboardPage::State::loading; }, 10000));
+    EXPECT_EQ(page->state(), PatientDashboardPage::State::loaded);
+    return page->state() == PatientDashboardPage::State::loaded ? page : nullptr;
+  }
+
+  // Signs the sample patient in through the form and waits for the loaded dashboard.
+  PatientDashboardPage* signIn() {
+    submitSignIn(settings.userName, settings.password);
+    return ::testing::Test::HasFatalFailure() ? nullptr : waitForDashboard();
+  }
+
+  QSize windowSize{1280, 820};
+  std::shared_ptr<FakePlatform> platform;
+  sample::SampleSettings settings;
+  sample::SampleServer server;
+  std::unique_ptr<AppViewController> view;
+};
+
+}  // namespace corvane::testing
