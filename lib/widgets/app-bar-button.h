@@ -6,8 +6,8 @@ class QToolButton;
 
 namespace corvane {
 
-// A round, borderless icon button for a dark app bar: a white 24-pixel icon in a 40 by
-// 40 button that lightens when hovered and pressed.
-QToolButton* appBarIconButton(const QString& icon, const QString& objectName, const QString& spokenName);
+// An app bar icon button (page-parts' appBarIconButton) drawn as a circle that lightens
+// under the pointer and when pressed, without a tool tip.
+QToolButton* roundAppBarButton(const QString& icon, const QString& objectName, const QString& spokenName);
 
 }  // namespace corvane

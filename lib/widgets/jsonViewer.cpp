@@ -221,7 +221,7 @@ bool highlightable(const std::string& text) {
 }
 
 QToolButton* appBarAction(const QString& icon, const QString& tooltip, const QString& objectName) {
-  QToolButton* button = appBarIconButton(icon, objectName, tooltip);
+  QToolButton* button = roundAppBarButton(icon, objectName, tooltip);
   button->setToolTip(tooltip);
   return button;
 }

@@ -73,7 +73,7 @@ TEST_F(DashboardSections, MainColumnDismissesByIndexAndAsksForTheHistory) {
       .dismissThingToDo = [&](int index) { dismissed << index; },
       .viewAllAppointments = [&] { ++historyAsked; },
   };
-  auto* column = shown(new DashboardMainColumn(patient, entries, brand, false, 2, localTime("2025-03-05 10:00"),
+  auto* column = shown(new DashboardMainColumn(patient, entries, brand, false, 2, localAt("2025-03-05 10:00"),
                                                *colors, actions));
 
   const QList<QAbstractButton*> closes = column->findChildren<QAbstractButton*>("DismissThingToDo");

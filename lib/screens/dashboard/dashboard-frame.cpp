@@ -84,7 +84,7 @@ DashboardAppBar::DashboardAppBar(const BrandPtr& brand, const AppColors& colors,
   row->setContentsMargins(8, 0, 12, 0);
   row->setSpacing(8);
   if (openMenu) {
-    QToolButton* menu = appBarIconButton("menu", "DashboardMenuButton", "Open navigation menu");
+    QToolButton* menu = roundAppBarButton("menu", "DashboardMenuButton", "Open navigation menu");
     connect(menu, &QToolButton::clicked, this, std::move(openMenu));
     row->addWidget(menu);
   } else {
@@ -97,8 +97,8 @@ DashboardAppBar::DashboardAppBar(const BrandPtr& brand, const AppColors& colors,
   row->addWidget(title, 1, Qt::AlignVCenter);
 
   // Shown enabled; they have nothing to open yet.
-  row->addWidget(appBarIconButton("person", "DashboardPersonButton", "Profile"));
-  QToolButton* mail = appBarIconButton("mail_outline", "DashboardMailButton", "Messages");
+  row->addWidget(roundAppBarButton("person", "DashboardPersonButton", "Profile"));
+  QToolButton* mail = roundAppBarButton("mail_outline", "DashboardMailButton", "Messages");
   auto* dot = new QWidget(mail);
   dot->setObjectName("DashboardMailDot");
   dot->setAttribute(Qt::WA_TransparentForMouseEvents);
