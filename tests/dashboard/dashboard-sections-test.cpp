@@ -1,4 +1,4 @@
-// The dashboard's frame pieces and sections on their own: they build from what they are
+// The dashboard's frame and sections on their own: they build from what they are
 // handed, with nothing in the web context, and their controls run the actions given to
 // them and nothing else.
 

@@ -1,8 +1,8 @@
 #pragma once
 
 // The patient dashboard's frame around its scrolling page: the app bar, the drawer and
-// the bottom "Get Care" bar of narrower windows, and the sidebar of wide ones. Each
-// piece is given the brand, the palette and what its controls do.
+// the bottom "Get Care" bar of narrower windows, and the sidebar of wide ones. Each one
+// is given the brand, the palette and what its controls do.
 
 #include "models/brands.h"
 #include "utilities/app-config.h"

@@ -13,7 +13,7 @@
 
 namespace corvane {
 
-// ---------------------------------------------------------------- shared pieces
+// ---------------------------------------------------------------- shared helpers
 
 const QList<QuickAction>& quickActionCatalogue() {
   static const QList<QuickAction> catalogue = {

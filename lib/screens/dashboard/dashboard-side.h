@@ -1,7 +1,7 @@
 #pragma once
 
 // The patient dashboard's side column (wide windows, when the brand has a health plan
-// or a discover section) and its pieces: the quick-action catalogue, the benefits-menu
+// or a discover section) and what it is made of: the quick-action catalogue, the benefits-menu
 // icons and the deductible tracker.
 
 #include "models/brands.h"

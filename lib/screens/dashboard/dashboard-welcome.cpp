@@ -26,7 +26,7 @@
 
 namespace corvane {
 
-// ---------------------------------------------------------------- shared pieces
+// ---------------------------------------------------------------- shared helpers
 
 QString greetingFor(const QTime& time) {
   const int hour = time.hour();

@@ -30,7 +30,7 @@ class QVBoxLayout;
 
 namespace corvane {
 
-// ---------------------------------------------------------------- shared pieces
+// ---------------------------------------------------------------- shared helpers
 
 // "Good morning" before 12:00, "Good afternoon" before 17:00, else "Good evening".
 QString greetingFor(const QTime& time);
