@@ -198,6 +198,12 @@ Json toJsonValue(const QStringList& values) {
   for (const QString& v : values) out.push_back(v.toStdString());
   return out;
 }
+Json toJsonValue(const std::optional<QList<double>>& values) {
+  if (!values) return Json(nullptr);
+  Json out = Json::array();
+  for (double v : *values) out.push_back(v);
+  return out;
+}
 
 QString jsonTextForm(const Json& value) {
   if (value.is_string()) return jsonText(value);
@@ -288,130 +294,64 @@ QString Address::toString() const {
 // Small records
 // ---------------------------------------------------------------------------
 
-StarRating StarRating::fromJson(const Json& json) {
-  JsonFields f(json, "StarRating");
-  StarRating r;
-  r.average = f.optReal("average");
-  r.count = f.optInt("count");
-  return r;
-}
+namespace {
 
-Json StarRating::toJson() const {
-  Json j = Json::object();
-  j["average"] = toJsonValue(average);
-  j["count"] = toJsonValue(count);
-  return j;
-}
+constexpr auto starRatingKeys =
+    std::tuple(recordKey("average", &StarRating::average), recordKey("count", &StarRating::count));
 
-ProviderURLs ProviderURLs::fromJson(const Json& json) {
-  JsonFields f(json, "ProviderURLs");
-  ProviderURLs u;
-  u.websiteUrl = f.optString("website_url");
-  u.photoProfileUrl = f.optString("photo_profile_url");
-  u.videoProfileUrl = f.optString("video_profile_url");
-  u.pageUrl = f.optString("page_url");
-  return u;
-}
+constexpr auto providerUrlKeys = std::tuple(
+    recordKey("website_url", &ProviderURLs::websiteUrl), recordKey("photo_profile_url", &ProviderURLs::photoProfileUrl),
+    recordKey("video_profile_url", &ProviderURLs::videoProfileUrl), recordKey("page_url", &ProviderURLs::pageUrl));
 
-Json ProviderURLs::toJson() const {
-  Json j = Json::object();
-  j["website_url"] = toJsonValue(websiteUrl);
-  j["photo_profile_url"] = toJsonValue(photoProfileUrl);
-  j["video_profile_url"] = toJsonValue(videoProfileUrl);
-  j["page_url"] = toJsonValue(pageUrl);
-  return j;
-}
+constexpr auto geoLocationKeys =
+    std::tuple(recordKey("type", &MongoGeoLocation::type), recordKey("coordinates", &MongoGeoLocation::coordinates));
+
+constexpr auto coordinateKeys = std::tuple(recordKey("longitude", &LocationCoordinates::longitude),
+                                           recordKey("latitude", &LocationCoordinates::latitude));
+
+constexpr auto locationPointerKeys = std::tuple(
+    recordKey("location_id", &LocationPointer::locationId), recordKey("location_name", &LocationPointer::locationName),
+    recordKey("website_url", &LocationPointer::websiteUrl), recordKey("address", &LocationPointer::address),
+    recordKey("geo_location", &LocationPointer::geoLocation));
+
+constexpr auto servicePointerKeys =
+    std::tuple(recordKey("service_id", &ServicePointer::serviceId),
+               recordKey("service_type_code", &ServicePointer::serviceTypeCode),
+               recordKey("name", &ServicePointer::name), recordKey("website_url", &ServicePointer::websiteUrl));
+
+constexpr auto externalIdKeys = std::tuple(recordKey("external_id_type", &ExternalId::externalIdType),
+                                           recordKey("external_id", &ExternalId::externalId));
+
+}  // namespace
+
+StarRating StarRating::fromJson(const Json& json) { return readRecord(json, "StarRating", starRatingKeys); }
+Json StarRating::toJson() const { return writeRecord(*this, starRatingKeys); }
+
+ProviderURLs ProviderURLs::fromJson(const Json& json) { return readRecord(json, "ProviderURLs", providerUrlKeys); }
+Json ProviderURLs::toJson() const { return writeRecord(*this, providerUrlKeys); }
 
 MongoGeoLocation MongoGeoLocation::fromJson(const Json& json) {
-  JsonFields f(json, "MongoGeoLocation");
-  MongoGeoLocation g;
-  g.type = f.optString("type");
-  g.coordinates = f.optRealList("coordinates");
-  return g;
+  return readRecord(json, "MongoGeoLocation", geoLocationKeys);
 }
-
-Json MongoGeoLocation::toJson() const {
-  Json j = Json::object();
-  j["type"] = toJsonValue(type);
-  if (coordinates) {
-    Json list = Json::array();
-    for (double c : *coordinates) list.push_back(c);
-    j["coordinates"] = std::move(list);
-  } else {
-    j["coordinates"] = nullptr;
-  }
-  return j;
-}
+Json MongoGeoLocation::toJson() const { return writeRecord(*this, geoLocationKeys); }
 
 LocationCoordinates LocationCoordinates::fromJson(const Json& json) {
-  JsonFields f(json, "LocationCoordinates");
-  LocationCoordinates c;
-  c.longitude = f.optReal("longitude");
-  c.latitude = f.optReal("latitude");
-  return c;
+  return readRecord(json, "LocationCoordinates", coordinateKeys);
 }
-
-Json LocationCoordinates::toJson() const {
-  Json j = Json::object();
-  j["longitude"] = toJsonValue(longitude);
-  j["latitude"] = toJsonValue(latitude);
-  return j;
-}
+Json LocationCoordinates::toJson() const { return writeRecord(*this, coordinateKeys); }
 
 LocationPointer LocationPointer::fromJson(const Json& json) {
-  JsonFields f(json, "LocationPointer");
-  LocationPointer p;
-  p.locationId = f.optString("location_id");
-  p.locationName = f.optString("location_name");
-  p.websiteUrl = f.optString("website_url");
-  p.address = f.optString("address");
-  p.geoLocation = f.optObject("geo_location", MongoGeoLocation::fromJson);
-  return p;
+  return readRecord(json, "LocationPointer", locationPointerKeys);
 }
-
-Json LocationPointer::toJson() const {
-  Json j = Json::object();
-  j["location_id"] = toJsonValue(locationId);
-  j["location_name"] = toJsonValue(locationName);
-  j["website_url"] = toJsonValue(websiteUrl);
-  j["address"] = toJsonValue(address);
-  j["geo_location"] = geoLocation ? geoLocation->toJson() : Json(nullptr);
-  return j;
-}
+Json LocationPointer::toJson() const { return writeRecord(*this, locationPointerKeys); }
 
 ServicePointer ServicePointer::fromJson(const Json& json) {
-  JsonFields f(json, "ServicePointer");
-  ServicePointer s;
-  s.serviceId = f.optString("service_id");
-  s.serviceTypeCode = f.optString("service_type_code");
-  s.name = f.optString("name");
-  s.websiteUrl = f.optString("website_url");
-  return s;
+  return readRecord(json, "ServicePointer", servicePointerKeys);
 }
+Json ServicePointer::toJson() const { return writeRecord(*this, servicePointerKeys); }
 
-Json ServicePointer::toJson() const {
-  Json j = Json::object();
-  j["service_id"] = toJsonValue(serviceId);
-  j["service_type_code"] = toJsonValue(serviceTypeCode);
-  j["name"] = toJsonValue(name);
-  j["website_url"] = toJsonValue(websiteUrl);
-  return j;
-}
-
-ExternalId ExternalId::fromJson(const Json& json) {
-  JsonFields f(json, "ExternalId");
-  ExternalId e;
-  e.externalIdType = f.optString("external_id_type");
-  e.externalId = f.optString("external_id");
-  return e;
-}
-
-Json ExternalId::toJson() const {
-  Json j = Json::object();
-  j["external_id_type"] = toJsonValue(externalIdType);
-  j["external_id"] = toJsonValue(externalId);
-  return j;
-}
+ExternalId ExternalId::fromJson(const Json& json) { return readRecord(json, "ExternalId", externalIdKeys); }
+Json ExternalId::toJson() const { return writeRecord(*this, externalIdKeys); }
 
 // ---------------------------------------------------------------------------
 // Contacts

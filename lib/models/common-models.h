@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 
 namespace corvane {
@@ -202,6 +203,13 @@ Json toJsonValue(const std::optional<bool>& value);
 Json toJsonValue(const std::optional<double>& value);
 Json toJsonValue(const std::optional<int>& value);
 Json toJsonValue(const QStringList& values);
+Json toJsonValue(const std::optional<QList<double>>& values);
+// A nested record, written by its toJson() (absent gives null).
+template <typename T>
+  requires requires(const T& record) { record.toJson(); }
+Json toJsonValue(const std::optional<T>& value) {
+  return value ? value->toJson() : Json(nullptr);
+}
 // A JSON array of records, each written by `write` (by default the record's toJson()).
 template <typename T, typename Write>
 Json arrayOf(const QList<T>& items, Write write) {
@@ -216,6 +224,54 @@ Json arrayOf(const QList<T>& items) {
 // The text form of any JSON value: a string's own text, otherwise the value as JSON
 // (25, 2.5, 2.0, true, null, ...).
 QString jsonTextForm(const Json& value);
+
+// ---------------------------------------------------------------------------
+// Flat records: each key listed once, read and written in that order
+// ---------------------------------------------------------------------------
+
+// One key of a record and the member that holds its value.
+template <typename Record, typename Value>
+struct RecordKey {
+  const char* key;
+  Value Record::*member;
+};
+template <typename Record, typename Value>
+constexpr RecordKey<Record, Value> recordKey(const char* key, Value Record::*member) {
+  return {key, member};
+}
+
+// The value under `key` into `value`; absent or null gives none.
+inline void readKey(const JsonFields& f, std::string_view key, std::optional<QString>& value) {
+  value = f.optString(key);
+}
+inline void readKey(const JsonFields& f, std::string_view key, std::optional<bool>& value) { value = f.optBool(key); }
+inline void readKey(const JsonFields& f, std::string_view key, std::optional<double>& value) { value = f.optReal(key); }
+inline void readKey(const JsonFields& f, std::string_view key, std::optional<int>& value) { value = f.optInt(key); }
+inline void readKey(const JsonFields& f, std::string_view key, std::optional<QList<double>>& value) {
+  value = f.optRealList(key);
+}
+// A nested record, read by its fromJson().
+template <typename T>
+void readKey(const JsonFields& f, std::string_view key, std::optional<T>& value) {
+  value = f.optObject(key, T::fromJson);
+}
+
+// A record read from the object `json` (`name` names it in errors), key by key.
+template <typename Record, typename... Values>
+Record readRecord(const Json& json, const char* name, const std::tuple<RecordKey<Record, Values>...>& keys) {
+  JsonFields f(json, name);
+  Record record;
+  std::apply([&](const auto&... k) { (readKey(f, k.key, record.*(k.member)), ...); }, keys);
+  return record;
+}
+
+// The object of `record`: every key, in order, null where the value is absent.
+template <typename Record, typename... Values>
+Json writeRecord(const Record& record, const std::tuple<RecordKey<Record, Values>...>& keys) {
+  Json j = Json::object();
+  std::apply([&](const auto&... k) { ((j[k.key] = toJsonValue(record.*(k.member))), ...); }, keys);
+  return j;
+}
 
 // ---------------------------------------------------------------------------
 // Common records of the directory and scheduling payloads

@@ -84,43 +84,31 @@ DefaultProfileImages& defaultProfileImages() {
 // Contact and reservation records
 // ---------------------------------------------------------------------------
 
+namespace {
+
+constexpr auto locationReserveMySpotKeys = std::tuple(recordKey("hold_my_place", &LocationReserveMySpot::holdMyPlace),
+                                                      recordKey("clockwise_id", &LocationReserveMySpot::clockwiseId));
+constexpr auto locationContactInfoKeys =
+    std::tuple(recordKey("phone_number", &LocationContactInfo::phoneNumber),
+               recordKey("location_phone_number", &LocationContactInfo::locationPhoneNumber),
+               recordKey("office_phone_number", &LocationContactInfo::officePhoneNumber),
+               recordKey("appt_phone_number", &LocationContactInfo::apptPhoneNumber),
+               recordKey("fax_number", &LocationContactInfo::faxNumber),
+               recordKey("email_address", &LocationContactInfo::emailAddress));
+
+}  // namespace
+
 LocationReserveMySpot LocationReserveMySpot::fromJson(const Json& json) {
-  JsonFields f(json, "LocationReserveMySpot");
-  LocationReserveMySpot r;
-  r.holdMyPlace = f.optBool("hold_my_place");
-  r.clockwiseId = f.optString("clockwise_id");
-  return r;
+  return readRecord(json, "LocationReserveMySpot", locationReserveMySpotKeys);
 }
 
-Json LocationReserveMySpot::toJson() const {
-  Json j = Json::object();
-  j["hold_my_place"] = toJsonValue(holdMyPlace);
-  j["clockwise_id"] = toJsonValue(clockwiseId);
-  return j;
-}
+Json LocationReserveMySpot::toJson() const { return writeRecord(*this, locationReserveMySpotKeys); }
 
 LocationContactInfo LocationContactInfo::fromJson(const Json& json) {
-  JsonFields f(json, "LocationContactInfo");
-  LocationContactInfo c;
-  c.phoneNumber = f.optString("phone_number");
-  c.locationPhoneNumber = f.optString("location_phone_number");
-  c.officePhoneNumber = f.optString("office_phone_number");
-  c.apptPhoneNumber = f.optString("appt_phone_number");
-  c.faxNumber = f.optString("fax_number");
-  c.emailAddress = f.optString("email_address");
-  return c;
+  return readRecord(json, "LocationContactInfo", locationContactInfoKeys);
 }
 
-Json LocationContactInfo::toJson() const {
-  Json j = Json::object();
-  j["phone_number"] = toJsonValue(phoneNumber);
-  j["location_phone_number"] = toJsonValue(locationPhoneNumber);
-  j["office_phone_number"] = toJsonValue(officePhoneNumber);
-  j["appt_phone_number"] = toJsonValue(apptPhoneNumber);
-  j["fax_number"] = toJsonValue(faxNumber);
-  j["email_address"] = toJsonValue(emailAddress);
-  return j;
-}
+Json LocationContactInfo::toJson() const { return writeRecord(*this, locationContactInfoKeys); }
 
 // ---------------------------------------------------------------------------
 // SearchBase

@@ -43,28 +43,38 @@ QString padLeft(const QString& text, int width) { return text.rightJustified(wid
 // Parts of a doctor
 // ---------------------------------------------------------------------------
 
-DoctorName DoctorName::fromJson(const Json& json) {
-  JsonFields f(json, "DoctorName");
-  DoctorName n;
-  n.wholeName = f.optString("whole_name");
-  n.firstName = f.optString("first_name");
-  n.middleName = f.optString("middle_name");
-  n.lastName = f.optString("last_name");
-  n.suffix = f.optString("suffix");
-  n.credentialsAbbr = f.optString("credentials_abbr");
-  return n;
-}
+namespace {
 
-Json DoctorName::toJson() const {
-  Json j = Json::object();
-  j["whole_name"] = toJsonValue(wholeName);
-  j["first_name"] = toJsonValue(firstName);
-  j["middle_name"] = toJsonValue(middleName);
-  j["last_name"] = toJsonValue(lastName);
-  j["suffix"] = toJsonValue(suffix);
-  j["credentials_abbr"] = toJsonValue(credentialsAbbr);
-  return j;
-}
+constexpr auto doctorNameKeys =
+    std::tuple(recordKey("whole_name", &DoctorName::wholeName), recordKey("first_name", &DoctorName::firstName),
+               recordKey("middle_name", &DoctorName::middleName), recordKey("last_name", &DoctorName::lastName),
+               recordKey("suffix", &DoctorName::suffix), recordKey("credentials_abbr", &DoctorName::credentialsAbbr));
+constexpr auto doctorAttributesKeys = std::tuple(
+    recordKey("bio_html", &DoctorAttributes::bioHtml),
+    recordKey("areas_of_interest", &DoctorAttributes::areasOfInterest), recordKey("gender", &DoctorAttributes::gender),
+    recordKey("medicare_number", &DoctorAttributes::medicareNumber),
+    recordKey("medicaid_number", &DoctorAttributes::medicaidNumber),
+    recordKey("phone_number", &DoctorAttributes::phoneNumber), recordKey("city", &DoctorAttributes::city));
+constexpr auto doctorContactInfoKeys =
+    std::tuple(recordKey("phone_number", &DoctorContactInfo::phoneNumber),
+               recordKey("phone_number_alt", &DoctorContactInfo::phoneNumberAlt),
+               recordKey("phone_number_alt_type", &DoctorContactInfo::phoneNumberAltType),
+               recordKey("provider_phone_number", &DoctorContactInfo::providerPhoneNumber),
+               recordKey("fax_number", &DoctorContactInfo::faxNumber),
+               recordKey("email_address", &DoctorContactInfo::emailAddress));
+constexpr auto doctorEducationKeys = std::tuple(recordKey("education_type", &DoctorEducation::educationType),
+                                                recordKey("school_name", &DoctorEducation::schoolName),
+                                                recordKey("year_graduated", &DoctorEducation::yearGraduated));
+constexpr auto doctorLocationServiceHoursKeys =
+    std::tuple(recordKey("service_type_name", &DoctorLocationServiceHours::serviceTypeName),
+               recordKey("is_open_hours", &DoctorLocationServiceHours::isOpenHours),
+               recordKey("description", &DoctorLocationServiceHours::description));
+
+}  // namespace
+
+DoctorName DoctorName::fromJson(const Json& json) { return readRecord(json, "DoctorName", doctorNameKeys); }
+
+Json DoctorName::toJson() const { return writeRecord(*this, doctorNameKeys); }
 
 int DoctorName::compareTo(const DoctorName& other) const {
   for (auto part : {&DoctorName::lastName, &DoctorName::firstName, &DoctorName::middleName}) {
@@ -80,69 +90,22 @@ int DoctorName::compareTo(const DoctorName& other) const {
 }
 
 DoctorAttributes DoctorAttributes::fromJson(const Json& json) {
-  JsonFields f(json, "DoctorAttributes");
-  DoctorAttributes a;
-  a.bioHtml = f.optString("bio_html");
-  a.areasOfInterest = f.optString("areas_of_interest");
-  a.gender = f.optString("gender");
-  a.medicareNumber = f.optString("medicare_number");
-  a.medicaidNumber = f.optString("medicaid_number");
-  a.phoneNumber = f.optString("phone_number");
-  a.city = f.optString("city");
-  return a;
+  return readRecord(json, "DoctorAttributes", doctorAttributesKeys);
 }
 
-Json DoctorAttributes::toJson() const {
-  Json j = Json::object();
-  j["bio_html"] = toJsonValue(bioHtml);
-  j["areas_of_interest"] = toJsonValue(areasOfInterest);
-  j["gender"] = toJsonValue(gender);
-  j["medicare_number"] = toJsonValue(medicareNumber);
-  j["medicaid_number"] = toJsonValue(medicaidNumber);
-  j["phone_number"] = toJsonValue(phoneNumber);
-  j["city"] = toJsonValue(city);
-  return j;
-}
+Json DoctorAttributes::toJson() const { return writeRecord(*this, doctorAttributesKeys); }
 
 DoctorContactInfo DoctorContactInfo::fromJson(const Json& json) {
-  JsonFields f(json, "DoctorContactInfo");
-  DoctorContactInfo c;
-  c.phoneNumber = f.optString("phone_number");
-  c.phoneNumberAlt = f.optString("phone_number_alt");
-  c.phoneNumberAltType = f.optString("phone_number_alt_type");
-  c.providerPhoneNumber = f.optString("provider_phone_number");
-  c.faxNumber = f.optString("fax_number");
-  c.emailAddress = f.optString("email_address");
-  return c;
+  return readRecord(json, "DoctorContactInfo", doctorContactInfoKeys);
 }
 
-Json DoctorContactInfo::toJson() const {
-  Json j = Json::object();
-  j["phone_number"] = toJsonValue(phoneNumber);
-  j["phone_number_alt"] = toJsonValue(phoneNumberAlt);
-  j["phone_number_alt_type"] = toJsonValue(phoneNumberAltType);
-  j["provider_phone_number"] = toJsonValue(providerPhoneNumber);
-  j["fax_number"] = toJsonValue(faxNumber);
-  j["email_address"] = toJsonValue(emailAddress);
-  return j;
-}
+Json DoctorContactInfo::toJson() const { return writeRecord(*this, doctorContactInfoKeys); }
 
 DoctorEducation DoctorEducation::fromJson(const Json& json) {
-  JsonFields f(json, "DoctorEducation");
-  DoctorEducation e;
-  e.educationType = f.optString("education_type");
-  e.schoolName = f.optString("school_name");
-  e.yearGraduated = f.optInt("year_graduated");
-  return e;
+  return readRecord(json, "DoctorEducation", doctorEducationKeys);
 }
 
-Json DoctorEducation::toJson() const {
-  Json j = Json::object();
-  j["education_type"] = toJsonValue(educationType);
-  j["school_name"] = toJsonValue(schoolName);
-  j["year_graduated"] = toJsonValue(yearGraduated);
-  return j;
-}
+Json DoctorEducation::toJson() const { return writeRecord(*this, doctorEducationKeys); }
 
 QString DoctorEducation::icon() const {
   const QString type = educationType.value_or(QString()).toLower();
@@ -199,21 +162,10 @@ bool DoctorLocationFlags::hasAgesTreated() const {
 }
 
 DoctorLocationServiceHours DoctorLocationServiceHours::fromJson(const Json& json) {
-  JsonFields f(json, "DoctorLocationServiceHours");
-  DoctorLocationServiceHours h;
-  h.serviceTypeName = f.optString("service_type_name");
-  h.isOpenHours = f.optBool("is_open_hours");
-  h.description = f.optString("description");
-  return h;
+  return readRecord(json, "DoctorLocationServiceHours", doctorLocationServiceHoursKeys);
 }
 
-Json DoctorLocationServiceHours::toJson() const {
-  Json j = Json::object();
-  j["service_type_name"] = toJsonValue(serviceTypeName);
-  j["is_open_hours"] = toJsonValue(isOpenHours);
-  j["description"] = toJsonValue(description);
-  return j;
-}
+Json DoctorLocationServiceHours::toJson() const { return writeRecord(*this, doctorLocationServiceHoursKeys); }
 
 // ---------------------------------------------------------------------------
 // DoctorLocation

@@ -8,137 +8,70 @@ namespace corvane {
 // Parts of a location
 // ---------------------------------------------------------------------------
 
+namespace {
+
+constexpr auto locationOpenWhenKeys = std::tuple(
+    recordKey("hours", &LocationOpenWhen::hours), recordKey("now", &LocationOpenWhen::now),
+    recordKey("today_before_8", &LocationOpenWhen::todayBefore8),
+    recordKey("today_after_5", &LocationOpenWhen::todayAfter5), recordKey("before_8", &LocationOpenWhen::before8),
+    recordKey("after_5", &LocationOpenWhen::after5), recordKey("weekends", &LocationOpenWhen::weekends));
+constexpr auto locationFlagsKeys =
+    std::tuple(recordKey("has_video_profile", &LocationFlags::hasVideoProfile),
+               recordKey("accept_walk_ins", &LocationFlags::acceptWalkIns),
+               recordKey("onsite_imaging", &LocationFlags::onsiteImaging),
+               recordKey("onsite_lab_draws", &LocationFlags::onsiteLabDraws),
+               recordKey("uses_health_systems_emr", &LocationFlags::usesHealthSystemsEMR),
+               recordKey("disabled", &LocationFlags::disabled));
+constexpr auto locationLinkKeys = std::tuple(
+    recordKey("name", &LocationLink::name), recordKey("website_url", &LocationLink::websiteUrl),
+    recordKey("link_type", &LocationLink::linkType), recordKey("link_types", &LocationLink::linkTypes),
+    recordKey("link_provider_id", &LocationLink::linkProviderId),
+    recordKey("link_location_id", &LocationLink::linkLocationId),
+    recordKey("link_service_id", &LocationLink::linkServiceId), recordKey("sequence", &LocationLink::sequence));
+constexpr auto locationTypeKeys =
+    std::tuple(recordKey("location_type_id", &LocationType::locationTypeId), recordKey("name", &LocationType::name),
+               recordKey("location_medical_group", &LocationType::locationMedicalGroup),
+               recordKey("category", &LocationType::category), recordKey("cache_name", &LocationType::cacheName));
+constexpr auto locationAttributesKeys = std::tuple(
+    recordKey("bio_html", &LocationAttributes::bioHtml), recordKey("content_type", &LocationAttributes::contentType),
+    recordKey("location_or_pharmacy", &LocationAttributes::locationOrPharmacy));
+constexpr auto locationProviderLocationHoursKeys =
+    std::tuple(recordKey("service_type_name", &LocationProviderLocationHours::serviceTypeName),
+               recordKey("is_open_hours", &LocationProviderLocationHours::isOpenHours),
+               recordKey("description", &LocationProviderLocationHours::description),
+               recordKey("open_now", &LocationProviderLocationHours::openNow));
+
+}  // namespace
+
 LocationOpenWhen LocationOpenWhen::fromJson(const Json& json) {
-  JsonFields f(json, "LocationOpenWhen");
-  LocationOpenWhen o;
-  o.hours = f.optString("hours");
-  o.now = f.optBool("now");
-  o.todayBefore8 = f.optBool("today_before_8");
-  o.todayAfter5 = f.optBool("today_after_5");
-  o.before8 = f.optBool("before_8");
-  o.after5 = f.optBool("after_5");
-  o.weekends = f.optBool("weekends");
-  return o;
+  return readRecord(json, "LocationOpenWhen", locationOpenWhenKeys);
 }
 
-Json LocationOpenWhen::toJson() const {
-  Json j = Json::object();
-  j["hours"] = toJsonValue(hours);
-  j["now"] = toJsonValue(now);
-  j["today_before_8"] = toJsonValue(todayBefore8);
-  j["today_after_5"] = toJsonValue(todayAfter5);
-  j["before_8"] = toJsonValue(before8);
-  j["after_5"] = toJsonValue(after5);
-  j["weekends"] = toJsonValue(weekends);
-  return j;
-}
+Json LocationOpenWhen::toJson() const { return writeRecord(*this, locationOpenWhenKeys); }
 
-LocationFlags LocationFlags::fromJson(const Json& json) {
-  JsonFields f(json, "LocationFlags");
-  LocationFlags l;
-  l.hasVideoProfile = f.optBool("has_video_profile");
-  l.acceptWalkIns = f.optBool("accept_walk_ins");
-  l.onsiteImaging = f.optBool("onsite_imaging");
-  l.onsiteLabDraws = f.optBool("onsite_lab_draws");
-  l.usesHealthSystemsEMR = f.optBool("uses_health_systems_emr");
-  l.disabled = f.optBool("disabled");
-  return l;
-}
+LocationFlags LocationFlags::fromJson(const Json& json) { return readRecord(json, "LocationFlags", locationFlagsKeys); }
 
-Json LocationFlags::toJson() const {
-  Json j = Json::object();
-  j["has_video_profile"] = toJsonValue(hasVideoProfile);
-  j["accept_walk_ins"] = toJsonValue(acceptWalkIns);
-  j["onsite_imaging"] = toJsonValue(onsiteImaging);
-  j["onsite_lab_draws"] = toJsonValue(onsiteLabDraws);
-  j["uses_health_systems_emr"] = toJsonValue(usesHealthSystemsEMR);
-  j["disabled"] = toJsonValue(disabled);
-  return j;
-}
+Json LocationFlags::toJson() const { return writeRecord(*this, locationFlagsKeys); }
 
-LocationLink LocationLink::fromJson(const Json& json) {
-  JsonFields f(json, "LocationLink");
-  LocationLink l;
-  l.name = f.optString("name");
-  l.websiteUrl = f.optString("website_url");
-  l.linkType = f.optString("link_type");
-  l.linkTypes = f.optString("link_types");
-  l.linkProviderId = f.optString("link_provider_id");
-  l.linkLocationId = f.optString("link_location_id");
-  l.linkServiceId = f.optString("link_service_id");
-  l.sequence = f.optInt("sequence");
-  return l;
-}
+LocationLink LocationLink::fromJson(const Json& json) { return readRecord(json, "LocationLink", locationLinkKeys); }
 
-Json LocationLink::toJson() const {
-  Json j = Json::object();
-  j["name"] = toJsonValue(name);
-  j["website_url"] = toJsonValue(websiteUrl);
-  j["link_type"] = toJsonValue(linkType);
-  j["link_types"] = toJsonValue(linkTypes);
-  j["link_provider_id"] = toJsonValue(linkProviderId);
-  j["link_location_id"] = toJsonValue(linkLocationId);
-  j["link_service_id"] = toJsonValue(linkServiceId);
-  j["sequence"] = toJsonValue(sequence);
-  return j;
-}
+Json LocationLink::toJson() const { return writeRecord(*this, locationLinkKeys); }
 
-LocationType LocationType::fromJson(const Json& json) {
-  JsonFields f(json, "LocationType");
-  LocationType t;
-  t.locationTypeId = f.optString("location_type_id");
-  t.name = f.optString("name");
-  t.locationMedicalGroup = f.optString("location_medical_group");
-  t.category = f.optString("category");
-  t.cacheName = f.optString("cache_name");
-  return t;
-}
+LocationType LocationType::fromJson(const Json& json) { return readRecord(json, "LocationType", locationTypeKeys); }
 
-Json LocationType::toJson() const {
-  Json j = Json::object();
-  j["location_type_id"] = toJsonValue(locationTypeId);
-  j["name"] = toJsonValue(name);
-  j["location_medical_group"] = toJsonValue(locationMedicalGroup);
-  j["category"] = toJsonValue(category);
-  j["cache_name"] = toJsonValue(cacheName);
-  return j;
-}
+Json LocationType::toJson() const { return writeRecord(*this, locationTypeKeys); }
 
 LocationAttributes LocationAttributes::fromJson(const Json& json) {
-  JsonFields f(json, "LocationAttributes");
-  LocationAttributes a;
-  a.bioHtml = f.optString("bio_html");
-  a.contentType = f.optString("content_type");
-  a.locationOrPharmacy = f.optString("location_or_pharmacy");
-  return a;
+  return readRecord(json, "LocationAttributes", locationAttributesKeys);
 }
 
-Json LocationAttributes::toJson() const {
-  Json j = Json::object();
-  j["bio_html"] = toJsonValue(bioHtml);
-  j["content_type"] = toJsonValue(contentType);
-  j["location_or_pharmacy"] = toJsonValue(locationOrPharmacy);
-  return j;
-}
+Json LocationAttributes::toJson() const { return writeRecord(*this, locationAttributesKeys); }
 
 LocationProviderLocationHours LocationProviderLocationHours::fromJson(const Json& json) {
-  JsonFields f(json, "LocationProviderLocationHours");
-  LocationProviderLocationHours h;
-  h.serviceTypeName = f.optString("service_type_name");
-  h.isOpenHours = f.optBool("is_open_hours");
-  h.description = f.optString("description");
-  h.openNow = f.optBool("open_now");
-  return h;
+  return readRecord(json, "LocationProviderLocationHours", locationProviderLocationHoursKeys);
 }
 
-Json LocationProviderLocationHours::toJson() const {
-  Json j = Json::object();
-  j["service_type_name"] = toJsonValue(serviceTypeName);
-  j["is_open_hours"] = toJsonValue(isOpenHours);
-  j["description"] = toJsonValue(description);
-  j["open_now"] = toJsonValue(openNow);
-  return j;
-}
+Json LocationProviderLocationHours::toJson() const { return writeRecord(*this, locationProviderLocationHoursKeys); }
 
 const QColor& LocationProviderLocationHours::openColor() {
   static const QColor color(0x66, 0xBB, 0x6A);

@@ -34,6 +34,41 @@ std::optional<QList<std::pair<QString, QString>>> readValueMap(const JsonFields&
   return map;
 }
 
+template <typename Record, typename Read>
+QList<Record> readRecords(const Json& matches, Read read) {
+  QList<Record> out;
+  out.reserve(static_cast<qsizetype>(matches.size()));
+  for (size_t i = 0; i < matches.size(); ++i) {
+    const Json& item = matches[i];
+    if (!item.is_object())
+      throw JsonReadError("SearchResponse", JsonFields::indexed("matches", i),
+                          std::string("type must be object, but is ") + item.type_name());
+    try {
+      out.push_back(read(item));
+    } catch (const JsonReadError& e) {
+      throw e.within("SearchResponse", JsonFields::indexed("matches", i));
+    }
+  }
+  return out;
+}
+
+// The array `matches` read as records of the response's kind.
+void readMatches(SearchResponse& response, const Json& matches, const std::optional<QString>& keyword) {
+  if (response.type == SearchResponseType::doctors) {
+    response.doctors = readRecords<Doctor>(matches, [&](const Json& j) { return Doctor::fromJson(keyword, j); });
+  } else {
+    response.locations = readRecords<Location>(matches, [&](const Json& j) { return Location::fromJson(keyword, j); });
+  }
+}
+
+// The array "filter_counts" read as facets (one that does not read becomes an empty facet).
+QList<SearchResponseFilters> readFacets(const Json& facets) {
+  QList<SearchResponseFilters> filters;
+  filters.reserve(static_cast<qsizetype>(facets.size()));
+  for (const Json& facet : facets) filters.push_back(SearchResponseFilters::fromJson(facet));
+  return filters;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- facets
@@ -151,21 +186,17 @@ SearchResponse SearchResponse::fromJson(const std::optional<QString>& keyword, S
   if (!reply) reply = std::make_shared<const Json>();
   JsonFields f(*reply, "SearchResponse");
   SearchResponse response(type);
-  if (!f.present("matches")) f.fail("matches", "required key is missing");
-  if (type == SearchResponseType::doctors) {
-    response.doctors = f.objectList("matches", [&keyword](const Json& item) { return Doctor::fromJson(keyword, item); });
-  } else {
-    response.locations =
-        f.objectList("matches", [&keyword](const Json& item) { return Location::fromJson(keyword, item); });
-  }
+  const Json* matches = f.present("matches");
+  if (!matches) f.fail("matches", "required key is missing");
+  if (!matches->is_array()) f.typeError("matches", "array", *matches);
+  readMatches(response, *matches, keyword);
   const Json* criteria = f.present("criteria");
   if (!criteria) f.fail("criteria", "required key is missing");
   if (!criteria->is_object()) f.typeError("criteria", "object", *criteria);
   response.criteria = *criteria;
   if (const Json* facets = f.present("filter_counts")) {
     if (!facets->is_array()) f.typeError("filter_counts", "array", *facets);
-    response.filters.reserve(static_cast<qsizetype>(facets->size()));
-    for (const Json& facet : *facets) response.filters.push_back(SearchResponseFilters::fromJson(facet));
+    response.filters = readFacets(*facets);
   }
   response.responseData = std::move(reply);
   return response;
@@ -200,36 +231,19 @@ class ReplyScanner {
     skipSpace();
     if (at_ < end_ && *at_ == '{') {
       ++at_;
-      skipSpace();
-      if (peek() == '}') {
-        ++at_;
-      } else {
-        for (;;) {
-          skipSpace();
-          const Range key = string();
-          skipSpace();
-          expect(':');
-          skipSpace();
-          const std::string_view name(key.begin + 1, static_cast<size_t>(key.end - key.begin - 2));
-          const char* valueStart = at_;
-          if (name == "matches" && peek() == '[') {
-            elements();
-          } else {
-            value(1);
-          }
-          const Range range{valueStart, at_};
-          if (name == "criteria") criteria = range;
-          if (name == "filter_counts") filterCounts = range;
-          if (name == "matches") matches = range;
-          skipSpace();
-          if (peek() == ',') {
-            ++at_;
-            continue;
-          }
-          expect('}');
-          break;
+      items('}', [this] {
+        const std::string_view name = memberName();
+        const char* valueStart = at_;
+        if (name == "matches" && peek() == '[') {
+          elements();
+        } else {
+          value(1);
         }
-      }
+        const Range range{valueStart, at_};
+        if (name == "criteria") criteria = range;
+        if (name == "filter_counts") filterCounts = range;
+        if (name == "matches") matches = range;
+      });
     } else {
       topIsObject = false;
       value(0);
@@ -293,50 +307,47 @@ class ReplyScanner {
       fail("unexpected literal");
     at_ += word.size();
   }
+  // The items of an array or the members of an object, after its opening bracket:
+  // `item` reads one item, a comma leads to the next, `close` ends them.
+  template <typename Item>
+  void items(char close, Item item) {
+    skipSpace();
+    if (peek() == close) {
+      ++at_;
+      return;
+    }
+    for (;;) {
+      skipSpace();
+      item();
+      skipSpace();
+      if (peek() != ',') break;
+      ++at_;
+    }
+    expect(close);
+  }
+  // An object member's name and its colon; the value is next.
+  std::string_view memberName() {
+    const Range key = string();
+    skipSpace();
+    expect(':');
+    skipSpace();
+    return std::string_view(key.begin + 1, static_cast<size_t>(key.end - key.begin - 2));
+  }
   // `depth`: the arrays and objects around the value.
   void value(int depth) {
     if ((peek() == '{' || peek() == '[') && depth + 1 > SearchResponse::maxDepth) fail("nested too deep");
     switch (peek()) {
       case '{':
         ++at_;
-        skipSpace();
-        if (peek() == '}') {
-          ++at_;
-          return;
-        }
-        for (;;) {
-          skipSpace();
-          string();
-          skipSpace();
-          expect(':');
-          skipSpace();
+        items('}', [this, depth] {
+          memberName();
           value(depth + 1);
-          skipSpace();
-          if (peek() == ',') {
-            ++at_;
-            continue;
-          }
-          expect('}');
-          return;
-        }
+        });
+        return;
       case '[':
         ++at_;
-        skipSpace();
-        if (peek() == ']') {
-          ++at_;
-          return;
-        }
-        for (;;) {
-          skipSpace();
-          value(depth + 1);
-          skipSpace();
-          if (peek() == ',') {
-            ++at_;
-            continue;
-          }
-          expect(']');
-          return;
-        }
+        items(']', [this, depth] { value(depth + 1); });
+        return;
       case '"': string(); return;
       case 't': literal("true"); return;
       case 'f': literal("false"); return;
@@ -347,25 +358,12 @@ class ReplyScanner {
   // The "matches" array: each element's place is noted.
   void elements() {
     expect('[');
-    skipSpace();
-    if (peek() == ']') {
-      ++at_;
-      return;
-    }
-    for (;;) {
-      skipSpace();
+    items(']', [this] {
       const char* begin = at_;
       value(2);
       if (matchCount < keepElements) matchElements.push_back({begin, at_});
       ++matchCount;
-      skipSpace();
-      if (peek() == ',') {
-        ++at_;
-        continue;
-      }
-      expect(']');
-      return;
-    }
+    });
   }
 
   const char* start_;
@@ -389,22 +387,17 @@ const char* jsonKind(char first) {
   }
 }
 
-template <typename Record, typename Read>
-QList<Record> readRecords(const Json& matches, Read read) {
-  QList<Record> out;
-  out.reserve(static_cast<qsizetype>(matches.size()));
-  for (size_t i = 0; i < matches.size(); ++i) {
-    const Json& item = matches[i];
-    if (!item.is_object())
-      throw JsonReadError("SearchResponse", JsonFields::indexed("matches", i),
-                          std::string("type must be object, but is ") + item.type_name());
-    try {
-      out.push_back(read(item));
-    } catch (const JsonReadError& e) {
-      throw e.within("SearchResponse", JsonFields::indexed("matches", i));
-    }
+// Whether the scanned top-level value under `key` is there (neither absent nor null).
+// Fails when a `required` one is not there, or when it is there but not opened by `open`.
+bool hasTopLevelValue(const ReplyScanner::Range& range, const char* key, char open, bool required) {
+  if (!range.found() || range.first() == 'n') {
+    if (required) throw JsonReadError("SearchResponse", key, "required key is missing");
+    return false;
   }
-  return out;
+  if (range.first() != open)
+    throw JsonReadError("SearchResponse", key,
+                        std::string("type must be ") + jsonKind(open) + ", but is " + jsonKind(range.first()));
+  return true;
 }
 
 }  // namespace
@@ -419,35 +412,16 @@ SearchResponse SearchResponse::preview(const std::optional<QString>& keyword, Se
     throw JsonReadError("SearchResponse", {},
                         std::string("type must be object, but is ") + jsonKind(text.isEmpty() ? '\0' : text.at(0)));
   }
-  if (!scanner.matches.found() || scanner.matches.first() == 'n')
-    throw JsonReadError("SearchResponse", "matches", "required key is missing");
-  if (scanner.matches.first() != '[')
-    throw JsonReadError("SearchResponse", "matches",
-                        std::string("type must be array, but is ") + jsonKind(scanner.matches.first()));
-  if (!scanner.criteria.found() || scanner.criteria.first() == 'n')
-    throw JsonReadError("SearchResponse", "criteria", "required key is missing");
-  if (scanner.criteria.first() != '{')
-    throw JsonReadError("SearchResponse", "criteria",
-                        std::string("type must be object, but is ") + jsonKind(scanner.criteria.first()));
+  hasTopLevelValue(scanner.matches, "matches", '[', true);
+  hasTopLevelValue(scanner.criteria, "criteria", '{', true);
 
   SearchResponse response(type);
   Json firstMatches = Json::array();
   for (const auto& element : scanner.matchElements) firstMatches.push_back(parseRange(element));
-  if (type == SearchResponseType::doctors) {
-    response.doctors = readRecords<Doctor>(firstMatches, [&](const Json& j) { return Doctor::fromJson(keyword, j); });
-  } else {
-    response.locations =
-        readRecords<Location>(firstMatches, [&](const Json& j) { return Location::fromJson(keyword, j); });
-  }
+  readMatches(response, firstMatches, keyword);
   response.criteria = parseRange(scanner.criteria);
-  if (scanner.filterCounts.found() && scanner.filterCounts.first() != 'n') {
-    if (scanner.filterCounts.first() != '[')
-      throw JsonReadError("SearchResponse", "filter_counts",
-                          std::string("type must be array, but is ") + jsonKind(scanner.filterCounts.first()));
-    const Json facets = parseRange(scanner.filterCounts);
-    response.filters.reserve(static_cast<qsizetype>(facets.size()));
-    for (const Json& facet : facets) response.filters.push_back(SearchResponseFilters::fromJson(facet));
-  }
+  if (hasTopLevelValue(scanner.filterCounts, "filter_counts", '[', false))
+    response.filters = readFacets(parseRange(scanner.filterCounts));
   if (scanner.matchCount > response.recordCount()) response.expectedMatches = scanner.matchCount;
   return response;
 }
@@ -455,12 +429,7 @@ SearchResponse SearchResponse::preview(const std::optional<QString>& keyword, Se
 SearchResponse SearchResponse::completed(SearchResponse preview, const std::optional<QString>& keyword,
                                          const QByteArray& reply) {
   auto json = std::make_shared<const Json>(parseJsonChecked(reply));
-  const Json& matches = json->at("matches");
-  if (preview.type == SearchResponseType::doctors) {
-    preview.doctors = readRecords<Doctor>(matches, [&](const Json& j) { return Doctor::fromJson(keyword, j); });
-  } else {
-    preview.locations = readRecords<Location>(matches, [&](const Json& j) { return Location::fromJson(keyword, j); });
-  }
+  readMatches(preview, json->at("matches"), keyword);
   preview.expectedMatches = -1;
   preview.responseData = std::move(json);
   return preview;

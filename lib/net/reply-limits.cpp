@@ -19,6 +19,8 @@ ReplyLimit builtIn(ReplyKind kind) {
     case ReplyKind::patient: return {8 * MiB, 60000};
     case ReplyKind::searchOptions: return {2 * MiB, 30000};
     case ReplyKind::searchDetail: return {2 * MiB, 30000};
+    // A busy doctor's month with a few thousand slots is a few hundred KiB.
+    case ReplyKind::providerSchedule: return {4 * MiB, 30000};
     case ReplyKind::picture: return {10 * MiB, 30000};
   }
   return {HttpClient::kDefaultMaxBodyBytes, HttpClient::kDefaultDeadlineMs};

@@ -14,6 +14,7 @@ enum class ReplyKind {
   patient,        // the patient's record and its lists, a booking
   searchOptions,  // the provider search options
   searchDetail,   // a provider's detail record
+  providerSchedule,  // a provider's schedule with its time slots
   picture,        // a profile picture
 };
 

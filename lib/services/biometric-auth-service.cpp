@@ -30,6 +30,10 @@ QCoro::Task<void> setBool(QString key, bool value) {
 }
 }  // namespace
 
+QString BiometricAuthService::otherHostMessage() {
+  return QStringLiteral("Biometric sign-in is set up for another server. Please login with password.");
+}
+
 BiometricAuthService::BiometricAuthService(std::function<QString()> apiHost) : apiHost_(std::move(apiHost)) {}
 
 QCoro::Task<bool> BiometricAuthService::isDeviceSupported() {
@@ -83,10 +87,27 @@ QCoro::Task<bool> BiometricAuthService::shouldNotAskAgain() {
 }
 
 QCoro::Task<bool> BiometricAuthService::shouldShowBiometricLogin() {
-  const bool enabled = co_await isBiometricEnabled();
-  const bool supported = co_await isDeviceSupported();
-  const bool canCheck = co_await canCheckBiometrics();
-  co_return enabled && supported && canCheck;
+  BiometricAuthService self = *this;  // the session may end while the device answers
+  const bool enabled = co_await self.isBiometricEnabled();
+  const bool supported = co_await self.isDeviceSupported();
+  const bool canCheck = co_await self.canCheckBiometrics();
+  if (!(enabled && supported && canCheck)) co_return false;
+  // Credentials kept for another API host sign in nowhere here.
+  co_return !co_await self.isBoundToAnotherHost();
+}
+
+QCoro::Task<bool> BiometricAuthService::isBoundToAnotherHost() {
+  const QString current = apiHost_();
+  try {
+    SecureStorage storage;
+    auto readHost = storage.read(kHost);
+    const auto host = co_await std::move(readHost);
+    co_return host&&* host != current;
+  } catch (const std::exception& e) {
+    // Unknown: the sign-in itself will say what is wrong.
+    printLine("Error reading stored credentials: " + errorText(e));
+    co_return false;
+  }
 }
 
 QCoro::Task<bool> BiometricAuthService::authenticate(QString reason) {
@@ -139,6 +160,7 @@ QCoro::Task<bool> BiometricAuthService::enableBiometric(QString username, QStrin
 
 QCoro::Task<QVariantMap> BiometricAuthService::getStoredCredentials() {
   QVariantMap none{{"username", QVariant()}, {"password", QVariant()}};
+  const QString current = apiHost_();
   try {
     SecureStorage storage;
     auto readUser = storage.read(kUser);
@@ -147,8 +169,12 @@ QCoro::Task<QVariantMap> BiometricAuthService::getStoredCredentials() {
     const auto password = co_await std::move(readPassword);
     auto readHost = storage.read(kHost);
     const auto host = co_await std::move(readHost);
-    // Credentials accepted by another API host are not handed to this one.
-    if (user && password && host == apiHost_()) co_return QVariantMap{{"username", *user}, {"password", *password}};
+    if (user && password && host) {
+      if (*host == current) co_return QVariantMap{{"username", *user}, {"password", *password}};
+      // Credentials accepted by another API host are not handed to this one, and
+      // they stay for that host.
+      none.insert("otherHost", true);
+    }
     co_return none;
   } catch (const std::exception& e) {
     printLine("Error reading stored credentials: " + errorText(e));
@@ -158,12 +184,13 @@ QCoro::Task<QVariantMap> BiometricAuthService::getStoredCredentials() {
 }
 
 QCoro::Task<QVariantMap> BiometricAuthService::biometricLogin() {
+  BiometricAuthService self = *this;  // the session may end during the check
   try {
-    auto check = authenticate(QStringLiteral("Authenticate to login"));
+    auto check = self.authenticate(QStringLiteral("Authenticate to login"));
     if (!co_await std::move(check)) {
       co_return QVariantMap{{"success", false}, {"message", "Authentication failed"}};
     }
-    const QVariantMap credentials = co_await getStoredCredentials();
+    const QVariantMap credentials = co_await self.getStoredCredentials();
     if (credentials.value("username").isValid() && credentials.value("password").isValid()) {
       co_return QVariantMap{{"success", true},
                             {"username", credentials.value("username")},
@@ -172,7 +199,10 @@ QCoro::Task<QVariantMap> BiometricAuthService::biometricLogin() {
     if (credentials.value("readFailed").toBool()) {
       co_return QVariantMap{{"success", false}, {"message", "An error occurred during biometric login"}};
     }
-    co_await disableBiometric();
+    if (credentials.value("otherHost").toBool()) {
+      co_return QVariantMap{{"success", false}, {"message", otherHostMessage()}};
+    }
+    co_await self.disableBiometric();
     co_return QVariantMap{{"success", false}, {"message", "Stored credentials not found. Please login with password."}};
   } catch (const std::exception& e) {
     printLine("Error during biometric login: " + errorText(e));

@@ -1,7 +1,9 @@
 #include "providerSchedule-service.h"
 
 #include "utilities/app-log.h"
+#include "utilities/json-limits.h"
 #include "net/http-client.h"
+#include "net/reply-limits.h"
 
 #include <optional>
 
@@ -22,17 +24,21 @@ ProviderScheduleService::ProviderScheduleService(std::shared_ptr<HttpClient> htt
 
 namespace {
 
-// The reply body as a JSON value; refuses a body that is too large or not JSON.
+// The reply body as a JSON value; refuses a body that is not JSON. (The client
+// refuses one that is too large.)
 Json replyJson(const HttpResponse& response, const QString& id) {
-  if (response.body.size() > ProviderScheduleService::maxReplyBytes) {
-    throw ProviderScheduleReplyError(QStringLiteral("Provider schedule reply for %1 is too large: %2 bytes")
-                                         .arg(id)
-                                         .arg(response.body.size()));
-  }
   if (response.body.trimmed().isEmpty()) return Json(nullptr);
-  Json body = Json::parse(response.body.constData(), response.body.constData() + response.body.size(), nullptr,
-                          /*allow_exceptions=*/false);
-  if (body.is_discarded()) throw ProviderScheduleReplyError("Provider schedule reply for " + id + " is not JSON");
+  Json body;
+  try {
+    body = parseJsonChecked(response.body);
+  } catch (const Json::parse_error&) {
+    if (jsonNestingDepth(std::string_view(response.body.constData(), static_cast<size_t>(response.body.size()))) >
+        kMaxJsonDepth) {
+      throw ProviderScheduleReplyError(
+          QStringLiteral("Provider schedule reply for %1 is nested deeper than %2 levels").arg(id).arg(kMaxJsonDepth));
+    }
+    throw ProviderScheduleReplyError("Provider schedule reply for " + id + " is not JSON");
+  }
   if (!body.is_null() && !body.is_object()) {
     throw ProviderScheduleReplyError("Provider schedule reply for " + id + " is not a JSON object but " +
                                      QString::fromLatin1(body.type_name()));
@@ -49,12 +55,19 @@ QCoro::Task<ProviderScheduleResponse> ProviderScheduleService::getProviderSchedu
   const QString url = parameters.providerScheduleURL(apiBaseUrl_());
   http->headers.insert(QStringLiteral("accept"), QStringLiteral("application/json"));
   if (http->timeoutMs <= 0 || http->timeoutMs > requestTimeoutMs) http->timeoutMs = requestTimeoutMs;
+  applyReplyLimit(*http, ReplyKind::providerSchedule);
 
   std::optional<HttpResponse> response;
   try {
     auto call = http->get(url);
     response = co_await std::move(call);
   } catch (const HttpException& e) {
+    // A reply past the cap is refused, not taken for a lost connection.
+    if (e.kind() == HttpException::Kind::tooLarge) {
+      throw ProviderScheduleReplyError(QStringLiteral("Provider schedule reply for %1 is too large (over %2 bytes)")
+                                           .arg(parameters.id())
+                                           .arg(http->maxBodyBytes));
+    }
     clog.exceptionError("HttpException " + errorText(e), e, StackTrace::current());
   }
 

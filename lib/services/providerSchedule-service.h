@@ -42,10 +42,9 @@ class ProviderScheduleService {
  public:
   using BaseUrl = std::function<QString()>;
 
-  // Transfer time-out of the schedule request.
+  // Transfer time-out of the schedule request (its size cap and deadline are those
+  // of ReplyKind::providerSchedule).
   static constexpr int requestTimeoutMs = 20000;
-  // Largest reply body read (a month of slots for a busy doctor is a few MB).
-  static constexpr qsizetype maxReplyBytes = 32 * 1024 * 1024;
 
   // `apiBaseUrl` gives the base URL at the moment of each request.
   ProviderScheduleService(std::shared_ptr<HttpClient> httpClient, BaseUrl apiBaseUrl);
@@ -53,11 +52,11 @@ class ProviderScheduleService {
 
   std::shared_ptr<HttpClient> httpClient;
 
-  // GET the schedule. A transport failure or an error status is logged and gives a
-  // response with only `id`. A 2xx reply with "schedule" gives the read schedule and
+  // GET the schedule. A transport failure (no answer by the deadline included) or an
+  // error status is logged and gives a response with only `id`. A 2xx reply with "schedule" gives the read schedule and
   // the status; one without gives `id`, the status and the reply's "duration" and
-  // "error". Fails with ProviderScheduleReplyError for a body that is not a JSON
-  // object, JsonReadError for a schedule that does not read, and
+  // "error". Fails with ProviderScheduleReplyError for a body that is too large or
+  // not a JSON object, JsonReadError for a schedule that does not read, and
   // ScheduleLocationError for a department at a location the doctor lacks.
   QCoro::Task<ProviderScheduleResponse> getProviderSchedule(ProviderScheduleServiceParameters parameters);
 

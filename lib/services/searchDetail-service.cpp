@@ -44,7 +44,6 @@ SearchDetailService::SearchDetailService(std::function<QString()> apiBaseUrl, st
 QCoro::Task<SearchDetailServiceResponse> SearchDetailService::getSearchDetail(SearchDetailServiceParameters parameters) {
   // The service may be gone before the reply: keep the client in this call.
   std::shared_ptr<HttpClient> http = client;
-  applyReplyLimit(*http, ReplyKind::searchDetail);
   const QString url = parameters.searchDetailURL(apiBaseUrl_());
   http->headers.insert(QStringLiteral("accept"), QStringLiteral("application/json"));
   applyReplyLimit(*http, ReplyKind::searchDetail);

@@ -73,13 +73,21 @@ QCoro::Task<SearchResponse> fetchSearchResponse(std::shared_ptr<HttpClient> clie
   co_return std::move(*whole);
 }
 
-SearchDoctorsService::SearchDoctorsService(std::function<QString()> apiBaseUrl, std::shared_ptr<HttpClient> client_)
-    : client(std::move(client_)), apiBaseUrl_(std::move(apiBaseUrl)) {
+std::shared_ptr<HttpClient> searchListClient(std::shared_ptr<HttpClient> client) {
   if (!client) {
     client = std::make_shared<HttpClient>();
     client->maxBodyBytes = maxSearchReplyBytes;
   }
+  return client;
 }
+
+std::optional<QString> searchKeywordText(const Json& keyword) {
+  if (!keyword.is_string()) return std::nullopt;
+  return jsonText(keyword);
+}
+
+SearchDoctorsService::SearchDoctorsService(std::function<QString()> apiBaseUrl, std::shared_ptr<HttpClient> client_)
+    : client(searchListClient(std::move(client_))), apiBaseUrl_(std::move(apiBaseUrl)) {}
 
 QCoro::Task<SearchResponse> SearchDoctorsService::getMatches(SearchDoctorsParameters parameters,
                                                              SearchOptionsForType options,
@@ -87,10 +95,8 @@ QCoro::Task<SearchResponse> SearchDoctorsService::getMatches(SearchDoctorsParame
   // Everything the call needs is taken before it waits: the service may be gone by then.
   std::shared_ptr<HttpClient> http = client;
   const QString url = parameters.searchDoctorsURL(apiBaseUrl_(), options.filterMapping);
-  const Json& keyword = parameters[QStringLiteral("keyword")];
-  std::optional<QString> keywordText;
-  if (keyword.is_string()) keywordText = jsonText(keyword);
-  auto fetch = fetchSearchResponse(std::move(http), url, keywordText, SearchResponseType::doctors, std::move(onPreview));
+  const std::optional<QString> keyword = searchKeywordText(parameters[QStringLiteral("keyword")]);
+  auto fetch = fetchSearchResponse(std::move(http), url, keyword, SearchResponseType::doctors, std::move(onPreview));
   co_return co_await std::move(fetch);
 }
 

@@ -38,6 +38,12 @@ inline constexpr qint64 maxSearchReplyBytes = 24LL * 1024 * 1024;
 // The matches read before a long reply is shown: more than a tall window's cards.
 inline constexpr int searchPreviewRecords = 24;
 
+// `client`, or when there is none a plain client (no bearer token, no hooks) whose
+// replies may be `maxSearchReplyBytes` long.
+std::shared_ptr<HttpClient> searchListClient(std::shared_ptr<HttpClient> client);
+// The search's keyword when the bag's "keyword" is a text.
+std::optional<QString> searchKeywordText(const Json& keyword);
+
 // The doctors' list search (GET .../provider-search/doctors?...).
 class SearchDoctorsService {
  public:

@@ -11,6 +11,7 @@
 #include "patient-routes.h"
 #include "platform/preferences.h"
 #include "services/patient-service.h"
+#include "services/providerSchedule-service.h"
 #include "net/http-client.h"
 #include "utilities/json-limits.h"
 #include "net/reply-limits.h"
@@ -77,7 +78,7 @@ QByteArray brandDocument(const std::string& primary) {
   return QByteArray::fromStdString(Json{{"brands", Json::array({brandJson("corvane", primary)})}}.dump());
 }
 
-enum class Reader { brandDocument, brandAsset, signIn, searchOptions, patient, picture };
+enum class Reader { brandDocument, brandAsset, signIn, searchOptions, patient, picture, providerSchedule };
 
 const char* nameOf(Reader reader) {
   switch (reader) {
@@ -87,6 +88,7 @@ const char* nameOf(Reader reader) {
     case Reader::searchOptions: return "search options";
     case Reader::patient: return "patient";
     case Reader::picture: return "profile picture";
+    case Reader::providerSchedule: return "provider schedule";
   }
   return "?";
 }
@@ -114,7 +116,7 @@ class HostileServer : public SampleServerFixture {
     webContext().environment().setApiBaseUrl(server.baseUrl());
     webContext().environment().setContentEndpoint(server.baseUrl());
     for (ReplyKind kind : {ReplyKind::brandDocument, ReplyKind::brandAsset, ReplyKind::signIn, ReplyKind::patient,
-                           ReplyKind::searchOptions, ReplyKind::picture}) {
+                           ReplyKind::searchOptions, ReplyKind::picture, ReplyKind::providerSchedule}) {
       setReplyLimit(kind, {replyLimit(kind).maxBodyBytes, kDeadlineMs});
     }
   }
@@ -215,6 +217,21 @@ Outcome readWith(Reader reader, const Reply& reply) {
       if (!avatar.showsFallback()) out.leftover += "the reply was shown as the picture; ";
       break;
     }
+    case Reader::providerSchedule: {
+      backend.server.script("GET", "/api/v1/scheduling/provider-schedule", reply);
+      Doctor doctor;
+      doctor.providerId = "P2009";
+      ProviderScheduleService service(std::make_shared<HttpClient>(), backend.server.baseUrl());
+      try {
+        const ProviderScheduleResponse response =
+            run(service.getProviderSchedule(ProviderScheduleServiceParameters(std::move(doctor))));
+        if (response.schedule || response.statusCode) out.leftover += "the reply was taken; ";
+      } catch (const ProviderScheduleReplyError& e) {
+        out.error = QString::fromUtf8(e.what()) + '\n';
+      }
+      out.error += said();
+      break;
+    }
   }
   return out;
 }
@@ -241,6 +258,7 @@ TEST(HostileReplies, EndInAClearErrorWithNothingKept) {
        "outcome serverFailed"},
       {"deep", Reader::searchOptions, jsonReply(deepJson()), "nested deeper than 64 levels"},
       {"deep", Reader::patient, jsonReply(deepJson()), "nested deeper than 64 levels"},
+      {"deep", Reader::providerSchedule, jsonReply(deepJson()), "is nested deeper than 64 levels"},
       // Larger than the kind's cap.
       {"huge", Reader::brandDocument, jsonReply(paddedJson(replyLimit(ReplyKind::brandDocument).maxBodyBytes)),
        "is larger than 2097152 bytes"},
@@ -252,18 +270,22 @@ TEST(HostileReplies, EndInAClearErrorWithNothingKept) {
        "is larger than 2097152 bytes"},
       {"huge", Reader::patient, jsonReply(paddedJson(replyLimit(ReplyKind::patient).maxBodyBytes)),
        "is larger than 8388608 bytes"},
+      {"huge", Reader::providerSchedule, jsonReply(paddedJson(replyLimit(ReplyKind::providerSchedule).maxBodyBytes)),
+       "Provider schedule reply for P2009 is too large (over 4194304 bytes)"},
       // One byte at a time: the whole request's deadline ends it.
       {"dripped", Reader::brandDocument, dripped(smallJson), "did not complete within 1500 ms"},
       {"dripped", Reader::brandAsset, dripped(smallJson), "did not complete within 1500 ms"},
       {"dripped", Reader::signIn, dripped(smallJson), "outcome unreachable"},
       {"dripped", Reader::searchOptions, dripped(smallJson), "did not complete within 1500 ms"},
       {"dripped", Reader::patient, dripped(smallJson), "did not complete within 1500 ms"},
+      {"dripped", Reader::providerSchedule, dripped(smallJson), "did not complete within 1500 ms"},
       // The status line arrived, then 100 bytes of the body, then the connection closed.
       {"cut off", Reader::brandDocument, cutOff(longJson, 100), "was cut off"},
       {"cut off", Reader::brandAsset, cutOff(longJson, 100), "was cut off"},
       {"cut off", Reader::signIn, cutOff(longJson, 100), "outcome unreachable"},
       {"cut off", Reader::searchOptions, cutOff(longJson, 100), "was cut off"},
       {"cut off", Reader::patient, cutOff(longJson, 100), "was cut off"},
+      {"cut off", Reader::providerSchedule, cutOff(longJson, 100), "was cut off"},
       {"huge", Reader::picture, jsonReply(paddedJson(replyLimit(ReplyKind::picture).maxBodyBytes)),
        "Profile picture from 127.0.0.1 not loaded"},
       {"dripped", Reader::picture, dripped(smallJson), "Profile picture from 127.0.0.1 not loaded"},

@@ -5,6 +5,7 @@
 
 #include "services/patient-service.h"
 #include "net/http-client.h"
+#include "net/reply-limits.h"
 
 #include <QElapsedTimer>
 #include <QHostAddress>
@@ -266,6 +267,38 @@ TEST_F(PatientServiceTest, BookingStatuses) {
       }
       EXPECT_EQ(loggedMessages(capture), QStringList({expected}));
     }
+  }
+}
+
+TEST_F(PatientServiceTest, ABookingReplyPastTheCapOrTheDeadlineFails) {
+  struct LimitsRestored {
+    ~LimitsRestored() { resetReplyLimits(); }
+  } restore;
+  const Json list = Json{{"appointments", Json::array({booking().toJson(), booking().toJson()})}};
+  sample::Reply dripped = sample::Reply::json(200, list);
+  dripped.dripMs = 20;  // always inside the transfer time-out, far past the deadline
+  const struct {
+    const char* what;
+    ReplyLimit limit;
+    sample::Reply reply;
+    QString error;
+  } cases[] = {
+      {"too large", {500, 30000}, sample::Reply::json(200, list), "is larger than 500 bytes"},
+      {"dripped", {replyLimit(ReplyKind::patient).maxBodyBytes, 1000}, dripped, "did not complete within 1000 ms"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    setReplyLimit(ReplyKind::patient, c.limit);
+    backend.server.script("POST", "/api/v1/patient/appointment", c.reply);
+    QElapsedTimer timer;
+    timer.start();
+    try {
+      run(service.addAppointment(booking()));
+      ADD_FAILURE() << "no failure";
+    } catch (const HttpException& e) {
+      EXPECT_TRUE(QString::fromUtf8(e.what()).contains(c.error)) << e.what();
+    }
+    EXPECT_LT(timer.elapsed(), 5000);
   }
 }
 

@@ -16,12 +16,7 @@ class BiometricTest : public SignInFixture {
     SignInFixture::SetUp();
     arrangeDevice();
   }
-  void arrangeDevice() {
-    platform->deviceSupported = true;
-    platform->canCheckBiometrics = true;
-    platform->availableBiometrics = {"fingerprint"};
-    platform->authenticateResult = true;
-  }
+  void arrangeDevice() { arrangeBiometricDevice(); }
   void enable() { ASSERT_TRUE(run(service().enableBiometric(settings.userName, settings.password))); }
   void pressBiometric() {
     auto* button = login->findChild<QPushButton*>("BiometricButton");
@@ -115,6 +110,8 @@ TEST_F(BiometricTest, FailedChecksAndMissingCredentials) {
        },
        "An error occurred during biometric login", true},
       {"credentials of another API host", [](FakePlatform& p) { p.secrets.insert("biometric_api_host", "https://other.example"); },
+       BiometricAuthService::otherHostMessage(), true},
+      {"credentials bound to no API host", [](FakePlatform& p) { p.secrets.remove("biometric_api_host"); },
        "Stored credentials not found. Please login with password.", false},
   };
   for (const Case& c : cases) {

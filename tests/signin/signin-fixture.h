@@ -49,6 +49,14 @@ class SignInFixture : public SignInPageTest {
     ASSERT_TRUE(waitUntil([&] { return !login->isBusy(); }, 10000));
   }
 
+  // A device that supports biometrics, with a fingerprint enrolled, whose checks pass.
+  void arrangeBiometricDevice() {
+    platform->deviceSupported = true;
+    platform->canCheckBiometrics = true;
+    platform->availableBiometrics = {"fingerprint"};
+    platform->authenticateResult = true;
+  }
+
   QList<sample::JournalEntry> requests(const QString& path) {
     QList<sample::JournalEntry> found;
     for (const auto& e : server.journal())
