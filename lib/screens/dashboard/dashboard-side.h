@@ -1,8 +1,8 @@
 #pragma once
 
 // The patient dashboard's side column (wide windows, when the brand has a health plan
-// or a discover section) and what it is made of: the quick-action catalogue, the benefits-menu
-// icons and the deductible tracker.
+// or a discover section) and what it is made of: the quick-action catalogue, the
+// benefits-menu icons and the deductible tracker.
 
 #include "models/brands.h"
 #include "utilities/app-config.h"
