@@ -174,49 +174,48 @@ QWidget* makeConfigurationErrorPage() {
 
 QCoro::Task<void> main() {
   try {
-    // 1. The toolkit is up (the host made the application object).
-    // 2. The brand configuration: cached copy or built-in asset; the refresh runs on its own.
+    // The host has made the application object before it runs this. The cached brand
+    // configuration (or the built-in one) is enough to start; its refresh from the
+    // content endpoint finishes on its own.
     co_await webContext().loadBrandsWithUpdates();
-    // 3.
     Brands& brands = webContext().brands();
-    // 4. The default brand is made current, unless the brand chosen in the brand
+    // The default brand is made current, unless the brand chosen in the brand
     // selector was restored and is still offered there.
     if (BrandPtr defaultBrand = brands.findById(kDefaultBrandId)) {
       const BrandPtr restored = brands.currentBrand();
       const bool keepChoice = restored && restored != defaultBrand && restored->enabled && brands.shouldShowBrandSelector();
       if (!keepChoice) webContext().environment().setCurrentBrand(defaultBrand);
     }
-    // 5.
+    // The default profile pictures only decorate provider cards: start-up goes on
+    // without them.
     try {
       co_await defaultProfileImages().loadDefaultProfileImages();
     } catch (const std::exception& e) {
       clog.error("Error initializing web context: " + errorText(e), StackTrace::current());
     }
-    // 6.
     const PackageInfo packageInfo = co_await PackageInfo::fromPlatform();
     webContext().setPackageInfo(packageInfo);
-    // 7.-8.
+    // Neither the default brand nor a restored one: there is nothing to dress the app in.
     BrandPtr brand = webContext().brands().currentBrand();
     if (!brand) {
       printLine("FATAL ERROR: Cannot find default brand (" + kDefaultBrandId + ") in brands.json");
       runApp(makeConfigurationErrorPage());
       co_return;
     }
-    // 9.-10.
     clog.info("App started: " + brand->productName + " " + packageInfo.version + "-" + packageInfo.buildNumber);
     const QString environment = co_await webContext().environment().environment();
     clog.info("Flavor: " + kDefaultBrandId + ", Environment: " + environment);
-    // 11.-12. The brand's chosen API host while the brand still offers it, else its first.
+    // The brand's chosen API host while the brand still offers it, else its first.
     auto chooseHost = webContext().environment().startupApiHost(brand);
     const QString url = co_await std::move(chooseHost);
     clog.info("API URL: " + url);
     webContext().environment().setApiBaseUrl(url);
-    // 13.-14.
+    // The preferences carry the colour theme, which the first page already needs.
     co_await webContext().loadAppPreferences();
+    // Changed brand assets arrive before the first page, so that it shows the current logos.
     BrandsService brandsService = webContext().environment().brandsService();
     auto sync = brandsService.syncAllBrands(webContext().environment().sharedBrands());
     co_await std::move(sync);
-    // 15.
     runApp(new MyApp(packageInfo));
   } catch (const std::exception& e) {
     // A step that fails outright (no brand configuration at all, storage

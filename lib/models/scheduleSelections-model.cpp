@@ -103,10 +103,13 @@ ScheduleSelections::ScheduleSelections(std::shared_ptr<const Doctor> originalDoc
 
 void ScheduleSelections::updateSelections(ScheduleSelectionUpdates updates, const QDateTime& now) {
   try {
-    // 1. The measuring flag.
+    // The fields go from the widest choice to the narrowest: each one clears the
+    // choices that depend on it, so one update that carries several fields ends with
+    // all of them in place rather than cleared by a wider one applied later.
     if (updates.offstage && *updates.offstage != offstage_) offstage_ = *updates.offstage;
 
-    // 2. A new schedule starts over with the original doctor.
+    // A new schedule belongs to the doctor the page was opened for; every choice made
+    // for the one before is void.
     if (updates.schedule && updates.schedule != schedule_) {
       doctor_ = originalDoctor_;
       schedule_ = updates.schedule;
@@ -118,7 +121,8 @@ void ScheduleSelections::updateSelections(ScheduleSelectionUpdates updates, cons
       isScheduled_ = false;
     }
 
-    // 3. Another doctor: at its primary location, without a schedule.
+    // Another doctor is booked at its primary location; the schedule loaded for the
+    // previous doctor does not apply to it.
     if (updates.doctor && updates.doctor != doctor_) {
       const std::optional<DoctorLocation>& primary = updates.doctor->location();
       if (!primary) throw std::runtime_error("The doctor has no primary location");
@@ -132,7 +136,8 @@ void ScheduleSelections::updateSelections(ScheduleSelectionUpdates updates, cons
       isScheduled_ = false;
     }
 
-    // 4. Another department: at its bound location; its only specialty is taken.
+    // A department fixes the location. When it offers a single specialty there is
+    // nothing to ask, so that one is taken as if chosen.
     if (updates.department && updates.department != department_) {
       if (!updates.department->location) {
         throw std::runtime_error("The department's location is not bound: " +
@@ -147,7 +152,6 @@ void ScheduleSelections::updateSelections(ScheduleSelectionUpdates updates, cons
       if (ScheduleSpecialtyPtr only = department_->defaultSpecialty()) updates.specialty = std::move(only);
     }
 
-    // 5. Another specialty.
     if (updates.specialty && updates.specialty != specialty_) {
       specialty_ = updates.specialty;
       visitType_.reset();
@@ -155,20 +159,19 @@ void ScheduleSelections::updateSelections(ScheduleSelectionUpdates updates, cons
       isScheduled_ = false;
     }
 
-    // 6. Another visit type.
     if (updates.visitType && updates.visitType != visitType_) {
       visitType_ = updates.visitType;
       timeSlot_.reset();
       isScheduled_ = false;
     }
 
-    // 7. A day in focus always drops the chosen slot.
+    // A tap on a day, even the day already in focus, starts the slot choice over.
     if (updates.focusedDay) {
       focusedDay_ = updates.focusedDay;
       timeSlot_.reset();
     }
 
-    // 8. Another slot; only one that is still in the future can be chosen.
+    // A slot that has passed while the page was open cannot be booked.
     if (updates.timeSlot && updates.timeSlot != timeSlot_) {
       if (!updates.timeSlot->isFuture(now)) {
         clog.warning("Time slot not taken, it is not in the future: " + updates.timeSlot->toString());

@@ -3,6 +3,7 @@
 #include "utilities/app-config.h"
 #include "utilities/app-log.h"
 #include "widgets/navigator.h"
+#include "widgets/app-bar-button.h"
 #include "widgets/code-editor.h"
 #include "widgets/coloredJsonViewer.h"
 #include "widgets/icons.h"
@@ -220,17 +221,8 @@ bool highlightable(const std::string& text) {
 }
 
 QToolButton* appBarAction(const QString& icon, const QString& tooltip, const QString& objectName) {
-  auto* button = new QToolButton;
-  button->setObjectName(objectName);
+  QToolButton* button = roundAppBarButton(icon, objectName, tooltip);
   button->setToolTip(tooltip);
-  button->setAccessibleName(tooltip);
-  button->setIcon(Icons::icon(icon, 24, Qt::white));
-  button->setIconSize(QSize(24, 24));
-  button->setFixedSize(40, 40);
-  button->setCursor(Qt::PointingHandCursor);
-  button->setStyleSheet("QToolButton { border: none; background: transparent; border-radius: 20px; }"
-                        "QToolButton:hover { background: rgba(255,255,255,0.16); }"
-                        "QToolButton:pressed { background: rgba(255,255,255,0.28); }");
   return button;
 }
 

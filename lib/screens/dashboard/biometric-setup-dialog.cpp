@@ -44,6 +44,17 @@ QString yesNo(bool value) { return value ? QStringLiteral("true") : QStringLiter
 const QColor kSuccessGreen = QColor::fromRgba(0xFF4CAF50);
 const QColor kErrorRed = QColor::fromRgba(0xFFF44336);
 
+// A centred plain-text label of the dialog.
+QLabel* centredLabel(const QString& text, const QString& objectName, const TextStyle& style, bool wordWrap = true) {
+  auto* label = new QLabel(text);
+  label->setTextFormat(Qt::PlainText);
+  label->setObjectName(objectName);
+  label->setAlignment(Qt::AlignCenter);
+  label->setWordWrap(wordWrap);
+  style.applyTo(label);
+  return label;
+}
+
 }  // namespace
 
 BiometricSetupDialog::BiometricSetupDialog(QString username, QString password, QWidget* parent)
@@ -65,21 +76,13 @@ BiometricSetupDialog::BiometricSetupDialog(QString username, QString password, Q
   layout->setSpacing(12);
 
   // Title: the kinds' symbols (or a fingerprint), then the question.
-  symbols_ = new QLabel;
-  symbols_->setTextFormat(Qt::PlainText);
-  symbols_->setObjectName("BiometricSymbols");
-  symbols_->setAlignment(Qt::AlignCenter);
-  TextStyle{.color = colors->textColor, .fontSize = 40}.applyTo(symbols_);
+  symbols_ = centredLabel("", "BiometricSymbols", {.color = colors->textColor, .fontSize = 40}, false);
   layout->addWidget(symbols_);
   fingerprint_ = Icons::label("fingerprint", 50, colors->primaryColor);
   fingerprint_->setObjectName("BiometricFingerprintIcon");
   layout->addWidget(fingerprint_, 0, Qt::AlignHCenter);
-  auto* title = new QLabel("Enable Biometric Login?");
-  title->setObjectName("BiometricTitle");
-  title->setAlignment(Qt::AlignCenter);
-  title->setWordWrap(true);
-  TextStyle{.color = colors->textColor, .fontSize = 20, .fontWeight = 700}.applyTo(title);
-  layout->addWidget(title);
+  layout->addWidget(centredLabel("Enable Biometric Login?", "BiometricTitle",
+                                 {.color = colors->textColor, .fontSize = 20, .fontWeight = 700}));
 
   // Content, scrollable when the window is short.
   auto* content = new QWidget;
@@ -87,25 +90,11 @@ BiometricSetupDialog::BiometricSetupDialog(QString username, QString password, Q
   auto* contentLayout = new QVBoxLayout(content);
   contentLayout->setContentsMargins(0, 0, 0, 0);
   contentLayout->setSpacing(8);
-  question_ = new QLabel;
-  question_->setTextFormat(Qt::PlainText);
-  question_->setObjectName("BiometricQuestion");
-  question_->setAlignment(Qt::AlignCenter);
-  question_->setWordWrap(true);
-  TextStyle{.color = colors->textColor, .fontSize = 14}.applyTo(question_);
+  question_ = centredLabel("", "BiometricQuestion", {.color = colors->textColor, .fontSize = 14});
   contentLayout->addWidget(question_);
-  auto* note = new QLabel("Your credentials will be securely stored on this device only.");
-  note->setObjectName("BiometricNote");
-  note->setAlignment(Qt::AlignCenter);
-  note->setWordWrap(true);
-  TextStyle{.color = colors->secondaryTextColor, .fontSize = 12}.applyTo(note);
-  contentLayout->addWidget(note);
-  error_ = new QLabel;
-  error_->setTextFormat(Qt::PlainText);
-  error_->setObjectName("BiometricError");
-  error_->setAlignment(Qt::AlignCenter);
-  error_->setWordWrap(true);
-  TextStyle{.color = kErrorRed, .fontSize = 12}.applyTo(error_);
+  contentLayout->addWidget(centredLabel("Your credentials will be securely stored on this device only.",
+                                        "BiometricNote", {.color = colors->secondaryTextColor, .fontSize = 12}));
+  error_ = centredLabel("", "BiometricError", {.color = kErrorRed, .fontSize = 12});
   contentLayout->addWidget(error_);
   auto* scroll = new QScrollArea;
   scroll->setObjectName("BiometricContentScroll");

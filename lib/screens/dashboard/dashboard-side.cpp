@@ -1,15 +1,8 @@
-// The dashboard's side column pieces, and the builders of the column (members of
-// PatientDashboardResponsive).
-
 #include "screens/dashboard/dashboard-side.h"
 
 #include "screens/dashboard/dashboard-welcome.h"
-#include "screens/dashboard/dashboard_responsive.h"
-#include "utilities/app-config.h"
-#include "webContext.h"
 #include "widgets/icons.h"
 
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -20,7 +13,7 @@
 
 namespace corvane {
 
-// ---------------------------------------------------------------- shared pieces
+// ---------------------------------------------------------------- shared helpers
 
 const QList<QuickAction>& quickActionCatalogue() {
   static const QList<QuickAction> catalogue = {
@@ -89,39 +82,22 @@ void DeductibleRing::paintEvent(QPaintEvent*) {
   painter.drawArc(box, 90 * 16, -int(std::lround(fraction * 360 * 16)));
 }
 
-// ---------------------------------------------------------------- builders
+// ---------------------------------------------------------------- the column
 
-namespace {
-
-std::optional<QString> jsonText(const Json& object, const char* key) {
-  if (!object.is_object() || !object.contains(key) || !object.at(key).is_string()) return std::nullopt;
-  return QString::fromStdString(object.at(key).get<std::string>());
-}
-
-QFrame* dividerLine(const QColor& color, const QString& objectName) {
-  auto* line = new QFrame;
-  line->setObjectName(objectName);
-  line->setFixedHeight(1);
-  line->setStyleSheet(QString("QFrame { background: %1; border: none; }").arg(color.name(QColor::HexArgb)));
-  return line;
-}
-
-}  // namespace
-
-QWidget* PatientDashboardResponsive::_buildRightColumn(const Brand& brand) {
-  auto* column = new QWidget;
-  column->setObjectName("SideColumn");
-  column->setFixedWidth(350);
-  auto* layout = new QVBoxLayout(column);
+DashboardSideColumn::DashboardSideColumn(const Brand& brand, const std::optional<QVariantMap>& deductibleData,
+                                         const AppColors& colors, std::function<void()> getCare, QWidget* parent)
+    : QWidget(parent), colors_(colors), getCare_(std::move(getCare)) {
+  setObjectName("SideColumn");
+  setFixedWidth(350);
+  auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(24);
   layout->addWidget(_buildQuickActionsVertical(brand));
   if (brand.discoverSection()) layout->addWidget(_buildDiscoverCard(brand));
-  if (brand.hasHealthPlan()) layout->addWidget(_buildHealthPlanCard(brand));
-  return column;
+  if (brand.hasHealthPlan()) layout->addWidget(_buildHealthPlanCard(brand, deductibleData));
 }
 
-QWidget* PatientDashboardResponsive::_buildQuickActionsVertical(const Brand& brand) {
+QWidget* DashboardSideColumn::_buildQuickActionsVertical(const Brand& brand) {
   auto* grid = new AspectRatioGrid(3, 1.0, 12);
   grid->setObjectName("QuickActionGrid");
   for (const QString& id : brand.primaryQuickActions()) {
@@ -131,71 +107,51 @@ QWidget* PatientDashboardResponsive::_buildQuickActionsVertical(const Brand& bra
   return grid;
 }
 
-QWidget* PatientDashboardResponsive::_buildQuickActionCard(const QString& icon, const QString& label, int count) {
-  auto* card = new DashboardCard;
-  card->setObjectName("QuickActionCard");
+QWidget* DashboardSideColumn::_buildQuickActionCard(const QString& icon, const QString& label, int count) {
+  auto [card, layout] = dashboardCardColumn("QuickActionCard", colors_.cardBackgroundColor, {6, 8, 6, 8}, 4);
   card->setAccessibleName(label);
   card->setTappable(true);
-  card->setCardStyle(colors().cardBackgroundColor);
-  auto* layout = new QVBoxLayout(card);
-  layout->setContentsMargins(6, 8, 6, 8);
-  layout->setSpacing(4);
   layout->addStretch(1);
-  QColor circle = colors().primaryColor;
-  circle.setAlpha(36);
-  layout->addWidget(new BadgedIcon(icon, 48, circle, colors().primaryColor, count), 0, Qt::AlignHCenter);
-  QLabel* text = dashboardText(label, {.color = colors().textColor, .fontSize = 13, .fontWeight = 600},
-                               "QuickActionCardLabel");
-  text->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-  layout->addWidget(text);
+  addQuickActionFace(layout, colors_, icon, label, count, 48, 600, "QuickActionCardLabel");
   layout->addStretch(1);
-  if (label == "Get Care") connect(card, &DashboardCard::clicked, this, [this] { launchSearch(); });
+  if (label == "Get Care" && getCare_) connect(card, &DashboardCard::clicked, card, getCare_);
   return card;
 }
 
-QWidget* PatientDashboardResponsive::_buildDiscoverCard(const Brand& brand) {
+QWidget* DashboardSideColumn::_buildDiscoverCard(const Brand& brand) {
   const Json section = brand.discoverSection().value_or(Json::object());
-  auto* card = new DashboardCard;
-  card->setObjectName("DiscoverCard");
-  card->setCardStyle(colors().cardBackgroundColor);
-  auto* layout = new QVBoxLayout(card);
-  layout->setContentsMargins(20, 20, 20, 20);
-  layout->setSpacing(8);
+  auto [card, layout] = dashboardCardColumn("DiscoverCard", colors_.cardBackgroundColor, {20, 20, 20, 20}, 8);
   layout->addWidget(Icons::label("lightbulb", 36, QColor::fromRgba(0xFFFFB300)), 0, Qt::AlignHCenter);
-  QLabel* title = dashboardText(jsonText(section, "title").value_or("Discover"),
-                                {.color = colors().textColor, .fontSize = 18, .fontWeight = 700}, "DiscoverTitle");
+  QLabel* title = dashboardText(dashboardJsonText(section, "title").value_or("Discover"),
+                                {.color = colors_.textColor, .fontSize = 18, .fontWeight = 700}, "DiscoverTitle");
   title->setAlignment(Qt::AlignHCenter);
   layout->addWidget(title);
-  QLabel* description = dashboardText(jsonText(section, "description").value_or(QString()),
-                                      {.color = colors().secondaryTextColor, .fontSize = 14}, "DiscoverDescription");
+  QLabel* description = dashboardText(dashboardJsonText(section, "description").value_or(QString()),
+                                      {.color = colors_.secondaryTextColor, .fontSize = 14}, "DiscoverDescription");
   description->setAlignment(Qt::AlignHCenter);
   layout->addWidget(description);
   return card;
 }
 
-QWidget* PatientDashboardResponsive::_buildHealthPlanCard(const Brand& brand) {
+QWidget* DashboardSideColumn::_buildHealthPlanCard(const Brand& brand,
+                                                  const std::optional<QVariantMap>& deductibleData) {
   const Json section = brand.healthPlanSection().value_or(Json::object());
-  auto* card = new DashboardCard;
-  card->setObjectName("HealthPlanCard");
-  card->setCardStyle(colors().cardBackgroundColor);
-  auto* layout = new QVBoxLayout(card);
-  layout->setContentsMargins(20, 20, 20, 12);
-  layout->setSpacing(6);
-  layout->addWidget(dashboardText(jsonText(section, "title").value_or("Health Plan"),
-                                  {.color = colors().textColor, .fontSize = 18, .fontWeight = 700},
+  auto [card, layout] = dashboardCardColumn("HealthPlanCard", colors_.cardBackgroundColor, {20, 20, 20, 12}, 6);
+  layout->addWidget(dashboardText(dashboardJsonText(section, "title").value_or("Health Plan"),
+                                  {.color = colors_.textColor, .fontSize = 18, .fontWeight = 700},
                                   "HealthPlanTitle"));
-  layout->addWidget(dashboardText("Individual Deductible Max", {.color = colors().secondaryTextColor, .fontSize = 12},
+  layout->addWidget(dashboardText("Individual Deductible Max", {.color = colors_.secondaryTextColor, .fontSize = 12},
                                   "HealthPlanCaption"));
   if (deductibleData) {
     layout->addSpacing(8);
-    layout->addWidget(_buildDeductibleTracker(), 0, Qt::AlignHCenter);
+    layout->addWidget(_buildDeductibleTracker(*deductibleData), 0, Qt::AlignHCenter);
   }
   layout->addSpacing(8);
-  layout->addWidget(dividerLine(colors().faintColor, "HealthPlanDivider"));
+  layout->addWidget(dashboardDivider(colors_.faintColor, "HealthPlanDivider"));
   if (section.contains("benefitsMenu") && section.at("benefitsMenu").is_array()) {
     bool first = true;
     for (const Json& entry : section.at("benefitsMenu")) {
-      if (!first) layout->addWidget(dividerLine(colors().faintColor, "BenefitDivider"));
+      if (!first) layout->addWidget(dashboardDivider(colors_.faintColor, "BenefitDivider"));
       first = false;
       layout->addWidget(_buildBenefitMenuItem(entry));
     }
@@ -203,8 +159,8 @@ QWidget* PatientDashboardResponsive::_buildHealthPlanCard(const Brand& brand) {
   return card;
 }
 
-QWidget* PatientDashboardResponsive::_buildDeductibleTracker() {
-  const DeductibleFigures figures = deductibleFigures(deductibleData.value_or(QVariantMap()));
+QWidget* DashboardSideColumn::_buildDeductibleTracker(const QVariantMap& deductibleData) {
+  const DeductibleFigures figures = deductibleFigures(deductibleData);
   auto* tracker = new QWidget;
   tracker->setObjectName("DeductibleTracker");
   auto* layout = new QVBoxLayout(tracker);
@@ -212,47 +168,47 @@ QWidget* PatientDashboardResponsive::_buildDeductibleTracker() {
   layout->setSpacing(8);
 
   constexpr int diameter = 168;
-  auto* ring = new DeductibleRing(figures.ratio, diameter, colors().primaryColor, colors().faintColor);
+  auto* ring = new DeductibleRing(figures.ratio, diameter, colors_.primaryColor, colors_.faintColor);
   auto* inside = new QVBoxLayout(ring);
   inside->setContentsMargins(22, 22, 22, 22);
   inside->setSpacing(2);
   inside->addStretch(1);
-  QLabel* amount = dashboardText(figures.amountText, {.color = colors().textColor, .fontSize = 28, .fontWeight = 700},
+  QLabel* amount = dashboardText(figures.amountText, {.color = colors_.textColor, .fontSize = 28, .fontWeight = 700},
                                  "DeductibleAmount");
   amount->setAlignment(Qt::AlignHCenter);
   inside->addWidget(amount);
   QLabel* caption = dashboardText(figures.captionText,
-                                  {.color = colors().secondaryTextColor, .fontSize = 10, .fontWeight = 600},
+                                  {.color = colors_.secondaryTextColor, .fontSize = 10, .fontWeight = 600},
                                   "DeductibleCaption");
   caption->setAlignment(Qt::AlignHCenter);
   inside->addWidget(caption);
   inside->addStretch(1);
   layout->addWidget(ring, 0, Qt::AlignHCenter);
 
-  QLabel* asOf = dashboardText(figures.asOfText, {.color = colors().secondaryTextColor, .fontSize = 12},
+  QLabel* asOf = dashboardText(figures.asOfText, {.color = colors_.secondaryTextColor, .fontSize = 12},
                                "DeductibleAsOf");
   asOf->setAlignment(Qt::AlignHCenter);
   layout->addWidget(asOf);
   return tracker;
 }
 
-QWidget* PatientDashboardResponsive::_buildBenefitMenuItem(const Json& entry) {
-  const QString title = jsonText(entry, "title").value_or(QString());
+QWidget* DashboardSideColumn::_buildBenefitMenuItem(const Json& entry) {
+  const QString title = dashboardJsonText(entry, "title").value_or(QString());
   auto* row = new DashboardCard;
   row->setObjectName("BenefitMenuItem");
   row->setAccessibleName(title);
   row->setTappable(true);
-  row->setCardStyle(colors().transparentColor, QColor(), 6);
+  row->setCardStyle(colors_.transparentColor, QColor(), 6);
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(4, 10, 0, 10);
   layout->setSpacing(12);
-  QLabel* icon = Icons::label(benefitIconName(jsonText(entry, "icon").value_or(QString())), 22, colors().primaryColor);
+  QLabel* icon = Icons::label(benefitIconName(dashboardJsonText(entry, "icon").value_or(QString())), 22, colors_.primaryColor);
   icon->setObjectName("BenefitIcon");
   layout->addWidget(icon, 0, Qt::AlignVCenter);
-  layout->addWidget(dashboardText(title, {.color = colors().textColor, .fontSize = 14, .ellipsis = true},
+  layout->addWidget(dashboardText(title, {.color = colors_.textColor, .fontSize = 14, .ellipsis = true},
                                   "BenefitTitle"),
                     1, Qt::AlignVCenter);
-  layout->addWidget(Icons::label("chevron_right", 22, colors().secondaryTextColor), 0, Qt::AlignVCenter);
+  layout->addWidget(Icons::label("chevron_right", 22, colors_.secondaryTextColor), 0, Qt::AlignVCenter);
   return row;
 }
 

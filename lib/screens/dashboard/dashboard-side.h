@@ -1,8 +1,11 @@
 #pragma once
 
-// Pieces of the patient dashboard's side column (wide windows): the quick-action
-// catalogue, the benefits-menu icons and the deductible tracker. The column is built
-// by PatientDashboardResponsive; its builders live in dashboard-side.cpp.
+// The patient dashboard's side column (wide windows, when the brand has a health plan
+// or a discover section) and what it is made of: the quick-action catalogue, the
+// benefits-menu icons and the deductible tracker.
+
+#include "models/brands.h"
+#include "utilities/app-config.h"
 
 #include <QColor>
 #include <QList>
@@ -10,6 +13,7 @@
 #include <QVariantMap>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 namespace corvane {
@@ -60,6 +64,29 @@ class DeductibleRing : public QWidget {
   double ratio_;
   QColor color_;
   QColor trackColor_;
+};
+
+// The side column: the brand's quick actions as a grid of cards, its discover card and
+// its health-plan card with the deductible tracker and the benefits menu. Only the
+// "Get Care" card does something: it runs `getCare`.
+class DashboardSideColumn : public QWidget {
+  Q_OBJECT
+ public:
+  // `deductibleData`: "spent", "max" and "asOfDate"; none leaves the tracker out.
+  DashboardSideColumn(const Brand& brand, const std::optional<QVariantMap>& deductibleData, const AppColors& colors,
+                      std::function<void()> getCare, QWidget* parent = nullptr);
+
+ private:
+  QWidget* _buildQuickActionsVertical(const Brand& brand);
+  QWidget* _buildQuickActionCard(const QString& icon, const QString& label, int count);
+  QWidget* _buildDiscoverCard(const Brand& brand);
+  QWidget* _buildHealthPlanCard(const Brand& brand, const std::optional<QVariantMap>& deductibleData);
+  QWidget* _buildDeductibleTracker(const QVariantMap& deductibleData);
+  QWidget* _buildBenefitMenuItem(const Json& entry);
+
+  // The palette of the dashboard build under way: read only while the constructor builds.
+  const AppColors& colors_;
+  std::function<void()> getCare_;
 };
 
 }  // namespace corvane

@@ -1,10 +1,6 @@
-// The dashboard's shared pieces, and the builders of its health-plan banner, welcome
-// section and main column (members of PatientDashboardResponsive).
-
 #include "screens/dashboard/dashboard-welcome.h"
 
-#include "screens/dashboard/dashboard_responsive.h"
-#include "utilities/app-config.h"
+
 #include "utilities/app-log.h"
 #include "utilities/extensions.h"
 #include "widgets/icons.h"
@@ -30,7 +26,7 @@
 
 namespace corvane {
 
-// ---------------------------------------------------------------- shared pieces
+// ---------------------------------------------------------------- shared helpers
 
 QString greetingFor(const QTime& time) {
   const int hour = time.hour();
@@ -38,7 +34,6 @@ QString greetingFor(const QTime& time) {
   if (hour < 17) return QStringLiteral("Good afternoon");
   return QStringLiteral("Good evening");
 }
-
 
 QString whatsNewIconName(const QString& icon) {
   if (icon == "medication") return "medication";
@@ -48,15 +43,43 @@ QString whatsNewIconName(const QString& icon) {
   return "help_outline";
 }
 
-
-// ---------------------------------------------------------------- builders
-
-namespace {
-
-std::optional<QString> jsonText(const Json& object, const char* key) {
+std::optional<QString> dashboardJsonText(const Json& object, const char* key) {
   if (!object.is_object() || !object.contains(key) || !object.at(key).is_string()) return std::nullopt;
   return QString::fromStdString(object.at(key).get<std::string>());
 }
+
+QFrame* dashboardDivider(const QColor& color, const QString& objectName) {
+  auto* line = new QFrame;
+  line->setObjectName(objectName);
+  line->setFixedHeight(1);
+  line->setStyleSheet(QString("QFrame { background: %1; border: none; }").arg(color.name(QColor::HexArgb)));
+  return line;
+}
+
+DashboardCardColumn dashboardCardColumn(const QString& objectName, const QColor& fill, const QMargins& margins,
+                                        int spacing) {
+  auto* card = new DashboardCard;
+  card->setObjectName(objectName);
+  card->setCardStyle(fill);
+  auto* column = new QVBoxLayout(card);
+  column->setContentsMargins(margins);
+  column->setSpacing(spacing);
+  return {card, column};
+}
+
+void addQuickActionFace(QVBoxLayout* column, const AppColors& colors, const QString& icon, const QString& label,
+                        int count, int iconSize, int labelWeight, const QString& labelName) {
+  QColor circle = colors.primaryColor;
+  circle.setAlpha(36);
+  column->addWidget(new BadgedIcon(icon, iconSize, circle, colors.primaryColor, count), 0, Qt::AlignHCenter);
+  QLabel* text = dashboardText(label, {.color = colors.textColor, .fontSize = 13, .fontWeight = labelWeight}, labelName);
+  text->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  column->addWidget(text);
+}
+
+// ---------------------------------------------------------------- sections
+
+namespace {
 
 QColor brandPrimaryOr(const Brand& brand, const QColor& fallback) {
   try {
@@ -65,50 +88,6 @@ QColor brandPrimaryOr(const Brand& brand, const QColor& fallback) {
     return fallback;
   }
 }
-
-// The banner: a gradient behind its picture or title. With a picture it is as high as
-// the picture drawn across its whole width (within limits), so the two line up.
-class GradientBanner : public QWidget {
- public:
-  GradientBanner(QColor from, QColor to, QWidget* parent = nullptr)
-      : QWidget(parent), from_(std::move(from)), to_(std::move(to)) {}
-
-  // The picture covers the whole banner (it keeps its aspect ratio inside).
-  void setPicture(QWidget* picture, double aspect) {
-    picture_ = picture;
-    picture->setParent(this);
-    aspect_ = aspect;
-    setFixedHeight(heightFor(width()));
-    picture->setGeometry(rect());
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    QLinearGradient gradient(rect().topLeft(), rect().topRight());
-    gradient.setColorAt(0, from_);
-    gradient.setColorAt(1, to_);
-    painter.fillRect(rect(), gradient);
-  }
-  void resizeEvent(QResizeEvent* event) override {
-    QWidget::resizeEvent(event);
-    if (aspect_ > 0 && height() != heightFor(width())) setFixedHeight(heightFor(width()));
-    if (picture_) picture_->setGeometry(rect());
-  }
-
- private:
-  int heightFor(int width) const {
-    if (aspect_ <= 0) return kTitleHeight;
-    return std::clamp(int(std::lround(width / aspect_)), kMinHeight, kMaxHeight);
-  }
-  static constexpr int kTitleHeight = 120;
-  static constexpr int kMinHeight = 96;
-  static constexpr int kMaxHeight = 200;
-  QColor from_;
-  QColor to_;
-  double aspect_ = 0;
-  QPointer<QWidget> picture_;
-};
 
 QString firstNameOf(const Patient& patient) {
   if (patient.name.isSet() && patient.name()) {
@@ -132,74 +111,106 @@ QToolButton* iconButton(const QString& icon, int size, const QColor& color, cons
   return button;
 }
 
+constexpr int kBannerTitleHeight = 120;
+constexpr int kBannerMinHeight = 96;
+constexpr int kBannerMaxHeight = 200;
+
 }  // namespace
 
-QWidget* PatientDashboardResponsive::_buildHealthPlanBanner(const Brand& brand) {
+DashboardHealthPlanBanner::DashboardHealthPlanBanner(const Brand& brand, const QColor& fallbackColor, QWidget* parent)
+    : QWidget(parent) {
+  const QColor primary = brandPrimaryOr(brand, fallbackColor);
+  from_ = primary.darker(140);
+  to_ = primary.lighter(120);
+  setObjectName("HealthPlanBanner");
   const Json section = brand.healthPlanSection().value_or(Json::object());
-  const QColor primary = brandPrimaryOr(brand, colors().primaryColor);
-  auto* banner = new GradientBanner(primary.darker(140), primary.lighter(120));
-  banner->setObjectName("HealthPlanBanner");
-  const QString title = jsonText(section, "title").value_or("Health Plan");
-  banner->setAccessibleName(title);
-  if (const auto image = jsonText(section, "bannerImage")) {
+  const QString title = dashboardJsonText(section, "title").value_or("Health Plan");
+  setAccessibleName(title);
+  if (const auto image = dashboardJsonText(section, "bannerImage")) {
     auto* picture = new SvgPicture(*image);
     if (picture->isValidPicture()) {
       picture->setObjectName("HealthPlanBannerImage");
       const QSize natural = picture->sizeHint();
-      banner->setPicture(picture, natural.height() > 0 ? double(natural.width()) / natural.height() : 0);
-      return banner;
+      setPicture(picture, natural.height() > 0 ? double(natural.width()) / natural.height() : 0);
+      return;
     }
     clog.warning("Health plan banner image not found: " + *image);
     delete picture;
   }
-  banner->setFixedHeight(120);
-  auto* layout = new QHBoxLayout(banner);
+  setFixedHeight(kBannerTitleHeight);
+  auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(24, 0, 24, 0);
   QLabel* text = dashboardText(title, {.color = QColor(Qt::white), .fontSize = 26, .fontWeight = 700},
                                "HealthPlanBannerTitle");
   text->setAlignment(Qt::AlignCenter);
   layout->addWidget(text);
-  return banner;
 }
 
-QWidget* PatientDashboardResponsive::_buildWelcomeSection(const BrandPtr& brand, bool compact) {
-  auto* section = new QWidget;
-  section->setObjectName("WelcomeSection");
-  auto* row = new QHBoxLayout(section);
+void DashboardHealthPlanBanner::setPicture(QWidget* picture, double aspect) {
+  picture_ = picture;
+  picture->setParent(this);
+  aspect_ = aspect;
+  setFixedHeight(heightFor(width()));
+  picture->setGeometry(rect());
+}
+
+int DashboardHealthPlanBanner::heightFor(int width) const {
+  if (aspect_ <= 0) return kBannerTitleHeight;
+  return std::clamp(int(std::lround(width / aspect_)), kBannerMinHeight, kBannerMaxHeight);
+}
+
+void DashboardHealthPlanBanner::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  QLinearGradient gradient(rect().topLeft(), rect().topRight());
+  gradient.setColorAt(0, from_);
+  gradient.setColorAt(1, to_);
+  painter.fillRect(rect(), gradient);
+}
+
+void DashboardHealthPlanBanner::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (aspect_ > 0 && height() != heightFor(width())) setFixedHeight(heightFor(width()));
+  if (picture_) picture_->setGeometry(rect());
+}
+
+DashboardWelcomeSection::DashboardWelcomeSection(const Patient& patient, const BrandPtr& brand, bool compact,
+                                                 const QDateTime& now, const AppColors& colors, QWidget* parent)
+    : QWidget(parent) {
+  setObjectName("WelcomeSection");
+  auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(24);
 
   auto* column = new QVBoxLayout;
   column->setSpacing(4);
-  column->addWidget(dashboardText(greetingFor(now().time()), {.color = colors().secondaryTextColor, .fontSize = 18},
+  column->addWidget(dashboardText(greetingFor(now.time()), {.color = colors.secondaryTextColor, .fontSize = 18},
                                   "Greeting"));
-  column->addWidget(dashboardText(firstNameOf(patient()),
-                                  {.color = colors().textColor, .fontSize = 34, .fontWeight = 700}, "FirstName"));
+  column->addWidget(dashboardText(firstNameOf(patient), {.color = colors.textColor, .fontSize = 34, .fontWeight = 700},
+                                  "FirstName"));
   column->addSpacing(12);
   auto* search = new QLineEdit;
   search->setObjectName("DashboardSearchField");
   search->setPlaceholderText("How can we help you today?");
   search->setAccessibleName("How can we help you today?");
-  search->addAction(Icons::icon("search", 20, colors().textFieldHintColor), QLineEdit::LeadingPosition);
+  search->addAction(Icons::icon("search", 20, colors.textFieldHintColor), QLineEdit::LeadingPosition);
   search->setMinimumHeight(48);
   search->setStyleSheet(QString("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 24px;"
                                 " padding: 0 16px 0 8px; font-size: %4pt; }"
                                 "QLineEdit:focus { border: 2px solid %5; }")
-                            .arg(colors().cardBackgroundColor.name(), colors().textFieldTextColor.name(),
-                                 colors().textFieldBorderColor.name())
+                            .arg(colors.cardBackgroundColor.name(), colors.textFieldTextColor.name(),
+                                 colors.textFieldBorderColor.name())
                             .arg(pixelsToPoints(15), 0, 'f', 2)
-                            .arg(colors().textFieldFocusedBorderColor.name()));
+                            .arg(colors.textFieldFocusedBorderColor.name()));
   QPalette palette = search->palette();
-  palette.setColor(QPalette::PlaceholderText, colors().textFieldHintColor);
+  palette.setColor(QPalette::PlaceholderText, colors.textFieldHintColor);
   search->setPalette(palette);
   column->addWidget(search);
   row->addLayout(column, 1);
 
-  if (!compact && brand && brand->showWeatherWidget()) row->addWidget(_buildWeatherWidget(), 0, Qt::AlignVCenter);
-  return section;
+  if (!compact && brand && brand->showWeatherWidget()) row->addWidget(_buildWeatherWidget(colors), 0, Qt::AlignVCenter);
 }
 
-QWidget* PatientDashboardResponsive::_buildWeatherWidget() {
+QWidget* DashboardWelcomeSection::_buildWeatherWidget(const AppColors& colors) {
   // A fixed picture: a sun behind a cloud.
   auto* panel = new QWidget;
   panel->setObjectName("WeatherPanel");
@@ -207,63 +218,61 @@ QWidget* PatientDashboardResponsive::_buildWeatherWidget() {
   QLabel* sun = Icons::label("wb_sunny", 56, QColor::fromRgba(0xFFFFB300), panel);
   sun->setObjectName("WeatherSun");
   sun->move(14, 6);
-  QLabel* cloud = Icons::label("cloud", 72, colors().secondaryTextColor.lighter(130), panel);
+  QLabel* cloud = Icons::label("cloud", 72, colors.secondaryTextColor.lighter(130), panel);
   cloud->setObjectName("WeatherCloud");
   cloud->move(40, 26);
   return panel;
 }
 
-QWidget* PatientDashboardResponsive::_buildLeftColumn(const BrandPtr& brand, bool compact) {
-  auto* column = new QWidget;
-  column->setObjectName("MainColumn");
-  auto* layout = new QVBoxLayout(column);
+DashboardMainColumn::DashboardMainColumn(const Patient& patient, const QList<QVariantMap>& thingsToDo,
+                                         const BrandPtr& brand, bool showQuickActions, int whatsNewColumns,
+                                         const QDateTime& now, const AppColors& colors, Actions actions,
+                                         QWidget* parent)
+    : QWidget(parent), colors_(colors), actions_(std::move(actions)) {
+  setObjectName("MainColumn");
+  auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
 
-  // 1. Things to do.
-  if (thingsToDo && !thingsToDo->isEmpty()) {
+  // The block goes as a whole once its last entry is dismissed.
+  if (!thingsToDo.isEmpty()) {
     auto* block = new QWidget;
     block->setObjectName("ThingsToDo");
     auto* blockLayout = new QVBoxLayout(block);
     blockLayout->setContentsMargins(0, 0, 0, 0);
     blockLayout->setSpacing(12);
-    blockLayout->addWidget(_buildSectionHeader("Things to do", int(thingsToDo->size())));
-    for (int i = 0; i < thingsToDo->size(); ++i) blockLayout->addWidget(_buildThingsToDoCard(i, (*thingsToDo)[i]));
+    blockLayout->addWidget(_buildSectionHeader("Things to do", int(thingsToDo.size())));
+    for (int i = 0; i < thingsToDo.size(); ++i) blockLayout->addWidget(_buildThingsToDoCard(i, thingsToDo[i]));
     layout->addWidget(block);
     layout->addSpacing(24);
   }
 
-  // 2. The quick-action row (medium class only).
-  if (!compact && layout_ != DashboardLayout::wide) {
-    layout->addWidget(_buildQuickActions(brand));
+  if (showQuickActions) {
+    layout->addWidget(_buildQuickActions());
     layout->addSpacing(24);
   }
 
-  // 3. Appointments.
-  layout->addWidget(_buildSectionHeader("Appointments", 0, [this] { _navigateToAppointments(); }));
+  layout->addWidget(_buildSectionHeader("Appointments", 0, actions_.viewAllAppointments));
   layout->addSpacing(12);
-  layout->addWidget(_buildAppointmentsSection());
+  layout->addWidget(_buildAppointmentsSection(patient, now));
 
-  // 4. What's new.
   if (brand && !brand->whatsNewCards().empty()) {
     layout->addSpacing(24);
     layout->addWidget(dashboardText("What's new for you",
-                                    {.color = colors().textColor, .fontSize = 20, .fontWeight = 700}, "WhatsNewTitle"));
+                                    {.color = colors_.textColor, .fontSize = 20, .fontWeight = 700}, "WhatsNewTitle"));
     layout->addSpacing(12);
-    layout->addWidget(_buildWhatsNewGrid(*brand));
+    layout->addWidget(_buildWhatsNewGrid(*brand, whatsNewColumns));
   }
-  return column;
 }
 
-QWidget* PatientDashboardResponsive::_buildSectionHeader(const QString& title, int count,
-                                                         std::function<void()> onViewAll) {
+QWidget* DashboardMainColumn::_buildSectionHeader(const QString& title, int count, std::function<void()> onViewAll) {
   auto* header = new QWidget;
   header->setObjectName("SectionHeader");
   header->setAccessibleName(title);
   auto* row = new QHBoxLayout(header);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(8);
-  row->addWidget(dashboardText(title, {.color = colors().textColor, .fontSize = 20, .fontWeight = 700},
+  row->addWidget(dashboardText(title, {.color = colors_.textColor, .fontSize = 20, .fontWeight = 700},
                                "SectionTitle"),
                  0, Qt::AlignVCenter);
   if (count > 0) row->addWidget(new CountBadge(count), 0, Qt::AlignVCenter);
@@ -276,7 +285,7 @@ QWidget* PatientDashboardResponsive::_buildSectionHeader(const QString& title, i
     viewAll->setStyleSheet(QString("QPushButton { border: none; background: transparent; color: %1; font-weight: 600;"
                                    " font-size: %2pt; padding: 6px 8px; }"
                                    "QPushButton:hover { background: rgba(128,128,128,0.15); border-radius: 6px; }")
-                               .arg(colors().linkColor.name())
+                               .arg(colors_.linkColor.name())
                                .arg(pixelsToPoints(14), 0, 'f', 2));
     connect(viewAll, &QPushButton::clicked, header, [action = std::move(onViewAll)] { action(); });
     row->addWidget(viewAll, 0, Qt::AlignVCenter);
@@ -284,34 +293,31 @@ QWidget* PatientDashboardResponsive::_buildSectionHeader(const QString& title, i
   return header;
 }
 
-QWidget* PatientDashboardResponsive::_buildThingsToDoCard(int index, const QVariantMap& entry) {
-  auto* card = new DashboardCard;
-  card->setObjectName("ThingsToDoCard");
-  card->setCardStyle(colors().cardBackgroundColor);
-  auto* layout = new QVBoxLayout(card);
-  layout->setContentsMargins(16, 12, 12, 16);
-  layout->setSpacing(6);
+QWidget* DashboardMainColumn::_buildThingsToDoCard(int index, const QVariantMap& entry) {
+  auto [card, layout] = dashboardCardColumn("ThingsToDoCard", colors_.cardBackgroundColor, {16, 12, 12, 16}, 6);
 
   auto* top = new QHBoxLayout;
   top->setSpacing(8);
   top->addWidget(dashboardText(entry.value("title").toString(),
-                               {.color = colors().textColor, .fontSize = 16, .fontWeight = 700}, "ThingsToDoTitle"),
+                               {.color = colors_.textColor, .fontSize = 16, .fontWeight = 700}, "ThingsToDoTitle"),
                  1, Qt::AlignVCenter);
-  QToolButton* close = iconButton("close", 20, colors().secondaryTextColor, "DismissThingToDo", "Dismiss");
-  connect(close, &QToolButton::clicked, this, [this, index] { dismissThingToDo(index); });
+  QToolButton* close = iconButton("close", 20, colors_.secondaryTextColor, "DismissThingToDo", "Dismiss");
+  if (actions_.dismissThingToDo) {
+    connect(close, &QToolButton::clicked, card, [dismiss = actions_.dismissThingToDo, index] { dismiss(index); });
+  }
   top->addWidget(close, 0, Qt::AlignTop);
   layout->addLayout(top);
 
   if (entry.contains("provider")) {
     layout->addWidget(dashboardText("To: " + entry.value("provider").toString(),
-                                    {.color = colors().cardTextColor, .fontSize = 14}, "ThingsToDoProvider"));
+                                    {.color = colors_.cardTextColor, .fontSize = 14}, "ThingsToDoProvider"));
   }
   if (entry.contains("phone")) {
     auto* phoneRow = new QHBoxLayout;
     phoneRow->setSpacing(6);
-    phoneRow->addWidget(Icons::label("phone", 16, colors().secondaryTextColor), 0, Qt::AlignVCenter);
+    phoneRow->addWidget(Icons::label("phone", 16, colors_.secondaryTextColor), 0, Qt::AlignVCenter);
     phoneRow->addWidget(dashboardText(entry.value("phone").toString(),
-                                      {.color = colors().cardTextColor, .fontSize = 14}, "ThingsToDoPhone"),
+                                      {.color = colors_.cardTextColor, .fontSize = 14}, "ThingsToDoPhone"),
                         1, Qt::AlignVCenter);
     layout->addLayout(phoneRow);
   }
@@ -319,7 +325,7 @@ QWidget* PatientDashboardResponsive::_buildThingsToDoCard(int index, const QVari
   layout->addSpacing(8);
   auto* buttons = new QHBoxLayout;
   buttons->setSpacing(12);
-  const QString primary = colors().primaryColor.name();
+  const QString primary = colors_.primaryColor.name();
   auto* decline = new QPushButton("Decline referral");
   decline->setObjectName("DeclineReferralButton");
   decline->setCursor(Qt::PointingHandCursor);
@@ -338,7 +344,7 @@ QWidget* PatientDashboardResponsive::_buildThingsToDoCard(int index, const QVari
                               "QPushButton:pressed { background: %3; }")
                           .arg(primary)
                           .arg(pixelsToPoints(14), 0, 'f', 2)
-                          .arg(colors().primaryColor.darker(115).name()));
+                          .arg(colors_.primaryColor.darker(115).name()));
   // Equal widths however long the labels are.
   decline->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   call->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
@@ -348,8 +354,8 @@ QWidget* PatientDashboardResponsive::_buildThingsToDoCard(int index, const QVari
   return card;
 }
 
-QWidget* PatientDashboardResponsive::_buildQuickActions(const BrandPtr& brand) {
-  Q_UNUSED(brand);  // the row's actions are the same for every brand
+QWidget* DashboardMainColumn::_buildQuickActions() {
+  // The same four actions for every brand (the side column's grid is the brand's own).
   struct Action {
     const char* icon;
     const char* label;
@@ -370,40 +376,30 @@ QWidget* PatientDashboardResponsive::_buildQuickActions(const BrandPtr& brand) {
   return row;
 }
 
-QWidget* PatientDashboardResponsive::_buildQuickActionButton(const QString& icon, const QString& label, int count) {
+QWidget* DashboardMainColumn::_buildQuickActionButton(const QString& icon, const QString& label, int count) {
   auto* button = new QWidget;
   button->setObjectName("QuickActionButton");
   button->setAccessibleName(label);
   auto* layout = new QVBoxLayout(button);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(6);
-  QColor circle = colors().primaryColor;
-  circle.setAlpha(36);
-  layout->addWidget(new BadgedIcon(icon, 56, circle, colors().primaryColor, count), 0, Qt::AlignHCenter);
-  QLabel* text = dashboardText(label, {.color = colors().textColor, .fontSize = 13, .fontWeight = 500},
-                               "QuickActionLabel");
-  text->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-  layout->addWidget(text);
+  addQuickActionFace(layout, colors_, icon, label, count, 56, 500, "QuickActionLabel");
   return button;
 }
 
-QWidget* PatientDashboardResponsive::_buildAppointmentsSection() {
+QWidget* DashboardMainColumn::_buildAppointmentsSection(const Patient& patient, const QDateTime& now) {
   auto* section = new QWidget;
   section->setObjectName("AppointmentsSection");
   auto* layout = new QVBoxLayout(section);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(12);
-  const QList<PatientAppointment> shown = patient().appointments().dashboardAppointments(now());
+  const QList<PatientAppointment> shown = patient.appointments().dashboardAppointments(now);
   for (int i = 0; i < std::min<qsizetype>(3, shown.size()); ++i) layout->addWidget(_buildAppointmentCard(shown[i]));
   if (shown.isEmpty()) {
-    auto* card = new DashboardCard;
-    card->setObjectName("NoAppointmentsCard");
-    card->setCardStyle(colors().cardBackgroundColor);
-    auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(16, 24, 16, 24);
-    column->setSpacing(8);
-    column->addWidget(Icons::label("calendar_today", 40, colors().secondaryTextColor), 0, Qt::AlignHCenter);
-    QLabel* text = dashboardText("No upcoming appointments", {.color = colors().secondaryTextColor, .fontSize = 15},
+    auto [card, column] =
+        dashboardCardColumn("NoAppointmentsCard", colors_.cardBackgroundColor, {16, 24, 16, 24}, 8);
+    column->addWidget(Icons::label("calendar_today", 40, colors_.secondaryTextColor), 0, Qt::AlignHCenter);
+    QLabel* text = dashboardText("No upcoming appointments", {.color = colors_.secondaryTextColor, .fontSize = 15},
                                  "NoAppointmentsText");
     text->setAlignment(Qt::AlignHCenter);
     column->addWidget(text);
@@ -412,7 +408,7 @@ QWidget* PatientDashboardResponsive::_buildAppointmentsSection() {
   return section;
 }
 
-QWidget* PatientDashboardResponsive::_buildAppointmentCard(const PatientAppointment& appointment) {
+QWidget* DashboardMainColumn::_buildAppointmentCard(const PatientAppointment& appointment) {
   // The date and time as every screen shows them: in the display zone.
   std::optional<QDateTime> when;
   if (appointment.appointmentDateTime.isSet() && appointment.appointmentDateTime() &&
@@ -433,7 +429,7 @@ QWidget* PatientDashboardResponsive::_buildAppointmentCard(const PatientAppointm
   auto* card = new DashboardCard;
   card->setObjectName("DashboardAppointmentCard");
   card->setTappable(true);
-  card->setCardStyle(colors().cardBackgroundColor);
+  card->setCardStyle(colors_.cardBackgroundColor);
   card->setAccessibleName(type + (when ? ", " + month + " " + day + ", " + time : QString()));
   auto* row = new QHBoxLayout(card);
   row->setContentsMargins(12, 12, 12, 12);
@@ -441,7 +437,7 @@ QWidget* PatientDashboardResponsive::_buildAppointmentCard(const PatientAppointm
 
   auto* dateBox = new DashboardCard;
   dateBox->setObjectName("AppointmentDateBox");
-  dateBox->setCardStyle(colors().buttonPrimaryColor, QColor(), 8);
+  dateBox->setCardStyle(colors_.buttonPrimaryColor, QColor(), 8);
   dateBox->setFixedSize(60, 60);
   auto* dateColumn = new QVBoxLayout(dateBox);
   dateColumn->setContentsMargins(0, 6, 0, 6);
@@ -458,55 +454,49 @@ QWidget* PatientDashboardResponsive::_buildAppointmentCard(const PatientAppointm
 
   auto* column = new QVBoxLayout;
   column->setSpacing(6);
-  column->addWidget(dashboardText(type, {.color = colors().textColor, .fontSize = 16, .fontWeight = 700,
+  column->addWidget(dashboardText(type, {.color = colors_.textColor, .fontSize = 16, .fontWeight = 700,
                                          .ellipsis = true},
                                   "AppointmentType"));
   auto* timeRow = new QHBoxLayout;
   timeRow->setSpacing(6);
-  timeRow->addWidget(Icons::label("schedule", 16, colors().secondaryTextColor), 0, Qt::AlignVCenter);
-  timeRow->addWidget(dashboardText(time, {.color = colors().cardTextColor, .fontSize = 14}, "AppointmentTime"), 1,
+  timeRow->addWidget(Icons::label("schedule", 16, colors_.secondaryTextColor), 0, Qt::AlignVCenter);
+  timeRow->addWidget(dashboardText(time, {.color = colors_.cardTextColor, .fontSize = 14}, "AppointmentTime"), 1,
                      Qt::AlignVCenter);
   column->addLayout(timeRow);
   row->addLayout(column, 1);
-  row->addWidget(Icons::label("chevron_right", 24, colors().secondaryTextColor), 0, Qt::AlignVCenter);
+  row->addWidget(Icons::label("chevron_right", 24, colors_.secondaryTextColor), 0, Qt::AlignVCenter);
   return card;
 }
 
-QWidget* PatientDashboardResponsive::_buildWhatsNewGrid(const Brand& brand) {
-  const int columns = builtWidth_ < 600 ? 1 : 2;
+QWidget* DashboardMainColumn::_buildWhatsNewGrid(const Brand& brand, int columns) {
   auto* grid = new AspectRatioGrid(columns, 1.5, 16);
   grid->setObjectName("WhatsNewGrid");
   for (const Json& card : brand.whatsNewCards()) grid->addCell(_buildWhatsNewCard(card));
   return grid;
 }
 
-QWidget* PatientDashboardResponsive::_buildWhatsNewCard(const Json& card) {
-  const QString title = jsonText(card, "title").value_or(QString());
-  const QString description = jsonText(card, "description").value_or(QString());
-  const QString iconText = jsonText(card, "icon").value_or(QString());
+QWidget* DashboardMainColumn::_buildWhatsNewCard(const Json& card) {
+  const QString title = dashboardJsonText(card, "title").value_or(QString());
+  const QString description = dashboardJsonText(card, "description").value_or(QString());
+  const QString iconText = dashboardJsonText(card, "icon").value_or(QString());
 
-  auto* frame = new DashboardCard;
-  frame->setObjectName("WhatsNewCard");
+  auto [frame, layout] = dashboardCardColumn("WhatsNewCard", colors_.cardBackgroundColor, {16, 12, 12, 16}, 8);
   frame->setAccessibleName(title);
   frame->setTappable(true);
-  frame->setCardStyle(colors().cardBackgroundColor);
-  auto* layout = new QVBoxLayout(frame);
-  layout->setContentsMargins(16, 12, 12, 16);
-  layout->setSpacing(8);
   auto* top = new QHBoxLayout;
-  QLabel* icon = Icons::label(whatsNewIconName(iconText), 32, colors().primaryColor);
+  QLabel* icon = Icons::label(whatsNewIconName(iconText), 32, colors_.primaryColor);
   icon->setObjectName("WhatsNewIcon");
   top->addWidget(icon, 0, Qt::AlignTop);
   top->addStretch(1);
-  top->addWidget(iconButton("close", 18, colors().secondaryTextColor, "WhatsNewClose", "Close"), 0, Qt::AlignTop);
+  top->addWidget(iconButton("close", 18, colors_.secondaryTextColor, "WhatsNewClose", "Close"), 0, Qt::AlignTop);
   layout->addLayout(top);
-  auto* titleLabel = dashboardText(title, {.color = colors().textColor, .fontSize = 16, .fontWeight = 700},
+  auto* titleLabel = dashboardText(title, {.color = colors_.textColor, .fontSize = 16, .fontWeight = 700},
                                    "WhatsNewCardTitle");
   layout->addWidget(titleLabel);
   auto* text = new ClampedText(description, 2);
   text->setObjectName("WhatsNewDescription");
   text->setFont(TextStyle{.fontSize = 14}.font(text->font()));
-  text->setColor(colors().secondaryTextColor);
+  text->setColor(colors_.secondaryTextColor);
   layout->addWidget(text);
   layout->addStretch(1);
   return frame;

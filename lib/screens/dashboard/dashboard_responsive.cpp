@@ -6,22 +6,18 @@
 #include "webContext.h"
 #include "widgets/keyboard-shortcuts.h"
 #include "screens/dashboard/biometric-setup-dialog.h"
+#include "screens/dashboard/dashboard-frame.h"
 #include "screens/dashboard/dashboard-side.h"
 #include "screens/dashboard/dashboard-welcome.h"
-#include "widgets/icons.h"
-#include "widgets/svg-picture.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace corvane {
@@ -38,18 +34,6 @@ PatientDashboardResponsive::Clock& clockSlot() {
   static PatientDashboardResponsive::Clock clock;
   return clock;
 }
-
-constexpr int kAppBarHeight = 56;
-constexpr int kGetCareBarHeight = 56;
-constexpr int kDrawerWidth = 304;
-constexpr int kSidebarWidth = 240;
-
-// The sidebar's own colour.
-QColor sidebarColor() {
-  return currentColorTheme() == ColorTheme::dark ? QColor::fromRgba(0xFF1B1B1B) : QColor::fromRgba(0xFFD3DDE2);
-}
-
-QString productNameOf(const BrandPtr& brand) { return brand ? brand->productName : QStringLiteral("Corvane"); }
 
 // The page frame: app bar and body in a column, the bottom "Get Care" bar pinned over
 // the body's bottom edge, and the drawer with its scrim over everything.
@@ -80,9 +64,11 @@ class DashboardScaffold : public QWidget {
  protected:
   void resizeEvent(QResizeEvent* event) override {
     QWidget::resizeEvent(event);
-    if (bottomBar_) bottomBar_->setGeometry(0, height() - kGetCareBarHeight, width(), kGetCareBarHeight);
+    if (bottomBar_) {
+      bottomBar_->setGeometry(0, height() - DashboardGetCareBar::kHeight, width(), DashboardGetCareBar::kHeight);
+    }
     if (scrim_) scrim_->setGeometry(rect());
-    if (drawer_) drawer_->setGeometry(0, 0, std::min(kDrawerWidth, width()), height());
+    if (drawer_) drawer_->setGeometry(0, 0, std::min(DashboardDrawer::kWidth, width()), height());
   }
 
  private:
@@ -108,18 +94,6 @@ class DrawerScrim : public QWidget {
   std::function<void()> onTap_;
 };
 
-// A filled panel (app bar, drawer, sidebar, bottom bar) painted without style sheets.
-class Panel : public QWidget {
- public:
-  explicit Panel(QColor color) : color_(std::move(color)) {}
-
- protected:
-  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), color_); }
-
- private:
-  QColor color_;
-};
-
 // The scrolling page. Its content is as high as its layout needs for the viewport's
 // width; when something inside changes its height after the first layout (the banner
 // follows its width), the page is measured again.
@@ -139,65 +113,6 @@ class DashboardPageScroll : public QScrollArea {
   }
 };
 
-QToolButton* appBarButton(const QString& icon, const QString& objectName, const QString& spokenName) {
-  auto* button = new QToolButton;
-  button->setObjectName(objectName);
-  button->setAccessibleName(spokenName);
-  button->setIcon(Icons::icon(icon, 24, Qt::white));
-  button->setIconSize(QSize(24, 24));
-  button->setFixedSize(40, 40);
-  button->setCursor(Qt::PointingHandCursor);
-  button->setStyleSheet("QToolButton { border: none; background: transparent; border-radius: 20px; }"
-                        "QToolButton:hover { background: rgba(255,255,255,0.16); }"
-                        "QToolButton:pressed { background: rgba(255,255,255,0.28); }");
-  return button;
-}
-
-QFrame* divider(const QColor& color) {
-  auto* line = new QFrame;
-  line->setObjectName("NavigationDivider");
-  line->setFixedHeight(1);
-  line->setStyleSheet(QString("QFrame { background: %1; border: none; }").arg(color.name(QColor::HexArgb)));
-  return line;
-}
-
-struct NavigationItem {
-  const char* label;
-  const char* icon;
-};
-// The drawer's and the sidebar's items before the divider; "Sign Out" follows it.
-constexpr NavigationItem kNavigationItems[] = {
-    {"Get Care", "medical_services"},
-    {"Appointments", "calendar_today"},
-    {"Communications", "message"},
-    {"Insurance & Bill Pay", "credit_card"},
-    {"Patient Profile", "person"},
-    {"Feedback & Support", "feedback"},
-    {"Account Settings", "settings"},
-};
-
-// One row of the drawer or the sidebar: its icon and label, tappable over its width.
-DashboardCard* navigationRow(const QString& objectName, const QString& label, const QString& icon,
-                             const QColor& textColor, const QColor& fill, bool selected) {
-  auto* row = new DashboardCard;
-  row->setObjectName(objectName);
-  row->setAccessibleName(label);
-  row->setProperty("selected", selected);
-  row->setTappable(true);
-  row->setCardStyle(fill, QColor(), 8);
-  row->setMinimumHeight(44);
-  auto* layout = new QHBoxLayout(row);
-  layout->setContentsMargins(16, 10, 12, 10);
-  layout->setSpacing(16);
-  layout->addWidget(Icons::label(icon, 22, textColor), 0, Qt::AlignVCenter);
-  layout->addWidget(dashboardText(label,
-                                  {.color = textColor, .fontSize = 14, .fontWeight = selected ? 600 : 400,
-                                   .ellipsis = true},
-                                  "NavigationLabel"),
-                    1, Qt::AlignVCenter);
-  return row;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- life cycle
@@ -205,15 +120,16 @@ DashboardCard* navigationRow(const QString& objectName, const QString& label, co
 PatientDashboardResponsive::PatientDashboardResponsive(PackageInfo info, QWidget* parent)
     : Screen("PatientDashboardResponsive", "PatientDashboardResponsive", parent), packageInfo(std::move(info)) {
   setAttribute(Qt::WA_StyledBackground, false);
-  // 1. The page's package information is the web context's.
   webContext().setPackageInfo(packageInfo);
-  // 2. The record shown; fails with "Patient not loaded" when there is none.
+  // Throws "Patient not loaded" now rather than at the first build; the page builds
+  // the dashboard only after a successful load.
   (void)webContext().patient();
-  // 3. The one-time offer of biometric sign-in after a password sign-in, made once
-  // the first frame is up (see showEvent).
+  // Only a password sign-in leaves credentials to offer biometric sign-in for; the
+  // offer waits for the first frame (showEvent), so that the dialog opens over the
+  // dashboard rather than before it.
   const WebContext& context = webContext();
   offerPending_ = context.biometricSetupPending && context.biometricSetupUserName && context.biometricSetupPassword;
-  // 4.-5. Both finish at once, before the first build.
+  // Neither waits for anything, so both are in place before the first build.
   _loadThingsToDo();
   _loadDeductibleData();
   rebuild();
@@ -411,147 +327,46 @@ QWidget* PatientDashboardResponsive::build() {
 }
 
 QWidget* PatientDashboardResponsive::_buildAppBar(const BrandPtr& brand) {
-  auto* bar = new Panel(colors().appBarColor);
-  bar->setObjectName("DashboardAppBar");
-  bar->setFixedHeight(kAppBarHeight);
-  auto* row = new QHBoxLayout(bar);
-  row->setContentsMargins(8, 0, 12, 0);
-  row->setSpacing(8);
-  if (layout_ != DashboardLayout::wide) {
-    QToolButton* menu = appBarButton("menu", "DashboardMenuButton", "Open navigation menu");
-    connect(menu, &QToolButton::clicked, this, [this] { openDrawer(); });
-    row->addWidget(menu);
-  } else {
-    row->addSpacing(8);
-  }
-  if (brand) {
-    auto* logo = new SvgPicture(brand->logoAssetPath());
-    logo->setObjectName("DashboardLogo");
-    logo->setHeightOnly(32);
-    row->addWidget(logo, 0, Qt::AlignVCenter);
-  }
-  QLabel* title = dashboardText(productNameOf(brand), colors().appBarTextStyle().merged({.fontSize = 18}),
-                                "DashboardProductName");
-  title->setMinimumWidth(0);
-  row->addWidget(title, 1, Qt::AlignVCenter);
+  std::function<void()> openMenu;
+  if (layout_ != DashboardLayout::wide) openMenu = [this] { openDrawer(); };
+  return new DashboardAppBar(brand, colors(), std::move(openMenu));
+}
 
-  // Shown enabled; they have nothing to open yet.
-  row->addWidget(appBarButton("person", "DashboardPersonButton", "Profile"));
-  QToolButton* mail = appBarButton("mail_outline", "DashboardMailButton", "Messages");
-  auto* dot = new QWidget(mail);
-  dot->setObjectName("DashboardMailDot");
-  dot->setAttribute(Qt::WA_TransparentForMouseEvents);
-  dot->setFixedSize(8, 8);
-  dot->setStyleSheet(QString("background: %1; border-radius: 4px;").arg(dashboardBadgeColor().name()));
-  dot->move(mail->width() - 13, 7);
-  row->addWidget(mail);
-  return bar;
+DashboardNavigation PatientDashboardResponsive::navigation() {
+  return DashboardNavigation{.getCare = [this] { launchSearch(); }, .signOut = [this] { _logout(); }};
 }
 
 QWidget* PatientDashboardResponsive::_buildDrawer(const BrandPtr& brand) {
-  auto* drawer = new Panel(colors().cardBackgroundColor);
-  drawer->setObjectName("DashboardDrawer");
-  auto* layout = new QVBoxLayout(drawer);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-
-  auto* header = new Panel(colors().appBarColor);
-  header->setObjectName("DrawerHeader");
-  header->setFixedHeight(160);
-  auto* headerLayout = new QVBoxLayout(header);
-  headerLayout->setContentsMargins(16, 16, 16, 16);
-  headerLayout->setSpacing(8);
-  headerLayout->addStretch(1);
-  if (brand) {
-    auto* logo = new SvgPicture(brand->logoAssetPath());
-    logo->setObjectName("DrawerLogo");
-    logo->setHeightOnly(48);
-    headerLayout->addWidget(logo, 0, Qt::AlignLeft);
-  }
-  headerLayout->addWidget(dashboardText(productNameOf(brand), {.color = QColor(Qt::white), .fontSize = 18,
-                                                               .fontWeight = 700, .ellipsis = true},
-                                        "DrawerProductName"));
-  layout->addWidget(header);
-
-  auto* items = new QVBoxLayout;
-  items->setContentsMargins(8, 8, 8, 8);
-  items->setSpacing(2);
-  for (const NavigationItem& item : kNavigationItems) {
-    DashboardCard* row = navigationRow("DrawerItem", item.label, item.icon, colors().textColor,
-                                       colors().transparentColor, false);
-    const QString label = item.label;
-    connect(row, &DashboardCard::clicked, this, [this, label] {
-      closeDrawer();
-      if (label == "Get Care") launchSearch();
-    });
-    items->addWidget(row);
-  }
-  items->addWidget(divider(colors().faintColor));
-  DashboardCard* signOut =
-      navigationRow("DrawerItem", "Sign Out", "logout", colors().textColor, colors().transparentColor, false);
-  connect(signOut, &DashboardCard::clicked, this, [this] {
-    closeDrawer();
-    _logout();
-  });
-  items->addWidget(signOut);
-  items->addStretch(1);
-  layout->addLayout(items, 1);
-  return drawer;
+  return new DashboardDrawer(brand, colors(), navigation(), [this] { closeDrawer(); });
 }
 
-QWidget* PatientDashboardResponsive::_buildSidebar() {
-  auto* sidebar = new Panel(sidebarColor());
-  sidebar->setObjectName("DashboardSidebar");
-  sidebar->setFixedWidth(kSidebarWidth);
-  auto* layout = new QVBoxLayout(sidebar);
-  layout->setContentsMargins(8, 16, 8, 16);
-  layout->setSpacing(2);
-  for (const NavigationItem& item : kNavigationItems) {
-    const bool selected = QString(item.label) == "Get Care";
-    DashboardCard* row = navigationRow("SidebarItem", item.label, item.icon,
-                                       selected ? QColor(Qt::black) : colors().textColor,
-                                       selected ? QColor(Qt::white) : colors().transparentColor, selected);
-    // Only "Get Care" leads somewhere; the other items react without effect.
-    if (selected) connect(row, &DashboardCard::clicked, this, [this] { launchSearch(); });
-    layout->addWidget(row);
-  }
-  layout->addWidget(divider(colors().faintColor));
-  DashboardCard* signOut =
-      navigationRow("SidebarItem", "Sign Out", "logout", colors().textColor, colors().transparentColor, false);
-  connect(signOut, &DashboardCard::clicked, this, [this] { _logout(); });
-  layout->addWidget(signOut);
-  layout->addStretch(1);
-  return sidebar;
-}
+QWidget* PatientDashboardResponsive::_buildSidebar() { return new DashboardSidebar(colors(), navigation()); }
 
 QWidget* PatientDashboardResponsive::_buildGetCareBar(const BrandPtr& brand) {
-  QColor color = colors().primaryColor;
-  if (brand) {
-    try {
-      color = brand->primaryColor();
-    } catch (const std::exception&) {
-      // A brand without a day theme colour keeps the palette's.
-    }
-  }
-  auto* bar = new Panel(color);
-  bar->setObjectName("GetCareBar");
-  auto* layout = new QHBoxLayout(bar);
-  layout->setContentsMargins(8, 4, 8, 4);
-  auto* button = new DashboardCard;
-  button->setObjectName("GetCareButton");
-  button->setAccessibleName("Get Care");
-  button->setTappable(true);
-  button->setCardStyle(QColor(255, 255, 255, 0), QColor(), 20);
-  auto* row = new QHBoxLayout(button);
-  row->setContentsMargins(16, 6, 20, 6);
-  row->setSpacing(8);
-  row->addWidget(Icons::label("medical_services", 22, Qt::white), 0, Qt::AlignVCenter);
-  row->addWidget(dashboardText("Get Care", {.color = QColor(Qt::white), .fontSize = 16, .fontWeight = 700},
-                               "GetCareLabel"),
-                 0, Qt::AlignVCenter);
-  connect(button, &DashboardCard::clicked, this, [this] { launchSearch(); });
-  layout->addWidget(button, 0, Qt::AlignCenter);
-  return bar;
+  return new DashboardGetCareBar(brand, colors(), [this] { launchSearch(); });
+}
+
+QWidget* PatientDashboardResponsive::_buildHealthPlanBanner(const Brand& brand) {
+  return new DashboardHealthPlanBanner(brand, colors().primaryColor);
+}
+
+QWidget* PatientDashboardResponsive::_buildWelcomeSection(const BrandPtr& brand, bool compact) {
+  return new DashboardWelcomeSection(patient(), brand, compact, now(), colors());
+}
+
+QWidget* PatientDashboardResponsive::_buildLeftColumn(const BrandPtr& brand, bool compact) {
+  const bool showQuickActions = !compact && layout_ != DashboardLayout::wide;
+  const int whatsNewColumns = builtWidth_ < 600 ? 1 : 2;
+  DashboardMainColumn::Actions actions{
+      .dismissThingToDo = [this](int index) { dismissThingToDo(index); },
+      .viewAllAppointments = [this] { _navigateToAppointments(); },
+  };
+  return new DashboardMainColumn(patient(), thingsToDo.value_or(QList<QVariantMap>()), brand, showQuickActions,
+                                 whatsNewColumns, now(), colors(), std::move(actions));
+}
+
+QWidget* PatientDashboardResponsive::_buildRightColumn(const Brand& brand) {
+  return new DashboardSideColumn(brand, deductibleData, colors(), [this] { launchSearch(); });
 }
 
 QWidget* PatientDashboardResponsive::_buildPage(const BrandPtr& brand) {

@@ -20,6 +20,7 @@ class QScrollArea;
 namespace corvane {
 
 class AppColors;
+struct DashboardNavigation;
 
 // The dashboard's layout classes by window width.
 enum class DashboardLayout {
@@ -100,36 +101,20 @@ class PatientDashboardResponsive : public Screen {
   void setState(const std::function<void()>& change);
   void launchSearch();
   QCoro::Task<void> _offerBiometricSetup();
+  // What the drawer's and the sidebar's items do.
+  DashboardNavigation navigation();
 
-  // Frame (dashboard_responsive.cpp).
+  // The frame and the sections, each its own widget (dashboard-frame.h,
+  // dashboard-welcome.h, dashboard-side.h) given what it shows and what its controls do.
   QWidget* _buildAppBar(const BrandPtr& brand);
   QWidget* _buildDrawer(const BrandPtr& brand);
   QWidget* _buildSidebar();
   QWidget* _buildGetCareBar(const BrandPtr& brand);
   QWidget* _buildPage(const BrandPtr& brand);
-
-  // Welcome and main column (widgets/dashboard-welcome.cpp).
   QWidget* _buildHealthPlanBanner(const Brand& brand);
   QWidget* _buildWelcomeSection(const BrandPtr& brand, bool compact);
-  QWidget* _buildWeatherWidget();
   QWidget* _buildLeftColumn(const BrandPtr& brand, bool compact);
-  QWidget* _buildSectionHeader(const QString& title, int count, std::function<void()> onViewAll = nullptr);
-  QWidget* _buildThingsToDoCard(int index, const QVariantMap& entry);
-  QWidget* _buildQuickActions(const BrandPtr& brand);
-  QWidget* _buildQuickActionButton(const QString& icon, const QString& label, int count);
-  QWidget* _buildAppointmentsSection();
-  QWidget* _buildAppointmentCard(const PatientAppointment& appointment);
-  QWidget* _buildWhatsNewGrid(const Brand& brand);
-  QWidget* _buildWhatsNewCard(const Json& card);
-
-  // Side column (widgets/dashboard-side.cpp).
   QWidget* _buildRightColumn(const Brand& brand);
-  QWidget* _buildQuickActionsVertical(const Brand& brand);
-  QWidget* _buildQuickActionCard(const QString& icon, const QString& label, int count);
-  QWidget* _buildDiscoverCard(const Brand& brand);
-  QWidget* _buildHealthPlanCard(const Brand& brand);
-  QWidget* _buildDeductibleTracker();
-  QWidget* _buildBenefitMenuItem(const Json& entry);
 
   // The palette of the build under way.
   const AppColors& colors() const { return *colors_; }

@@ -241,15 +241,14 @@ AppLoginResponsive::AppLoginResponsive(PackageInfo info, QWidget* parent)
     checkBiometricAvailability();
   });
   webContext().setPackageInfo(packageInfo);
-  // 3.
   setDefaults();
-  // 4.-5. Biometric availability, now and once more shortly after.
+  // Asked again after 100 ms: an answer that comes before the platform is ready would
+  // otherwise hide the biometric button until the next sign-out.
   checkBiometricAvailability();
   QPointer<AppLoginResponsive> self(this);
   QTimer::singleShot(100, [self] {
     if (self) self->checkBiometricAvailability();
   });
-  // 6.
   _startSlideshow();
   rebuild();
 }
@@ -278,15 +277,14 @@ void AppLoginResponsive::buildForm() {
   outer->addStretch(1);
   formScroll_->setWidget(holder);
 
-  // 1. The text logo, inside the hidden environment selector (ten taps within 3 s).
+  // The text logo doubles as the hidden environment selector (ten taps within 3 s);
+  // choosing an environment rebuilds the form so that the version line names it.
   environmentSelector_ = new EnvironmentSelector(10, std::chrono::seconds(3), [this] { rebuild(); });
   logo_ = environmentSelector_;
   formLayout_->addWidget(logo_, 0, Qt::AlignHCenter);
   formLayout_->addSpacing(20);
-  // 2.
   formLayout_->addWidget(makeLabel("Welcome back! Log in to your account.", "color: grey; font-size: 16px;"));
   formLayout_->addSpacing(24);
-  // 3.-4.
   _usernameController->setFixedHeight(44);
   _passwordController->setFixedHeight(44);
   for (auto [field, caption] : {std::pair{_usernameController, "Username"}, std::pair{_passwordController, "Password"}}) {
@@ -297,13 +295,13 @@ void AppLoginResponsive::buildForm() {
     formLayout_->addWidget(field);
     formLayout_->addSpacing(field == _usernameController ? 16 : 8);
   }
-  // 5.
+  // Only kept in the state; nothing reads it yet.
   rememberMe_ = new QCheckBox("Remember me");
   rememberMe_->setObjectName("RememberMe");
   connect(rememberMe_, &QCheckBox::toggled, this, [this](bool on) { _rememberMe = on; });
   formLayout_->addWidget(rememberMe_);
   formLayout_->addSpacing(16);
-  // 6.
+  // The same amber for every brand.
   loginButton_ = new QPushButton("Log in");
   loginButton_->setObjectName("LoginButton");
   loginButton_->setFixedHeight(50);
@@ -315,7 +313,8 @@ void AppLoginResponsive::buildForm() {
                                   .arg(kAmber.name()));
   connect(loginButton_, &QPushButton::clicked, this, [this] { _performLogin(); });
   formLayout_->addWidget(loginButton_);
-  // 7.
+  // Shown only while biometric sign-in is enabled and the device can check it
+  // (rebuild() follows the latest answer).
   biometricButton_ = new QPushButton(" Sign in with Biometric");
   biometricButton_->setObjectName("BiometricButton");
   biometricButton_->setFixedHeight(50);
@@ -324,7 +323,6 @@ void AppLoginResponsive::buildForm() {
   formLayout_->addSpacing(16);
   formLayout_->addWidget(biometricButton_);
   formLayout_->addSpacing(16);
-  // 8.
   forgotRow_ = new QWidget();
   auto* forgot = new QHBoxLayout(forgotRow_);
   forgot->setContentsMargins(0, 0, 0, 0);
@@ -344,12 +342,12 @@ void AppLoginResponsive::buildForm() {
   forgot->addStretch();
   formLayout_->addWidget(forgotRow_);
   formLayout_->addSpacing(16);
-  // 9.
+  // The brand's wording, filled in by rebuild().
   registrationLine_ = makeLabel("", "font-size: 16px; color: #1C1B1F;");
   registrationLine_->setObjectName("RegistrationLine");
   formLayout_->addWidget(registrationLine_);
   formLayout_->addSpacing(8);
-  // 10.
+  // Shown enabled; there is no registration to open yet.
   auto* create = new QPushButton("Create account");
   create->setObjectName("CreateAccount");
   create->setFixedHeight(50);
@@ -360,8 +358,8 @@ void AppLoginResponsive::buildForm() {
                             .arg(kPaleAmber.name(), kAmber.name()));
   formLayout_->addWidget(create);
   formLayout_->addSpacing(16);
-  // 11.
-  // (The form is never wide enough for both on one line: each has its own.)
+  // Shown enabled, with nowhere to lead yet. The form is never wide enough for both on
+  // one line, so each has its own.
   auto* extras = new QWidget();
   auto* extrasLayout = new QVBoxLayout(extras);
   extrasLayout->setContentsMargins(0, 0, 0, 0);
@@ -379,13 +377,12 @@ void AppLoginResponsive::buildForm() {
   }
   formLayout_->addWidget(extras);
   formLayout_->addSpacing(16);
-  // 12.
   supportText_ = makeLabel("", "color: grey; font-size: 14px;");
   supportHours_ = makeLabel("", "color: grey; font-size: 14px;");
   formLayout_->addWidget(supportText_);
   formLayout_->addWidget(supportHours_);
   formLayout_->addSpacing(16);
-  // 13.
+  // Offered instead of the hidden environment selector when the brand selector is.
   switchBrand_ = new QPushButton();
   switchBrand_->setObjectName("SwitchBrand");
   {
@@ -408,11 +405,9 @@ void AppLoginResponsive::buildForm() {
   }
   formLayout_->addWidget(switchBrand_, 0, Qt::AlignHCenter);
   formLayout_->addSpacing(16);
-  // 14.
   formLayout_->addWidget(
       makeLabel("By logging in, you agree to our Terms of Use and Digital Privacy Policy.", "color: grey; font-size: 12px;"));
   formLayout_->addSpacing(8);
-  // 15.
   versionLine_ = makeLabel("", "color: grey; font-size: 12px;");
   versionLine_->setObjectName("VersionLine");
   formLayout_->addWidget(versionLine_);
@@ -421,7 +416,6 @@ void AppLoginResponsive::buildForm() {
 void AppLoginResponsive::rebuild() {
   BrandPtr brand = currentBrand();
   const QColor primary = brandPrimary();
-  // 1. The text logo.
   auto* picture = new SvgPicture(brand ? brand->logoTextAssetPath() : QString("assets/svg/corvane/logo-text-day.svg"));
   picture->setObjectName("SignInLogo");
   if (picture->isValidPicture()) {
@@ -593,12 +587,13 @@ QCoro::Task<void> AppLoginResponsive::_performLogin() {
   const QString password = _passwordController->text();
   bool byRefresh = false;
   try {
-    // 1.-2.
+    // The stored tokens first: a valid refresh token may sign in without the form.
     auto load = webContext().loadTokensFromPreferences();
     co_await std::move(load);
     auto coordinates = webContext().loadCoordinates();
     co_await std::move(coordinates);
-    // 3. The stored refresh token signs in only when nothing was typed.
+    // Only when nothing was typed: typed credentials are what the user asked for. A
+    // refresh token the server refused is forgotten.
     if (userName.isEmpty() && password.isEmpty() && webContext().refreshToken.isValid()) {
       auto refresh = webContext().refreshLogin();
       byRefresh = co_await std::move(refresh);
@@ -609,7 +604,6 @@ QCoro::Task<void> AppLoginResponsive::_performLogin() {
   }
   if (!self) co_return;
   if (!byRefresh) {
-    // 4.-6.
     if (userName.isEmpty()) {
       setBusy(false);
       showMessage("Email address is required");
@@ -630,7 +624,8 @@ QCoro::Task<void> AppLoginResponsive::_performLogin() {
       co_return;
     }
   }
-  // 7.-9.
+  // The typed credentials leave the form at once; the dashboard keeps them just long
+  // enough to offer biometric sign-in, which only a password sign-in can set up.
   setDefaults();
   if (!byRefresh) webContext().setBiometricSetupInfo(userName, password);
   setBusy(false);
