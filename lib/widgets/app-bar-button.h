@@ -6,8 +6,7 @@ class QToolButton;
 
 namespace corvane {
 
-// An app bar icon button (page-parts' appBarIconButton) drawn as a circle that lightens
-// under the pointer and when pressed, without a tool tip.
+// An app bar icon button (page-parts' appBarIconButton) 40 across, without a tool tip.
 QToolButton* roundAppBarButton(const QString& icon, const QString& objectName, const QString& spokenName);
 
 }  // namespace corvane

@@ -51,7 +51,12 @@ QToolButton* appBarIconButton(const QString& icon, const QString& accessibleName
   button->setToolTip(accessibleName);
   button->setIcon(Icons::icon(icon, iconSize, Qt::white));
   button->setIconSize(QSize(iconSize, iconSize));
-  button->setAutoRaise(true);
+  // A raised tool button is filled with the style's light button colour under the
+  // pointer, which hides the white icon; a translucent tint keeps it readable.
+  button->setStyleSheet(QString("QToolButton { border: none; background: transparent; border-radius: %1px; }"
+                                "QToolButton:hover { background: rgba(255,255,255,0.16); }"
+                                "QToolButton:pressed { background: rgba(255,255,255,0.28); }")
+                            .arg(side / 2));
   button->setCursor(Qt::PointingHandCursor);
   button->setFixedSize(side, side);
   return button;

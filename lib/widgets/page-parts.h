@@ -31,8 +31,10 @@ QHBoxLayout* rowLayoutOf(QWidget* widget, QMargins margins = {}, int spacing = 0
 // Text shown as it is (never read as markup), wrapped at word boundaries.
 QLabel* wrappedPlainText(const QString& text, const TextStyle& style, const QString& objectName = {});
 
-// A flat icon button of the app bar: a white icon `iconSize` across on a square
-// `side` across, with a pointing cursor. Its accessible name is its tool tip too.
+// A flat icon button of the app bar: a white icon `iconSize` across on a circle
+// `side` across that lightens under the pointer and when pressed (the bar's colour
+// shows through it otherwise), with a pointing cursor. Its accessible name is its
+// tool tip too.
 QToolButton* appBarIconButton(const QString& icon, const QString& accessibleName, const QString& objectName,
                               int iconSize = 24, int side = 40);
 

@@ -20,6 +20,38 @@ class PageParts : public ::testing::Test {
   std::shared_ptr<FakePlatform> platform;
 };
 
+// Under the pointer the button only tints the bar: its white icon stays readable
+// (a raised tool button used to fill with the style's light button colour).
+TEST_F(PageParts, AHoveredAppBarButtonKeepsItsIconReadable) {
+  const QColor bar(0, 128, 192);
+  QWidget holder;
+  holder.setAutoFillBackground(true);
+  QPalette palette = holder.palette();
+  palette.setColor(QPalette::Window, bar);
+  holder.setPalette(palette);
+  QToolButton* close = appBarIconButton("close", "Close", "CloseButton", 24, 40);
+  close->setParent(&holder);
+  holder.resize(40, 40);
+  holder.show();
+  for (bool hovered : {false, true}) {
+    SCOPED_TRACE(hovered);
+    close->setAttribute(Qt::WA_UnderMouse, hovered);
+    close->update();
+    QCoreApplication::processEvents();
+    const QImage picture = holder.grab().toImage();
+    // Beside the icon, inside the circle: the bar's blue, at most lightly tinted.
+    const QColor beside = picture.pixelColor(20, 5);
+    EXPECT_LT(beside.red(), 110) << beside.name().toStdString();
+    EXPECT_GT(beside.blue(), beside.red() + 60) << beside.name().toStdString();
+    // The icon itself is still drawn in white.
+    int white = 0;
+    for (int y = 0; y < picture.height(); ++y)
+      for (int x = 0; x < picture.width(); ++x)
+        if (picture.pixelColor(x, y).lightness() > 230) ++white;
+    EXPECT_GT(white, 20);
+  }
+}
+
 // The title is centred on the whole bar, whatever the trailing button's size.
 TEST_F(PageParts, TheTitleStaysCentredBesideTheTrailingButton) {
   for (const auto& [side, width] : {std::pair{40, 800}, std::pair{28, 1400}, std::pair{36, 430}}) {

@@ -99,6 +99,18 @@ TEST_F(BiometricHostTest, ATapAfterTheHostChangedKeepsBiometricsForTheFirstHost)
   EXPECT_EQ(requests("/api/v1/authenticate").size(), 1);
 }
 
+// The page follows a switch of host by itself: no sign-out or restart needed.
+TEST_F(BiometricHostTest, TheButtonFollowsASwitchOfHost) {
+  openSignIn();
+  ASSERT_TRUE(waitUntil([&] { return login->isBiometricAvailable(); }));
+  switchHost(otherHost);
+  ASSERT_TRUE(waitUntil([&] { return !login->isBiometricAvailable(); }));
+  EXPECT_FALSE(biometricButton()->isVisible());
+  switchHost(server.baseUrl());
+  ASSERT_TRUE(waitUntil([&] { return login->isBiometricAvailable(); }));
+  EXPECT_TRUE(biometricButton()->isVisible());
+}
+
 TEST_F(BiometricHostTest, EnablingAtAnotherHostBindsTheNewCredentialsToIt) {
   switchHost(otherHost);
   ASSERT_TRUE(run(service().enableBiometric("other-user", "other-password")));

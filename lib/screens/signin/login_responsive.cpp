@@ -240,6 +240,9 @@ AppLoginResponsive::AppLoginResponsive(PackageInfo info, QWidget* parent)
     setTheme(webContext().appPreferences.theme());
     checkBiometricAvailability();
   });
+  // Biometric sign-in belongs to the host its credentials were stored for: the button
+  // follows a switch of host (environment or brand selector) at once.
+  connect(&webContext().environment(), &Environment::apiBaseUrlChanged, this, [this] { checkBiometricAvailability(); });
   webContext().setPackageInfo(packageInfo);
   setDefaults();
   // Asked again after 100 ms: an answer that comes before the platform is ready would
