@@ -110,7 +110,4 @@ class AspectRatioGrid : public QWidget {
   QList<QPointer<QWidget>> cells_;
 };
 
-// The clamped text of the dashboard's cards is the shared clamped label.
-using ClampedText = ClampedLabel;
-
 }  // namespace corvane

@@ -59,9 +59,6 @@ TEST_F(ComponentsFixture, ClampedLabelWrapsCutsAndCapsItsNaturalWidth) {
   EXPECT_EQ(label.sizeHint().width(), 300);
   label.setWidthHintCap(320);
   EXPECT_EQ(label.sizeHint().width(), 320);
-  // The dashboard's clamped text is the same label.
-  ClampedText same(text, 2);
-  EXPECT_EQ(same.shownLines(160), lines);
 }
 
 TEST_F(ComponentsFixture, HeaderWidgetInASectionHeaderShowsItsLabel) {

@@ -291,7 +291,7 @@ TEST_F(DashboardFixture, WhatsNewCards) {
   }
   EXPECT_EQ(texts("WhatsNewCardTitle", cards[2]), QStringList{""});
   // The long description is cut to two lines ending in an ellipsis.
-  auto* description = cards[0]->findChild<ClampedText*>("WhatsNewDescription");
+  auto* description = cards[0]->findChild<ClampedLabel*>("WhatsNewDescription");
   const QStringList lines = description->shownLines(description->width());
   ASSERT_EQ(lines.size(), 2);
   EXPECT_TRUE(lines[1].endsWith(QChar(0x2026)));

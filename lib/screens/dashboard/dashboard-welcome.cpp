@@ -493,7 +493,8 @@ QWidget* DashboardMainColumn::_buildWhatsNewCard(const Json& card) {
   auto* titleLabel = dashboardText(title, {.color = colors_.textColor, .fontSize = 16, .fontWeight = 700},
                                    "WhatsNewCardTitle");
   layout->addWidget(titleLabel);
-  auto* text = new ClampedText(description, 2);
+  auto* text = new ClampedLabel(description, 2);
+  text->setWidthHintCap(320);
   text->setObjectName("WhatsNewDescription");
   text->setFont(TextStyle{.fontSize = 14}.font(text->font()));
   text->setColor(colors_.secondaryTextColor);

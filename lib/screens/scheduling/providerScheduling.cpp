@@ -104,22 +104,6 @@ int indexOf(const QList<std::shared_ptr<T>>& list, const std::shared_ptr<T>& ite
   return -1;
 }
 
-// A step's header row. The heading it sits in places it at its natural width, so its
-// natural width is the whole label's (it still cuts the label with "…" when the page
-// is narrower).
-class StepHeaderWidget : public HeaderWidget {
- public:
-  using HeaderWidget::HeaderWidget;
-  QSize sizeHint() const override {
-    QSize hint = HeaderWidget::sizeHint();
-    if (auto* label = findChild<QLabel*>("HeaderWidget.label")) {
-      const int text = label->fontMetrics().horizontalAdvance(labelText) + 4;
-      hint.setWidth(std::max(hint.width(), 16 + 14 + text));
-    }
-    return hint;
-  }
-};
-
 // A slim scroll bar in the palette's colours.
 void styleScrollBar(QScrollBar* bar) {
   const auto colors = AppConfig::colors();
@@ -341,7 +325,7 @@ QWidget* ProviderScheduling::buildSteps() {
                                badge.debugLabel, badgeOptions);
     auto* header = new SectionHeader(name + ".sectionHeader", true, true,
                                      heights_->section(name + ".sectionHeader").height(),
-                                     {.child = new StepHeaderWidget(text, icon, QMarginsF(6, 0, 8, 0)), .labelText = text});
+                                     {.child = new HeaderWidget(text, icon, QMarginsF(6, 0, 8, 0)), .labelText = text});
     view->addSection(name, buildStepBody(*step), header);
   }
 
