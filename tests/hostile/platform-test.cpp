@@ -20,11 +20,13 @@ using namespace corvane::testing;
 
 namespace {
 
-// This program's own preference file, apart from the one other test programs use.
+// The running test's own preference file, apart from the ones of other tests (CTest
+// runs the tests of one program side by side).
 class OwnPreferenceFile {
  public:
   OwnPreferenceFile() : name_(QCoreApplication::applicationName()) {
-    QCoreApplication::setApplicationName("corvane-hostile-tests");
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    QCoreApplication::setApplicationName(QString("corvane-hostile-tests-%1").arg(test ? test->name() : "none"));
   }
   ~OwnPreferenceFile() { QCoreApplication::setApplicationName(name_); }
 
