@@ -207,6 +207,8 @@ class Doctor : public SearchBase {
   bool hasEducation() const { return !education().isEmpty(); }
   bool hasLocations() const { return !locations().isEmpty(); }
   bool hasSoonestAvailable() const { return soonestNewPatient.has_value(); }
+  // The whole name of the name record, or the display name for a record without one.
+  QString nameToShow() const { return name && name->wholeName ? *name->wholeName : wholeName; }
   // The doctor's contacts together with the primary location's.
   Contacts contacts() const;
   QString toString() const;

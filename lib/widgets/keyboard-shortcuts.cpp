@@ -20,9 +20,6 @@ constexpr Qt::KeyboardModifier kCommand = Qt::MetaModifier;
 constexpr Qt::KeyboardModifier kControl = Qt::ControlModifier;
 #endif
 
-}  // namespace
-
-namespace {
 KeyboardShortcuts::SharedDataGetter shared(KeyboardShortcuts::DataGetter getter) {
   if (!getter) return {};
   return [getter = std::move(getter)]() -> std::shared_ptr<const Json> {

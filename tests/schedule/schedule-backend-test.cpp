@@ -89,7 +89,7 @@ TEST(SampleSchedules, EveryDoctorWhoCanBeScheduledHasSomethingToBook) {
 }
 
 TEST(SampleSchedules, SlotsFollowTheDate) {
-  const QDateTime monday = utc("2024-03-11T18:00:00");  // 10:00 PST
+  const QDateTime monday = utcAt("2024-03-11T18:00:00");  // 10:00 PST
   const Json week1 = sample::sampleProviderSchedule("P2012", monday);
   const Json week2 = sample::sampleProviderSchedule("P2012", monday.addDays(7));
   const Json& slots1 = week1["departments"][0]["specialties"][0]["visit_types"][0]["time_slots"];

@@ -305,7 +305,7 @@ TEST(ScheduleModel, SlotsOfADayFollowThePstCalendar) {
 }
 
 TEST(ScheduleModel, FutureMeansMoreThanTwoHoursAhead) {
-  const QDateTime now = utc("2024-03-12T10:00:00");
+  const QDateTime now = utcAt("2024-03-12T10:00:00");
   const struct {
     const char* start;
     bool future;
@@ -343,7 +343,7 @@ TEST(ScheduleModel, FutureMeansMoreThanTwoHoursAhead) {
 }
 
 TEST(ScheduleModel, FutureSlotsAreSortedInPlaceKeepingEachSlot) {
-  const QDateTime now = utc("2024-03-12T00:00:00");
+  const QDateTime now = utcAt("2024-03-12T00:00:00");
   ScheduleVisitType v = visitTypeWithSlots({"2024-03-12T15:00:00Z", "2024-03-12T09:00:00Z", "2024-03-12T12:00:00Z",
                                             "2024-03-11T12:00:00Z", "2024-03-12T12:00:00Z"});
   const QList<ScheduleTimeSlotPtr> asRead = v.timeSlots;
@@ -381,7 +381,7 @@ TEST(ScheduleModel, EachQuestionReadsTheClockOnce) {
   EXPECT_EQ(clock.reads, 1);
 
   // Moved on to the afternoon of 12 March: only the 15:00 PST slot is still ahead.
-  clock.set(utc("2024-03-12T20:00:00"));
+  clock.set(utcAt("2024-03-12T20:00:00"));
   EXPECT_EQ(utcTexts(v.futureAppointments()), QStringList({"2024-03-12T23:00:00.000Z"}));
 }
 
@@ -404,7 +404,7 @@ TEST(ScheduleModel, ScheduleQuestions) {
   EXPECT_FALSE(s.departments[0]->defaultSpecialty());
 
   // Once every slot has passed nothing can open a schedule.
-  EXPECT_TRUE(s.openSchedulableDepartments(utc("2024-04-01T00:00:00")).isEmpty());
+  EXPECT_TRUE(s.openSchedulableDepartments(utcAt("2024-04-01T00:00:00")).isEmpty());
   // A department without an ID cannot either.
   ScheduleDepartment noId = *s.departments[1];
   noId.epicDepartmentId.clear();

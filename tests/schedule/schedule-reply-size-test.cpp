@@ -20,7 +20,7 @@ Json replyWithSlots(int count) {
   Json reply = scheduleReply();
   Json& timeSlots = reply["schedule"]["departments"][0]["specialties"][0]["visit_types"][0]["time_slots"];
   timeSlots = Json::array();
-  const QDateTime first = utc("2024-03-12T16:00:00");
+  const QDateTime first = utcAt("2024-03-12T16:00:00");
   for (int i = 0; i < count; ++i) {
     const QDateTime at = first.addDays(i / 36).addSecs(15 * 60 * (i % 36));
     const QDateTime local = at.toOffsetFromUtc(-8 * 3600);

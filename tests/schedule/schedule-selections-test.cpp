@@ -177,7 +177,7 @@ TEST(ScheduleSelections, EachChangedChoiceClearsTheChoicesAfterIt) {
       {"a slot starting within two hours is not taken",
        [](Page&) {
          return ScheduleSelectionUpdates{
-             .timeSlot = std::make_shared<const ScheduleTimeSlot>(utc("2024-03-09T05:59:00"), "soon")};
+             .timeSlot = std::make_shared<const ScheduleTimeSlot>(utcAt("2024-03-09T05:59:00"), "soon")};
        },
        all, "Time slot not taken, it is not in the future: "},
       {"a doctor without a primary location: the flag applied before it stays, the rest is skipped",
@@ -361,7 +361,7 @@ TEST(ScheduleSelections, AppointmentFailures) {
        },
        nothing, "Error creating appointment: Required value missing: doctor.epicProviderId"},
       {"the slot has come too close since it was chosen", scheduleReply(), asIs,
-       [](Page& p) { p.clock.set(utc("2024-03-12T15:30:00")); },
+       [](Page& p) { p.clock.set(utcAt("2024-03-12T15:30:00")); },
        "Error creating appointment: The time slot is no longer available: "
        "this.dateTime=2024-03-12T09:00:00-08:00  utc.toPST=Tuesday 3/12 9:00 AM PST"},
   };

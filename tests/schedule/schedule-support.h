@@ -4,6 +4,7 @@
 // fixed clock for the time questions, and key paths for tables of bad input.
 
 #include "patient-backend.h"
+#include "schedule-clock.h"
 #include "server-fixture.h"
 #include "test-helpers.h"
 
@@ -40,10 +41,7 @@ inline Json scheduleReply() { return scheduleTestData("schedule.json"); }
 
 // A directory doctor in its detail form (with its practising locations).
 inline Doctor directoryDoctor(const std::string& providerId) {
-  const QByteArray bytes = sample::directoryFixture("doctor-details.json");
-  for (const Json& record : Json::parse(bytes.constData(), bytes.constData() + bytes.size()))
-    if (record.value("provider_id", std::string()) == providerId) return Doctor::fromDetailJson(record);
-  throw std::runtime_error("no directory doctor " + providerId);
+  return Doctor::fromDetailJson(directoryDoctorRecord(providerId));
 }
 
 // The fixture's doctor: P2009 practises at L1011 and L1002.
@@ -52,32 +50,8 @@ inline const Doctor& vasquez() {
   return doctor;
 }
 
-// The clock of the schedule's time questions, fixed while this lives.
-class FixedScheduleClock {
- public:
-  explicit FixedScheduleClock(QDateTime now) : now_(std::move(now)) {
-    ScheduleClock::set([this] {
-      ++reads;
-      return now_;
-    });
-  }
-  ~FixedScheduleClock() { ScheduleClock::set(nullptr); }
-  void set(QDateTime now) { now_ = std::move(now); }
-  int reads = 0;
-
- private:
-  QDateTime now_;
-};
-
-// A UTC date-time from ISO text without a zone: "2024-03-12T17:00:00".
-inline QDateTime utc(const char* text) {
-  QDateTime t = QDateTime::fromString(QString::fromLatin1(text), Qt::ISODate);
-  t.setTimeSpec(Qt::UTC);
-  return t;
-}
-
 // Before every slot of the fixture's first department: Saturday 9 March 2024, 04:00 UTC.
-inline QDateTime fixtureNow() { return utc("2024-03-09T04:00:00"); }
+inline QDateTime fixtureNow() { return utcAt("2024-03-09T04:00:00"); }
 
 // `json` without the array element or key at the JSON pointer `path`.
 inline Json withoutItem(Json json, const std::string& path) {

@@ -140,7 +140,7 @@ TEST_F(SchedulePage, TheRouteTakesTheDoctorOrTheDoctorWithItsSchedule) {
 }
 
 TEST_F(SchedulePage, TheInspectorEditsTheSchedule) {
-  FixedClock clock;
+  FixedScheduleClock clock{scheduleNow()};
   auto* page = new ProviderScheduling(responseOf(standardReply()), testDoctor());
   Window shownPage(page, 1000);
   ASSERT_TRUE(settled(page));

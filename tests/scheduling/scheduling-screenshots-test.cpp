@@ -60,7 +60,7 @@ class SchedulingScreenshots : public ::testing::Test {
   }
 
   std::shared_ptr<FakePlatform> platform;
-  FixedClock clock;
+  FixedScheduleClock clock{scheduleNow()};
   LogCapture quiet;
 };
 

@@ -9,6 +9,7 @@
 
 #include "fake-platform.h"
 #include "patient-backend.h"
+#include "schedule-clock.h"
 #include "scheduling-driver.h"
 #include "server-fixture.h"
 #include "test-helpers.h"
@@ -54,38 +55,14 @@ inline const bool farOffTimeZone = [] {
   return true;
 }();
 
-// A UTC date-time: "2024-03-12T17:00:00".
-inline QDateTime utcAt(const char* text) {
-  QDateTime t = QDateTime::fromString(QString::fromLatin1(text), Qt::ISODate);
-  t.setTimeSpec(Qt::UTC);
-  return t;
-}
-
 // The fixed "now" of the schedule tests: Friday 8 March 2024, 8:00 PM PST.
 inline QDateTime scheduleNow() { return utcAt("2024-03-09T04:00:00"); }
 
-// The clock of the schedule's time questions, fixed while this lives.
-class FixedClock {
- public:
-  explicit FixedClock(QDateTime now = scheduleNow()) : now_(std::move(now)) {
-    ScheduleClock::set([this] { return now_; });
-  }
-  ~FixedClock() { ScheduleClock::set(nullptr); }
-  void set(QDateTime now) { now_ = std::move(now); }
-
- private:
-  QDateTime now_;
-};
-
 // The directory's doctor in its detail form, without a photo (no network in tests).
 inline Json doctorRecord(const std::string& providerId = "P2009") {
-  const QByteArray bytes = sample::directoryFixture("doctor-details.json");
-  for (Json record : Json::parse(bytes.constData(), bytes.constData() + bytes.size())) {
-    if (record.value("provider_id", std::string()) != providerId) continue;
-    record["urls"]["photo_profile_url"] = "";
-    return record;
-  }
-  throw std::runtime_error("no directory doctor " + providerId);
+  Json record = directoryDoctorRecord(providerId);
+  record["urls"]["photo_profile_url"] = "";
+  return record;
 }
 
 // Elena Vasquez, NP: practises at L1011 (East Village) and L1002.
@@ -230,7 +207,7 @@ class SchedulingPageTest : public ::testing::Test {
   }
 
   std::shared_ptr<FakePlatform> platform;
-  FixedClock clock;  // Friday 8 March 2024, 8:00 PM PST
+  FixedScheduleClock clock{scheduleNow()};  // Friday 8 March 2024, 8:00 PM PST
   LogCapture log;
   std::unique_ptr<Window> window;
 };

@@ -584,7 +584,7 @@ void SearchDetail::addDoctorSections(MultiItemView* view) {
   const auto colors = AppConfig::colors();
   const Doctor& d = doctor();
   const DetailVisibilityToggles& t = visibilityToggles;
-  const QString doctorName = d.name && d.name->wholeName ? *d.name->wholeName : d.wholeName;
+  const QString doctorName = d.nameToShow();
   auto add = [&](const QString& name, bool hasData, bool show, const std::function<QWidget*()>& content,
                  const QString& label, const QString& semanticLabel, bool drawBorder) {
     // A section without anything to show takes no room and has no header.

@@ -51,13 +51,6 @@ QString sectionName(const ScheduleStep& step) {
   return {};
 }
 
-// The doctor's whole name as the booking writes it (the directory's display name for
-// a record without a name record).
-QString bookedName(const Doctor& doctor) {
-  if (doctor.name && doctor.name->wholeName) return *doctor.name->wholeName;
-  return doctor.wholeName;
-}
-
 // A choice's card that is its name alone: one line (cut with "…" when too long), 48
 // high on the given background.
 QWidget* nameCard(const QString& text, const TextStyle& style, const QColor& color, const QString& labelName,
@@ -392,7 +385,7 @@ QWidget* ProviderScheduling::providerCard(const ProviderSchedule& schedule, cons
     auto* texts = new QWidget;
     QVBoxLayout* lines = columnLayoutOf(texts);
     lines->addStretch(1);
-    lines->addWidget(plainText(bookedName(doctor), styles_.stepBoldTextStyle, "body.provider.name"));
+    lines->addWidget(plainText(doctor.nameToShow(), styles_.stepBoldTextStyle, "body.provider.name"));
     lines->addWidget(new ClampedLabel(schedule.specialtyNames(), 3, styles_.stepTextStyle));
     lines->addStretch(1);
     row->addWidget(new BorderContainer(texts, "wrapper", {.padding = QMarginsF(10, 0, 0, 0)}), 1);
@@ -732,7 +725,7 @@ QWidget* ProviderScheduling::confirmAndSchedule() {
       lines->addWidget(wrappedPlainText(text, styles_.stepBoldTextStyle, name));
     };
     caption("Doctor");
-    value(bookedName(doctor), "body.scheduleAppointment.doctor");
+    value(doctor.nameToShow(), "body.scheduleAppointment.doctor");
     value(selections_.specialty()->epicSpecialtyName, "body.scheduleAppointment.specialty");
     lines->addSpacing(20);
     caption("Location");

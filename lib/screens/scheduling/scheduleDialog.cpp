@@ -28,8 +28,7 @@ constexpr quint32 failureRed = 0xFFF44336;
 QString doctorName(const ScheduleSelections& selections) {
   const Doctor* doctor = selections.doctor().get();
   if (!doctor) return {};
-  if (doctor->name && doctor->name->wholeName) return *doctor->name->wholeName;
-  return doctor->wholeName;
+  return doctor->nameToShow();
 }
 
 QString dateAndTime(const ScheduleSelections& selections) {
