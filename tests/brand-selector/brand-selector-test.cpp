@@ -218,17 +218,14 @@ TEST_F(BrandSelectorFixture, GrabsInBothThemes) {
   for (ColorTheme theme : {ColorTheme::light, ColorTheme::dark}) {
     activeColorTheme = theme;
     BrandSelectorScreen* page = openSelector();
-    window->resize(700, 1100);
-    navigator->resize(700, 1100);
+    ASSERT_TRUE(window->resize(700, 1100));
     ASSERT_TRUE(waitUntil([&] { return page->row("corvane", hostA, "dev")->property("selected").toBool(); }));
     QCoreApplication::processEvents();
     // Descriptions are cut to one line, nothing else is squeezed.
     for (QLabel* name : page->findChildren<QLabel*>("EnvironmentName"))
       EXPECT_GE(name->width(), name->sizeHint().width()) << name->text().toStdString();
     grabToPng(window.get(), QString("brand-selector-%1").arg(theme == ColorTheme::light ? "light" : "dark"));
-    window->resize(420, 800);
-    navigator->resize(420, 800);
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(window->resize(420, 800));
     grabToPng(window.get(), QString("brand-selector-narrow-%1").arg(theme == ColorTheme::light ? "light" : "dark"));
     navigator->pop();
     QCoreApplication::processEvents();

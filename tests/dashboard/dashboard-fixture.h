@@ -7,6 +7,7 @@
 #include "appointment-json.h"
 #include "fake-platform.h"
 #include "test-helpers.h"
+#include "test-window.h"
 
 #include "screens/dashboard/dashboard_responsive.h"
 #include "models/patient-model.h"
@@ -18,7 +19,6 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -64,16 +64,11 @@ class DashboardFixture : public ::testing::Test {
     setNow(localAt("2025-03-05 10:00"));
     setPatient(samplePatientJson(Json::array()));
 
-    window = std::make_unique<QWidget>();
-    auto* layout = new QVBoxLayout(window.get());
-    layout->setContentsMargins(0, 0, 0, 0);
-    navigator = new Navigator;
-    layout->addWidget(navigator);
-    Navigator::setRoot(navigator);
+    window = std::make_unique<Window>(withPageStack, 1000);
+    navigator = window->navigator;
     navigator->push(new QLabel("sign-in"), "/");
-    resize(1000);
-    window->show();
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(window->show());
+    settle();
   }
 
   void TearDown() override {
@@ -105,7 +100,7 @@ class DashboardFixture : public ::testing::Test {
   }
 
   void resize(int width, int height = 900) {
-    window->resize(width, height);
+    EXPECT_TRUE(window->resize(width, height));
     settle();
   }
 
@@ -148,7 +143,7 @@ class DashboardFixture : public ::testing::Test {
   }
 
   std::shared_ptr<FakePlatform> platform;
-  std::unique_ptr<QWidget> window;
+  std::unique_ptr<Window> window;
   Navigator* navigator = nullptr;
   PatientDashboardResponsive* dashboard = nullptr;
   LogCapture capture;

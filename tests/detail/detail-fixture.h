@@ -7,6 +7,7 @@
 
 #include "fake-platform.h"
 #include "test-helpers.h"
+#include "test-window.h"
 
 #include "directory-routes.h"
 #include "models/brands.h"
@@ -28,7 +29,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QScrollBar>
-#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -102,18 +102,12 @@ class DetailFixture : public ::testing::Test {
     run(defaultProfileImages().loadDefaultProfileImages());
     server->clearJournal();
 
-    host = std::make_unique<QWidget>();
-    auto* layout = new QVBoxLayout(host.get());
-    layout->setContentsMargins(0, 0, 0, 0);
-    navigator = new Navigator;
-    layout->addWidget(navigator);
-    Navigator::setRoot(navigator);
+    host = std::make_unique<Window>(withPageStack, 1000, 800);
+    navigator = host->navigator;
     navigator->push(new QLabel("dashboard"), routes::patientDashboard);
     opener = new QLabel("search results");
     navigator->push(opener, "Matches");
-    resize(1000, 800);
-    host->show();
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(host->show());
   }
 
   void TearDown() override {
@@ -124,10 +118,7 @@ class DetailFixture : public ::testing::Test {
     resetWebContext();
   }
 
-  void resize(int width, int height) {
-    host->resize(width, height);
-    QCoreApplication::processEvents();
-  }
+  void resize(int width, int height) { EXPECT_TRUE(host->resize(width, height)); }
 
   // Serves `reply` for every detail request.
   void serveDetail(const Json& reply, int status = 200) {
@@ -186,7 +177,7 @@ class DetailFixture : public ::testing::Test {
   sample::SampleSettings settings;
   std::shared_ptr<FakePlatform> platform;
   std::unique_ptr<sample::SampleServer> server;
-  std::unique_ptr<QWidget> host;
+  std::unique_ptr<Window> host;
   Navigator* navigator = nullptr;
   QLabel* opener = nullptr;
 };

@@ -3,6 +3,7 @@
 // A window with the app's page stack, for opening the inspector as the app does.
 
 #include "test-helpers.h"
+#include "test-window.h"
 
 #include "utilities/app-config.h"
 #include "widgets/navigator.h"
@@ -15,7 +16,6 @@
 #include <QApplication>
 #include <QTest>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -27,12 +27,8 @@ class InspectorFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     activeColorTheme = ColorTheme::dark;
-    window = std::make_unique<QWidget>();
-    auto* layout = new QVBoxLayout(window.get());
-    layout->setContentsMargins(0, 0, 0, 0);
-    navigator = new Navigator(window.get());
-    layout->addWidget(navigator);
-    window->resize(800, 600);
+    window = std::make_unique<Window>(withPageStack, 800, 600);
+    navigator = window->navigator;
   }
   void TearDown() override {
     window.reset();
@@ -48,9 +44,8 @@ class InspectorFixture : public ::testing::Test {
 
   // Shows the window and makes it the active one, so that focus and keys work.
   void showWindow() {
-    window->show();
+    ASSERT_TRUE(window->show());
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == window.get(); }));
   }
 
@@ -80,7 +75,7 @@ class InspectorFixture : public ::testing::Test {
     button->click();
   }
 
-  std::unique_ptr<QWidget> window;
+  std::unique_ptr<Window> window;
   Navigator* navigator = nullptr;
 };
 

@@ -2,6 +2,7 @@
 // what it refuses before sending, the code boxes, every failure's text and the end of a
 // reset.
 #include "reset-fixture.h"
+#include "test-window.h"
 
 #include "routes.h"
 #include "screens/password-reset/password-reset-input-screen.h"
@@ -30,15 +31,12 @@ class ResetScreensTest : public ResetFixture {
   void SetUp() override {
     ResetFixture::SetUp();
     activeColorTheme = ColorTheme::light;
-    window = std::make_unique<QWidget>();
-    window->resize(800, 760);
-    navigator = new Navigator(window.get());
-    navigator->resize(800, 760);
-    Navigator::setRoot(navigator);
+    window = std::make_unique<Window>(withPageStack, 800, 760);
+    navigator = window->navigator;
     auto* first = new QWidget;
     first->setObjectName("FirstPage");
     navigator->push(first, "Login");
-    window->show();
+    ASSERT_TRUE(window->show());
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
   }
@@ -82,7 +80,7 @@ class ResetScreensTest : public ResetFixture {
     grabToPng(window.get(), name);
   }
 
-  std::unique_ptr<QWidget> window;
+  std::unique_ptr<Window> window;
   Navigator* navigator = nullptr;
 };
 
@@ -555,11 +553,9 @@ TEST_F(ResetScreensTest, EveryPageIsGrabbedInBothThemes) {
     button(fresh, "ResetPasswordButton")->click();
     grab("reset-new-password-" + suffix);
     // A short window: the page scrolls.
-    window->resize(800, 420);
-    navigator->resize(800, 420);
+    ASSERT_TRUE(window->resize(800, 420));
     grab("reset-new-password-short-" + suffix);
-    window->resize(800, 760);
-    navigator->resize(800, 760);
+    ASSERT_TRUE(window->resize(800, 760));
     server.script("POST", kResetPath, sample::Reply::json(200, Json::object()));
     fresh->confirmPasswordField()->setText("Sample-1");
     button(fresh, "ResetPasswordButton")->click();

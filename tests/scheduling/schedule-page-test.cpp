@@ -24,11 +24,12 @@ class SchedulePage : public ::testing::Test {
   void SetUp() override {
     activeColorTheme = ColorTheme::light;
     loadDefaultPictures();
-    navigator = new Navigator;
+    window = std::make_unique<Window>(withPageStack, 1000);
+    navigator = window->navigator;
     auto* detail = new QWidget;
     detail->setObjectName("DetailPage");
     navigator->push(detail, "SearchDetail");
-    window = std::make_unique<Window>(navigator, 1000);
+    ASSERT_TRUE(window->show());
   }
   void TearDown() override { window.reset(); }
 
@@ -115,7 +116,7 @@ TEST_F(SchedulePage, WhenTheScheduleCannotBeLoadedThePatientCanGoBack) {
     EXPECT_NE(shown(page, "CloseButton"), nullptr);
     auto* back = shown<QPushButton>(page, "BackButton");
     ASSERT_NE(back, nullptr);
-    if (std::string(c.name) == "server error") grabToPng(window->host.get(), "scheduling-load-failed");
+    if (std::string(c.name) == "server error") grabToPng(window.get(), "scheduling-load-failed");
     QTest::mouseClick(back, Qt::LeftButton);
     EXPECT_EQ(navigator->topName(), "SearchDetail");
   }

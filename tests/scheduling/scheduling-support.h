@@ -1,8 +1,7 @@
 #pragma once
 
 // Helpers of the scheduling page's tests: schedules built to order around a fixed
-// clock, the directory's doctor they belong to, a window to show a page in, and the
-// sample back end for bookings.
+// clock, the directory's doctor they belong to, and the sample back end for bookings.
 //
 // The whole program runs in a far-off time zone (UTC+14): the page must show and
 // group every time in "PST" whatever zone the machine is in.
@@ -13,6 +12,7 @@
 #include "scheduling-driver.h"
 #include "server-fixture.h"
 #include "test-helpers.h"
+#include "test-window.h"
 
 #include "auth-routes.h"
 #include "directory-routes.h"
@@ -33,7 +33,6 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QTimeZone>
-#include <QVBoxLayout>
 #include <QWidget>
 #include <QTest>
 
@@ -155,28 +154,6 @@ inline Json standardReply() {
                                    {specialty("SP-FM", "Family Medicine", {newVisit, physical, followUp}),
                                     specialty("SP-SPORTS", "Sports Medicine", {sports})})});
 }
-
-// ---- showing a page
-
-// A top-level window of the given size holding `content`; deleted with the holder.
-class Window {
- public:
-  Window(QWidget* content, int width, int height = 900) : host(std::make_unique<QWidget>()) {
-    auto* layout = new QVBoxLayout(host.get());
-    layout->setContentsMargins(0, 0, 0, 0);
-    // Any size, also one narrower than the content wants.
-    layout->setSizeConstraint(QLayout::SetNoConstraint);
-    layout->addWidget(content);
-    host->resize(width, height);
-    host->show();
-    QCoreApplication::processEvents();
-  }
-  void resize(int width, int height = 900) {
-    host->resize(width, height);
-    QCoreApplication::processEvents();
-  }
-  std::unique_ptr<QWidget> host;
-};
 
 using SchedulingServer = PatientBackend;
 

@@ -144,7 +144,7 @@ TEST_F(TimeSlotStep, ListBesideTheCalendarOrGridBelowItByWidth) {
     EXPECT_TRUE(chosen->chosen);
     EXPECT_EQ(labelTexts(page, "body.timeSlot.timeSlotsAvailable"),
               c.list ? QStringList() : QStringList{"Available Times for Tuesday 3/12"});
-    if (c.width == 540) grabToPng(window->host.get(), "scheduling-4-time-slot-grid-540");
+    if (c.width == 540) grabToPng(window.get(), "scheduling-4-time-slot-grid-540");
   }
 
   // Too narrow for one column of times: it says so.

@@ -23,9 +23,7 @@ TEST_F(SignInFixture, LayoutFollowsTheWindowSize) {
   openSignIn();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    window->resize(c.size);
-    navigator->resize(c.size);
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(window->resize(c.size));
     EXPECT_EQ(login->layoutKind(), c.layout);
     if (c.heroExtent < 0) {
       EXPECT_TRUE(login->hero()->isHidden());
@@ -60,9 +58,7 @@ TEST_F(SignInFixture, FormShowsTheBrandsTexts) {
 
 TEST_F(SignInFixture, SlideshowAdvancesAndWraps) {
   openSignIn();
-  window->resize(1300, 800);
-  navigator->resize(1300, 800);
-  QCoreApplication::processEvents();
+  ASSERT_TRUE(window->resize(1300, 800));
   ASSERT_EQ(login->hero()->slideCount(), 3);
   auto* timer = login->findChild<QTimer*>();
   ASSERT_TRUE(timer);

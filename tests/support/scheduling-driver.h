@@ -8,11 +8,14 @@
 #include "screens/scheduling/cardDropdown.h"
 #include "screens/scheduling/providerScheduling.h"
 #include "screens/scheduling/timeSlotViews.h"
+#include "widgets/layout-measuring.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDate>
+#include <QEvent>
 #include <QLabel>
+#include <QScrollBar>
 #include <QStringList>
 #include <QTest>
 #include <QWidget>
@@ -21,20 +24,26 @@
 
 namespace corvane::testing {
 
-// Processes events until the page's step list is measured and jumped to its end
-// after the last change.
-inline bool settled(ProviderScheduling* page) {
-  const bool ok = waitUntil([&] { return !page->selections().offstage(); }, 3000);
-  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
-  return ok;
-}
-
 // The visible widget of a type with the object name, or null.
 template <typename T = QWidget>
 T* shown(QWidget* root, const QString& name) {
   for (T* w : root->findChildren<T*>(name))
     if (w->isVisibleTo(root)) return w;
   return nullptr;
+}
+
+// Processes events until the page's step list is measured and jumped to its end after
+// the last change: the page is no longer offstage and the list's scroll bar stands at
+// its maximum. False when that does not happen within three seconds.
+inline bool settled(ProviderScheduling* page) {
+  return waitUntil(
+      [&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        if (page->selections().offstage()) return false;
+        const MultiItemView* list = page->stepList();
+        return !list || list->verticalScrollBar()->value() == list->verticalScrollBar()->maximum();
+      },
+      3000);
 }
 
 // The texts of the visible labels with the object name.
@@ -110,7 +119,7 @@ inline void tapDay(ProviderScheduling* page, const QDate& day) {
   QWidget* target = c->childAt(cell.center());
   ASSERT_NE(target, nullptr);
   QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(c, cell.center()));
-  settled(page);
+  ASSERT_TRUE(settled(page));
 }
 
 }  // namespace corvane::testing

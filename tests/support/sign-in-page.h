@@ -5,6 +5,7 @@
 
 #include "fake-platform.h"
 #include "test-helpers.h"
+#include "test-window.h"
 
 #include "auth-routes.h"
 #include "sample-server.h"
@@ -14,8 +15,6 @@
 #include "webContext.h"
 #include "widgets/navigator.h"
 #include "widgets/snackbar.h"
-
-#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -48,17 +47,14 @@ class SignInPageTest : public ::testing::Test {
     run(webContext().loadBrandsWithUpdates());
     webContext().environment().setApiBaseUrl(apiBaseUrl);
     webContext().setPackageInfo(PackageInfo{"Corvane", "1.0.0", "7"});
-    window = std::make_unique<QWidget>();
-    window->resize(1000, 800);
-    navigator = new Navigator(window.get());
-    navigator->resize(1000, 800);
-    Navigator::setRoot(navigator);
+    window = std::make_unique<Window>(withPageStack, 1000, 800);
+    navigator = window->navigator;
   }
 
   AppLoginResponsive* openSignIn() {
     login = new AppLoginResponsive(webContext().packageInfo());
     navigator->push(login, "/");
-    window->show();
+    EXPECT_TRUE(window->show());
     return login;
   }
 
@@ -70,7 +66,7 @@ class SignInPageTest : public ::testing::Test {
   std::shared_ptr<FakePlatform> platform;
   sample::SampleSettings settings;
   sample::SampleServer server;
-  std::unique_ptr<QWidget> window;
+  std::unique_ptr<Window> window;
   Navigator* navigator = nullptr;
   AppLoginResponsive* login = nullptr;
   LogCapture capture;
