@@ -218,8 +218,8 @@ TEST_F(ResetScreensTest, AnAcceptedRequestOpensTheCodePageWithTheTrimmedAddress)
   EXPECT_EQ(verify->method, "email");
   EXPECT_EQ(verify->identifier, email());
   EXPECT_EQ(labelText(verify, "MaskedIdentifier"), "pa***@example.org");
-  ASSERT_EQ(requestsTo(kRequestPath).size(), 1);
-  EXPECT_EQ(requestsTo(kRequestPath)[0].body,
+  ASSERT_EQ(requestsTo(server, kRequestPath).size(), 1);
+  EXPECT_EQ(requestsTo(server, kRequestPath)[0].body,
             QByteArray(R"({"method":"email","identifier":")") + email().toUtf8() + "\"}");
   // Back on the identifier page: what was typed is still there, the button usable.
   button(verify, "ResetBackButton")->click();
@@ -294,7 +294,7 @@ class CodePageTest : public ResetScreensTest {
   }
   QLineEdit* focused() const { return qobject_cast<QLineEdit*>(QApplication::focusWidget()); }
   QString sentCode(int index) const {
-    const auto sent = requestsTo(kVerifyPath);
+    const auto sent = requestsTo(server, kVerifyPath);
     return QString::fromStdString(Json::parse(sent.at(index).body.toStdString()).at("resetCode").get<std::string>());
   }
 };
@@ -326,7 +326,7 @@ TEST_F(CodePageTest, TypingMovesFromBoxToBoxAndTheSixthDigitSends) {
   button(page, "VerifyCodeButton")->click();
   EXPECT_EQ(page->errorMessage(), QString("Please enter all 6 digits"));
   grab("reset-code-incomplete");
-  EXPECT_TRUE(requestsTo(kVerifyPath).isEmpty());
+  EXPECT_TRUE(requestsTo(server, kVerifyPath).isEmpty());
 
   typeInto(boxes[3], "4");
   EXPECT_FALSE(page->errorMessage());
@@ -336,7 +336,7 @@ TEST_F(CodePageTest, TypingMovesFromBoxToBoxAndTheSixthDigitSends) {
   EXPECT_TRUE(page->isLoading());
   EXPECT_TRUE(boxes[0]->isReadOnly());
   ASSERT_TRUE(waitUntil([&] { return !page->isLoading(); }));
-  ASSERT_EQ(requestsTo(kVerifyPath).size(), 1);
+  ASSERT_EQ(requestsTo(server, kVerifyPath).size(), 1);
   EXPECT_EQ(sentCode(0), "123456");
   // The back end refused it (no code was asked for): its text, the boxes emptied, focus on the first.
   EXPECT_EQ(page->errorMessage(), QString("Invalid or expired code"));
@@ -363,13 +363,13 @@ TEST_F(CodePageTest, APastedCodeFillsAllSixBoxes) {
   EXPECT_EQ(boxes[2]->text(), "7");
   EXPECT_EQ(boxes[3]->text(), "8");
   EXPECT_EQ(focused(), boxes[4]);
-  EXPECT_TRUE(requestsTo(kVerifyPath).isEmpty());
+  EXPECT_TRUE(requestsTo(server, kVerifyPath).isEmpty());
 
   // A whole code (blanks around it do not matter) fills every box, wherever it goes, and is sent.
   QGuiApplication::clipboard()->setText(" 654 321\n");
   QTest::keyClick(boxes[4], Qt::Key_V, Qt::ControlModifier);
   for (int i = 0; i < 6; ++i) EXPECT_EQ(boxes[i]->text(), QString::number(6 - i));
-  ASSERT_TRUE(waitUntil([&] { return requestsTo(kVerifyPath).size() == 1 && !page->isLoading(); }));
+  ASSERT_TRUE(waitUntil([&] { return requestsTo(server, kVerifyPath).size() == 1 && !page->isLoading(); }));
   EXPECT_EQ(sentCode(0), "654321");
 }
 
@@ -492,7 +492,7 @@ TEST_F(ResetScreensTest, FailedResetsShowTheirTextAndKeepWhatWasTyped) {
     EXPECT_EQ(page->passwordField()->text(), "abcdefgh");
     EXPECT_FALSE(page->successDialog());
   }
-  EXPECT_EQ(requestsTo(kResetPath).last().body, R"({"resetToken":"rt","newPassword":"abcdefgh"})");
+  EXPECT_EQ(requestsTo(server, kResetPath).last().body, R"({"resetToken":"rt","newPassword":"abcdefgh"})");
 }
 
 TEST_F(ResetScreensTest, AResetWithoutATokenPairEndsOnTheSignInPage) {

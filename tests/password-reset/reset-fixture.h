@@ -44,13 +44,6 @@ class ResetFixture : public ::testing::Test {
   }
   void TearDown() override { HttpClient::setDefaultTimeoutMs(30000); }
 
-  QList<sample::JournalEntry> requestsTo(const QString& path) const {
-    QList<sample::JournalEntry> found;
-    for (const auto& entry : server.journal())
-      if (entry.path == path) found << entry;
-    return found;
-  }
-
   QString email() const { return settings.userName; }
   QString lastCode() const { return codes.isEmpty() ? QString() : codes.last(); }
 

@@ -106,16 +106,11 @@ class SearchServer {
 
   QString baseUrl() const { return server.baseUrl(); }
 
-  // Requests for one path, in arrival order.
-  QList<sample::JournalEntry> requestsTo(const QString& path) const {
-    QList<sample::JournalEntry> out;
-    for (const auto& entry : server.journal())
-      if (entry.path == path) out.push_back(entry);
-    return out;
+  QList<sample::JournalEntry> doctorSearches() const { return requestsTo(server, "/api/v1/provider-search/doctors"); }
+  QList<sample::JournalEntry> locationSearches() const {
+    return requestsTo(server, "/api/v1/provider-search/locations");
   }
-  QList<sample::JournalEntry> doctorSearches() const { return requestsTo("/api/v1/provider-search/doctors"); }
-  QList<sample::JournalEntry> locationSearches() const { return requestsTo("/api/v1/provider-search/locations"); }
-  QList<sample::JournalEntry> typeaheads() const { return requestsTo("/api/v1/provider-search/typeahead"); }
+  QList<sample::JournalEntry> typeaheads() const { return requestsTo(server, "/api/v1/provider-search/typeahead"); }
 
   // The environment of a tab against this server.
   ProviderSearchEnvironment environment(std::shared_ptr<ManualRestTimer::State> timer = nullptr) {

@@ -80,7 +80,7 @@ TEST_F(BiometricHostTest, ATapAfterTheHostChangedKeepsBiometricsForTheFirstHost)
   ASSERT_TRUE(waitUntil([&] { return !login->isBusy(); }, 10000));
   EXPECT_EQ(snackbarText(), BiometricAuthService::otherHostMessage());
   EXPECT_EQ(navigator->depth(), 1);
-  EXPECT_TRUE(requests("/api/v1/authenticate").isEmpty());
+  EXPECT_TRUE(requestsTo(server, "/api/v1/authenticate").isEmpty());
   expectKeptForTheFirstHost();
 
   // Asked again, the page hides the button at this host ...
@@ -96,7 +96,7 @@ TEST_F(BiometricHostTest, ATapAfterTheHostChangedKeepsBiometricsForTheFirstHost)
   biometricButton()->click();
   ASSERT_TRUE(waitUntil([&] { return !login->isBusy(); }, 10000));
   EXPECT_EQ(navigator->topName(), "PatientDashboard");
-  EXPECT_EQ(requests("/api/v1/authenticate").size(), 1);
+  EXPECT_EQ(requestsTo(server, "/api/v1/authenticate").size(), 1);
 }
 
 // The page follows a switch of host by itself: no sign-out or restart needed.

@@ -127,7 +127,7 @@ TEST_F(BiometricTest, FailedChecksAndMissingCredentials) {
     EXPECT_EQ(snackbarText(), c.message);
     EXPECT_EQ(platform->preferences.value("biometric_enabled").toBool(), c.stillEnabled);
     EXPECT_EQ(navigator->depth(), 1);
-    EXPECT_TRUE(requests("/api/v1/authenticate").isEmpty());
+    EXPECT_TRUE(requestsTo(server, "/api/v1/authenticate").isEmpty());
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include "fake-platform.h"
 #include "sign-in-page.h"
+#include "server-fixture.h"
 #include "test-helpers.h"
 
 #include "auth-routes.h"
@@ -55,13 +56,6 @@ class SignInFixture : public SignInPageTest {
     platform->canCheckBiometrics = true;
     platform->availableBiometrics = {"fingerprint"};
     platform->authenticateResult = true;
-  }
-
-  QList<sample::JournalEntry> requests(const QString& path) {
-    QList<sample::JournalEntry> found;
-    for (const auto& e : server.journal())
-      if (e.path == path) found << e;
-    return found;
   }
 
   // Signs in through the server so a real token pair is stored.

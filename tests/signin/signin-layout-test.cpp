@@ -52,7 +52,7 @@ TEST_F(SignInFixture, FormShowsTheBrandsTexts) {
   // Return in a field does not sign in.
   login->usernameField()->setText("someone");
   QTest::keyClick(login->usernameField(), Qt::Key_Return);
-  EXPECT_TRUE(requests("/api/v1/authenticate").isEmpty());
+  EXPECT_TRUE(requestsTo(server, "/api/v1/authenticate").isEmpty());
   EXPECT_FALSE(login->isBusy());
 }
 

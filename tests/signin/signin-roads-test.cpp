@@ -40,7 +40,7 @@ TEST_F(SignInFixture, PasswordRoadOutcomes) {
     openSignIn();
     type(c.user, c.password);
     pressLogIn();
-    EXPECT_EQ(requests("/api/v1/authenticate").isEmpty(), !c.sent);
+    EXPECT_EQ(requestsTo(server, "/api/v1/authenticate").isEmpty(), !c.sent);
     if (c.signedIn) {
       EXPECT_EQ(navigator->topName(), "PatientDashboard");
       EXPECT_TRUE(webContext().isValidContext());
@@ -65,7 +65,7 @@ TEST_F(SignInFixture, FormBodiesArriveUnchanged) {
   const QString password = "p&=+% x\u00e9";
   type(user, password);
   pressLogIn();
-  const auto sent = requests("/api/v1/authenticate");
+  const auto sent = requestsTo(server, "/api/v1/authenticate");
   ASSERT_EQ(sent.size(), 1);
   const QByteArray body = sent.first().body;
   EXPECT_EQ(sent.first().headers.value("content-type"), "application/x-www-form-urlencoded");
@@ -82,11 +82,11 @@ TEST_F(SignInFixture, StoredPairSignsInByRefreshOnlyWhenTheFieldsAreEmpty) {
   storeValidPair();
   openSignIn();
   pressLogIn();
-  EXPECT_EQ(requests("/api/v1/authenticate/refresh").size(), 1);
-  EXPECT_TRUE(requests("/api/v1/authenticate").isEmpty());
+  EXPECT_EQ(requestsTo(server, "/api/v1/authenticate/refresh").size(), 1);
+  EXPECT_TRUE(requestsTo(server, "/api/v1/authenticate").isEmpty());
   EXPECT_EQ(navigator->topName(), "PatientDashboard");
   EXPECT_FALSE(webContext().biometricSetupPending);  // no set-up offer after a refresh
-  const QByteArray body = requests("/api/v1/authenticate/refresh").first().body;
+  const QByteArray body = requestsTo(server, "/api/v1/authenticate/refresh").first().body;
   EXPECT_TRUE(body.startsWith("patientID=P-100245&token=")) << body.toStdString();
 }
 
@@ -95,8 +95,8 @@ TEST_F(SignInFixture, TypedNameTakesThePasswordRoadEvenWithAStoredPair) {
   openSignIn();
   type(settings.userName, settings.password);
   pressLogIn();
-  EXPECT_TRUE(requests("/api/v1/authenticate/refresh").isEmpty());
-  EXPECT_EQ(requests("/api/v1/authenticate").size(), 1);
+  EXPECT_TRUE(requestsTo(server, "/api/v1/authenticate/refresh").isEmpty());
+  EXPECT_EQ(requestsTo(server, "/api/v1/authenticate").size(), 1);
   EXPECT_TRUE(webContext().biometricSetupPending);
 }
 
@@ -180,8 +180,8 @@ TEST_F(SignInFixture, A401IsRefreshedOnceAndSentAgain) {
   const HttpResponse response = run(client->get(webContext().environment().apiBaseUrl() + "/api/v1/patient/info"));
   EXPECT_EQ(response.statusCode, 200);
   EXPECT_EQ(calls, 2);
-  EXPECT_EQ(requests("/api/v1/authenticate/refresh").size(), 1);
-  const auto sent = requests("/api/v1/patient/info");
+  EXPECT_EQ(requestsTo(server, "/api/v1/authenticate/refresh").size(), 1);
+  const auto sent = requestsTo(server, "/api/v1/patient/info");
   ASSERT_EQ(sent.size(), 2);
   EXPECT_EQ(sent[1].headers.value("authorization"), "Bearer " + *webContext().accessToken.value);
   EXPECT_EQ(sent[1].headers.value("accept"), "*/*");
@@ -197,8 +197,8 @@ TEST_F(SignInFixture, A401AfterTheResendGoesToTheCaller) {
   } catch (const HttpException& e) {
     EXPECT_EQ(e.statusCode(), 401);
   }
-  EXPECT_EQ(requests("/api/v1/patient/info").size(), 2);
-  EXPECT_EQ(requests("/api/v1/authenticate/refresh").size(), 1);
+  EXPECT_EQ(requestsTo(server, "/api/v1/patient/info").size(), 2);
+  EXPECT_EQ(requestsTo(server, "/api/v1/authenticate/refresh").size(), 1);
 }
 
 TEST_F(SignInFixture, A401WithAnExpiredRefreshTokenIsNotRefreshed) {
@@ -206,8 +206,8 @@ TEST_F(SignInFixture, A401WithAnExpiredRefreshTokenIsNotRefreshed) {
   webContext().refreshToken.value.reset();
   auto client = webContext().authenticatedClient();
   EXPECT_THROW(run(client->get(webContext().environment().apiBaseUrl() + "/api/v1/patient/info")), HttpException);
-  EXPECT_TRUE(requests("/api/v1/authenticate/refresh").isEmpty());
-  EXPECT_EQ(requests("/api/v1/patient/info").size(), 1);
+  EXPECT_TRUE(requestsTo(server, "/api/v1/authenticate/refresh").isEmpty());
+  EXPECT_EQ(requestsTo(server, "/api/v1/patient/info").size(), 1);
 }
 
 TEST_F(SignInFixture, Concurrent401sShareOneRefresh) {
@@ -222,7 +222,7 @@ TEST_F(SignInFixture, Concurrent401sShareOneRefresh) {
     tasks.push_back(clients.back()->get(webContext().environment().apiBaseUrl() + "/api/v1/patient/info"));
   }
   for (auto& t : tasks) EXPECT_EQ(run(std::move(t)).statusCode, 200);
-  EXPECT_EQ(requests("/api/v1/authenticate/refresh").size(), 1);
+  EXPECT_EQ(requestsTo(server, "/api/v1/authenticate/refresh").size(), 1);
 }
 
 TEST_F(SignInFixture, TheBearerTokenGoesToNoOtherOrigin) {

@@ -41,6 +41,14 @@ inline std::vector<std::string> keysOf(const Json& object) {
   return keys;
 }
 
+// The server's journal entries for one path, in arrival order.
+inline QList<sample::JournalEntry> requestsTo(const sample::SampleServer& server, const QString& path) {
+  QList<sample::JournalEntry> out;
+  for (const auto& entry : server.journal())
+    if (entry.path == path) out.push_back(entry);
+  return out;
+}
+
 // A sample back end in this process, with the app's platform faked. An area's server
 // registers its routes, starts listening and points apiBaseUrl at it.
 class SampleServerFixture {
@@ -48,12 +56,7 @@ class SampleServerFixture {
   SampleServerFixture() { platform = installFakePlatform(); }
 
   // Journal entries for one path, in arrival order.
-  QList<sample::JournalEntry> requestsTo(const QString& path) const {
-    QList<sample::JournalEntry> out;
-    for (const auto& entry : server.journal())
-      if (entry.path == path) out.push_back(entry);
-    return out;
-  }
+  QList<sample::JournalEntry> requestsTo(const QString& path) const { return corvane::testing::requestsTo(server, path); }
 
   std::shared_ptr<FakePlatform> platform;
   sample::SampleServer server;
