@@ -3,6 +3,7 @@
 // sheet; written to the build's screenshots folder.
 
 #include "detail-fixture.h"
+#include "label-checks.h"
 
 #include "screens/detail/biography-sheet.h"
 #include "widgets/common-widgets.h"
@@ -11,28 +12,6 @@
 
 using namespace corvane;
 using namespace corvane::testing;
-
-namespace {
-
-QString themeName(ColorTheme theme) { return theme == ColorTheme::light ? "light" : "dark"; }
-
-// One-line labels narrower than their text (labels that cut with "…" excepted).
-QStringList cutLabels(QWidget* root) {
-  QStringList cut;
-  for (QLabel* label : root->findChildren<QLabel*>()) {
-    if (!label->isVisibleTo(root) || label->text().isEmpty() || !label->pixmap().isNull()) continue;
-    if (label->findChild<QObject*>("LabelElider", Qt::FindDirectChildrenOnly)) continue;
-    if (label->font().family().contains("Material")) continue;  // icons
-    if (label->wordWrap()) {
-      if (label->heightForWidth(label->width()) > label->height() + 1) cut << label->objectName() + ": " + label->text();
-    } else if (QFontMetrics(label->font()).horizontalAdvance(label->text()) > label->contentsRect().width() + 1) {
-      cut << label->objectName() + ": " + label->text();
-    }
-  }
-  return cut;
-}
-
-}  // namespace
 
 TEST_F(DetailFixture, PagesAtThreeWidthsInBothThemes) {
   Json doctor = doctorDetail("P2002");
@@ -50,7 +29,7 @@ TEST_F(DetailFixture, PagesAtThreeWidthsInBothThemes) {
         resize(width, 800);
         SearchDetail* page = open(record.reply);
         EXPECT_TRUE(page->findChildren<QWidget*>("RenderError").isEmpty());
-        EXPECT_TRUE(cutLabels(page).isEmpty()) << cutLabels(page).join("\n").toStdString();
+        EXPECT_TRUE(cutLabels(page, iconLabel).isEmpty()) << cutLabels(page, iconLabel).join("\n").toStdString();
         grabToPng(host.get(), name);
         QScrollBar* scroll = page->body()->verticalScrollBar();
         scroll->setValue(scroll->maximum() / 2);

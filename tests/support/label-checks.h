@@ -23,12 +23,17 @@ inline bool elides(const QLabel* label) {
   return label->findChild<QObject*>("LabelElider", Qt::FindDirectChildrenOnly) != nullptr;
 }
 
+// A label that draws a glyph of an icon font (its text names the icon).
+inline bool iconLabel(const QLabel* label) { return label->font().family().contains("Material"); }
+
 // Word-wrapped labels given less height than their text needs, or one-line labels
-// narrower than their widest line (eliding labels excepted).
-inline QStringList cutLabels(QWidget* root) {
+// narrower than their widest line (eliding labels excepted), leaving out the labels
+// `ignored` names.
+inline QStringList cutLabels(QWidget* root, const std::function<bool(const QLabel*)>& ignored = {}) {
   QStringList cut;
   for (QLabel* label : root->findChildren<QLabel*>()) {
     if (!label->isVisibleTo(root) || label->text().isEmpty() || !label->pixmap().isNull() || elides(label)) continue;
+    if (ignored && ignored(label)) continue;
     if (label->wordWrap()) {
       if (label->heightForWidth(label->width()) > label->height() + 1)
         cut << label->objectName() + ": " + label->text();
