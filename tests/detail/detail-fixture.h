@@ -6,6 +6,7 @@
 // fixtures' detail records (with their photo links blanked: no picture is fetched).
 
 #include "fake-platform.h"
+#include "patient-backend.h"
 #include "test-helpers.h"
 #include "test-window.h"
 
@@ -14,7 +15,6 @@
 #include "models/searchBase-model.h"
 #include "models/searchOptions-model.h"
 #include "routes.h"
-#include "sample-routes.h"
 #include "sample-server.h"
 #include "sample-settings.h"
 #include "screens/detail/searchDetail.h"
@@ -33,11 +33,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <ostream>
 #include <stdexcept>
 #include <string>
-
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace corvane::testing {
 
@@ -84,21 +81,17 @@ inline std::shared_ptr<const SearchDetailServiceResponse> responseOf(const Json&
 class DetailFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform = installFakePlatform();
+    backend = std::make_unique<PatientBackend>();
+    platform = backend->platform;
+    server = &backend->server;
     activeColorTheme = ColorTheme::light;
-    webContext().setPackageInfo(PackageInfo{"Corvane", "1.0.0", "7"});
     QFile brands(":/assets/config/brands.json");
     if (!brands.open(QIODevice::ReadOnly)) throw std::runtime_error("no built-in brands");
     auto loaded = std::make_shared<Brands>();
     loaded->loadFromJson(QString::fromUtf8(brands.readAll()));
     webContext().setBrands(loaded);
 
-    server = std::make_unique<sample::SampleServer>();
-    sample::registerSampleRoutes(*server, settings);
-    ASSERT_TRUE(server->listen());
-    webContext().environment().setApiBaseUrl(server->baseUrl());
-    ASSERT_TRUE(run(webContext().login(settings.userName, settings.password)));
-    ASSERT_TRUE(run(webContext().initializePatientContext()));
+    ASSERT_TRUE(backend->signInAndLoad());
     run(defaultProfileImages().loadDefaultProfileImages());
     server->clearJournal();
 
@@ -114,8 +107,7 @@ class DetailFixture : public ::testing::Test {
     host.reset();
     Navigator::setRoot(nullptr);
     activeColorTheme.reset();
-    server.reset();
-    resetWebContext();
+    backend.reset();
   }
 
   void resize(int width, int height) { EXPECT_TRUE(host->resize(width, height)); }
@@ -174,9 +166,9 @@ class DetailFixture : public ::testing::Test {
     return root->findChild<T*>(objectName);
   }
 
-  sample::SampleSettings settings;
+  std::unique_ptr<PatientBackend> backend;
   std::shared_ptr<FakePlatform> platform;
-  std::unique_ptr<sample::SampleServer> server;
+  sample::SampleServer* server = nullptr;  // the back end's
   std::unique_ptr<Window> host;
   Navigator* navigator = nullptr;
   QLabel* opener = nullptr;

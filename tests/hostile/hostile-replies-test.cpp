@@ -2,7 +2,7 @@
 // cut off, a brand value that does not read), against every reader that takes them.
 // Each must end in a clear error, with nothing cached or stored.
 #include "services/searchOptions-service.h"
-#include "server-fixture.h"
+#include "patient-backend.h"
 #include "test-helpers.h"
 
 #include "auth-routes.h"
@@ -106,25 +106,16 @@ QString toText(SignInOutcome outcome) {
 
 // The back end with sign-in and the patient's record, the app pointed at it, and
 // short deadlines so a dripped reply ends quickly.
-class HostileServer : public SampleServerFixture {
+class HostileServer : public PatientBackend {
  public:
-  HostileServer() {
-    sample::registerAuthRoutes(server, settings);
-    sample::registerPatientRoutes(server, settings);
-    if (!server.listen()) throw std::runtime_error("cannot listen");
-    webContext().setPackageInfo(PackageInfo{"Corvane", "1.0.0", "7"});
-    webContext().environment().setApiBaseUrl(server.baseUrl());
+  HostileServer() : PatientBackend({}, false) {
     webContext().environment().setContentEndpoint(server.baseUrl());
     for (ReplyKind kind : {ReplyKind::brandDocument, ReplyKind::brandAsset, ReplyKind::signIn, ReplyKind::patient,
                            ReplyKind::searchOptions, ReplyKind::picture, ReplyKind::providerSchedule}) {
       setReplyLimit(kind, {replyLimit(kind).maxBodyBytes, kDeadlineMs});
     }
   }
-  ~HostileServer() {
-    resetReplyLimits();
-    resetWebContext();
-  }
-  sample::SampleSettings settings;
+  ~HostileServer() { resetReplyLimits(); }
 };
 
 struct Outcome {

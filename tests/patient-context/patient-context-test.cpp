@@ -1,10 +1,9 @@
-#include "fake-platform.h"
+#include "patient-backend.h"
 #include "test-helpers.h"
 
 #include "screens/dashboard/dashboard_page.h"
 #include "models/patient-model.h"
 #include "models/searchOptions-model.h"
-#include "sample-routes.h"
 #include "sample-server.h"
 #include "sample-settings.h"
 #include "widgets/navigator.h"
@@ -26,20 +25,15 @@ const QStringList kPatientPaths = {"info",    "appointments", "careteam",    "em
 
 class PatientContextTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    platform = installFakePlatform();
-    webContext().setPackageInfo(PackageInfo{"Corvane", "1.0.0", "7"});
-  }
   void start(bool allAtOnce, int delayMs = 0) {
+    sample::SampleSettings settings;
     settings.supportsAllDataAtOnce = allAtOnce;
     settings.patientDelayMs = delayMs;
-    server = std::make_unique<sample::SampleServer>();
-    sample::registerSampleRoutes(*server, settings);
-    ASSERT_TRUE(server->listen());
-    webContext().environment().setApiBaseUrl(server->baseUrl());
-    ASSERT_TRUE(run(webContext().login(settings.userName, settings.password)));
+    backend.reset();  // its end resets the web context
+    backend = std::make_unique<PatientBackend>(settings);
+    server = &backend->server;
+    ASSERT_TRUE(backend->signIn());
     EXPECT_EQ(webContext().supportsAllDataAtOnce, allAtOnce);
-    server->clearJournal();
   }
   int patientRequests() {
     int n = 0;
@@ -48,9 +42,8 @@ class PatientContextTest : public ::testing::Test {
     return n;
   }
 
-  std::shared_ptr<FakePlatform> platform;
-  sample::SampleSettings settings;
-  std::unique_ptr<sample::SampleServer> server;
+  std::unique_ptr<PatientBackend> backend;
+  sample::SampleServer* server = nullptr;  // the back end's
   LogCapture capture;
 };
 

@@ -25,7 +25,7 @@ QList<Json> directoryDoctors() {
 
 bool openScheduling(const Json& doctor) { return doctor["flags"].value("open_scheduling", false); }
 
-ProviderScheduleResponse fetchSchedule(const ScheduleServer& backend, const Doctor& doctor) {
+ProviderScheduleResponse fetchSchedule(const PatientBackend& backend, const Doctor& doctor) {
   ProviderScheduleService service(std::make_shared<HttpClient>(), backend.server.baseUrl());
   return run(service.getProviderSchedule(ProviderScheduleServiceParameters(doctor)));
 }
@@ -33,7 +33,7 @@ ProviderScheduleResponse fetchSchedule(const ScheduleServer& backend, const Doct
 QDate pstToday(const QDateTime& now) { return DateTimeExtensions::toTimeZone(now, "PST").date(); }
 
 TEST(SampleSchedules, EveryDoctorWhoCanBeScheduledHasSomethingToBook) {
-  ScheduleServer backend;
+  PatientBackend backend;
   const QDateTime now = QDateTime::currentDateTimeUtc();
   const QDate today = pstToday(now);
   int scheduled = 0;
@@ -106,7 +106,7 @@ TEST(SampleSchedules, SlotsFollowTheDate) {
 TEST(SampleSchedules, ABookedSlotShowsInTheAppointmentsAndCannotBeBookedTwice) {
   sample::SampleSettings settings;
   settings.supportsAllDataAtOnce = true;
-  ScheduleServer backend(settings);
+  PatientBackend backend(settings);
   ASSERT_TRUE(backend.signIn());
 
   // Book the first slot that can be chosen with a doctor of one department and one specialty.

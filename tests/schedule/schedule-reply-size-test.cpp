@@ -47,7 +47,7 @@ class ScheduleReplySizeTest : public ::testing::Test {
   }
   ~ScheduleReplySizeTest() override { resetReplyLimits(); }
 
-  ScheduleServer backend;
+  PatientBackend backend;
 };
 
 TEST_F(ScheduleReplySizeTest, ABusyMonthFitsWellWithinTheCap) {

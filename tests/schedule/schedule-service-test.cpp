@@ -31,7 +31,7 @@ class ScheduleServiceTest : public ::testing::Test {
     return failureOf([&] { fetch(doctor); });
   }
 
-  ScheduleServer backend;
+  PatientBackend backend;
   std::shared_ptr<HttpClient> client = std::make_shared<HttpClient>();
 };
 

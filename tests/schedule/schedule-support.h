@@ -113,6 +113,4 @@ inline QStringList loggedMessages(const LogCapture& capture) {
   return out;
 }
 
-using ScheduleServer = PatientBackend;
-
 }  // namespace corvane::testing

@@ -65,7 +65,7 @@ class Booking : public ::testing::Test {
   QList<sample::JournalEntry> bookings() { return backend.requestsTo(bookingPath); }
 
  public:
-  SchedulingServer backend;
+  PatientBackend backend;
   LogCapture log;
   std::unique_ptr<Window> window;
 };

@@ -40,7 +40,7 @@ class SchedulePage : public ::testing::Test {
     return waitUntil([&] { return page->state() != ScheduleAppointmentPage::State::loading; }, 10000);
   }
 
-  SchedulingServer backend;
+  PatientBackend backend;
   LogCapture log;
   Navigator* navigator = nullptr;
   std::unique_ptr<Window> window;

@@ -155,8 +155,6 @@ inline Json standardReply() {
                                     specialty("SP-SPORTS", "Sports Medicine", {sports})})});
 }
 
-using SchedulingServer = PatientBackend;
-
 // Loads the default pictures once (the avatars fall back to them).
 inline void loadDefaultPictures() {
   static bool loaded = false;

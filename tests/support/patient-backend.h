@@ -44,10 +44,9 @@ class PatientBackend : public SampleServerFixture {
 
   // Signs the sample patient in and loads the record.
   bool signInAndLoad() {
-    if (!run(webContext().login(settings.userName, settings.password))) return false;
-    if (!run(webContext().initializePatientContext())) return false;
+    const bool ok = signIn() && run(webContext().initializePatientContext());
     server.clearJournal();
-    return true;
+    return ok;
   }
 
   sample::SampleSettings settings;

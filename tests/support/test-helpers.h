@@ -73,17 +73,25 @@ inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
   return true;
 }
 
-// Collects the logger's entries and the console lines while it lives.
+// Collects the logger's entries and the console lines while it lives. Captures nest:
+// when one made inside another ends, the outer one collects again.
 class LogCapture {
  public:
-  LogCapture() {
-    clog.setSink([this](const QString& entry) { entries << entry; });
-    setPrintSink([this](const QString& line) { printed << line; });
+  LogCapture() : outer_(innermost()) {
+    collect();
+    innermost() = this;
   }
   ~LogCapture() {
-    clog.resetSink();
-    setPrintSink(nullptr);
+    innermost() = outer_;
+    if (outer_) {
+      outer_->collect();
+    } else {
+      clog.resetSink();
+      setPrintSink(nullptr);
+    }
   }
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
   bool logged(const QString& text) const {
     for (const QString& e : entries)
       if (e.contains(text)) return true;
@@ -96,6 +104,17 @@ class LogCapture {
   }
   QStringList entries;
   QStringList printed;
+
+ private:
+  void collect() {
+    clog.setSink([this](const QString& entry) { entries << entry; });
+    setPrintSink([this](const QString& line) { printed << line; });
+  }
+  static LogCapture*& innermost() {
+    static LogCapture* capture = nullptr;
+    return capture;
+  }
+  LogCapture* outer_;
 };
 
 // Grabs a widget to PNG under the build's screenshots folder; returns the path.
