@@ -43,10 +43,14 @@ class FixedScheduleClock {
   QDateTime now_;
 };
 
-// A directory doctor's detail record, as the sample back end serves it.
+// A directory doctor's detail record, as the sample back end serves it (the fixture is
+// read once; each call gets its own copy).
 inline Json directoryDoctorRecord(const std::string& providerId) {
-  const QByteArray bytes = sample::directoryFixture("doctor-details.json");
-  for (Json record : Json::parse(bytes.constData(), bytes.constData() + bytes.size()))
+  static const Json records = [] {
+    const QByteArray bytes = sample::directoryFixture("doctor-details.json");
+    return Json::parse(bytes.constData(), bytes.constData() + bytes.size());
+  }();
+  for (const Json& record : records)
     if (record.value("provider_id", std::string()) == providerId) return record;
   throw std::runtime_error("no directory doctor " + providerId);
 }
