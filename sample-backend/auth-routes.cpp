@@ -43,24 +43,6 @@ Reply tokenReply(const SampleAccount& account, const SampleSettings& settings)
     return Reply::json(200, body);
 }
 
-QByteArray randomBytes(int size)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    for (char& byte : bytes)
-        byte = static_cast<char>(QRandomGenerator::system()->bounded(256));
-    return bytes;
-}
-
-bool sameBytes(const QByteArray& a, const QByteArray& b)
-{
-    if (a.size() != b.size())
-        return false;
-    unsigned char diff = 0;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        diff |= static_cast<unsigned char>(a[i] ^ b[i]);
-    return diff == 0;
-}
-
 Reply refused()
 {
     return Reply::json(401, {{"error", "invalid_grant"}, {"message", "Invalid user name or password"}});
@@ -69,12 +51,10 @@ Reply refused()
 }  // namespace
 
 TokenAuthority::TokenAuthority(int bearerLifetimeSeconds, int refreshLifetimeSeconds)
-    : _bearerLifetime(bearerLifetimeSeconds), _refreshLifetime(refreshLifetimeSeconds)
+    : _key(randomBytes(32))  // a fresh signing key every time the server starts
+    , _bearerLifetime(bearerLifetimeSeconds)
+    , _refreshLifetime(refreshLifetimeSeconds)
 {
-    // A fresh signing key every time the server starts.
-    _key.resize(32);
-    QRandomGenerator::system()->generate(reinterpret_cast<quint32*>(_key.data()),
-                                         reinterpret_cast<quint32*>(_key.data() + _key.size()));
 }
 
 QString TokenAuthority::mint(const SampleIdentity& identity, const QString& kind) const
@@ -104,13 +84,7 @@ std::optional<Json> TokenAuthority::verify(const QString& token, const QString& 
         return std::nullopt;
     const QByteArray expected = base64Url(
         QMessageAuthenticationCode::hash(parts[0] + '.' + parts[1], _key, QCryptographicHash::Sha256));
-    if (expected.size() != parts[2].size())
-        return std::nullopt;
-    // Constant-time comparison of the signatures.
-    unsigned char diff = 0;
-    for (int i = 0; i < expected.size(); ++i)
-        diff |= static_cast<unsigned char>(expected[i] ^ parts[2][i]);
-    if (diff != 0)
+    if (!sameBytes(expected, parts[2]))
         return std::nullopt;
     const QByteArray payloadBytes =
         QByteArray::fromBase64(parts[1], QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
@@ -122,6 +96,24 @@ std::optional<Json> TokenAuthority::verify(const QString& token, const QString& 
     if (payload["exp"].get<qint64>() <= QDateTime::currentSecsSinceEpoch())
         return std::nullopt;
     return payload["claims"];
+}
+
+QByteArray randomBytes(int size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (char& byte : bytes)
+        byte = static_cast<char>(QRandomGenerator::system()->bounded(256));
+    return bytes;
+}
+
+bool sameBytes(const QByteArray& a, const QByteArray& b)
+{
+    if (a.size() != b.size())
+        return false;
+    unsigned char diff = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return diff == 0;
 }
 
 SampleAccount::SampleAccount(const SampleSettings& settings)

@@ -35,6 +35,13 @@ private:
     int _refreshLifetime;
 };
 
+// `size` bytes from the system's secure random source.
+QByteArray randomBytes(int size);
+
+// Whether two byte strings are equal, in a time that does not depend on where they
+// differ (for secrets: signatures, codes).
+bool sameBytes(const QByteArray& a, const QByteArray& b);
+
 // The patient id of a request whose "Authorization: Bearer <token>" is valid.
 std::optional<QString> authorizedPatientId(const Request& request);
 

@@ -1,6 +1,7 @@
 #include "directory-data.h"
 
 #include "directory-routes.h"
+#include "sample-json.h"
 
 #include <QDateTime>
 #include <QSet>
@@ -20,11 +21,6 @@ Json parseFixture(const QString& fileName)
 {
     const QByteArray bytes = directoryFixture(fileName);
     return Json::parse(bytes.constData(), bytes.constData() + bytes.size());
-}
-
-QString qtext(const Json& value)
-{
-    return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString();
 }
 
 // The texts of an array of strings (other elements are skipped).
@@ -127,15 +123,20 @@ Directory::Directory(int generatedDoctors)
         addGeneratedDoctor(i);
     linkRecords();
 
-    // The list form of a fixture doctor is answered from doctors.json: every doctor
-    // needs its record there.
+    // The list form of a fixture record is answered from doctors.json or locations.json
+    // (the last record of an id, should there be two); every fixture doctor needs its
+    // record there.
+    const auto index = [](const Json& records, const char* key, std::unordered_map<std::string, size_t>& out) {
+        for (size_t i = 0; i < records.size(); ++i) {
+            const Json& id = member(records[i], key);
+            if (id.is_string())
+                out[id.get<std::string>()] = i;
+        }
+    };
+    index(_fixtureDoctors, "provider_id", _listedDoctors);
+    index(_fixtureLocations, "location_id", _listedLocations);
     for (const DirectoryEntry& doctor : _doctors) {
-        if (doctor.fixture < 0)
-            continue;
-        bool listed = false;
-        for (const Json& record : _fixtureDoctors)
-            listed = listed || member(record, "provider_id") == Json(doctor.id);
-        if (!listed)
+        if (doctor.fixture >= 0 && !_listedDoctors.contains(doctor.id))
             throw std::runtime_error("doctor " + doctor.id + " is not in doctors.json");
     }
 }
@@ -497,14 +498,11 @@ void Directory::linkRecords()
 Json Directory::doctorListRecord(int index, double distance, int place, bool onMyCareteam) const
 {
     const DirectoryEntry& entry = _doctors[static_cast<size_t>(index)];
-    const Json detail = entry.fixture >= 0 ? _fixtureDoctorDetails[static_cast<size_t>(entry.fixture)]
-                                           : _generator.doctor(entry.generated);
+    const Json generated = entry.fixture >= 0 ? Json() : _generator.doctor(entry.generated);
+    const Json& detail = entry.fixture >= 0 ? _fixtureDoctorDetails[static_cast<size_t>(entry.fixture)] : generated;
     Json record;
     if (entry.fixture >= 0) {
-        for (const Json& listed : _fixtureDoctors) {
-            if (member(listed, "provider_id") == Json(entry.id))
-                record = listed;
-        }
+        record = _fixtureDoctors[_listedDoctors.at(entry.id)];
     } else {
         // The list form of a generated doctor, from its detail form.
         record = Json::object();
@@ -534,12 +532,9 @@ Json Directory::locationListRecord(int index, double distance) const
     const DirectoryEntry& entry = _locations[static_cast<size_t>(index)];
     Json record;
     if (entry.fixture >= 0) {
-        for (const Json& listed : _fixtureLocations) {
-            if (member(listed, "location_id") == Json(entry.id))
-                record = listed;
-        }
-        if (record.is_null())
-            record = _fixtureLocationDetails[static_cast<size_t>(entry.fixture)];
+        const auto listed = _listedLocations.find(entry.id);
+        record = listed != _listedLocations.end() ? _fixtureLocations[listed->second]
+                                                  : _fixtureLocationDetails[static_cast<size_t>(entry.fixture)];
     } else {
         record = _generator.location(entry.generated);
         record["provider_count"] = static_cast<int>(entry.related.size());

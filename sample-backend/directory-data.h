@@ -147,6 +147,9 @@ private:
     nlohmann::ordered_json _fixtureDoctorDetails;
     nlohmann::ordered_json _fixtureLocations;        // list form
     nlohmann::ordered_json _fixtureLocationDetails;
+    // The place of a fixture record's list form in _fixtureDoctors / _fixtureLocations, by id.
+    std::unordered_map<std::string, size_t> _listedDoctors;
+    std::unordered_map<std::string, size_t> _listedLocations;
     DirectoryGenerator _generator;
 };
 

@@ -1,5 +1,7 @@
 #include "directory-search.h"
 
+#include "sample-json.h"
+
 #include <QElapsedTimer>
 #include <QSet>
 #include <QUrl>
@@ -28,16 +30,6 @@ constexpr int largestSuggestions = 50;
 struct BadQuery : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
-
-Reply refusal(int status, const std::string& message)
-{
-    return Reply::json(status, Json{{"error", message}});
-}
-
-QString qtext(const Json& value)
-{
-    return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString();
-}
 
 std::string duration(const QElapsedTimer& timer)
 {
@@ -365,7 +357,7 @@ Reply DirectorySearch::listSearch(SearchKind kind, const Request& request) const
     const Mappings& mappings = doctors ? *_doctorMappings : *_locationMappings;
     const Directory& directory = *_directory;
 
-    // 1. The query, by the field mappings. Unknown keys are ignored.
+    // The query, by the field mappings. Unknown keys are ignored.
     ListQuery query;
     query.selections.resize(mappings.facets.size());
     Json asked = Json::object();  // query key -> value, as asked
@@ -482,7 +474,7 @@ Reply DirectorySearch::listSearch(SearchKind kind, const Request& request) const
             query.criteria[key] = value;
     }
 
-    // 2. One pass over the directory: the records in range that the plain criteria
+    // One pass over the directory: the records in range that the plain criteria
     // take, which facets each one fails, the matches and the facet counts. A facet
     // counts the records that pass every other facet, so that its counts show what
     // choosing another of its values would give.
@@ -580,7 +572,7 @@ Reply DirectorySearch::listSearch(SearchKind kind, const Request& request) const
         }
     }
 
-    // 3. The order, and the first max_rows matches.
+    // The order, and the first max_rows matches.
     const auto byName = [&](const Match& a, const Match& b) {
         const DirectoryEntry& x = records[static_cast<size_t>(a.index)];
         const DirectoryEntry& y = records[static_cast<size_t>(b.index)];
@@ -633,7 +625,7 @@ Reply DirectorySearch::listSearch(SearchKind kind, const Request& request) const
         }
     }
 
-    // 4. The facets, in their order; yes-or-no facets in their groups.
+    // The facets, in their order; yes-or-no facets in their groups.
     const auto facetJson = [&](size_t f) {
         const FacetDef& facet = mappings.facets[f];
         const Counts& count = counts[f];

@@ -1,5 +1,7 @@
 #include "password-reset-routes.h"
 
+#include "sample-json.h"
+
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QHash>
@@ -42,6 +44,7 @@ struct IdentifierState {
 struct ResetState {
     std::shared_ptr<SampleAccount> account;
     ResetCodeDelivery deliver;
+    ResetClock now;
     int codeSeconds = 0;
     int tokenSeconds = 0;
     QHash<QString, IdentifierState> identifiers;
@@ -55,11 +58,6 @@ struct ResetState {
             it = it.value() <= now ? tokens.erase(it) : std::next(it);
     }
 };
-
-Reply refusal(int status, const std::string& text)
-{
-    return Reply::json(status, Json{{"error", text}});
-}
 
 // The body's JSON object, or the refusal to answer.
 std::optional<Reply> readBody(const Request& request, Json& body)
@@ -126,16 +124,6 @@ QString destination(const Who& who)
                                                 : QStringLiteral("the phone ending in ") + who.identifier;
 }
 
-bool sameText(const QString& a, const QString& b)
-{
-    if (a.size() != b.size())
-        return false;
-    ushort diff = 0;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        diff |= a[i].unicode() ^ b[i].unicode();
-    return diff == 0;
-}
-
 QByteArray tokenDigest(const QString& token)
 {
     return QCryptographicHash::hash(token.toUtf8(), QCryptographicHash::Sha256);
@@ -150,7 +138,7 @@ Reply requestCode(ResetState& state, const Request& request)
     if (auto refused = readWho(body, who))
         return *refused;
 
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const qint64 now = state.now();
     state.forgetIdle(now);
     IdentifierState& entry = state.identifiers[who.key()];
     entry.lastSeen = now;
@@ -183,14 +171,15 @@ Reply verifyCode(ResetState& state, const Request& request)
     if (auto refused = readWho(body, who))
         return *refused;
 
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const qint64 now = state.now();
     state.forgetIdle(now);
     IdentifierState& entry = state.identifiers[who.key()];
     entry.lastSeen = now;
     if (entry.lockedUntil > now)
         return refusal(429, tooManyCodes);
 
-    const bool valid = !entry.code.isEmpty() && now < entry.codeExpires && sameText(*code, entry.code);
+    const bool valid =
+        !entry.code.isEmpty() && now < entry.codeExpires && sameBytes(code->toUtf8(), entry.code.toUtf8());
     if (!valid) {
         if (++entry.wrongCodes >= maxWrongCodes) {
             entry.code.clear();
@@ -202,11 +191,8 @@ Reply verifyCode(ResetState& state, const Request& request)
 
     entry.code.clear();
     entry.wrongCodes = 0;
-    QByteArray bytes(32, Qt::Uninitialized);
-    for (char& byte : bytes)
-        byte = static_cast<char>(QRandomGenerator::system()->bounded(256));
     const QString token =
-        QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+        QString::fromLatin1(randomBytes(32).toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
     state.tokens.insert(tokenDigest(token), now + qint64(state.tokenSeconds) * 1000);
     return Reply::json(200, Json{{"resetToken", token.toStdString()}, {"expiresIn", state.tokenSeconds}});
 }
@@ -221,7 +207,7 @@ Reply resetPassword(ResetState& state, const Request& request)
     if (!token || !password)
         return refusal(400, "\"resetToken\" and \"newPassword\" are required texts");
 
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const qint64 now = state.now();
     state.forgetIdle(now);
     if (!state.tokens.contains(tokenDigest(*token)))
         return refusal(400, "Invalid or expired reset token. Please request a new code.");
@@ -252,11 +238,13 @@ ResetCodeDelivery consoleCodeDelivery()
 }
 
 void registerPasswordResetRoutes(SampleServer& server, const SampleSettings& settings,
-                                 std::shared_ptr<SampleAccount> account, ResetCodeDelivery deliver)
+                                 std::shared_ptr<SampleAccount> account, ResetCodeDelivery deliver,
+                                 ResetClock clock)
 {
     auto state = std::make_shared<ResetState>();
     state->account = std::move(account);
     state->deliver = std::move(deliver);
+    state->now = clock ? std::move(clock) : ResetClock([] { return QDateTime::currentMSecsSinceEpoch(); });
     state->codeSeconds = settings.resetCodeSeconds;
     state->tokenSeconds = settings.resetTokenSeconds;
 

@@ -16,6 +16,9 @@ namespace corvane::sample {
 using ResetCodeDelivery =
     std::function<void(const QString& destination, const QString& code, int lifetimeSeconds)>;
 
+// The reset routes' clock: milliseconds since the epoch.
+using ResetClock = std::function<qint64()>;
+
 // Prints "Password reset code for <destination>: <code> (valid for ...)" on the back
 // end's standard output. The reset token and passwords are never printed.
 ResetCodeDelivery consoleCodeDelivery();
@@ -37,8 +40,9 @@ ResetCodeDelivery consoleCodeDelivery();
 //     Sets the account's password (at least 8 characters) and answers 200 with
 //     {"message", "token", "refreshToken"}, a token pair minted as sign-in does. Every
 //     reset token and code outstanding is void afterwards.
+// Codes, tokens and the limits' windows go by `clock` (the wall clock when empty).
 void registerPasswordResetRoutes(SampleServer& server, const SampleSettings& settings,
                                  std::shared_ptr<SampleAccount> account,
-                                 ResetCodeDelivery deliver = consoleCodeDelivery());
+                                 ResetCodeDelivery deliver = consoleCodeDelivery(), ResetClock clock = {});
 
 }  // namespace corvane::sample

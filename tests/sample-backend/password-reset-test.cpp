@@ -7,7 +7,7 @@
 #include "sample-settings.h"
 
 #include <QRegularExpression>
-#include <QThread>
+#include <QDateTime>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
@@ -38,9 +38,10 @@ protected:
         settings.resetCodeSeconds = codeSeconds;
         settings.resetTokenSeconds = tokenSeconds;
         account = registerAuthRoutes(server, settings);
-        registerPasswordResetRoutes(server, settings, account, [this](const QString& to, const QString& code, int) {
-            delivered.push_back({to, code});
-        });
+        registerPasswordResetRoutes(
+            server, settings, account,
+            [this](const QString& to, const QString& code, int) { delivered.push_back({to, code}); },
+            [this] { return nowMs; });
         ASSERT_TRUE(server.listen());
     }
 
@@ -80,6 +81,7 @@ protected:
     SampleSettings settings;
     std::shared_ptr<SampleAccount> account;
     std::vector<Delivered> delivered;
+    qint64 nowMs = QDateTime::currentMSecsSinceEpoch();  // the reset routes' clock
     SampleServer server;
     Client client{server};
 };
@@ -170,7 +172,7 @@ TEST_F(PasswordResetTest, ExpiredCodesAndTokensAreRefused)
     const Fetched verified = verify(delivered[1].code, QStringLiteral("0187"), QStringLiteral("sms"));
     ASSERT_EQ(verified.status.toInt(), 200);
 
-    QThread::msleep(1100);
+    nowMs += 1100;
     const Fetched expired = verify(delivered[0].code);
     EXPECT_EQ(expired.status.toInt(), 400);
     EXPECT_EQ(expired.json()["error"], "Invalid or expired code");
