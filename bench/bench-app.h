@@ -8,14 +8,22 @@
 #include <QApplication>
 #include <QCoroTask>
 #include <QElapsedTimer>
+#include <QEvent>
+#include <QEventLoop>
 #include <QHash>
 #include <QStandardPaths>
 #include <QString>
+#include <QTimer>
 #include <QVariant>
 #include <QVariantMap>
+#include <QWidget>
 
+#include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <type_traits>
+#include <utility>
 
 namespace corvane {
 
@@ -48,6 +56,82 @@ inline bool runUntil(const std::function<bool()>& done, int ms = 20000) {
   timer.start();
   while (!done() && timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   return done();
+}
+
+namespace bench_detail {
+template <typename T>
+QCoro::Task<void> drive(QCoro::Task<T> task, QEventLoop* loop, bool* done, std::exception_ptr* error,
+                        std::optional<std::conditional_t<std::is_void_v<T>, bool, T>>* result) {
+  try {
+    if constexpr (std::is_void_v<T>) {
+      co_await std::move(task);
+      result->emplace(true);
+    } else {
+      result->emplace(co_await std::move(task));
+    }
+  } catch (...) {
+    *error = std::current_exception();
+  }
+  *done = true;
+  loop->quit();
+}
+}  // namespace bench_detail
+
+// Runs a task to its end on a nested event loop and gives its result. A failure of
+// the task is thrown here, so that it ends the run with its message rather than
+// passing unseen. (QCoro::waitFor would wait forever on a failed task.)
+template <typename T>
+T await(QCoro::Task<T>&& task) {
+  QEventLoop loop;
+  bool done = false;
+  std::exception_ptr error;
+  std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> result;
+  auto driver = bench_detail::drive(std::move(task), &loop, &done, &error, &result);
+  if (!done) loop.exec();
+  if (error) std::rethrow_exception(error);
+  if constexpr (!std::is_void_v<T>) return std::move(*result);
+}
+
+// Watches every paint of the application while it lives: counts the paints of the
+// widgets `match` takes and notes on `clock` (in ms) when the first of them has been
+// handled, that is on the next turn of the event loop after it.
+class PaintWatch : public QObject {
+ public:
+  explicit PaintWatch(std::function<bool(QWidget*)> match = {}, const QElapsedTimer* clock = nullptr)
+      : match(std::move(match)), clock_(clock) {
+    qApp->installEventFilter(this);
+  }
+  ~PaintWatch() override { qApp->removeEventFilter(this); }
+
+  std::function<bool(QWidget*)> match;
+  int paints = 0;
+  double paintedAt = -1;  // ms on the clock (0 without one); -1 until then
+
+  void reset() {
+    paints = 0;
+    paintedAt = -1;
+  }
+  bool painted() const { return paintedAt >= 0; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Paint || !watched->isWidgetType() || !match) return false;
+    if (!match(static_cast<QWidget*>(watched))) return false;
+    if (paints++ == 0) {
+      QTimer::singleShot(0, this, [this] {
+        if (paintedAt < 0) paintedAt = clock_ ? clock_->nsecsElapsed() / 1e6 : 0;
+      });
+    }
+    return false;
+  }
+
+ private:
+  const QElapsedTimer* clock_;
+};
+
+// A PaintWatch match: `root` and the widgets inside it.
+inline std::function<bool(QWidget*)> within(QWidget* root) {
+  return [root](QWidget* widget) { return root && (widget == root || root->isAncestorOf(widget)); };
 }
 
 // Keeps the token pair in memory in place of the keychain: the figures are about the

@@ -41,22 +41,6 @@ namespace {
 
 Json parse(const QByteArray& bytes) { return Json::parse(bytes.constData(), bytes.constData() + bytes.size()); }
 
-// Counts the paints of a widget and the widgets inside it (installed on the
-// application, so that it sees every paint event).
-class PaintCounter : public QObject {
- public:
-  explicit PaintCounter(QWidget* root = nullptr) : root(root) { qApp->installEventFilter(this); }
-  ~PaintCounter() override { qApp->removeEventFilter(this); }
-  QWidget* root;
-  int paints = 0;
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() != QEvent::Paint || !watched->isWidgetType()) return false;
-    auto* widget = static_cast<QWidget*>(watched);
-    if (root && (widget == root || root->isAncestorOf(widget))) ++paints;
-    return false;
-  }
-};
-
 // The detail reply of a doctor with `locations` practicing locations, `insurances`
 // insurances and a biography of about `bioBytes` characters.
 QByteArray bigDoctorReply(int locations, int insurances, int bioBytes) {
@@ -156,7 +140,7 @@ int main(int argc, char** argv) {
     QWidget* page = Routes::push(navigator, routes::searchDetail, std::any(SearchDetailArguments{response, "Matches"}));
     build.add(timer.nsecsElapsed() / 1e6);
     auto* detail = static_cast<SearchDetail*>(page);
-    PaintCounter counter(detail->body());
+    PaintWatch counter(within(detail->body()));
     runUntil([&] { return counter.paints > 0 && !detail->offstage(); });
     open.add(timer.nsecsElapsed() / 1e6);
     navigator->pop();
@@ -180,7 +164,7 @@ int main(int argc, char** argv) {
     Figures resize;
     for (int round = 0; round < std::max(1, rounds / 5); ++round) {
       for (int width : widths) {
-        PaintCounter counter(page->body());
+        PaintWatch counter(within(page->body()));
         const int before = measured;
         QElapsedTimer timer;
         timer.start();
@@ -212,7 +196,7 @@ int main(int argc, char** argv) {
     const double clean = timer.nsecsElapsed() / 1e6;
     timer.restart();
     page->openBiography();
-    PaintCounter counter(page->biographySheet()->view());
+    PaintWatch counter(within(page->biographySheet()->view()));
     runUntil([&] { return counter.paints > 0; });
     const double shown = timer.nsecsElapsed() / 1e6;
     std::printf("biography of %.0f KB: cleaned in %.1f ms; sheet opened and painted in %.1f ms\n",

@@ -61,28 +61,6 @@ Json makeDocument(size_t bytes) {
   return Json{{"total", providers.size()}, {"providers", std::move(providers)}};
 }
 
-// Notes when the first paint of a widget has been handled.
-class PaintWatch : public QObject {
- public:
-  explicit PaintWatch(QElapsedTimer* clock) : clock_(clock) {}
-  std::function<bool(QObject*)> match;
-  qint64 paintedAt = -1;
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (paintedAt < 0 && event->type() == QEvent::Paint && match && match(watched)) {
-      // After this paint is done: the next turn of the event loop.
-      QTimer::singleShot(0, this, [this] {
-        if (paintedAt < 0) paintedAt = clock_->elapsed();
-      });
-    }
-    return false;
-  }
-
- private:
-  QElapsedTimer* clock_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -131,14 +109,9 @@ int main(int argc, char** argv) {
   QCoreApplication::processEvents();
 
   QElapsedTimer clock;
-  PaintWatch loadingPaint(&clock), treePaint(&clock);
-  loadingPaint.match = [](QObject* o) { return o->objectName() == "LoadingScreen"; };
-  treePaint.match = [](QObject* o) {
-    auto* w = qobject_cast<QWidget*>(o);
-    return w && w->parentWidget() && w->parentWidget()->objectName() == "ColoredJsonViewer";
-  };
-  app.installEventFilter(&loadingPaint);
-  app.installEventFilter(&treePaint);
+  PaintWatch loadingPaint([](QWidget* w) { return w->objectName() == "LoadingScreen"; }, &clock);
+  PaintWatch treePaint(
+      [](QWidget* w) { return w->parentWidget() && w->parentWidget()->objectName() == "ColoredJsonViewer"; }, &clock);
 
   const double rssBefore = residentMegabytes();
   clock.start();
@@ -150,12 +123,12 @@ int main(int argc, char** argv) {
     std::printf("the inspector did not open\n");
     return 1;
   }
-  runUntil([&] { return treePaint.paintedAt >= 0; });
+  runUntil([&] { return treePaint.painted(); });
   const double rssTree = residentMegabytes();
   std::printf("shortcut -> inspector page pushed (getter called, loading rule checked): %lld ms\n", pushed);
-  std::printf("shortcut -> loading page drawn: %lld ms\n", loadingPaint.paintedAt);
-  std::printf("shortcut -> first screen of the tree drawn: %lld ms\n", treePaint.paintedAt);
-  std::printf("after the loading page's %d ms: tree built and drawn in %lld ms (%d lines, %d laid out)\n",
+  std::printf("shortcut -> loading page drawn: %.0f ms\n", loadingPaint.paintedAt);
+  std::printf("shortcut -> first screen of the tree drawn: %.0f ms\n", treePaint.paintedAt);
+  std::printf("after the loading page's %d ms: tree built and drawn in %.0f ms (%d lines, %d laid out)\n",
               JsonViewer::loadingPageDelayMs,
               treePaint.paintedAt - loadingPaint.paintedAt - JsonViewer::loadingPageDelayMs,
               viewer->tree()->lineCount(), viewer->tree()->laidOutRowCount());

@@ -12,31 +12,10 @@
 #include "webContext.h"
 
 #include <QElapsedTimer>
-#include <QEventLoop>
 
 #include <cstdio>
 
 using namespace corvane;
-
-namespace {
-template <typename T>
-T await(QCoro::Task<T> task) {
-  QEventLoop loop;
-  std::optional<T> result;
-  std::exception_ptr error;
-  auto driver = [&]() -> QCoro::Task<void> {
-    try {
-      result.emplace(co_await std::move(task));
-    } catch (...) {
-      error = std::current_exception();
-    }
-    loop.quit();
-  }();
-  if (!result && !error) loop.exec();
-  if (error) std::rethrow_exception(error);
-  return std::move(*result);
-}
-}  // namespace
 
 int main(int argc, char** argv) {
   BenchApplication app(argc, argv);

@@ -92,29 +92,6 @@ QByteArray replyBytes(const Json& doctor) {
   return QByteArray::fromStdString(reply.dump());
 }
 
-// Notes when a matching widget's first paint has been handled.
-class PaintWatch : public QObject {
- public:
-  explicit PaintWatch(QElapsedTimer* clock) : clock_(clock) { qApp->installEventFilter(this); }
-  ~PaintWatch() override { qApp->removeEventFilter(this); }
-  std::function<bool(QObject*)> match;
-  double paintedAt = -1;  // ms
-  void reset() { paintedAt = -1; }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (paintedAt < 0 && event->type() == QEvent::Paint && match && match(watched)) {
-      QTimer::singleShot(0, this, [this] {
-        if (paintedAt < 0) paintedAt = clock_->nsecsElapsed() / 1e6;
-      });
-    }
-    return false;
-  }
-
- private:
-  QElapsedTimer* clock_;
-};
-
 struct Figures {
   std::vector<double> open;
   std::vector<double> dayTap;
@@ -137,14 +114,15 @@ Figures measure(const QByteArray& bytes, const Doctor& doctor, int width, int ru
     runUntil([] { return false; }, 30);
 
     QElapsedTimer clock;
-    PaintWatch watch(&clock);
     QPointer<ProviderScheduling> page;
-    watch.match = [&page](QObject* o) {
-      auto* cell = qobject_cast<TimeSlotCell*>(o);
-      // A time of the page painted once its layout has settled.
-      return cell && page && page->isAncestorOf(cell) && !cell->property("old").toBool() &&
-             !page->selections().offstage();
-    };
+    // A time of the page painted once its layout has settled.
+    PaintWatch watch(
+        [&page](QWidget* w) {
+          auto* cell = qobject_cast<TimeSlotCell*>(w);
+          return cell && page && page->isAncestorOf(cell) && !cell->property("old").toBool() &&
+                 !page->selections().offstage();
+        },
+        &clock);
     // The reply has arrived: read it, build the page, show it.
     clock.start();
     const Json body = Json::parse(bytes.constData(), bytes.constData() + bytes.size());
@@ -198,10 +176,7 @@ int main(int argc, char** argv) {
     if (type != QtDebugMsg) std::fprintf(stderr, "%s\n", qPrintable(message));
   });
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
-  {
-    auto load = defaultProfileImages().loadDefaultProfileImages();
-    QCoro::waitFor(load);
-  }
+  await(defaultProfileImages().loadDefaultProfileImages());
   const Json record = doctorRecord();
   const Doctor doctor = Doctor::fromDetailJson(record);
   const QByteArray bytes = replyBytes(record);

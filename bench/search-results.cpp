@@ -2,22 +2,21 @@
 //
 //   bench-search-results [doctors] [runs]          (default 2000 7)
 //
-// 1. One doctors' reply of `doctors` list-form records (the sample back end's generated
-//    directory). From the reply's arrival (its bytes in hand) to the first result card
-//    painted: parsing, reading the records and building the visible cards. Median and
-//    fastest of `runs`; goal at most 100 ms.
-// 2. The same from the request to the first card, through the sample back end on
-//    loopback (the back end's own work and the transfer included), for comparison.
-// 3. The cards that exist: after the reply is shown, after scrolling through the whole
-//    list, and the heap the cards take (mallinfo2) next to a reply of 100 doctors, so
-//    that the cards' memory is seen to follow the screen, not the matches.
-// 4. Typing "cardiology" at 150 ms a key, then a pause: the type-ahead requests sent.
+// - One doctors' reply of `doctors` list-form records (the sample back end's generated
+//   directory). From the reply's arrival (its bytes in hand) to the first result card
+//   painted: parsing, reading the records and building the visible cards. Median and
+//   fastest of `runs`; goal at most 100 ms.
+// - The same from the request to the first card, through the sample back end on
+//   loopback (the back end's own work and the transfer included), for comparison.
+// - The cards that exist: after the reply is shown, after scrolling through the whole
+//   list, and the heap the cards take (mallinfo2) next to a reply of 100 doctors, so
+//   that the cards' memory is seen to follow the screen, not the matches.
+// - Typing "cardiology" at 150 ms a key, then a pause: the type-ahead requests sent.
 
 #include "bench-app.h"
 
 #include "directory-data.h"
 #include "directory-routes.h"
-#include "directory-search.h"
 #include "models/searchBase-model.h"
 #include "models/searchResponse-model.h"
 #include "net/http-client.h"
@@ -41,7 +40,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -50,41 +48,6 @@
 using namespace corvane;
 
 namespace {
-
-template <typename T>
-T await(QCoro::Task<T>&& task) {
-  std::optional<T> result;
-  std::exception_ptr error;
-  QEventLoop loop;
-  bool done = false;
-  auto driver = [](QCoro::Task<T> t, std::optional<T>* out, std::exception_ptr* err, bool* finished,
-                   QEventLoop* l) -> QCoro::Task<void> {
-    try {
-      out->emplace(co_await std::move(t));
-    } catch (...) {
-      *err = std::current_exception();
-    }
-    *finished = true;
-    l->quit();
-  }(std::move(task), &result, &error, &done, &loop);
-  if (!done) loop.exec();
-  if (error) std::rethrow_exception(error);
-  return std::move(*result);
-}
-
-void awaitVoid(QCoro::Task<void>&& task) {
-  QEventLoop loop;
-  bool done = false;
-  auto driver = [](QCoro::Task<void> t, bool* finished, QEventLoop* l) -> QCoro::Task<void> {
-    try {
-      co_await std::move(t);
-    } catch (...) {
-    }
-    *finished = true;
-    l->quit();
-  }(std::move(task), &done, &loop);
-  if (!done) loop.exec();
-}
 
 size_t heapInUse() { return mallinfo2().uordblks; }
 
@@ -105,34 +68,9 @@ void typeKey(QWidget* field, char c) {
 
 // Sends events until `widget` has been painted; false after 5 s.
 bool waitForPaint(QWidget* widget) {
-  struct Watcher : QObject {
-    bool painted = false;
-    bool eventFilter(QObject*, QEvent* e) override {
-      if (e->type() == QEvent::Paint) painted = true;
-      return false;
-    }
-  } watcher;
-  widget->installEventFilter(&watcher);
-  QElapsedTimer timer;
-  timer.start();
-  while (!watcher.painted && timer.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  widget->removeEventFilter(&watcher);
-  return watcher.painted;
+  PaintWatch watch([widget](QWidget* w) { return w == widget; });
+  return runUntil([&] { return watch.painted(); }, 5000);
 }
-
-// Notes when the first card of a list is painted.
-struct FirstCardPaint : QObject {
-  FirstCardPaint(MatchList* list, QElapsedTimer* timer) : list(list), timer(timer) {}
-  bool eventFilter(QObject* object, QEvent* event) override {
-    if (at < 0 && event->type() == QEvent::Paint && object->isWidgetType() &&
-        object->objectName() == QLatin1String("DoctorCard") && list->isAncestorOf(static_cast<QWidget*>(object)))
-      at = timer->nsecsElapsed();
-    return false;
-  }
-  MatchList* list;
-  QElapsedTimer* timer;
-  qint64 at = -1;
-};
 
 struct Stats {
   double median = 0;
@@ -182,9 +120,8 @@ int main(int argc, char** argv) {
   const int doctors = argc > 1 ? std::max(1, std::atoi(argv[1])) : 2000;
   const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
 
-  awaitVoid(defaultProfileImages().loadDefaultProfileImages());
+  await(defaultProfileImages().loadDefaultProfileImages());
   auto directory = sample::Directory::shared(std::max(500, doctors / 4));
-  auto search = std::make_shared<const sample::DirectorySearch>(directory);
   sample::SampleServer server;
   sample::registerDirectoryRoutes(server, sample::SampleSettings{});
   if (!server.listen(0)) {
@@ -208,9 +145,9 @@ int main(int argc, char** argv) {
   const QByteArray hundred = bigReply(*directory, template_, 100);
   std::printf("reply: %d doctors, %.2f MB; %d runs\n", doctors, bytes.size() / 1048576.0, runs);
 
-  // 1. From the reply's arrival to the first card painted, as the doctors' service and
-  //    the tab take a long reply: the text checked, the first records read and shown;
-  //    the rest is read on a worker thread (timed apart).
+  // From the reply's arrival to the first card painted, as the doctors' service and the
+  // tab take a long reply: the text checked, the first records read and shown; the rest
+  // is read on a worker thread (timed apart).
   std::vector<double> arrival;
   std::vector<double> previewRead;
   std::vector<double> rest;
@@ -247,7 +184,7 @@ int main(int argc, char** argv) {
               stats(previewRead).median);
   std::printf("  the rest (parse, %d records) on a worker thread:  median %7.2f ms\n", doctors, stats(rest).median);
 
-  // 2. Request to first card through the back end.
+  // Request to first card through the back end.
   std::vector<double> full;
   for (int run = 0; run < runs; ++run) {
     Window window(env);
@@ -255,24 +192,23 @@ int main(int argc, char** argv) {
                   sample::Reply{200, bytes, {{"Content-Type", "application/json"}}}, 1);
     QElapsedTimer timer;
     timer.start();
-    FirstCardPaint watcher(window.tab->matchList(), &timer);
-    qApp->installEventFilter(&watcher);
-    awaitVoid(window.tab->typeaheadOptionSelected(QStringLiteral("medicine")));
-    QElapsedTimer limit;
-    limit.start();
-    while (watcher.at < 0 && limit.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    qApp->removeEventFilter(&watcher);
-    if (watcher.at < 0 || window.tab->searchResponse()->recordCount() != doctors) {
+    MatchList* list = window.tab->matchList();
+    PaintWatch firstCard(
+        [list](QWidget* w) { return w->objectName() == QLatin1String("DoctorCard") && list->isAncestorOf(w); },
+        &timer);
+    await(window.tab->typeaheadOptionSelected(QStringLiteral("medicine")));
+    runUntil([&] { return firstCard.painted(); }, 5000);
+    if (!firstCard.painted() || window.tab->searchResponse()->recordCount() != doctors) {
       std::fprintf(stderr, "the first card was not painted (full path)\n");
       return 1;
     }
-    full.push_back(watcher.at / 1e6);
+    full.push_back(firstCard.paintedAt);
   }
   const Stats f = stats(full);
   std::printf("request -> first card painted:   median %7.2f ms  (fastest %7.2f ms)  (loopback, with the back end's work)\n",
               f.median, f.fastest);
 
-  // 3. Cards and their memory.
+  // Cards and their memory.
   const auto cardsHeap = [&](const QByteArray& body, int* built, int* afterScroll, size_t* scrolledHeap,
                              size_t* clearedHeap) {
     Window window(env);
@@ -318,7 +254,7 @@ int main(int argc, char** argv) {
               doctors, clearedSmall / 1024);
   std::printf("  (the address pin of every card built leaves a picture in that cache)\n");
 
-  // 4. Typing at a person's speed.
+  // Typing at a person's speed.
   {
     server.clearJournal();
     Window window(env);
