@@ -140,8 +140,7 @@ ProviderScheduling::ProviderScheduling(ProviderScheduleResponse response, Doctor
   building_ = true;
   setSelections({.schedule = scheduleResponse_.schedule,
                  .doctor = doctor_,
-                 .department = s.defaultDepartment(),
-                 .specialty = s.defaultSpecialty(),
+                 .department = scheduleResponse_.schedule->defaultDepartment(),
                  .offstage = true});
   building_ = false;
   rebuild();
@@ -215,11 +214,9 @@ void ProviderScheduling::setScheduleFromJson(const Json& map) {
   ProviderScheduleResponse fresh = ProviderScheduleResponse::fromJson(map, *doctor_);
   if (!fresh.schedule) throw std::invalid_argument("The document has no schedule");
   scheduleResponse_ = std::move(fresh);
-  const ProviderSchedule& s = *scheduleResponse_.schedule;
   setSelections({.schedule = scheduleResponse_.schedule,
                  .doctor = doctor_,
-                 .department = s.defaultDepartment(),
-                 .specialty = s.defaultSpecialty(),
+                 .department = scheduleResponse_.schedule->defaultDepartment(),
                  .offstage = true});
   clog.debug("Scheduling response set from JSON");
 }
@@ -413,7 +410,7 @@ QWidget* ProviderScheduling::choiceStep(const ChoiceStep& step, QList<std::share
     content = wrappedPlainText(step.noneText, styles_.stepTextStyle, step.section + ".none");
     content->setContentsMargins(8, 12, 8, 12);
   } else if (choices.size() == 1) {
-    setSelections(choose(0));
+    // Already chosen before the headers were built (preselectSingleChoices).
     content = card(colors->schedulingStepColor, *choices.first());
     if (!step.singleBox.isEmpty())
       content = new BorderContainer(content, step.singleBox, {.height = static_cast<double>(step.itemHeight)});
