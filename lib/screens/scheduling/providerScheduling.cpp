@@ -14,7 +14,6 @@
 #include "widgets/common-widgets.h"
 #include "widgets/icons.h"
 #include "widgets/keyboard-shortcuts.h"
-#include "widgets/navigator.h"
 #include "widgets/page-parts.h"
 #include "widgets/small-widgets.h"
 
@@ -845,11 +844,6 @@ void ProviderScheduling::resizeEvent(QResizeEvent* event) {
   }
 }
 
-void ProviderScheduling::closePage() {
-  Navigator* navigator = Navigator::of(this);
-  if (!navigator) return;
-  QWidget* top = navigator->top();
-  if (top && (top == this || top->isAncestorOf(this))) navigator->pop();
-}
+void ProviderScheduling::closePage() { popIfOnTop(this); }
 
 }  // namespace corvane
