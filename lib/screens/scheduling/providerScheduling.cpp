@@ -107,6 +107,14 @@ void styleScrollBar(QScrollBar* bar) {
                          .arg(colors->backgroundColor.name(), colors->secondaryTextColor.name()));
 }
 
+// The render-error text in place of a part that failed to build, in the page's text colour.
+QWidget* errorInPlace(const QString& label, const std::exception& e) {
+  QWidget* error = renderErrorView(label, errorText(e));
+  error->setContentsMargins(10, 10, 10, 10);
+  error->setStyleSheet("color: " + AppConfig::colors()->textColor.name());
+  return error;
+}
+
 // Logs a step builder's failure and throws it on with the builder's text.
 [[noreturn]] void rethrowBuild(const QString& text, const std::exception& e) {
   clog.exceptionError(text, e, StackTrace::current());
@@ -251,9 +259,7 @@ QWidget* ProviderScheduling::build() {
     content = buildSteps();
   } catch (const std::exception& e) {
     clog.exceptionError("Error in ProviderScheduling.build", e, StackTrace::current());
-    content = renderErrorView("ProviderScheduling", errorText(e));
-    content->setContentsMargins(10, 10, 10, 10);
-    static_cast<QLabel*>(content)->setStyleSheet("color: " + colors->textColor.name());
+    content = errorInPlace("ProviderScheduling", e);
   }
   column->addWidget(content, 1);
   restoreCalendarFocus_ = false;
@@ -352,10 +358,8 @@ QWidget* ProviderScheduling::buildStepBody(const ScheduleStep& step) {
     throw std::logic_error("unknown step");
   } catch (const std::exception& e) {
     // The step says so in its place; the page and its close button stay.
-    QWidget* error = renderErrorView(name, errorText(e));
+    QWidget* error = errorInPlace(name, e);
     error->setObjectName(name + ".renderError");
-    error->setContentsMargins(10, 10, 10, 10);
-    static_cast<QLabel*>(error)->setStyleSheet("color: " + AppConfig::colors()->textColor.name());
     return error;
   }
 }
