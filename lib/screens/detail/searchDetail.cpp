@@ -1,6 +1,7 @@
 #include "searchDetail.h"
 
 #include "models/searchOptions-model.h"
+#include "models/searchParameters-model.h"
 #include "routes.h"
 #include "screens/detail/biography-html.h"
 #include "screens/detail/biography-sheet.h"
@@ -36,12 +37,6 @@
 namespace corvane {
 
 namespace {
-
-// The reference point of every detail request.
-constexpr double kLongitude = -118.18131;
-constexpr double kLatitude = 33.78091;
-
-const QString kScheduleAppointmentRoute = QStringLiteral("ScheduleAppointment");
 
 // A block in a box that draws a thin debug border when its switch is on.
 QWidget* boxed(QWidget* child, const QString& label, bool drawBorder) {
@@ -246,7 +241,9 @@ QCoro::Task<Json> SearchDetail::refreshResponseData() { return fetchResponseData
 
 void SearchDetail::setResponseFromJson(const Json& map) {
   const SearchDetailServiceParameters parameters =
-      currentResponse_ ? currentResponse_->parameters : SearchDetailServiceParameters(id(), kLongitude, kLatitude, false);
+      currentResponse_ ? currentResponse_->parameters
+                       : SearchDetailServiceParameters(id(), SearchParameters::referenceLongitude,
+                                                       SearchParameters::referenceLatitude, false);
   auto fresh = std::make_shared<SearchDetailServiceResponse>(SearchDetailServiceResponse::fromJson(map, parameters));
   if (!fresh->doctor && !fresh->location) throw std::runtime_error("Invalid response from detail service");
   setRecordFrom(std::move(fresh));
@@ -257,9 +254,7 @@ void SearchDetail::openScheduling() {
   const Doctor shown = doctor();
   clog.info("Click to schedule pressed for " + shown.providerId);
   try {
-    Routes::push(this, kScheduleAppointmentRoute, std::any(shown));
-  } catch (const std::out_of_range&) {
-    clog.info("Scheduling (\"ScheduleAppointment\") is not available in this version");
+    Routes::push(this, routes::scheduleAppointment, std::any(shown));
   } catch (const std::exception& e) {
     clog.exceptionError("Error opening scheduling for " + shown.providerId + ": ", e, StackTrace::current());
     WebContext::showSnackbar(this, "Scheduling could not be opened");
