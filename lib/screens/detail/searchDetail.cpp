@@ -587,7 +587,7 @@ void SearchDetail::addDoctorSections(MultiItemView* view) {
     view->addSection(name, sectionBody(name, content(), drawBorder), header(name, hasData, show, label, semanticLabel));
   };
 
-  // 1. Scheduling.
+  // Scheduling.
   add("body.doctor.scheduling", d.offerScheduling(), t.showDoctorScheduling, [&]() -> QWidget* {
     auto* content = new QWidget;
     auto* layout = rowLayoutOf(content, {}, 10);
@@ -628,7 +628,7 @@ void SearchDetail::addDoctorSections(MultiItemView* view) {
     return content;
   }, doctorFieldLabel("scheduling"), {}, t.drawDoctorSpecialtiesBorder);
 
-  // 2. Specialties.
+  // Specialties.
   const QString specialties = nonEmpty(d.specialties).join(", ");
   const int specialtyCount = static_cast<int>(nonEmpty(d.specialties).size());
   add("body.doctor.specialties", !specialties.isEmpty(), t.showDoctorSpecialties, [&]() -> QWidget* {
@@ -636,7 +636,7 @@ void SearchDetail::addDoctorSections(MultiItemView* view) {
   }, specialtyCount == 1 ? QStringLiteral("Specialty") : QString::number(specialtyCount) + " specialties",
       "Specialties for " + doctorName, t.drawDoctorSpecialtiesBorder);
 
-  // 3. Practicing locations.
+  // Practicing locations.
   const int locationCount = doctorLocationCount();
   add("body.doctor.locations", locationCount > 0, t.showDoctorLocations, [&]() -> QWidget* {
     const QList<DoctorLocation> locations = d.locations();
@@ -657,20 +657,20 @@ void SearchDetail::addDoctorSections(MultiItemView* view) {
       doctorName + ", practices at " + QString::number(locationCount) + " location" + plural(locationCount),
       t.drawDoctorLocationsBorder);
 
-  // 4. Insurances.
+  // Insurances.
   const QStringList insurances = nonEmpty(d.insurances);
   add("body.doctor.insurances", !insurances.isEmpty(), t.showDoctorInsurances,
       [&]() -> QWidget* { return new BulletList(insurances); }, doctorFieldLabel("insurances"), {},
       t.drawDoctorSpecialtiesBorder);
 
-  // 5. Ages treated.
+  // Ages treated.
   const QStringList ages =
       d.flags.isSet() && d.hasAgesTreated() ? nonEmpty(d.agesTreated(webContext().searchOptions().doctorOptions))
                                             : QStringList();
   add("body.doctor.agesTreated", !ages.isEmpty(), t.showAgesTreated, [&]() -> QWidget* { return new BulletList(ages); },
       doctorFieldLabel("seesPatients"), {}, t.drawDoctorSpecialtiesBorder);
 
-  // 6. Education.
+  // Education.
   QList<DoctorEducation> education;
   if (d.education.isSet()) {
     for (const DoctorEducation& entry : d.education())
@@ -707,7 +707,7 @@ void SearchDetail::addLocationSections(MultiItemView* view) {
   const Location& l = location();
   const DetailVisibilityToggles& t = visibilityToggles;
 
-  // 1. Open hours.
+  // Open hours.
   QList<LocationProviderLocationHours> hours;
   for (const LocationProviderLocationHours& entry : l.providerLocationHours)
     if (entry.valid()) hours << entry;
@@ -752,7 +752,7 @@ void SearchDetail::addLocationSections(MultiItemView* view) {
                      header("body.location.hours", true, true, "Open Hours"));
   }
 
-  // 2. Services.
+  // Services.
   QStringList serviceNames = nonEmpty(l.serviceNames);
   if (serviceNames.isEmpty())
     for (const ServicePointer& service : l.services)
@@ -765,7 +765,7 @@ void SearchDetail::addLocationSections(MultiItemView* view) {
                      header("body.location.services", true, true, "Services at this location"));
   }
 
-  // 3. Providers.
+  // Providers.
   const int providerCount = locationDoctorCount();
   if (providerCount > 0 && t.showLocationProviders) {
     const QList<LocationProvider> providers = l.providers();
