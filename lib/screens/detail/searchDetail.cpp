@@ -83,7 +83,7 @@ SearchDetail::SearchDetail(const SearchBase& record, std::shared_ptr<const Searc
   rebuild();
 }
 
-SearchDetail::~SearchDetail() { offstage_ = true; }
+SearchDetail::~SearchDetail() = default;
 
 BiographySheet* SearchDetail::biographySheet() const { return sheet_; }
 MultiItemView* SearchDetail::body() const { return body_; }
@@ -773,7 +773,6 @@ void SearchDetail::addLocationSections(MultiItemView* view) {
     auto* list = new MultiItemViewBuilder("body.location.providers.list", providerCount, [providers, locationName](int i) {
       try {
         clog.trace(QStringLiteral("LocationProvider[%1]: ").arg(i) + providers[i].toString());
-        webContext().searchOptions();  // the provider cards need the search options
         auto* card = new DoctorAtLocationCard(providers[i], locationName, openDetailPage, detailCardLook);
         card->layout()->setContentsMargins(0, 3, 0, 3);
         return static_cast<QWidget*>(card);
