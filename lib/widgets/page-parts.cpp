@@ -116,7 +116,9 @@ void replaceContent(QWidget* page, QPointer<QWidget>& current, QWidget* fresh) {
 
 void popIfOnTop(QWidget* page) {
   Navigator* navigator = Navigator::of(page);
-  if (navigator && navigator->top() == page) navigator->pop();
+  if (!navigator) return;
+  QWidget* top = navigator->top();
+  if (top && (top == page || top->isAncestorOf(page))) navigator->pop();
 }
 
 }  // namespace corvane

@@ -62,8 +62,8 @@ QScrollArea* pageScrollArea(const QString& objectName = {},
 // the event loop.
 void replaceContent(QWidget* page, QPointer<QWidget>& current, QWidget* fresh);
 
-// Takes the page off its navigator when it is the page on top; otherwise (another
-// page above it, or no navigator) nothing happens.
+// Takes the page off its navigator when it is the page on top, or inside the page on
+// top; otherwise (another page above it, or no navigator) nothing happens.
 void popIfOnTop(QWidget* page);
 
 }  // namespace corvane

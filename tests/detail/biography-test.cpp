@@ -13,6 +13,8 @@
 #include <QTextDocument>
 #include <QTextFragment>
 
+#include <ctime>
+
 using namespace corvane;
 using namespace corvane::testing;
 
@@ -28,6 +30,13 @@ QStringList anchorsOf(const QTextDocument* document) {
       if (it.fragment().charFormat().isAnchor()) anchors << it.fragment().charFormat().anchorHref();
   anchors.removeDuplicates();
   return anchors;
+}
+
+// CPU time of the calling thread, in seconds.
+double threadSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
 }  // namespace
@@ -105,6 +114,42 @@ TEST(BiographyHtml, LimitsDepthAndSize) {
   EXPECT_TRUE(wide.truncated);
   EXPECT_EQ(wide.html.count("<b>"), BiographyHtmlLimits{}.maxElements);
   EXPECT_EQ(wide.html.count('x'), 30000);  // the text stays
+}
+
+TEST(BiographyHtml, CharacterReferencesEndWithin32Characters) {
+  const QString zeros28(28, '0');
+  EXPECT_EQ(clean("&#" + zeros28 + "65;"), "A");
+  EXPECT_EQ(clean("&#0" + zeros28 + "65;"), "&amp;#0" + zeros28 + "65;");
+  EXPECT_EQ(clean("a & b; &amp &"), "a &amp; b; &amp;amp &amp;");
+}
+
+// Outside HTML of the largest size read must not take long to clean, however it is made.
+TEST(BiographyHtml, HostileInputIsCleanedQuickly) {
+  struct Case {
+    const char* name;
+    QString input;
+    QString expected;
+  };
+  const qsizetype size = BiographyHtmlLimits{}.maxInputLength;
+  QString ampersands(size - 2, '&');
+  ampersands += "x;";
+  QString skipped = "<object>";
+  for (int i = 0; i < BiographyHtmlLimits{}.maxElements; ++i) skipped += "<span>";
+  while (skipped.size() < size - 32) skipped += "</em>";
+  skipped += "</object>after";
+  const Case cases[] = {
+      {"ampersands without a semicolon", ampersands, QString(size - 2, '&').replace("&", "&amp;") + "x;"},
+      {"skipped tags and unmatched end tags", skipped, "after"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The time the cleaning thread itself ran, so a busy machine does not count.
+    const double before = threadSeconds();
+    const auto result = BiographyHtml::sanitize(c.input);
+    const double elapsed = threadSeconds() - before;
+    EXPECT_EQ(result.html, c.expected);
+    EXPECT_LT(elapsed, 1.0);
+  }
 }
 
 TEST_F(DetailFixture, BiographyDocumentCarriesThePageColours) {

@@ -110,7 +110,7 @@ TEST_F(SchedulingScreenshots, EveryStepAtTwoWidthsInBothThemes) {
 // A save that ends when the test says so.
 struct ManualSave {
   ManualSave() { trigger.setSingleShot(true); }
-  ScheduleDialog::Save save() {
+  SaveAppointment save() {
     return [this](ScheduleSelections) -> QCoro::Task<bool> {
       co_await qCoro(&trigger, &QTimer::timeout);
       co_return result;

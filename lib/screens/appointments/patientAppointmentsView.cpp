@@ -43,6 +43,8 @@ PatientAppointmentsView::PatientAppointmentsView(PatientAppointments list, Patie
       patient_(std::move(patient)),
       callbacks_(std::move(callbacks)),
       heights_(std::make_shared<PatientAppointmentsHeightsCalculator>()) {
+  // The history shows the list it was handed.
+  patient_.appointments = appointments;
   rebuild();
 }
 
@@ -100,53 +102,60 @@ QWidget* PatientAppointmentsView::buildAppBar() {
 }
 
 QWidget* PatientAppointmentsView::build() {
+  const auto colors = AppConfig::colors();
+  auto* root = new QWidget;
+  root->setObjectName("PatientAppointmentsView.safeArea");
+  fillWith(root, colors->backgroundColor);
+  heights_->section("safeArea").attach(root, NamedSectionHeight::Measure::laidOut);
+  QVBoxLayout* column = columnLayoutOf(root);
+  // The app bar (and its close button) stays whatever happens below it.
+  column->addWidget(buildAppBar());
+  QWidget* content = nullptr;
   try {
-    const auto colors = AppConfig::colors();
-    const double windowWidth = windowWidthOf(this);
-    builtKey_ = keyFor(windowWidth);
-    appointments.sort();
-
-    auto* root = new QWidget;
-    root->setObjectName("PatientAppointmentsView.safeArea");
-    fillWith(root, colors->backgroundColor);
-    heights_->section("safeArea").attach(root, NamedSectionHeight::Measure::laidOut);
-    QVBoxLayout* column = columnLayoutOf(root);
-    column->addWidget(buildAppBar());
-
-    auto* padded = new QWidget;
-    padded->setObjectName("body.outer");
-    QVBoxLayout* paddedLayout = columnLayoutOf(padded, QMargins(5, 0, 5, 10));
-    auto* view = new MultiItemView(heights_, "body.patientMV");
-    body_ = view;
-    const PatientAppointments shown =
-        patient_.appointments.isSet() ? patient_.appointments.get() : PatientAppointments();
-    if (shown.isNotEmpty()) {
-      const QList<QWidget*> cards = allAppointmentWidgets(shown, windowWidth, callbacks_.openDetail);
-      view->addSection("body.patient.appointments",
-                       new MultiItemViewBuilder("body.patient.appointments", static_cast<int>(cards.size()),
-                                                [&cards](int i) { return cards[i]; }));
-    }
-    paddedLayout->addWidget(view);
-    // Command+T, Alt+T or Control+T open the record in the JSON inspector; JSON
-    // applied there replaces the shown record.
-    KeyboardShortcutsOptions inspector;
-    inspector.autofocus = true;
-    inspector.onSetData = [self = QPointer<PatientAppointmentsView>(this)](const Json& json) {
-      if (self) self->setPatientFromJson(json);
-    };
-    column->addWidget(new KeyboardShortcuts(
-                          padded, inspectorTitle(),
-                          [self = QPointer<PatientAppointmentsView>(this)]() -> std::optional<Json> {
-                            if (!self) return std::nullopt;
-                            return self->inspectorData();
-                          },
-                          inspector),
-                      1);
-    return root;
+    content = buildBody();
   } catch (const std::exception& e) {
     clog.exceptionError("Error in PatientAppointmentsView.build", e, StackTrace::current());
-    return new BoxNoOp;
+    content = renderErrorView("PatientAppointmentsView", errorText(e));
+    content->setContentsMargins(10, 10, 10, 10);
+    content->setStyleSheet("color: " + colors->textColor.name());
   }
+  column->addWidget(content, 1);
+  return root;
+}
+
+QWidget* PatientAppointmentsView::buildBody() {
+  const double windowWidth = windowWidthOf(this);
+  builtKey_ = keyFor(windowWidth);
+  appointments.sort();
+
+  auto* padded = new QWidget;
+  padded->setObjectName("body.outer");
+  QVBoxLayout* paddedLayout = columnLayoutOf(padded, QMargins(5, 0, 5, 10));
+  auto* view = new MultiItemView(heights_, "body.patientMV");
+  body_ = view;
+  const PatientAppointments shown =
+      patient_.appointments.isSet() ? patient_.appointments.get() : PatientAppointments();
+  if (shown.isNotEmpty()) {
+    const QList<QWidget*> cards = allAppointmentWidgets(shown, windowWidth, callbacks_.openDetail);
+    view->addSection("body.patient.appointments",
+                     new MultiItemViewBuilder("body.patient.appointments", static_cast<int>(cards.size()),
+                                              [&cards](int i) { return cards[i]; }));
+  }
+  paddedLayout->addWidget(view);
+  // Command+T, Alt+T or Control+T open the record in the JSON inspector; JSON
+  // applied there replaces the shown record.
+  KeyboardShortcutsOptions inspector;
+  inspector.autofocus = true;
+  inspector.onSetData = [self = QPointer<PatientAppointmentsView>(this)](const Json& json) {
+    if (self) self->setPatientFromJson(json);
+  };
+  return new KeyboardShortcuts(
+      padded, inspectorTitle(),
+      [self = QPointer<PatientAppointmentsView>(this)]() -> std::optional<Json> {
+        if (!self) return std::nullopt;
+        return self->inspectorData();
+      },
+      inspector);
 }
 
 // ---------------------------------------------------------------- the page
@@ -156,7 +165,7 @@ PatientAppointmentsPage::PatientAppointmentsPage(Patient patient, FetchAppointme
     : QWidget(parent), patient_(std::move(patient)), callbacks_(std::move(callbacks)) {
   setObjectName(routeName);
   columnLayoutOf(this);
-  show(new LoadingScreen("Loading your appointment history", "Loading..."));
+  showContent(new LoadingScreen("Loading your appointment history", "Loading..."));
   load(std::move(fetch));
 }
 
@@ -174,11 +183,8 @@ QCoro::Task<void> PatientAppointmentsPage::load(FetchAppointments fetch) {
   if (!self) co_return;  // the page has gone meanwhile
   if (fetched) {
     state_ = State::loaded;
-    Patient shown = patient_;
-    // The history shows the freshly fetched list.
-    shown.appointments = *fetched;
-    view_ = new PatientAppointmentsView(*fetched, std::move(shown), callbacks_);
-    show(view_);
+    view_ = new PatientAppointmentsView(std::move(*fetched), patient_, callbacks_);
+    showContent(view_);
     co_return;
   }
   clog.error("Error loading appointment history: " + failure);
@@ -201,10 +207,10 @@ QCoro::Task<void> PatientAppointmentsPage::load(FetchAppointments fetch) {
     if (callbacks_.close) callbacks_.close(this);
   });
   layout->addWidget(back, 0, Qt::AlignHCenter);
-  show(failed);
+  showContent(failed);
 }
 
-void PatientAppointmentsPage::show(QWidget* content) {
+void PatientAppointmentsPage::showContent(QWidget* content) {
   replaceContent(this, content_, content);
 }
 

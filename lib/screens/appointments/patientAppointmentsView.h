@@ -33,15 +33,18 @@ class PatientAppointmentsHeightsCalculator : public StandardHeightsCalculator {
 };
 
 // The history screen. It shows the appointments of its patient record (at first the
-// one it is given; after JSON applied through the inspector, the record read from
-// it) in a measured scroll view; the title names the patient it was opened for.
+// one it is given, with the appointments it is handed; after JSON applied through the
+// inspector, the record read from it) in a measured scroll view; the title names the
+// patient it was opened for.
 class PatientAppointmentsView : public Screen {
   Q_OBJECT
  public:
   PatientAppointmentsView(PatientAppointments appointments, Patient patient, PatientAppointmentsCallbacks callbacks,
                           QWidget* parent = nullptr);
 
-  // The list the history page fetched; sorted at every build.
+  // The list the history page fetched, as handed in (and sorted at every build). The
+  // cards show the shown record's appointments: at first this list, after JSON applied
+  // through the inspector the record's own.
   PatientAppointments appointments;
 
   const Patient& patient() const { return patient_; }
@@ -73,6 +76,7 @@ class PatientAppointmentsView : public Screen {
   static BuildKey keyFor(double windowWidth);
   void rebuildKeepingScroll();
   QWidget* buildAppBar();
+  QWidget* buildBody();
 
   const Patient titlePatient_;
   Patient patient_;
@@ -103,7 +107,7 @@ class PatientAppointmentsPage : public QWidget {
 
  private:
   QCoro::Task<void> load(FetchAppointments fetch);
-  void show(QWidget* content);
+  void showContent(QWidget* content);
 
   Patient patient_;
   PatientAppointmentsCallbacks callbacks_;

@@ -215,7 +215,8 @@ class Parser {
     const bool isVoid = voidElements().contains(tag.name) || tag.selfClosing;
     if (!dropStack_.isEmpty()) {
       // Inside dropped content: only the nesting is followed, to find its end.
-      if (!isVoid && dropStack_.size() < limits_.maxElements) dropStack_.push_back(tag.name);
+      // Nested no deeper than the kept elements: an end tag looks through at most that many.
+      if (!isVoid && dropStack_.size() < limits_.maxDepth) dropStack_.push_back(tag.name);
       return;
     }
     if (droppedElements().contains(tag.name)) {
@@ -428,11 +429,13 @@ QString BiographyHtml::decodeEntities(QStringView text) {
       out += text[i];
       continue;
     }
-    const qsizetype semicolon = text.indexOf(';', i + 1);
-    if (semicolon < 0 || semicolon - i > 32) {
+    // A reference ends within 32 characters of its "&": only that far is looked at.
+    const qsizetype offset = text.mid(i + 1, std::min<qsizetype>(32, n - i - 1)).indexOf(';');
+    if (offset < 0) {
       out += text[i];
       continue;
     }
+    const qsizetype semicolon = i + 1 + offset;
     const QStringView body = text.mid(i + 1, semicolon - i - 1);
     if (body.startsWith('#')) {
       bool ok = false;

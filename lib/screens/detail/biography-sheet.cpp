@@ -18,13 +18,6 @@
 
 namespace corvane {
 
-namespace {
-QCoro::Task<void> openDetached(BiographyView* view, QUrl url) {
-  auto open = view->openLink(std::move(url));
-  co_await std::move(open);
-}
-}  // namespace
-
 // ---------------------------------------------------------------- BiographyView
 
 BiographyView::BiographyView(QWidget* parent) : QTextBrowser(parent) {
@@ -35,7 +28,7 @@ BiographyView::BiographyView(QWidget* parent) : QTextBrowser(parent) {
   setFrameShape(QFrame::NoFrame);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setTextInteractionFlags(Qt::TextBrowserInteraction);
-  connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) { openDetached(this, url); });
+  connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) { openLink(url); });
 }
 
 QVariant BiographyView::loadResource(int type, const QUrl& name) {

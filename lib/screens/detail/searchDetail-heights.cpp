@@ -26,12 +26,8 @@ void SearchDetailHeightsCalculator::setRecord(std::shared_ptr<const Doctor> doct
 }
 
 void SearchDetailHeightsCalculator::calculateBodyHeight() {
-  calculateBodyHeight(doctor_.get(), location_.get(), toggles_);
-}
-
-void SearchDetailHeightsCalculator::calculateBodyHeight(const Doctor* doctor, const Location* location,
-                                                        const DetailVisibilityToggles& toggles) {
-  Q_UNUSED(doctor);
+  const Location* location = location_.get();
+  const DetailVisibilityToggles& toggles = toggles_;
   try {
     safeAreaHeight = section(QStringLiteral("safeArea")).height();
     appBarHeight = section(QStringLiteral("appBar")).height();
@@ -48,7 +44,7 @@ void SearchDetailHeightsCalculator::calculateBodyHeight(const Doctor* doctor, co
 
     // Every section header is as high as the address heading; without one, each
     // keeps the height of its own heading.
-    pinnedHeaderHeight = section(QStringLiteral("body.headingInfo.primaryLocationName")).height();
+    const double pinnedHeaderHeight = section(QStringLiteral("body.headingInfo.primaryLocationName")).height();
     double sections = 0;
     for (const QStringList* names : {&doctorSections(), &locationSections()}) {
       for (const QString& name : *names) {

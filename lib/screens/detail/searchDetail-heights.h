@@ -67,11 +67,7 @@ class SearchDetailHeightsCalculator : public BodyHeightsCalculatorBase {
   // the heading less the bottom padding). The section headers take the height of
   // the address heading ("body.headingInfo.primaryLocationName") when it has one.
   // Failures are logged ("Error calculating body height: ") and thrown again.
-  void calculateBodyHeight(const Doctor* doctor, const Location* location, const DetailVisibilityToggles& toggles);
   void calculateBodyHeight() override;
-
-  // The height the section headers were given by the last calculation (0: their own).
-  double pinnedHeaderHeight = 0;
 
  private:
   std::shared_ptr<const Doctor> doctor_;

@@ -1,6 +1,7 @@
 #include "searchDetail.h"
 
 #include "models/searchOptions-model.h"
+#include "models/searchParameters-model.h"
 #include "routes.h"
 #include "screens/detail/biography-html.h"
 #include "screens/detail/biography-sheet.h"
@@ -36,12 +37,6 @@
 namespace corvane {
 
 namespace {
-
-// The reference point of every detail request.
-constexpr double kLongitude = -118.18131;
-constexpr double kLatitude = 33.78091;
-
-const QString kScheduleAppointmentRoute = QStringLiteral("ScheduleAppointment");
 
 // A block in a box that draws a thin debug border when its switch is on.
 QWidget* boxed(QWidget* child, const QString& label, bool drawBorder) {
@@ -88,7 +83,7 @@ SearchDetail::SearchDetail(const SearchBase& record, std::shared_ptr<const Searc
   rebuild();
 }
 
-SearchDetail::~SearchDetail() { offstage_ = true; }
+SearchDetail::~SearchDetail() = default;
 
 BiographySheet* SearchDetail::biographySheet() const { return sheet_; }
 MultiItemView* SearchDetail::body() const { return body_; }
@@ -246,7 +241,9 @@ QCoro::Task<Json> SearchDetail::refreshResponseData() { return fetchResponseData
 
 void SearchDetail::setResponseFromJson(const Json& map) {
   const SearchDetailServiceParameters parameters =
-      currentResponse_ ? currentResponse_->parameters : SearchDetailServiceParameters(id(), kLongitude, kLatitude, false);
+      currentResponse_ ? currentResponse_->parameters
+                       : SearchDetailServiceParameters(id(), SearchParameters::referenceLongitude,
+                                                       SearchParameters::referenceLatitude, false);
   auto fresh = std::make_shared<SearchDetailServiceResponse>(SearchDetailServiceResponse::fromJson(map, parameters));
   if (!fresh->doctor && !fresh->location) throw std::runtime_error("Invalid response from detail service");
   setRecordFrom(std::move(fresh));
@@ -257,9 +254,7 @@ void SearchDetail::openScheduling() {
   const Doctor shown = doctor();
   clog.info("Click to schedule pressed for " + shown.providerId);
   try {
-    Routes::push(this, kScheduleAppointmentRoute, std::any(shown));
-  } catch (const std::out_of_range&) {
-    clog.info("Scheduling (\"ScheduleAppointment\") is not available in this version");
+    Routes::push(this, routes::scheduleAppointment, std::any(shown));
   } catch (const std::exception& e) {
     clog.exceptionError("Error opening scheduling for " + shown.providerId + ": ", e, StackTrace::current());
     WebContext::showSnackbar(this, "Scheduling could not be opened");
@@ -592,7 +587,7 @@ void SearchDetail::addDoctorSections(MultiItemView* view) {
     view->addSection(name, sectionBody(name, content(), drawBorder), header(name, hasData, show, label, semanticLabel));
   };
 
-  // 1. Scheduling.
+  // Scheduling.
   add("body.doctor.scheduling", d.offerScheduling(), t.showDoctorScheduling, [&]() -> QWidget* {
     auto* content = new QWidget;
     auto* layout = rowLayoutOf(content, {}, 10);
@@ -633,7 +628,7 @@ void SearchDetail::addDoctorSections(MultiItemView* view) {
     return content;
   }, doctorFieldLabel("scheduling"), {}, t.drawDoctorSpecialtiesBorder);
 
-  // 2. Specialties.
+  // Specialties.
   const QString specialties = nonEmpty(d.specialties).join(", ");
   const int specialtyCount = static_cast<int>(nonEmpty(d.specialties).size());
   add("body.doctor.specialties", !specialties.isEmpty(), t.showDoctorSpecialties, [&]() -> QWidget* {
@@ -641,7 +636,7 @@ void SearchDetail::addDoctorSections(MultiItemView* view) {
   }, specialtyCount == 1 ? QStringLiteral("Specialty") : QString::number(specialtyCount) + " specialties",
       "Specialties for " + doctorName, t.drawDoctorSpecialtiesBorder);
 
-  // 3. Practicing locations.
+  // Practicing locations.
   const int locationCount = doctorLocationCount();
   add("body.doctor.locations", locationCount > 0, t.showDoctorLocations, [&]() -> QWidget* {
     const QList<DoctorLocation> locations = d.locations();
@@ -662,20 +657,20 @@ void SearchDetail::addDoctorSections(MultiItemView* view) {
       doctorName + ", practices at " + QString::number(locationCount) + " location" + plural(locationCount),
       t.drawDoctorLocationsBorder);
 
-  // 4. Insurances.
+  // Insurances.
   const QStringList insurances = nonEmpty(d.insurances);
   add("body.doctor.insurances", !insurances.isEmpty(), t.showDoctorInsurances,
       [&]() -> QWidget* { return new BulletList(insurances); }, doctorFieldLabel("insurances"), {},
       t.drawDoctorSpecialtiesBorder);
 
-  // 5. Ages treated.
+  // Ages treated.
   const QStringList ages =
       d.flags.isSet() && d.hasAgesTreated() ? nonEmpty(d.agesTreated(webContext().searchOptions().doctorOptions))
                                             : QStringList();
   add("body.doctor.agesTreated", !ages.isEmpty(), t.showAgesTreated, [&]() -> QWidget* { return new BulletList(ages); },
       doctorFieldLabel("seesPatients"), {}, t.drawDoctorSpecialtiesBorder);
 
-  // 6. Education.
+  // Education.
   QList<DoctorEducation> education;
   if (d.education.isSet()) {
     for (const DoctorEducation& entry : d.education())
@@ -712,7 +707,7 @@ void SearchDetail::addLocationSections(MultiItemView* view) {
   const Location& l = location();
   const DetailVisibilityToggles& t = visibilityToggles;
 
-  // 1. Open hours.
+  // Open hours.
   QList<LocationProviderLocationHours> hours;
   for (const LocationProviderLocationHours& entry : l.providerLocationHours)
     if (entry.valid()) hours << entry;
@@ -757,7 +752,7 @@ void SearchDetail::addLocationSections(MultiItemView* view) {
                      header("body.location.hours", true, true, "Open Hours"));
   }
 
-  // 2. Services.
+  // Services.
   QStringList serviceNames = nonEmpty(l.serviceNames);
   if (serviceNames.isEmpty())
     for (const ServicePointer& service : l.services)
@@ -770,7 +765,7 @@ void SearchDetail::addLocationSections(MultiItemView* view) {
                      header("body.location.services", true, true, "Services at this location"));
   }
 
-  // 3. Providers.
+  // Providers.
   const int providerCount = locationDoctorCount();
   if (providerCount > 0 && t.showLocationProviders) {
     const QList<LocationProvider> providers = l.providers();
@@ -778,7 +773,6 @@ void SearchDetail::addLocationSections(MultiItemView* view) {
     auto* list = new MultiItemViewBuilder("body.location.providers.list", providerCount, [providers, locationName](int i) {
       try {
         clog.trace(QStringLiteral("LocationProvider[%1]: ").arg(i) + providers[i].toString());
-        webContext().searchOptions();  // the provider cards need the search options
         auto* card = new DoctorAtLocationCard(providers[i], locationName, openDetailPage, detailCardLook);
         card->layout()->setContentsMargins(0, 3, 0, 3);
         return static_cast<QWidget*>(card);

@@ -14,7 +14,6 @@
 #include "widgets/common-widgets.h"
 #include "widgets/icons.h"
 #include "widgets/keyboard-shortcuts.h"
-#include "widgets/navigator.h"
 #include "widgets/page-parts.h"
 #include "widgets/small-widgets.h"
 
@@ -35,8 +34,6 @@
 namespace corvane {
 
 namespace {
-
-constexpr quint32 accentColor = 0xFF0080BA;
 
 // The section names of the steps' bodies (each header is the name + ".sectionHeader").
 QString sectionName(const ScheduleStep& step) {
@@ -70,33 +67,6 @@ QString slotDateTimeText(const ScheduleTimeSlot& slot) {
   return DateTimeExtensions::toSchedulingFormat(slot.scheduleTime());
 }
 
-// A filled button with a white icon and label.
-QPushButton* filledButton(const QString& icon, const QString& text, const QString& name, int minimumWidth) {
-  auto* button = new QPushButton(Icons::icon(icon, 16, Qt::white), text);
-  button->setObjectName(name);
-  button->setAccessibleName(text);
-  button->setCursor(Qt::PointingHandCursor);
-  button->setIconSize(QSize(16, 16));
-  button->setMinimumSize(minimumWidth, 30);
-  TextStyle label{.color = QColor(Qt::white), .fontSize = 12, .fontWeight = 800};
-  button->setFont(label.font(button->font()));
-  const QColor fill = QColor::fromRgba(accentColor);
-  button->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: white; border: none;"
-                                       " border-radius: 15px; padding: 4px 16px; }"
-                                       "QPushButton:hover { background-color: %2; }"
-                                       "QPushButton:disabled { background-color: %3; color: #E0E0E0; }")
-                            .arg(fill.name(), fill.lighter(115).name(), QColor(0x9E, 0x9E, 0x9E).name()));
-  return button;
-}
-
-template <typename T>
-int indexOf(const QList<std::shared_ptr<T>>& list, const std::shared_ptr<T>& item) {
-  if (!item) return -1;
-  for (int i = 0; i < list.size(); ++i)
-    if (list[i] == item) return i;
-  return -1;
-}
-
 // A slim scroll bar in the palette's colours.
 void styleScrollBar(QScrollBar* bar) {
   const auto colors = AppConfig::colors();
@@ -106,6 +76,14 @@ void styleScrollBar(QScrollBar* bar) {
                                     "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
                                     "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
                          .arg(colors->backgroundColor.name(), colors->secondaryTextColor.name()));
+}
+
+// The render-error text in place of a part that failed to build, in the page's text colour.
+QWidget* errorInPlace(const QString& label, const std::exception& e) {
+  QWidget* error = renderErrorView(label, errorText(e));
+  error->setContentsMargins(10, 10, 10, 10);
+  error->setStyleSheet("color: " + AppConfig::colors()->textColor.name());
+  return error;
 }
 
 // Logs a step builder's failure and throws it on with the builder's text.
@@ -135,13 +113,11 @@ ProviderScheduling::ProviderScheduling(ProviderScheduleResponse response, Doctor
       save_(save ? std::move(save) : SaveAppointment(&ProviderScheduling::saveAppointment)) {
   if (!scheduleResponse_.schedule) throw std::invalid_argument("The scheduling page needs a schedule");
   // The first choices: the doctor, the schedule and, where there is only one, its
-  // department and that department's specialty.
-  const ProviderSchedule& s = *scheduleResponse_.schedule;
+  // department (the selections then take that department's only specialty).
   building_ = true;
   setSelections({.schedule = scheduleResponse_.schedule,
                  .doctor = doctor_,
-                 .department = s.defaultDepartment(),
-                 .specialty = s.defaultSpecialty(),
+                 .department = scheduleResponse_.schedule->defaultDepartment(),
                  .offstage = true});
   building_ = false;
   rebuild();
@@ -215,11 +191,9 @@ void ProviderScheduling::setScheduleFromJson(const Json& map) {
   ProviderScheduleResponse fresh = ProviderScheduleResponse::fromJson(map, *doctor_);
   if (!fresh.schedule) throw std::invalid_argument("The document has no schedule");
   scheduleResponse_ = std::move(fresh);
-  const ProviderSchedule& s = *scheduleResponse_.schedule;
   setSelections({.schedule = scheduleResponse_.schedule,
                  .doctor = doctor_,
-                 .department = s.defaultDepartment(),
-                 .specialty = s.defaultSpecialty(),
+                 .department = scheduleResponse_.schedule->defaultDepartment(),
                  .offstage = true});
   clog.debug("Scheduling response set from JSON");
 }
@@ -255,9 +229,7 @@ QWidget* ProviderScheduling::build() {
     content = buildSteps();
   } catch (const std::exception& e) {
     clog.exceptionError("Error in ProviderScheduling.build", e, StackTrace::current());
-    content = renderErrorView("ProviderScheduling", errorText(e));
-    content->setContentsMargins(10, 10, 10, 10);
-    static_cast<QLabel*>(content)->setStyleSheet("color: " + colors->textColor.name());
+    content = errorInPlace("ProviderScheduling", e);
   }
   column->addWidget(content, 1);
   restoreCalendarFocus_ = false;
@@ -356,10 +328,8 @@ QWidget* ProviderScheduling::buildStepBody(const ScheduleStep& step) {
     throw std::logic_error("unknown step");
   } catch (const std::exception& e) {
     // The step says so in its place; the page and its close button stay.
-    QWidget* error = renderErrorView(name, errorText(e));
+    QWidget* error = errorInPlace(name, e);
     error->setObjectName(name + ".renderError");
-    error->setContentsMargins(10, 10, 10, 10);
-    static_cast<QLabel*>(error)->setStyleSheet("color: " + AppConfig::colors()->textColor.name());
     return error;
   }
 }
@@ -413,13 +383,13 @@ QWidget* ProviderScheduling::choiceStep(const ChoiceStep& step, QList<std::share
     content = wrappedPlainText(step.noneText, styles_.stepTextStyle, step.section + ".none");
     content->setContentsMargins(8, 12, 8, 12);
   } else if (choices.size() == 1) {
-    setSelections(choose(0));
+    // Already chosen before the headers were built (preselectSingleChoices).
     content = card(colors->schedulingStepColor, *choices.first());
     if (!step.singleBox.isEmpty())
       content = new BorderContainer(content, step.singleBox, {.height = static_cast<double>(step.itemHeight)});
   } else {
     auto* dropdown = new CardDropdown(
-        step.section + ".dropdown", static_cast<int>(choices.size()), indexOf(choices, chosen),
+        step.section + ".dropdown", static_cast<int>(choices.size()), chosen ? static_cast<int>(choices.indexOf(chosen)) : -1,
         [choices, card](int i, const QColor& color) { return card(color, *choices[i]); },
         {.hint = step.hint,
          .hintStyle = styles_.stepTextStyle,
@@ -548,7 +518,7 @@ QWidget* ProviderScheduling::timeSlotCell(const ScheduleTimeSlotPtr& slot, bool 
   const auto colors = AppConfig::colors();
   const bool chosen = selections_.timeSlot() == slot;
   QWidget* card = timeSlotCard(*slot, chosen ? styles_.selectedSlotTextStyle : styles_.stepTextStyle);
-  auto* cell = new TimeSlotCell(card, chosen, chosen ? QColor::fromRgba(accentColor) : colors->backgroundColor,
+  auto* cell = new TimeSlotCell(card, chosen, chosen ? QColor::fromRgba(schedulingAccentColor) : colors->backgroundColor,
                                 padded ? QMargins(5, 8, 5, 8) : QMargins());
   cell->setObjectName("timeSlot: " + slot->dateTime());
   connect(cell, &QAbstractButton::clicked, this, [this, slot] {
@@ -737,7 +707,7 @@ QWidget* ProviderScheduling::confirmAndSchedule() {
 
     const bool scheduled = selections_.isScheduled() == true;
     if (!scheduled) {
-      QPushButton* button = filledButton("calendar_today", "Schedule Appointment", "ScheduleAppointmentButton", 170);
+      QPushButton* button = filledButton("calendar_today", "Schedule Appointment", "ScheduleAppointmentButton", 170, 16);
       button->setEnabled(!booking_);
       connect(button, &QPushButton::clicked, this, &ProviderScheduling::scheduleAppointment);
       bookingButton_ = button;
@@ -746,7 +716,7 @@ QWidget* ProviderScheduling::confirmAndSchedule() {
       columnLayoutOf(box)->addWidget(button, 0, Qt::AlignCenter);
       lines->addWidget(box, 0, Qt::AlignLeft);
     } else {
-      QPushButton* close = filledButton("calendar_today", "Close", "ScheduleAppointmentClose", 120);
+      QPushButton* close = filledButton("calendar_today", "Close", "ScheduleAppointmentClose", 120, 16);
       connect(close, &QPushButton::clicked, this, [this] {
         clog.info("Closing schedule dialog");
         closePage();
@@ -756,7 +726,7 @@ QWidget* ProviderScheduling::confirmAndSchedule() {
       columnLayoutOf(box)->addWidget(close, 0, Qt::AlignCenter);
       lines->addWidget(box, 0, Qt::AlignLeft);
       lines->addSpacing(20);
-      const TextStyle accent{.color = QColor::fromRgba(accentColor), .fontSize = 12};
+      const TextStyle accent{.color = QColor::fromRgba(schedulingAccentColor), .fontSize = 12};
       lines->addWidget(plainText("Appointment scheduled", accent, "body.scheduleAppointment.scheduled"));
       const QString indent(26, QLatin1Char(' '));
       auto entry = [&](const QString& key, const QString& v, bool last) {
@@ -848,11 +818,6 @@ void ProviderScheduling::resizeEvent(QResizeEvent* event) {
   }
 }
 
-void ProviderScheduling::closePage() {
-  Navigator* navigator = Navigator::of(this);
-  if (!navigator) return;
-  QWidget* top = navigator->top();
-  if (top && (top == this || top->isAncestorOf(this))) navigator->pop();
-}
+void ProviderScheduling::closePage() { popIfOnTop(this); }
 
 }  // namespace corvane

@@ -39,9 +39,6 @@ class ProviderSchedulingHeightsCalculator : public StandardHeightsCalculator {
   ProviderSchedulingHeightsCalculator();
 };
 
-// Posts the appointment of the selections; true when it was booked.
-using SaveAppointment = std::function<QCoro::Task<bool>(ScheduleSelections)>;
-
 // The scheduling pages' app bar, 56 high: "Schedule an appointment" centred, the
 // close button at the right.
 QWidget* schedulingAppBar(QToolButton* close);

@@ -49,8 +49,6 @@ QWidget* ScheduleAppointmentPage::fromArguments(const std::any& arguments) {
   if (const auto* doctor = std::any_cast<Doctor>(&arguments)) return new ScheduleAppointmentPage(*doctor);
   if (const auto* doctor = std::any_cast<std::shared_ptr<const Doctor>>(&arguments); doctor && *doctor)
     return new ScheduleAppointmentPage(**doctor);
-  if (const auto* doctor = std::any_cast<std::shared_ptr<Doctor>>(&arguments); doctor && *doctor)
-    return new ScheduleAppointmentPage(**doctor);
   throw std::invalid_argument("The page \"ScheduleAppointment\" needs the doctor to schedule with");
 }
 

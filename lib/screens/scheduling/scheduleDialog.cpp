@@ -1,5 +1,7 @@
 #include "scheduleDialog.h"
 
+#include "timeSlotViews.h"
+
 #include "utilities/app-config.h"
 #include "utilities/app-log.h"
 #include "utilities/extensions.h"
@@ -21,7 +23,6 @@ namespace corvane {
 
 namespace {
 
-constexpr quint32 accentColor = 0xFF0080BA;
 constexpr quint32 successGreen = 0xFF4CAF50;
 constexpr quint32 failureRed = 0xFFF44336;
 
@@ -40,34 +41,10 @@ QString locationText(const ScheduleSelections& selections) {
   return selections.location() ? selections.location()->address.toStringMultiline(true) : QString();
 }
 
-QLabel* wrapped(const QString& text, const TextStyle& style, const QString& name) {
-  QLabel* label = plainText(text, style, name);
-  label->setWordWrap(true);
-  return label;
-}
-
-// A filled button with a white icon and a white one-line label.
-QPushButton* filledButton(const QString& icon, const QString& text, const QString& name) {
-  auto* button = new QPushButton(Icons::icon(icon, 18, Qt::white), text);
-  button->setObjectName(name);
-  button->setAccessibleName(text);
-  button->setCursor(Qt::PointingHandCursor);
-  button->setIconSize(QSize(18, 18));
-  button->setMinimumSize(170, 30);
-  TextStyle label{.color = QColor(Qt::white), .fontSize = 12, .fontWeight = 800};
-  button->setFont(label.font(button->font()));
-  const QColor fill = QColor::fromRgba(accentColor);
-  button->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: white; border: none;"
-                                       " border-radius: 15px; padding: 4px 16px; }"
-                                       "QPushButton:hover { background-color: %2; }")
-                            .arg(fill.name(), fill.lighter(115).name()));
-  return button;
-}
-
 }  // namespace
 
 ScheduleDialog::ScheduleDialog(ScheduleSelections selections_, TextStyle textStyle_, TextStyle boldTextStyle_,
-                               Save save, QWidget* parent)
+                               SaveAppointment save, QWidget* parent)
     : QDialog(parent),
       selections(std::move(selections_)),
       textStyle(std::move(textStyle_)),
@@ -117,7 +94,6 @@ QCoro::Task<void> ScheduleDialog::runSave() {
   if (!self) co_return;
   outcome_ = saved ? Outcome::scheduled : Outcome::failed;
   showContent();
-  emit outcomeChanged(outcome_);
 }
 
 void ScheduleDialog::paintEvent(QPaintEvent*) {
@@ -144,7 +120,7 @@ QWidget* ScheduleDialog::dialogContent() {
     auto* box = new QWidget;
     box->setObjectName("ScheduleDialog.saving");
     QVBoxLayout* column = columnLayoutOf(box);
-    QLabel* title = wrapped("Scheduling your appointment", {.color = colors->textColor, .fontSize = 20},
+    QLabel* title = wrappedPlainText("Scheduling your appointment", {.color = colors->textColor, .fontSize = 20},
                             "ScheduleDialog.title");
     title->setAlignment(Qt::AlignCenter);
     title->setContentsMargins(15, 15, 15, 15);
@@ -152,7 +128,7 @@ QWidget* ScheduleDialog::dialogContent() {
     column->addSpacing(20);
     for (const QString& line : {QStringLiteral("Adding your appointment"), " at " + dateAndTime(selections),
                                 "with " + doctorName(selections), QStringLiteral("to the doctor's schedule")}) {
-      QLabel* label = wrapped(line, plain, "ScheduleDialog.line");
+      QLabel* label = wrappedPlainText(line, plain, "ScheduleDialog.line");
       label->setAlignment(Qt::AlignCenter);
       column->addWidget(label);
     }
@@ -183,7 +159,7 @@ QWidget* ScheduleDialog::dialogContent() {
   auto block = [&](const QString& caption, const QString& value, const QString& name) {
     column->addSpacing(scheduled ? 20 : 14);
     column->addWidget(plainText(caption, textStyle, name + ".caption"));
-    column->addWidget(wrapped(value, boldTextStyle, name));
+    column->addWidget(wrappedPlainText(value, boldTextStyle, name));
   };
   const QString specialty = selections.specialty() ? selections.specialty()->epicSpecialtyName : QString();
   const QString visitType = selections.visitType() ? selections.visitType()->visitTypeName : QString();
@@ -191,11 +167,11 @@ QWidget* ScheduleDialog::dialogContent() {
   block("Location", locationText(selections), "ScheduleDialog.location");
   block("Appointment", visitType + "\n" + dateAndTime(selections), "ScheduleDialog.appointment");
   column->addSpacing(15);
-  column->addWidget(wrapped(scheduled ? QStringLiteral("Please arrive 15 minutes before your appointment time")
+  column->addWidget(wrappedPlainText(scheduled ? QStringLiteral("Please arrive 15 minutes before your appointment time")
                                       : QStringLiteral("Nothing was booked. Please try again or choose another time."),
                             textStyle, "ScheduleDialog.note"));
   column->addSpacing(20);
-  QPushButton* close = filledButton("meeting_room", "Close", "ScheduleDialog.close");
+  QPushButton* close = filledButton("meeting_room", "Close", "ScheduleDialog.close", 170, 18);
   connect(close, &QPushButton::clicked, this, [this] {
     if (outcome_ == Outcome::scheduled)
       accept();

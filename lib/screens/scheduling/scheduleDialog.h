@@ -16,14 +16,14 @@
 
 namespace corvane {
 
+// Posts the appointment of the selections; true when it was booked. Never throws.
+using SaveAppointment = std::function<QCoro::Task<bool>(ScheduleSelections)>;
+
 class ScheduleDialog : public QDialog {
   Q_OBJECT
  public:
   enum class Outcome { saving, scheduled, failed };
-  // Posts the appointment of the selections; true when it was booked. Never throws.
-  using Save = std::function<QCoro::Task<bool>(ScheduleSelections)>;
-
-  ScheduleDialog(ScheduleSelections selections, TextStyle textStyle, TextStyle boldTextStyle, Save save,
+  ScheduleDialog(ScheduleSelections selections, TextStyle textStyle, TextStyle boldTextStyle, SaveAppointment save,
                  QWidget* parent = nullptr);
 
   const ScheduleSelections selections;
@@ -34,14 +34,9 @@ class ScheduleDialog : public QDialog {
   static QSize boxSize(double windowWidth);
 
   Outcome outcome() const { return outcome_; }
-  // How many times the dialog posted (at most once).
-  int saveCount() const { return saveCount_; }
 
   // Ignored while the post runs.
   void reject() override;
-
- signals:
-  void outcomeChanged(corvane::ScheduleDialog::Outcome outcome);
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -53,7 +48,7 @@ class ScheduleDialog : public QDialog {
   void showContent();
   QCoro::Task<void> runSave();
 
-  Save save_;
+  SaveAppointment save_;
   Outcome outcome_ = Outcome::saving;
   int saveCount_ = 0;
   QPointer<QWidget> content_;

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPainter>
+#include <QPushButton>
 #include <QTableView>
 #include <QTextCharFormat>
 #include <QTimer>
@@ -64,7 +65,7 @@ class TimeSlotCalendar::View : public QCalendarWidget {
     TextStyle style = enabled ? enabledStyle_ : disabledStyle_;
     if (selected) {
       painter->setPen(Qt::NoPen);
-      painter->setBrush(QColor::fromRgba(selectedDayColor));
+      painter->setBrush(QColor::fromRgba(schedulingAccentColor));
       painter->drawRect(mark);
       style = selectedStyle_;
     } else if (today) {
@@ -273,8 +274,25 @@ QRect TimeSlotCalendar::dayRect(const QDate& day) const {
   return QRect(grid->viewport()->mapTo(this, cell.topLeft()), cell.size());
 }
 
-void TimeSlotCalendar::chooseDay(const QDate& day) {
-  if (day != days_.focusedDay && isEnabledDay(day)) emit daySelected(day);
+// ---------------------------------------------------------------- the filled button
+
+QPushButton* filledButton(const QString& icon, const QString& text, const QString& name, int minimumWidth,
+                          int iconSize) {
+  auto* button = new QPushButton(Icons::icon(icon, iconSize, Qt::white), text);
+  button->setObjectName(name);
+  button->setAccessibleName(text);
+  button->setCursor(Qt::PointingHandCursor);
+  button->setIconSize(QSize(iconSize, iconSize));
+  button->setMinimumSize(minimumWidth, 30);
+  TextStyle label{.color = QColor(Qt::white), .fontSize = 12, .fontWeight = 800};
+  button->setFont(label.font(button->font()));
+  const QColor fill = QColor::fromRgba(schedulingAccentColor);
+  button->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: white; border: none;"
+                                       " border-radius: 15px; padding: 4px 16px; }"
+                                       "QPushButton:hover { background-color: %2; }"
+                                       "QPushButton:disabled { background-color: %3; color: #E0E0E0; }")
+                            .arg(fill.name(), fill.lighter(115).name(), QColor(0x9E, 0x9E, 0x9E).name()));
+  return button;
 }
 
 // ---------------------------------------------------------------- a start time

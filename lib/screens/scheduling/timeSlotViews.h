@@ -1,7 +1,8 @@
 #pragma once
 
-// The pieces of the scheduling page's date-and-time step: a month calendar on which
-// only the days with bookable times can be chosen, and the cell of one start time.
+// The scheduling page's date-and-time step is built from a month calendar on which
+// only the days with bookable times can be chosen and the cell of one start time.
+// The page and its booking dialog also share their accent colour and filled button.
 
 #include "utilities/textStyles.h"
 
@@ -14,9 +15,18 @@
 #include <QWidget>
 
 class QLabel;
+class QPushButton;
 class QToolButton;
 
 namespace corvane {
+
+// The accent of the scheduling screens: the day in focus, the chosen time, the buttons.
+constexpr quint32 schedulingAccentColor = 0xFF0080BA;
+
+// A button filled with the accent colour, with a white icon `iconSize` across and a
+// white one-line label, at least `minimumWidth` wide.
+QPushButton* filledButton(const QString& icon, const QString& text, const QString& name, int minimumWidth,
+                          int iconSize);
 
 // What the calendar shows: its range, the days that can be chosen, the day in focus
 // and today (all calendar days of the scheduling zone).
@@ -31,10 +41,10 @@ struct TimeSlotCalendarDays {
 // A month calendar, weeks from Sunday, with the month's title between a previous- and
 // a next-month arrow. Days that can be chosen are drawn bold, the others dimmed and
 // refuse a tap; the day in focus sits on the accent square, today on a pink circle.
+// The arrow keys move to the next day with times in their direction.
 class TimeSlotCalendar : public QWidget {
   Q_OBJECT
  public:
-  static constexpr quint32 selectedDayColor = 0xFF0080BA;
   static constexpr quint32 todayColor = 0xFFE91E63;
 
   explicit TimeSlotCalendar(TimeSlotCalendarDays days, QWidget* parent = nullptr);
@@ -53,9 +63,6 @@ class TimeSlotCalendar : public QWidget {
   // The day's cell in the calendar's grid, in this widget's coordinates (an empty
   // rectangle when the day is not shown).
   QRect dayRect(const QDate& day) const;
-  // A tap on a day: reports an enabled day, leaves the focus alone for any other. The
-  // arrow keys move to the next day with times in their direction.
-  void chooseDay(const QDate& day);
   QCalendarWidget* calendar() const;
 
  signals:
