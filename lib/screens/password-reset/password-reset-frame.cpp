@@ -53,7 +53,7 @@ PasswordResetService::TokenInstaller sessionTokenInstaller() {
 PasswordResetService makePasswordResetService() {
   QPointer<Environment> environment(&webContext().environment());
   return PasswordResetService(
-      std::make_shared<HttpClient>(), [environment] { return environment ? environment->apiBaseUrl() : QString(); },
+      nullptr, [environment] { return environment ? environment->apiBaseUrl() : QString(); },
       sessionTokenInstaller());
 }
 
