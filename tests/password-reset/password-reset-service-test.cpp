@@ -3,6 +3,7 @@
 #include "reset-fixture.h"
 
 #include "net/reply-limits.h"
+#include "session/auth-session.h"
 #include "screens/password-reset/password-reset-frame.h"
 #include "services/password-reset-service.h"
 
@@ -301,6 +302,30 @@ TEST_F(PasswordResetServiceTest, AResetThatReturnsAPairSignsThePatientIn) {
     EXPECT_FALSE(line.contains(token)) << line.toStdString();
     for (const QString& code : codes) EXPECT_FALSE(line.contains(code)) << line.toStdString();
   }
+}
+
+TEST_F(PasswordResetServiceTest, AResetSignInLeavesTheSessionAsAPasswordSignInWould) {
+  // A sign-in whose reply said the patient's data comes all at once.
+  Json signInReply = mintedPair();
+  signInReply["patientCapabilities"] = {{"supportsAllDataAtOnce", true}};
+  ASSERT_TRUE(run(webContext().auth().initializeTokens(QByteArray::fromStdString(signInReply.dump()))));
+  ASSERT_TRUE(webContext().supportsAllDataAtOnce);
+  const QString oldToken = platform->secrets.value("token");
+  const QString oldRefresh = platform->secrets.value("refreshToken");
+  int signedIn = 0;
+  QObject::connect(&webContext().auth(), &AuthSession::signedIn, [&signedIn] { ++signedIn; });
+
+  const QString token = resetToken();
+  auto svc = service();
+  ASSERT_EQ(run(svc.resetPassword("New-Password-9", token)).value("autoLogin", false), true);
+  // The reset's reply names no capability: as for a sign-in reply without one.
+  EXPECT_FALSE(webContext().supportsAllDataAtOnce);
+  EXPECT_EQ(signedIn, 1);
+  EXPECT_NE(platform->secrets.value("token"), oldToken);
+  EXPECT_NE(platform->secrets.value("refreshToken"), oldRefresh);
+  EXPECT_EQ(platform->secrets.value("token"), webContext().accessToken.value.value_or(""));
+  EXPECT_EQ(platform->secrets.value("refreshToken"), webContext().refreshToken.value.value_or(""));
+  EXPECT_TRUE(capture.logged("Logged In - "));
 }
 
 TEST_F(PasswordResetServiceTest, APairThatCannotBeTakenOverStillReportsTheChangedPassword) {
