@@ -51,7 +51,7 @@ PasswordResetService makePasswordResetService() {
       sessionTokenInstaller());
 }
 
-// ---------------------------------------------------------------- shared pieces
+// ---------------------------------------------------------------- shared helpers
 
 namespace passwordReset {
 
