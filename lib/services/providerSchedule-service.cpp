@@ -31,9 +31,8 @@ Json replyJson(const HttpResponse& response, const QString& id) {
   Json body;
   try {
     body = parseJsonChecked(response.body);
-  } catch (const Json::parse_error&) {
-    if (jsonNestingDepth(std::string_view(response.body.constData(), static_cast<size_t>(response.body.size()))) >
-        kMaxJsonDepth) {
+  } catch (const Json::parse_error& e) {
+    if (isNestedTooDeep(e)) {
       throw ProviderScheduleReplyError(
           QStringLiteral("Provider schedule reply for %1 is nested deeper than %2 levels").arg(id).arg(kMaxJsonDepth));
     }
