@@ -1,6 +1,7 @@
 #include "providerSchedule-service.h"
 
 #include "utilities/app-log.h"
+#include "utilities/extensions.h"
 #include "utilities/json-limits.h"
 #include "net/http-client.h"
 #include "net/reply-limits.h"
@@ -10,7 +11,7 @@
 namespace corvane {
 
 QString ProviderScheduleServiceParameters::providerScheduleURL(const QString& apiBaseUrl) const {
-  return apiBaseUrl + "/api/v1/scheduling/provider-schedule?ID=" + encodeUriComponent(id());
+  return apiBaseUrl + "/api/v1/scheduling/provider-schedule?ID=" + StringExtensions::encodeUriComponent(id());
 }
 
 ProviderScheduleService::ProviderScheduleService(std::shared_ptr<HttpClient> httpClient_, BaseUrl apiBaseUrl)
