@@ -4,6 +4,7 @@
 #include "models/searchDoctors-model.h"
 #include "models/searchLocations-model.h"
 #include "models/searchOptions-model.h"
+#include "models/searchParameters-model.h"
 #include "net/http-client.h"
 #include "routes.h"
 #include "utilities/app-log.h"
@@ -116,7 +117,8 @@ void WebContext::launchSearch(QWidget* context) { Routes::push(context, routes::
 
 QCoro::Task<SearchDetailServiceResponse> WebContext::loadDetail(QString id) {
   SearchDetailService service([] { return webContext().environment().apiBaseUrl(); }, std::make_shared<HttpClient>());
-  auto load = service.getSearchDetail(SearchDetailServiceParameters(id, -118.18131, 33.78091, true));
+  auto load = service.getSearchDetail(SearchDetailServiceParameters(id, SearchParameters::referenceLongitude,
+                                                                    SearchParameters::referenceLatitude, true));
   co_return co_await std::move(load);
 }
 

@@ -43,19 +43,20 @@ QCoro::Task<void> runJob(QKeychain::Job* job) {
   co_await qCoro(job, &QKeychain::Job::finished);
 }
 
+// Where an unreadable preference file is kept: its path + ".unreadable-" + a time stamp.
+QString unreadablePreferencesPath(const QString& path) {
+  const QString stamp = QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss");
+  QString candidate = path + ".unreadable-" + stamp;
+  for (int n = 2; QFile::exists(candidate); ++n) candidate = path + ".unreadable-" + stamp + "-" + QString::number(n);
+  return candidate;
+}
+
 }  // namespace
 
 QString keychainService() { return QStringLiteral("corvane"); }
 
 QString preferencesFilePath() {
   return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + "/preferences.json";
-}
-
-QString unreadablePreferencesPath(const QString& path) {
-  const QString stamp = QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss");
-  QString candidate = path + ".unreadable-" + stamp;
-  for (int n = 2; QFile::exists(candidate); ++n) candidate = path + ".unreadable-" + stamp + "-" + QString::number(n);
-  return candidate;
 }
 
 bool isLaunchableScheme(const QString& scheme) {
@@ -180,7 +181,11 @@ void registerPreferences(PluginRegistrar registrar) {
                  ", starting with empty preferences");
     }
     void save() {
-      if (readOnly) return;  // never overwrite a file that could not be read
+      // Never overwrite a file that could not be read: the change stays in memory only.
+      if (readOnly) {
+        throw PlatformException("io-error", "The preferences file " + preferencesFilePath() +
+                                                " could not be read and is left as it is; the change is not stored");
+      }
       QDir().mkpath(QFileInfo(preferencesFilePath()).absolutePath());
       QSaveFile file(preferencesFilePath());
       if (!file.open(QIODevice::WriteOnly)) throw PlatformException("io-error", file.errorString());

@@ -24,8 +24,6 @@ void registerWebView(PluginRegistrar registrar);
 QString keychainService();
 // The preference file (JSON, written atomically).
 QString preferencesFilePath();
-// Where an unreadable preference file is kept: its path + ".unreadable-" + a time stamp.
-QString unreadablePreferencesPath(const QString& path);
 // The schemes the URL launcher opens.
 bool isLaunchableScheme(const QString& scheme);
 

@@ -34,25 +34,6 @@ std::invalid_argument wrongKind(const QString& name, const char* dataType, const
 
 }  // namespace
 
-QString encodeQueryComponent(const QString& text) {
-  static const QByteArray kept = QByteArrayLiteral("-_.!~*'()");
-  const QByteArray bytes = text.toUtf8();
-  QString out;
-  out.reserve(bytes.size() * 3);
-  static const char* hex = "0123456789ABCDEF";
-  for (const char c : bytes) {
-    const auto b = static_cast<unsigned char>(c);
-    if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || kept.contains(c)) {
-      out += QLatin1Char(c);
-    } else {
-      out += QLatin1Char('%');
-      out += QLatin1Char(hex[b >> 4]);
-      out += QLatin1Char(hex[b & 0x0F]);
-    }
-  }
-  return out;
-}
-
 // ---------------------------------------------------------------- the bag
 
 SearchParameters::SearchParameters(const QString& sortCode) {

@@ -2,6 +2,7 @@
 
 #include "models/common-models.h"
 #include "models/searchOptions-model.h"
+#include "utilities/extensions.h"
 
 #include <QString>
 #include <QStringList>
@@ -10,10 +11,8 @@ namespace corvane {
 
 class TypeaheadSuggestion;
 
-// Percent-encoding of a query component: the UTF-8 bytes of the text, with A-Z a-z 0-9
-// and - _ . ! ~ * ' ( ) kept and every other byte written as "%" and two upper-case
-// hexadecimal digits ("a b&c" gives "a%20b%26c").
-QString encodeQueryComponent(const QString& text);
+// Percent-encoding of a query component (StringExtensions::encodeUriComponent).
+inline QString encodeQueryComponent(const QString& text) { return StringExtensions::encodeUriComponent(text); }
 
 // A search tab's parameter bag: an ordered map from parameter name to value (null, a
 // number, a text, a boolean or a list of texts). Setting a name keeps its place; a new

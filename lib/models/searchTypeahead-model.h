@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/common-models.h"
+#include "models/searchParameters-model.h"
 
 #include <QList>
 #include <QString>
@@ -52,8 +53,8 @@ class TypeaheadParameters {
   bool includeLocations;
   bool includeMetadata = false;
   bool usePromiseAwaitAll = true;
-  double lon = -118.18131;
-  double lat = 33.78091;
+  double lon = SearchParameters::referenceLongitude;
+  double lat = SearchParameters::referenceLatitude;
   int maxRadiusMiles = 5000;
 
   // apiBaseUrl + "/api/v1/provider-search/typeahead?keyword=" + the encoded keyword

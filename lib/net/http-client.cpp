@@ -231,8 +231,4 @@ QByteArray formEncode(const QList<QPair<QString, QString>>& fields) {
   return body;
 }
 
-QString encodeUriComponent(const QString& text) {
-  return QString::fromLatin1(QUrl::toPercentEncoding(text, "!~*'()"));
-}
-
 }  // namespace corvane

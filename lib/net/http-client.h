@@ -126,8 +126,4 @@ class HttpClient {
 // percent-encoded so "&", "=", "+", "%" and blanks arrive unchanged.
 QByteArray formEncode(const QList<QPair<QString, QString>>& fields);
 
-// Percent-encoding of a URI component: A-Z a-z 0-9 - _ . ! ~ * ' ( ) stay, every
-// other UTF-8 byte becomes "%" and two upper-case hexadecimal digits.
-QString encodeUriComponent(const QString& text);
-
 }  // namespace corvane

@@ -22,6 +22,7 @@ ReplyLimit builtIn(ReplyKind kind) {
     // A busy doctor's month with a few thousand slots is a few hundred KiB.
     case ReplyKind::providerSchedule: return {4 * MiB, 30000};
     case ReplyKind::picture: return {10 * MiB, 30000};
+    case ReplyKind::passwordReset: return {64 * KiB, 30000};
   }
   return {HttpClient::kDefaultMaxBodyBytes, HttpClient::kDefaultDeadlineMs};
 }

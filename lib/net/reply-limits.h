@@ -16,6 +16,7 @@ enum class ReplyKind {
   searchDetail,   // a provider's detail record
   providerSchedule,  // a provider's schedule with its time slots
   picture,        // a profile picture
+  passwordReset,  // the password-reset requests
 };
 
 struct ReplyLimit {

@@ -102,7 +102,7 @@ QCoro::Task<bool> BiometricAuthService::isBoundToAnotherHost() {
     SecureStorage storage;
     auto readHost = storage.read(kHost);
     const auto host = co_await std::move(readHost);
-    co_return host&&* host != current;
+    co_return host && *host != current;
   } catch (const std::exception& e) {
     // Unknown: the sign-in itself will say what is wrong.
     printLine("Error reading stored credentials: " + errorText(e));

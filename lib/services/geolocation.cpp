@@ -1,8 +1,12 @@
 #include "geolocation.h"
 
+#include "models/searchParameters-model.h"
+
 namespace corvane {
 
-QCoro::Task<Position> GeoLocation::determineGeoLocation() { co_return Position{-118.18131, 33.78091}; }
+QCoro::Task<Position> GeoLocation::determineGeoLocation() {
+  co_return Position{SearchParameters::referenceLongitude, SearchParameters::referenceLatitude};
+}
 
 QCoro::Task<GeoLocation> GeoLocation::create() {
   const Position position = co_await determineGeoLocation();

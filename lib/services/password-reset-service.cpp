@@ -1,6 +1,8 @@
 #include "password-reset-service.h"
 
 #include "net/http-client.h"
+#include "net/reply-limits.h"
+#include "utilities/json-limits.h"
 
 #include <optional>
 #include <stdexcept>
@@ -13,10 +15,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// A reply is read only when it is small and shallow.
-constexpr qsizetype kMaxReplyBytes = 64 * 1024;
-constexpr int kMaxReplyDepth = 16;
-
 const char* const kNetworkError = "Network error occurred";
 const char* const kUnexpectedError = "An unexpected error occurred";
 const char* const kTooManyAttempts = "Too many attempts. Please try again later.";
@@ -24,14 +22,10 @@ const char* const kCodeNotSent = "Failed to send reset code";
 const char* const kInvalidCode = "Invalid or expired code";
 const char* const kNotReset = "Failed to reset password";
 
-// The reply's body as a JSON object; throws when it is none (or too large or too deep).
+// The reply's body as a JSON object; throws when it is none (or nested too deep). The
+// client has already refused a body over ReplyKind::passwordReset's cap.
 Json replyObject(const QByteArray& body) {
-  if (body.size() > kMaxReplyBytes) throw std::runtime_error("The reply is too large");
-  const Json::parser_callback_t limitDepth = [](int depth, Json::parse_event_t, Json&) {
-    if (depth > kMaxReplyDepth) throw std::runtime_error("The reply is nested too deeply");
-    return true;
-  };
-  Json json = Json::parse(body.constData(), body.constData() + body.size(), limitDepth);
+  Json json = parseJsonChecked(body);
   if (!json.is_object()) throw std::runtime_error("The reply is not a JSON object");
   return json;
 }
@@ -91,10 +85,13 @@ QCoro::Task<Posted> postJson(std::shared_ptr<HttpClient> client, QString url, Js
 
 PasswordResetService::PasswordResetService(std::shared_ptr<HttpClient> client_, std::function<QString()> apiBaseUrl,
                                            TokenInstaller installTokens)
-    : client(client_ ? std::move(client_) : std::make_shared<HttpClient>()),
-      apiBaseUrl_(std::move(apiBaseUrl)),
-      installTokens_(std::move(installTokens)) {
+    : client(std::move(client_)), apiBaseUrl_(std::move(apiBaseUrl)), installTokens_(std::move(installTokens)) {
+  if (!client) {
+    client = std::make_shared<HttpClient>();
+    applyReplyLimit(*client, ReplyKind::passwordReset);
+  }
   if (client->timeoutMs <= 0 || client->timeoutMs > requestTimeoutMs) client->timeoutMs = requestTimeoutMs;
+  if (client->deadlineMs <= 0 || client->deadlineMs > requestTimeoutMs) client->deadlineMs = requestTimeoutMs;
 }
 
 QCoro::Task<PasswordResetResult> PasswordResetService::requestPasswordReset(QString identifier, QString method) {

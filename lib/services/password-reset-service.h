@@ -37,9 +37,10 @@ class PasswordResetService {
   static constexpr int requestTimeoutMs = 30000;
 
   // `client`: a plain client of the service's own (no hooks, no bearer token); its
-  // transfer time-out is capped at requestTimeoutMs. `apiBaseUrl` gives the API base
-  // URL at the time of each request. `installTokens` may be empty: a reset then never
-  // signs the patient in.
+  // transfer time-out and deadline are capped at requestTimeoutMs. Without one the
+  // service makes it, with ReplyKind::passwordReset's size cap and deadline.
+  // `apiBaseUrl` gives the API base URL at the time of each request. `installTokens`
+  // may be empty: a reset then never signs the patient in.
   PasswordResetService(std::shared_ptr<HttpClient> client, std::function<QString()> apiBaseUrl,
                        TokenInstaller installTokens = {});
 

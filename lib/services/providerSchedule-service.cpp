@@ -1,6 +1,7 @@
 #include "providerSchedule-service.h"
 
 #include "utilities/app-log.h"
+#include "utilities/extensions.h"
 #include "utilities/json-limits.h"
 #include "net/http-client.h"
 #include "net/reply-limits.h"
@@ -10,7 +11,7 @@
 namespace corvane {
 
 QString ProviderScheduleServiceParameters::providerScheduleURL(const QString& apiBaseUrl) const {
-  return apiBaseUrl + "/api/v1/scheduling/provider-schedule?ID=" + encodeUriComponent(id());
+  return apiBaseUrl + "/api/v1/scheduling/provider-schedule?ID=" + StringExtensions::encodeUriComponent(id());
 }
 
 ProviderScheduleService::ProviderScheduleService(std::shared_ptr<HttpClient> httpClient_, BaseUrl apiBaseUrl)
@@ -31,9 +32,8 @@ Json replyJson(const HttpResponse& response, const QString& id) {
   Json body;
   try {
     body = parseJsonChecked(response.body);
-  } catch (const Json::parse_error&) {
-    if (jsonNestingDepth(std::string_view(response.body.constData(), static_cast<size_t>(response.body.size()))) >
-        kMaxJsonDepth) {
+  } catch (const Json::parse_error& e) {
+    if (isNestedTooDeep(e)) {
       throw ProviderScheduleReplyError(
           QStringLiteral("Provider schedule reply for %1 is nested deeper than %2 levels").arg(id).arg(kMaxJsonDepth));
     }

@@ -1,6 +1,7 @@
 #include "searchDetail-service.h"
 
 #include "utilities/app-log.h"
+#include "utilities/extensions.h"
 #include "net/http-client.h"
 #include "net/reply-limits.h"
 
@@ -13,7 +14,7 @@ QString realText(double value) { return QString::number(value, 'g', QLocale::Flo
 }  // namespace
 
 QString SearchDetailServiceParameters::searchDetailURL(const QString& apiBaseUrl) const {
-  return apiBaseUrl + "/api/v1/provider-search/detail?ID=" + encodeUriComponent(id) + "&longitude=" +
+  return apiBaseUrl + "/api/v1/provider-search/detail?ID=" + StringExtensions::encodeUriComponent(id) + "&longitude=" +
          realText(longitude) + "&latitude=" + realText(latitude) +
          "&include_metadata=" + (includeMetadata ? "true" : "false");
 }

@@ -135,27 +135,45 @@ QCoro::Task<bool> AuthSession::initializeTokens(QByteArray responseBody) {
 }
 
 QCoro::Task<SignInOutcome> AuthSession::_initializeTokens(QByteArray responseBody) {
-  bool saving = false;
+  QString token;
+  QString refresh;
+  bool allDataAtOnce = false;
   try {
     // The parse error names the position only: the reply holds the tokens.
     const Json body = parseJsonChecked(responseBody);
-    const QString token = QString::fromStdString(body.at("token").get<std::string>());
-    const QString refresh = QString::fromStdString(body.at("refreshToken").get<std::string>());
+    token = QString::fromStdString(body.at("token").get<std::string>());
+    refresh = QString::fromStdString(body.at("refreshToken").get<std::string>());
     if (!body.contains("patientCapabilities") || body.at("patientCapabilities").is_null()) {
-      supportsAllDataAtOnce = false;
       clog.warning("No patient capabilities received from server, defaulting to individual calls");
     } else {
       const Json& caps = body.at("patientCapabilities");
-      supportsAllDataAtOnce = caps.contains("supportsAllDataAtOnce") && !caps.at("supportsAllDataAtOnce").is_null()
-                                  ? caps.at("supportsAllDataAtOnce").get<bool>()
-                                  : false;
+      allDataAtOnce = caps.contains("supportsAllDataAtOnce") && !caps.at("supportsAllDataAtOnce").is_null()
+                          ? caps.at("supportsAllDataAtOnce").get<bool>()
+                          : false;
       clog.info(QString("Patient implementation capabilities: supportsAllDataAtOnce=") +
-                (supportsAllDataAtOnce ? "true" : "false"));
+                (allDataAtOnce ? "true" : "false"));
     }
+  } catch (const std::exception& e) {
+    clog.exceptionError("Error initializing patient context", e, StackTrace::current());
+    co_return SignInOutcome::serverFailed;
+  }
+  auto install = installTokenPair(std::move(token), std::move(refresh), environment_.apiBaseUrl(), allDataAtOnce);
+  co_return co_await std::move(install);
+}
+
+QCoro::Task<SignInOutcome> AuthSession::installTokenPair(QString access, QString refresh, QString issuedBy,
+                                                         bool allDataAtOnce) {
+  if (issuedBy != environment_.apiBaseUrl()) {
+    clog.warning("A token pair issued by another API host than this one is not taken");
+    co_return SignInOutcome::serverFailed;
+  }
+  bool saving = false;
+  try {
+    supportsAllDataAtOnce = allDataAtOnce;
     // A stale pair is cleared (and that clearing awaited) before the new pair is stored.
     auto clear = clearTokensFromPreferences();
     co_await std::move(clear);
-    accessToken = OAuthToken(OAuthTokenType::bearerToken, token);
+    accessToken = OAuthToken(OAuthTokenType::bearerToken, access);
     refreshToken = OAuthToken(OAuthTokenType::refreshToken, refresh);
     const Json claims = accessToken.claims();
     const QString userName = QString::fromStdString(claims.at("userName").get<std::string>());

@@ -61,6 +61,15 @@ class AuthSession : public QObject {
   QCoro::Task<SignInOutcome> loginWithOutcome(QString userNameOrEmail, QString password);
   // Takes a successful sign-in reply: replaces and stores the token pair.
   QCoro::Task<bool> initializeTokens(QByteArray responseBody);
+  // Replaces the token pair with one the back end issued (a sign-in, a password reset):
+  // the stored pair is cleared first, then the new one is taken, logged and stored,
+  // and signedIn() is emitted. `issuedBy` is the API host that issued the pair: one
+  // from another host than the app talks to now is not taken (serverFailed, nothing
+  // changed). `allDataAtOnce` is the patient capability that came with the pair.
+  // Never throws: a pair whose claims do not read gives serverFailed, one the keychain
+  // cannot keep notSaved (both tokens emptied).
+  QCoro::Task<SignInOutcome> installTokenPair(QString access, QString refresh, QString issuedBy,
+                                              bool allDataAtOnce = false);
   // Both tokens present and unexpired.
   bool isValidContext() const;
   QCoro::Task<void> loadCoordinates();

@@ -55,8 +55,9 @@ Json decodePayloadOrThrow(const QString& token) {
     json = parseJsonChecked(text);
   } catch (const Json::parse_error& e) {
     // Give the position only, never the payload.
+    if (isNestedTooDeep(e)) throw TokenDecodingError("Invalid token: the payload is nested too deeply");
     throw TokenDecodingError(e.byte > 0 ? "Invalid token: the payload is not JSON (at byte " + std::to_string(e.byte) + ")"
-                                        : std::string("Invalid token: the payload is not JSON or is nested too deeply"));
+                                        : std::string("Invalid token: the payload is not JSON"));
   }
   if (!json.is_object()) throw TokenDecodingError("Invalid token: the payload is not a JSON object");
   return json;

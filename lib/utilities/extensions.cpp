@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <QtMath>
 #include <QWidget>
@@ -219,6 +220,10 @@ QString toStringColorized(bool value) { return colorized(value); }
 }  // namespace BooleanExtensions
 
 namespace StringExtensions {
+QString encodeUriComponent(const QString& text) {
+  return QString::fromLatin1(QUrl::toPercentEncoding(text, "!~*'()"));
+}
+
 QString cleanAddress(const QString& text) {
   QString out = text;
   out.replace(" - ", "\n");

@@ -91,6 +91,10 @@ QString toStringColorized(bool value);
 namespace StringExtensions {
 // Line breaks for " - ", " – " (en dash) and the two characters "/n".
 QString cleanAddress(const QString& text);
+// Percent-encoding of a URI component: the UTF-8 bytes of the text, with A-Z a-z 0-9
+// and - _ . ! ~ * ' ( ) kept and every other byte written as "%" and two upper-case
+// hexadecimal digits ("a b&c" gives "a%20b%26c").
+QString encodeUriComponent(const QString& text);
 }  // namespace StringExtensions
 
 // One element of a parsed HTML document, as far as its debug text needs it: the local

@@ -4,6 +4,10 @@
 
 namespace corvane {
 
+namespace {
+const std::string kTooDeep = "the document is nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
+}  // namespace
+
 int jsonNestingDepth(std::string_view text, int limit) {
   int depth = 0;
   int deepest = 0;
@@ -40,9 +44,7 @@ int jsonNestingDepth(std::string_view text, int limit) {
 
 Json parseJsonChecked(std::string_view text) {
   if (jsonNestingDepth(text) > kMaxJsonDepth) {
-    throw Json::parse_error::create(
-        101, 0, "the document is nested deeper than " + std::to_string(kMaxJsonDepth) + " levels",
-        static_cast<const Json*>(nullptr));
+    throw Json::parse_error::create(101, 0, kTooDeep, static_cast<const Json*>(nullptr));
   }
   try {
     return Json::parse(text.begin(), text.end());
@@ -61,5 +63,9 @@ Json parseJsonChecked(const QByteArray& bytes) {
 }
 
 Json parseJsonChecked(const QString& text) { return parseJsonChecked(text.toUtf8()); }
+
+bool isNestedTooDeep(const Json::parse_error& error) {
+  return error.byte == 0 && std::string_view(error.what()).ends_with(kTooDeep);
+}
 
 }  // namespace corvane

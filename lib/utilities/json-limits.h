@@ -27,5 +27,8 @@ int jsonNestingDepth(std::string_view text, int limit = kMaxJsonDepth);
 Json parseJsonChecked(std::string_view text);
 Json parseJsonChecked(const QByteArray& bytes);
 Json parseJsonChecked(const QString& text);
+// True when parseJsonChecked refused the text for its nesting depth (the text may
+// still be valid JSON).
+bool isNestedTooDeep(const Json::parse_error& error);
 
 }  // namespace corvane

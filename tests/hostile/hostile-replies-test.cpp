@@ -309,6 +309,29 @@ TEST(HostileReplies, TheDepthCheckCountsOnlyBracketsOutsideTexts) {
   EXPECT_EQ(jsonNestingDepth(R"({"a":"\")" + std::string(100, '[') + R"("})"), 1);
 }
 
+TEST(HostileReplies, AJsonRefusalSaysWhetherItWasForDepth) {
+  const struct {
+    std::string text;
+    bool tooDeep;
+  } cases[] = {
+      {std::string(65, '[') + std::string(65, ']'), true},
+      {std::string(70000, '['), true},
+      {"{\"a\": ", false},
+      {"[1, 2,", false},
+      {"1e999999", false},  // a number no kind holds
+      {"", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 20));
+    try {
+      parseJsonChecked(c.text);
+      ADD_FAILURE() << "the text was read";
+    } catch (const Json::parse_error& e) {
+      EXPECT_EQ(isNestedTooDeep(e), c.tooDeep);
+    }
+  }
+}
+
 TEST(HostileReplies, ACachedBrandDocumentThatDoesNotReadGivesWayToTheBuiltInOne) {
   struct Case {
     const char* what;

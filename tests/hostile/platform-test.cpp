@@ -4,6 +4,7 @@
 #include "fake-platform.h"
 #include "test-helpers.h"
 
+#include "platform/preferences.h"
 #include "plugins/native-plugins.h"
 #include "register-native-plugins.h"
 #include "services/biometric-auth-service.h"
@@ -109,6 +110,40 @@ TEST(PreferenceFile, AReadableFileIsReadAndKeptInPlace) {
   EXPECT_EQ(call("getAll").toMap().value("currentBrandId").toString(), "vellmoor");
   EXPECT_TRUE(keptCopies().isEmpty());
   removePreferenceFiles();
+}
+
+TEST(PreferenceFile, AFileThatCannotBeOpenedIsLeftAndEveryWriteFails) {
+  OwnPreferenceFile own;
+  removePreferenceFiles();
+  // A directory where the file should be: it exists but cannot be opened as a file.
+  const QString path = plugins::preferencesFilePath();
+  ASSERT_TRUE(QDir().mkpath(path));
+  LogCapture capture;
+  PluginRegistry::instance().clear();
+  registerNativePlugins(PluginRegistry::instance());
+  EXPECT_TRUE(call("getAll").toMap().isEmpty());
+  EXPECT_TRUE(capture.logged("cannot be opened"));
+  // Each write says it was not stored, as for a file that cannot be written.
+  for (const auto& [method, arguments] : {std::pair<QString, QVariantMap>{"set", {{"key", "theme"}, {"value", "dark"}}},
+                                          std::pair<QString, QVariantMap>{"remove", {{"key", "theme"}}}}) {
+    SCOPED_TRACE(method.toStdString());
+    try {
+      call(method, arguments);
+      ADD_FAILURE() << "the write reported success";
+    } catch (const PlatformException& e) {
+      EXPECT_EQ(e.code(), "io-error");
+    }
+  }
+  // Through the app's cached store: the value is kept for this session only, and the
+  // caller learns it was not stored.
+  PreferenceStore::resetInstance();
+  PreferenceStore* prefs = run(PreferenceStore::getInstance());
+  EXPECT_THROW(run(prefs->setString("theme", "dark")), PlatformException);
+  EXPECT_EQ(prefs->getString("theme"), "dark");
+  PreferenceStore::resetInstance();
+  EXPECT_TRUE(QFileInfo(path).isDir());
+  EXPECT_TRUE(keptCopies().isEmpty());
+  QDir(path).removeRecursively();
 }
 
 TEST(BiometricCheck, IsAskedStickyWithErrorDialogsAsASensitiveTransaction) {

@@ -2,6 +2,8 @@
 // as a result map, the exact request bodies, and the take-over of a returned token pair.
 #include "reset-fixture.h"
 
+#include "net/reply-limits.h"
+#include "session/auth-session.h"
 #include "screens/password-reset/password-reset-frame.h"
 #include "services/password-reset-service.h"
 
@@ -171,11 +173,51 @@ TEST_F(PasswordResetServiceTest, ABackEndThatCannotBeReachedOrIsTooSlowIsANetwor
 TEST_F(PasswordResetServiceTest, TheTransferTimeOutIsCapped) {
   auto client = std::make_shared<HttpClient>();
   client->timeoutMs = 0;  // none
+  client->deadlineMs = 0;
   PasswordResetService capped(client, [] { return QString(); });
   EXPECT_EQ(client->timeoutMs, PasswordResetService::requestTimeoutMs);
+  EXPECT_EQ(client->deadlineMs, PasswordResetService::requestTimeoutMs);
   client->timeoutMs = 10 * 60 * 1000;
+  client->deadlineMs = 10 * 60 * 1000;
   PasswordResetService again(client, [] { return QString(); });
   EXPECT_EQ(client->timeoutMs, PasswordResetService::requestTimeoutMs);
+  EXPECT_EQ(client->deadlineMs, PasswordResetService::requestTimeoutMs);
+}
+
+TEST_F(PasswordResetServiceTest, TheScreensClientHasTheResetRepliesCapAndDeadline) {
+  const PasswordResetService svc = service();
+  EXPECT_EQ(svc.client->maxBodyBytes, 64 * 1024);
+  EXPECT_EQ(svc.client->deadlineMs, PasswordResetService::requestTimeoutMs);
+  EXPECT_EQ(replyLimit(ReplyKind::passwordReset).deadlineMs, PasswordResetService::requestTimeoutMs);
+}
+
+TEST_F(PasswordResetServiceTest, AReplyOverTheCapOrPastTheDeadlineIsANetworkErrorAtOnce) {
+  struct LimitsRestored {
+    ~LimitsRestored() { resetReplyLimits(); }
+  } restored;
+  // Announced larger than the cap and written a byte at a time: refused as soon as it
+  // shows, without waiting for the body.
+  sample::Reply huge = sample::Reply::json(200, Json{{"message", std::string(100 * 1024, 'x')}});
+  huge.dripMs = 1;
+  // Small, but dripped for longer than the whole request may take.
+  sample::Reply slow = sample::Reply::json(200, Json{{"message", std::string(2000, 'x')}});
+  slow.dripMs = 5;
+  const ReplyLimit shortDeadline{replyLimit(ReplyKind::passwordReset).maxBodyBytes, 800};
+  for (Op op : {Op::request, Op::verify, Op::reset}) {
+    for (const bool tooSlow : {false, true}) {
+      SCOPED_TRACE(std::string(tooSlow ? "past the deadline " : "over the cap ") + pathOf(op));
+      if (tooSlow) setReplyLimit(ReplyKind::passwordReset, shortDeadline);
+      else resetReplyLimits();
+      const sample::Reply& reply = tooSlow ? slow : huge;
+      server.clearScripts();
+      server.script("POST", pathOf(op), reply);
+      QElapsedTimer timer;
+      timer.start();
+      EXPECT_EQ(call(op), failed("Network error occurred"));
+      EXPECT_LT(timer.elapsed(), 2500);
+    }
+  }
+  EXPECT_FALSE(webContext().isValidContext());
 }
 
 // ---------------------------------------------------------------- the sample back end
@@ -260,6 +302,30 @@ TEST_F(PasswordResetServiceTest, AResetThatReturnsAPairSignsThePatientIn) {
     EXPECT_FALSE(line.contains(token)) << line.toStdString();
     for (const QString& code : codes) EXPECT_FALSE(line.contains(code)) << line.toStdString();
   }
+}
+
+TEST_F(PasswordResetServiceTest, AResetSignInLeavesTheSessionAsAPasswordSignInWould) {
+  // A sign-in whose reply said the patient's data comes all at once.
+  Json signInReply = mintedPair();
+  signInReply["patientCapabilities"] = {{"supportsAllDataAtOnce", true}};
+  ASSERT_TRUE(run(webContext().auth().initializeTokens(QByteArray::fromStdString(signInReply.dump()))));
+  ASSERT_TRUE(webContext().supportsAllDataAtOnce);
+  const QString oldToken = platform->secrets.value("token");
+  const QString oldRefresh = platform->secrets.value("refreshToken");
+  int signedIn = 0;
+  QObject::connect(&webContext().auth(), &AuthSession::signedIn, [&signedIn] { ++signedIn; });
+
+  const QString token = resetToken();
+  auto svc = service();
+  ASSERT_EQ(run(svc.resetPassword("New-Password-9", token)).value("autoLogin", false), true);
+  // The reset's reply names no capability: as for a sign-in reply without one.
+  EXPECT_FALSE(webContext().supportsAllDataAtOnce);
+  EXPECT_EQ(signedIn, 1);
+  EXPECT_NE(platform->secrets.value("token"), oldToken);
+  EXPECT_NE(platform->secrets.value("refreshToken"), oldRefresh);
+  EXPECT_EQ(platform->secrets.value("token"), webContext().accessToken.value.value_or(""));
+  EXPECT_EQ(platform->secrets.value("refreshToken"), webContext().refreshToken.value.value_or(""));
+  EXPECT_TRUE(capture.logged("Logged In - "));
 }
 
 TEST_F(PasswordResetServiceTest, APairThatCannotBeTakenOverStillReportsTheChangedPassword) {

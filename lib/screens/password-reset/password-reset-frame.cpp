@@ -1,6 +1,5 @@
 #include "screens/password-reset/password-reset-frame.h"
 
-#include "net/http-client.h"
 #include "session/auth-session.h"
 #include "session/environment.h"
 #include "session/oauth-token.h"
@@ -22,42 +21,37 @@ namespace corvane {
 
 namespace {
 
-// Installs and stores a token pair a reset answered with. Only a pair issued by the
-// API host the app talks to now, whose tokens both read and are unexpired, is taken.
-QCoro::Task<bool> takeOverTokens(QPointer<AuthSession> auth, QPointer<Environment> environment, QString token,
-                                 QString refreshToken, QString issuedBy) {
-  if (!auth || !environment || issuedBy != environment->apiBaseUrl()) co_return false;
-  OAuthToken bearer(OAuthTokenType::bearerToken, token);
-  OAuthToken refresh(OAuthTokenType::refreshToken, refreshToken);
-  if (!bearer.isValid() || !refresh.isValid()) co_return false;
-  auth->accessToken = bearer;
-  auth->refreshToken = refresh;
-  // On a failure the session empties both tokens again and throws.
-  auto save = auth->saveTokensToPreferences();
-  co_await std::move(save);
+// Installs and stores a token pair a reset answered with, as a sign-in would. Only a
+// pair whose tokens both read and are unexpired is taken; the session takes only one
+// issued by the API host the app talks to now.
+QCoro::Task<bool> takeOverTokens(QPointer<AuthSession> auth, QString token, QString refreshToken, QString issuedBy) {
   if (!auth) co_return false;
-  emit auth->signedIn();
-  co_return auth->isValidContext();
+  if (!OAuthToken(OAuthTokenType::bearerToken, token).isValid() ||
+      !OAuthToken(OAuthTokenType::refreshToken, refreshToken).isValid()) {
+    co_return false;
+  }
+  auto install = auth->installTokenPair(std::move(token), std::move(refreshToken), std::move(issuedBy));
+  const SignInOutcome outcome = co_await std::move(install);
+  co_return outcome == SignInOutcome::signedIn && auth && auth->isValidContext();
 }
 
 }  // namespace
 
 PasswordResetService::TokenInstaller sessionTokenInstaller() {
   QPointer<AuthSession> auth(&webContext().auth());
-  QPointer<Environment> environment(&webContext().environment());
-  return [auth, environment](QString token, QString refreshToken, QString issuedBy) {
-    return takeOverTokens(auth, environment, std::move(token), std::move(refreshToken), std::move(issuedBy));
+  return [auth](QString token, QString refreshToken, QString issuedBy) {
+    return takeOverTokens(auth, std::move(token), std::move(refreshToken), std::move(issuedBy));
   };
 }
 
 PasswordResetService makePasswordResetService() {
   QPointer<Environment> environment(&webContext().environment());
   return PasswordResetService(
-      std::make_shared<HttpClient>(), [environment] { return environment ? environment->apiBaseUrl() : QString(); },
+      nullptr, [environment] { return environment ? environment->apiBaseUrl() : QString(); },
       sessionTokenInstaller());
 }
 
-// ---------------------------------------------------------------- shared pieces
+// ---------------------------------------------------------------- shared helpers
 
 namespace passwordReset {
 

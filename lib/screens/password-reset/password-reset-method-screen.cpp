@@ -45,8 +45,8 @@ class ResetOptionBox : public QPushButton {
 
   void setChosen(bool chosen, const AppColors& colors) {
     chosen_ = chosen;
-    QColor fill = colors.primaryColor;
-    fill.setAlphaF(0.1);
+    // Chosen: the primary colour at a tenth of its strength.
+    const QColor fill = colors.primaryColor;
     const QColor border = chosen ? colors.primaryColor : colors.outlineColor;
     setStyleSheet(QString("#%3 { border: 2px solid %1; border-radius: 10px; background: %2; }")
                       .arg(border.name(QColor::HexArgb),
