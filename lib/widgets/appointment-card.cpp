@@ -10,6 +10,7 @@
 #include "widgets/common-widgets.h"
 #include "widgets/cards.h"
 #include "widgets/icons.h"
+#include "widgets/page-parts.h"
 #include "widgets/small-widgets.h"
 
 #include <QGraphicsDropShadowEffect>
@@ -93,10 +94,7 @@ QWidget* line(bool vertical, int inset) {
   layout->setContentsMargins(vertical ? 0 : inset, vertical ? inset : 0, vertical ? 0 : inset, vertical ? inset : 0);
   auto* stroke = new QWidget;
   stroke->setObjectName("AppointmentCard.line");
-  stroke->setAutoFillBackground(true);
-  QPalette p = stroke->palette();
-  p.setColor(QPalette::Window, QColor::fromRgba(0x42000000));
-  stroke->setPalette(p);
+  fillWith(stroke, QColor::fromRgba(0x42000000));
   if (vertical) stroke->setFixedWidth(1);
   else stroke->setFixedHeight(1);
   layout->addWidget(stroke, 0, vertical ? Qt::AlignHCenter : Qt::Alignment());

@@ -1,6 +1,7 @@
 #include "coloredJsonViewer.h"
 
 #include "utilities/app-config.h"
+#include "widgets/page-parts.h"
 
 #include <QKeyEvent>
 #include <QPaintEvent>
@@ -65,10 +66,7 @@ ColoredJsonViewer::ColoredJsonViewer(std::shared_ptr<const Json> json, JsonViewe
   QFont base = font();
   base.setStyleHint(QFont::Monospace);
   font_ = properties_.textStyle.font(base);
-  viewport()->setAutoFillBackground(true);
-  QPalette palette = viewport()->palette();
-  palette.setColor(QPalette::Window, properties_.backgroundColor);
-  viewport()->setPalette(palette);
+  fillWith(viewport(), properties_.backgroundColor);
   buildLines();
   updateScrollBars();
 }

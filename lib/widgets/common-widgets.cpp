@@ -1,6 +1,7 @@
 #include "common-widgets.h"
 
 #include "utilities/app-log.h"
+#include "widgets/page-parts.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -291,10 +292,7 @@ void SectionHeading::paintEvent(QPaintEvent*) {
 
 SliverSubHeader::SliverSubHeader(QString label, QWidget* parent) : QWidget(parent), debugLabel(std::move(label)) {
   setObjectName("SliverSubHeader");
-  setAutoFillBackground(true);
-  QPalette p = palette();
-  p.setColor(QPalette::Window, AppConfig::colors()->sectionHeadingBackgroundColor);
-  setPalette(p);
+  fillWith(this, AppConfig::colors()->sectionHeadingBackgroundColor);
   column(this);
 }
 

@@ -3,6 +3,7 @@
 #include "utilities/app-config.h"
 #include "utilities/app-log.h"
 #include "widgets/navigator.h"
+#include "widgets/page-parts.h"
 #include "widgets/app-bar-button.h"
 #include "widgets/code-editor.h"
 #include "widgets/coloredJsonViewer.h"
@@ -239,13 +240,6 @@ QString scrollBarStyle() {
       .arg(kScrollTrack.name(), kScrollThumb.name());
 }
 
-void fill(QWidget* widget, const QColor& color) {
-  widget->setAutoFillBackground(true);
-  QPalette palette = widget->palette();
-  palette.setColor(QPalette::Window, color);
-  widget->setPalette(palette);
-}
-
 }  // namespace
 
 QString toString(JsonViewerUsingLoadingScreen value) {
@@ -277,7 +271,7 @@ JsonViewer::JsonViewer(std::shared_ptr<const Json> responseData, QString windowT
       applyChanges(std::move(applyChanges_)),
       refreshData(std::move(refreshData_)) {
   setFocusPolicy(Qt::StrongFocus);
-  fill(this, kPageBackground);
+  fillWith(this, kPageBackground);
   setData(std::move(responseData));
   setCurrentMode(jsonDefaultMode);
   buildMode_ = useLoadingScreen() ? BuildMode::loading : BuildMode::viewer;
@@ -442,7 +436,7 @@ QWidget* JsonViewer::build() {
   const JsonViewEditMode barMode = getCurrentMode();
   auto* page = new QWidget;
   page->setObjectName("JsonViewer.page");
-  fill(page, kPageBackground);
+  fillWith(page, kPageBackground);
   auto* layout = new QVBoxLayout(page);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
@@ -456,7 +450,7 @@ QWidget* JsonViewer::buildAppBar(JsonViewEditMode mode) {
   auto* bar = new QWidget;
   bar->setObjectName("JsonViewer.appBar");
   bar->setFixedHeight(56);
-  fill(bar, colors->appBarColor);
+  fillWith(bar, colors->appBarColor);
   auto* row = new QHBoxLayout(bar);
   row->setContentsMargins(4, 0, 4, 0);
   row->setSpacing(0);
@@ -522,7 +516,7 @@ QWidget* JsonViewer::buildAppBar(JsonViewEditMode mode) {
 QWidget* JsonViewer::buildBody(JsonViewEditMode mode) {
   auto* body = new QWidget;
   body->setObjectName("jsonViewer");
-  fill(body, kPageBackground);
+  fillWith(body, kPageBackground);
   auto* layout = new QVBoxLayout(body);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
@@ -571,7 +565,7 @@ void JsonViewer::ensureEditor() {
   editorView_ = new CodeEditorView([](CodeFindController* controller) {
     return new CodeFindPanelView(controller);
   }, this);
-  fill(editorView_, kPageBackground);
+  fillWith(editorView_, kPageBackground);
   CodeEditor* editor = editorView_->editor();
   const QMap<QString, CodeHighlightStyle> theme = codeEditorTheme();
   const QFont font = codeFont(theme.value("root"), editor->font());

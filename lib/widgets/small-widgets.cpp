@@ -3,6 +3,7 @@
 #include "net/http-client.h"
 #include "net/picture-loader.h"
 #include "utilities/app-log.h"
+#include "widgets/page-parts.h"
 #include "net/http-client.h"
 #include "net/reply-limits.h"
 
@@ -23,13 +24,6 @@
 namespace corvane {
 
 namespace {
-
-void fillBackground(QWidget* widget, const QColor& color) {
-  widget->setAutoFillBackground(true);
-  QPalette palette = widget->palette();
-  palette.setColor(QPalette::Window, color);
-  widget->setPalette(palette);
-}
 
 // An indeterminate circular progress spinner: an arc that grows, shrinks and turns
 // over a track circle. It animates only while it is shown.
@@ -91,7 +85,7 @@ LoadingScreen::LoadingScreen(QString message, QString title, QWidget* parent)
     : QWidget(parent), message(std::move(message)), title(std::move(title)) {
   setObjectName("LoadingScreen");
   const auto colors = AppConfig::colors();
-  fillBackground(this, colors->backgroundColor);
+  fillWith(this, colors->backgroundColor);
   // A centred label in the text colour at `fontSize`.
   auto centredLabel = [&colors](const QString& text, const char* name, double fontSize, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -112,7 +106,7 @@ LoadingScreen::LoadingScreen(QString message, QString title, QWidget* parent)
   auto* appBar = new QWidget(this);
   appBar->setObjectName("LoadingScreen.appBar");
   appBar->setFixedHeight(56);
-  fillBackground(appBar, colors->backgroundColor);
+  fillWith(appBar, colors->backgroundColor);
   auto* barLayout = new QHBoxLayout(appBar);
   barLayout->setContentsMargins(16, 0, 16, 0);
   barLayout->addWidget(centredLabel(this->title, "LoadingScreen.title", TextTheme::standard().titleLarge, appBar));
