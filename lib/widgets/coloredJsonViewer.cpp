@@ -50,7 +50,7 @@ JsonViewerProperties JsonViewerProperties::defaultProperties() {
   p.textStyle.color = QColor(Qt::white);
   p.textStyle.fontSize = 12;
   p.textStyle.fontWeight = AppConfig::jsonViewerFontWeight;
-  p.textStyle.fontFamilies = QStringList{"Menlo", "Monaco", "Courier New", "monospace"};
+  p.textStyle.fontFamilies = kCodeFontFamilies;
   p.indentLength = 4;
   return p;
 }

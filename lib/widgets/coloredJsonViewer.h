@@ -22,6 +22,9 @@ namespace corvane {
 
 using Json = nlohmann::ordered_json;
 
+// The fonts JSON text is shown in, the first one installed wins: monospace ones only.
+inline const QStringList kCodeFontFamilies{"Menlo", "Monaco", "Courier New", "monospace"};
+
 // The colours, text style and indentation of a JSON listing.
 struct JsonViewerProperties {
   QColor backgroundColor;

@@ -4,7 +4,6 @@
 #include "utilities/app-log.h"
 #include "widgets/navigator.h"
 #include "widgets/page-parts.h"
-#include "widgets/app-bar-button.h"
 #include "widgets/code-editor.h"
 #include "widgets/coloredJsonViewer.h"
 #include "widgets/icons.h"
@@ -44,7 +43,6 @@ const QColor kSelection = QColor::fromRgba(0xFF264F78);
 const QColor kSnackbar = QColor::fromRgba(0xFF322F35);
 const QColor kErrorText = QColor::fromRgba(0xFFFF8A80);
 const QColor kRed = QColor::fromRgba(0xFFF44336);  // the toolkit's standard red
-const QStringList kCodeFonts{"Menlo", "Monaco", "Courier New", "monospace"};
 constexpr int kEditorFontSize = 12;
 constexpr int kCursorWidth = 2;
 
@@ -151,11 +149,7 @@ class CountingOutput : public nlohmann::detail::output_adapter_protocol<char> {
 
  private:
   void add(const char* s, std::size_t length) {
-    for (std::size_t i = 0; i < length; ++i) {
-      const auto byte = static_cast<unsigned char>(s[i]);
-      if ((byte & 0xC0) != 0x80) ++units_;
-      if (byte >= 0xF0) ++units_;
-    }
+    units_ += JsonViewer::utf16Length(std::string_view(s, length));
     if (units_ > limit_) throw Exceeded{};
   }
   qsizetype limit_;
@@ -219,12 +213,6 @@ bool highlightable(const std::string& text) {
     lineStart = end + 1;
   }
   return true;
-}
-
-QToolButton* appBarAction(const QString& icon, const QString& tooltip, const QString& objectName) {
-  QToolButton* button = roundAppBarButton(icon, objectName, tooltip);
-  button->setToolTip(tooltip);
-  return button;
 }
 
 // Scroll bars with the thumb 0xFF4D4D4D on the track 0xFF1E1E1E, always drawn.
@@ -302,7 +290,7 @@ void JsonViewer::setData(std::shared_ptr<const Json> data) {
   }
 }
 
-qsizetype JsonViewer::utf16Length(const std::string& text) {
+qsizetype JsonViewer::utf16Length(std::string_view text) {
   qsizetype units = 0;
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
@@ -346,7 +334,7 @@ QMap<QString, CodeHighlightStyle> JsonViewer::codeEditorTheme() {
   const std::optional<int> none;
   QMap<QString, CodeHighlightStyle> theme;
   theme["root"] = {c(0xFFFFFFFF), c(0xFF1E1E1E), AppConfig::jsonViewerFontWeight, false, double(kEditorFontSize),
-                   kCodeFonts};
+                   kCodeFontFamilies};
   theme["comment"] = {c(0xFF597E49), {}, 800};
   theme["number"] = {c(0xFFB5CEA8), {}, 500};
   theme["punctuation"] = {c(0xFFC586C0), {}, 500};
@@ -455,30 +443,27 @@ QWidget* JsonViewer::buildAppBar(JsonViewEditMode mode) {
   row->setContentsMargins(4, 0, 4, 0);
   row->setSpacing(0);
 
-  auto* back = appBarAction("arrow_back", "Back", "JsonViewer.back");
-  connect(back, &QToolButton::clicked, this, [this] {
-    Navigator* navigator = Navigator::of(this);
-    if (navigator && navigator->top() == this) navigator->pop();
-  });
+  auto* back = appBarIconButton("arrow_back", "Back", "JsonViewer.back");
+  connect(back, &QToolButton::clicked, this, [this] { popIfOnTop(this); });
 
   QList<QToolButton*> actions;
   if (mode == JsonViewEditMode::edit) {
-    auto* discard = appBarAction("cancel", "Discard Changes", "JsonViewer.discard");
+    auto* discard = appBarIconButton("cancel", "Discard Changes", "JsonViewer.discard");
     connect(discard, &QToolButton::clicked, this, [this] { discardChanges(); });
-    auto* save = appBarAction("save", "Save Changes", "JsonViewer.save");
+    auto* save = appBarIconButton("save", "Save Changes", "JsonViewer.save");
     connect(save, &QToolButton::clicked, this, [this] { saveChanges(); });
     actions << discard << save;
   } else {
-    auto* edit = appBarAction("edit", "Edit JSON", "JsonViewer.edit");
+    auto* edit = appBarIconButton("edit", "Edit JSON", "JsonViewer.edit");
     connect(edit, &QToolButton::clicked, this, [this] { editJson(); });
     actions << edit;
   }
   if (refreshData) {
-    auto* refresh = appBarAction("refresh", "Refresh Data", "JsonViewer.refresh");
+    auto* refresh = appBarIconButton("refresh", "Refresh Data", "JsonViewer.refresh");
     connect(refresh, &QToolButton::clicked, this, [this] { refreshJson(); });
     actions << refresh;
   }
-  auto* copy = appBarAction("content_copy", "Copy to clipboard", "JsonViewer.copy");
+  auto* copy = appBarIconButton("content_copy", "Copy to clipboard", "JsonViewer.copy");
   connect(copy, &QToolButton::clicked, this, [this] { copyToClipboard(); });
   actions << copy;
 
