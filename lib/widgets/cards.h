@@ -1,6 +1,6 @@
 #pragma once
 
-// Cards, badges, a grid of equal cells and clamped text: pieces the dashboard, the
+// Cards, badges, a grid of equal cells and clamped text: widgets the dashboard, the
 // appointment cards and the contact views share.
 
 #include "utilities/textStyles.h"

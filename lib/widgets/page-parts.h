@@ -1,6 +1,6 @@
 #pragma once
 
-// The small pieces every page is made of: filled backgrounds, plain layouts, the app
+// The small widgets every page is made of: filled backgrounds, plain layouts, the app
 // bar's icon buttons and centred title, the page's scroll area, the swap of a page's
 // content (loading, loaded, failed) and the close that takes a page off its navigator.
 

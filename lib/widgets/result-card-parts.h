@@ -1,6 +1,6 @@
 #pragma once
 
-// Pieces the result cards share: the star row, the distance text, the forward arrow,
+// What the result cards share: the star row, the distance text, the forward arrow,
 // the frame and left column of the list cards, their chip row, and the compact card
 // that the detail page's lists are made of.
 
