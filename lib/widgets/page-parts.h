@@ -59,7 +59,7 @@ QScrollArea* pageScrollArea(const QString& objectName = {},
 // Puts `fresh` in the place of the page's present content `current` (kept in the
 // page's layout), which is taken out and deleted once control is back in the event
 // loop. On a visible page the new content shows at once, not with the next turn of
-// the event loop.
+// the event loop. Without `fresh` the page is left empty.
 void replaceContent(QWidget* page, QPointer<QWidget>& current, QWidget* fresh);
 
 // Takes the page off its navigator when it is the page on top; otherwise (another
