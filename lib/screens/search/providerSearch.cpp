@@ -468,11 +468,7 @@ void ProviderSearchWidget::showFailure(const QString& message) {
   showList();
 }
 
-void ProviderSearchWidget::showDebugJSON() {
-  auto* page = new JsonViewer(responseData(), inspectorTitle(), JsonViewerUsingLoadingScreen::auto_,
-                              JsonViewerToUse::internal, JsonEditorToUse::codeEditor, JsonViewEditMode::view);
-  showJsonViewer(this, page);
-}
+void ProviderSearchWidget::showDebugJSON() { listShortcuts_->showDebugJSON(this); }
 
 // ---------------------------------------------------------------- what is shown
 
