@@ -19,11 +19,8 @@ QString countBadgeText(int count) { return count < 100 ? QString::number(count) 
 QColor dashboardBadgeColor() { return QColor::fromRgba(0xFFF44336); }
 
 QLabel* dashboardText(const QString& text, const TextStyle& style, const QString& objectName, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  if (!objectName.isEmpty()) label->setObjectName(objectName);
-  label->setTextFormat(Qt::PlainText);
+  QLabel* label = plainText(text, style, objectName, parent);
   if (!style.ellipsis) label->setWordWrap(true);
-  style.applyTo(label);
   return label;
 }
 

@@ -1,5 +1,7 @@
 #include "code-editor.h"
 
+#include "widgets/page-parts.h"
+
 #include <QImage>
 #include <QPainter>
 #include <QRegularExpression>
@@ -427,9 +429,7 @@ void CodeFindController::replaceAllMatches() {
 CodeEditorView::CodeEditorView(const FindBuilder& findBuilder, QWidget* parent)
     : QWidget(parent), editor_(new CodeEditor(this)), findController_(new CodeFindController(editor_)) {
   setObjectName("CodeEditorView");
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
+  auto* layout = columnLayoutOf(this);
   if (findBuilder) findPanel_ = findBuilder(findController_);
   if (findPanel_) layout->addWidget(findPanel_);
   layout->addWidget(editor_, 1);

@@ -425,9 +425,7 @@ QWidget* JsonViewer::build() {
   auto* page = new QWidget;
   page->setObjectName("JsonViewer.page");
   fillWith(page, kPageBackground);
-  auto* layout = new QVBoxLayout(page);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
+  auto* layout = columnLayoutOf(page);
   layout->addWidget(buildAppBar(barMode));
   layout->addWidget(buildBody(contentMode), 1);
   return page;
@@ -439,9 +437,7 @@ QWidget* JsonViewer::buildAppBar(JsonViewEditMode mode) {
   bar->setObjectName("JsonViewer.appBar");
   bar->setFixedHeight(56);
   fillWith(bar, colors->appBarColor);
-  auto* row = new QHBoxLayout(bar);
-  row->setContentsMargins(4, 0, 4, 0);
-  row->setSpacing(0);
+  auto* row = rowLayoutOf(bar, QMargins(4, 0, 4, 0));
 
   auto* back = appBarIconButton("arrow_back", "Back", "JsonViewer.back");
   connect(back, &QToolButton::clicked, this, [this] { popIfOnTop(this); });
@@ -477,9 +473,7 @@ QWidget* JsonViewer::buildAppBar(JsonViewEditMode mode) {
   leftRow->addStretch(1);
   auto* right = new QWidget;
   right->setFixedWidth(sideWidth);
-  auto* rightRow = new QHBoxLayout(right);
-  rightRow->setContentsMargins(0, 0, 0, 0);
-  rightRow->setSpacing(0);
+  auto* rightRow = rowLayoutOf(right);
   rightRow->addStretch(1);
   for (QToolButton* action : actions) rightRow->addWidget(action);
 
@@ -502,9 +496,7 @@ QWidget* JsonViewer::buildBody(JsonViewEditMode mode) {
   auto* body = new QWidget;
   body->setObjectName("jsonViewer");
   fillWith(body, kPageBackground);
-  auto* layout = new QVBoxLayout(body);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
+  auto* layout = columnLayoutOf(body);
 
   if (mode == JsonViewEditMode::edit) {
     if (!saveError_.isEmpty()) {

@@ -5,6 +5,7 @@
 #include "widgets/cards.h"
 #include "widgets/common-widgets.h"
 #include "widgets/icons.h"
+#include "widgets/page-parts.h"
 #include "widgets/small-widgets.h"
 
 #include <QHBoxLayout>
@@ -139,9 +140,7 @@ QWidget* cardChipRow(const QStringList& labels, const QString& objectName, const
   auto* row = new QWidget;
   row->setObjectName(objectName);
   row->setAccessibleName(spoken);
-  auto* layout = new QHBoxLayout(row);
-  layout->setContentsMargins(10, 0, 0, 0);
-  layout->setSpacing(0);
+  auto* layout = rowLayoutOf(row, QMargins(10, 0, 0, 0));
   for (const QString& label : labels) layout->addWidget(new IndicatorChip(label));
   layout->addStretch(1);
   return row;
@@ -190,9 +189,7 @@ CompactRecordCard::CompactRecordCard(const QString& cardName, QString label, Ope
                                      CompactCardLook look_, QWidget* parent)
     : QWidget(parent), returnLabel(std::move(label)), look(look_), openDetail_(std::move(openDetail)) {
   setObjectName(cardName);
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  outer->setSpacing(0);
+  auto* outer = columnLayoutOf(this);
 }
 
 void CompactRecordCard::build(const QString& failureText, const std::function<void(QHBoxLayout*)>& fill) {

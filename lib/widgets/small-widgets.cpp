@@ -99,9 +99,7 @@ LoadingScreen::LoadingScreen(QString message, QString title, QWidget* parent)
     return label;
   };
 
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
+  auto* layout = columnLayoutOf(this);
 
   auto* appBar = new QWidget(this);
   appBar->setObjectName("LoadingScreen.appBar");
@@ -114,9 +112,7 @@ LoadingScreen::LoadingScreen(QString message, QString title, QWidget* parent)
 
   auto* body = new QWidget(this);
   body->setObjectName("LoadingScreen.body");
-  auto* column = new QVBoxLayout(body);
-  column->setContentsMargins(16, 16, 16, 16);
-  column->setSpacing(0);
+  auto* column = columnLayoutOf(body, QMargins(16, 16, 16, 16));
   column->addStretch(1);
   column->addWidget(new ProgressSpinner(colors->textColor, colors->backgroundColor, body), 0, Qt::AlignHCenter);
   column->addSpacing(20);
@@ -267,9 +263,7 @@ IndicatorChip::IndicatorChip(QString label, const TextTheme& theme, QWidget* par
       borderColor(chipColors().border) {
   setObjectName("IndicatorChip");
   setAccessibleName(this->label);
-  auto* layout = new QHBoxLayout(this);
-  layout->setContentsMargins(0, 0, 6, 0);
-  layout->setSpacing(0);
+  auto* layout = rowLayoutOf(this, QMargins(0, 0, 6, 0));
   auto* text = new QLabel(this->label, this);
   text->setTextFormat(Qt::PlainText);
   text->setObjectName("IndicatorChip.label");

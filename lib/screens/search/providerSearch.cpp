@@ -105,8 +105,7 @@ ProviderSearchWidget::ProviderSearchWidget(ProviderSearchType type, ProviderSear
   headerColumn->addWidget(typeahead_);
   statusHolder_ = new QWidget;
   statusHolder_->setObjectName("ProviderSearchWidget.statusHolder");
-  auto* statusColumn = new QVBoxLayout(statusHolder_);
-  statusColumn->setContentsMargins(0, 0, 0, 0);
+  columnLayoutOf(statusHolder_);
   headerColumn->addWidget(statusHolder_);
   column->addWidget(header);
 
