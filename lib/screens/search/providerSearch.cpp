@@ -489,7 +489,10 @@ void ProviderSearchWidget::showList() {
     case ListState::failed: {
       QLayout* layout = failurePage_->layout();
       while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget()) w->deleteLater();
+        if (QWidget* w = item->widget()) {
+          w->hide();
+          w->deleteLater();
+        }
         delete item;
       }
       layout->addWidget(buildFailurePanel());

@@ -121,7 +121,10 @@ class SuggestionBox : public QWidget {
   // Replaces the content; `rows` are placed as they come.
   void setContent(const QList<QWidget*>& widgets) {
     while (QLayoutItem* item = column_->takeAt(0)) {
-      if (QWidget* w = item->widget()) w->deleteLater();
+      if (QWidget* w = item->widget()) {
+        w->hide();
+        w->deleteLater();
+      }
       delete item;
     }
     rows_.clear();
