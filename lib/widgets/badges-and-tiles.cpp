@@ -23,8 +23,6 @@ namespace corvane {
 
 namespace {
 
-int px(double value) { return static_cast<int>(std::lround(value)); }
-
 // The control's check mark, fill and focus in `color`.
 void tintControl(QWidget* control, const QColor& color) {
   QPalette p = control->palette();

@@ -89,21 +89,26 @@ CountBadge::CountBadge(int count, QWidget* parent) : QLabel(countBadgeText(count
                     .arg(height / 2));
 }
 
+namespace {
+// The room around a badged icon's circle: for the badge on both sides (so that the
+// circle stays centred) and above it.
+constexpr int kBadgeSide = 12;
+constexpr int kBadgeTop = 8;
+}  // namespace
+
 BadgedIcon::BadgedIcon(const QString& iconName, int diameter, const QColor& circleColor, const QColor& iconColor,
                        int count, QWidget* parent)
     : QWidget(parent), diameter_(diameter), circleColor_(circleColor) {
   setObjectName("BadgedIcon");
-  constexpr int side = 12;  // room for the badge on both sides, so the circle stays centred
-  constexpr int top = 8;
-  setFixedSize(diameter + 2 * side, diameter + top);
+  setFixedSize(diameter + 2 * kBadgeSide, diameter + kBadgeTop);
   const int iconSize = diameter / 2;
   QLabel* icon = Icons::label(iconName, iconSize, iconColor, this);
-  icon->move(side + (diameter - iconSize) / 2, top + (diameter - iconSize) / 2);
+  icon->move(kBadgeSide + (diameter - iconSize) / 2, kBadgeTop + (diameter - iconSize) / 2);
   if (count > 0) {
     badge_ = new CountBadge(count, this);
     // Centred on the circle's top-right corner (at 45 degrees), kept inside the widget.
-    const double cx = side + diameter / 2.0 + diameter / 2.0 * M_SQRT1_2;
-    const double cy = top + diameter / 2.0 - diameter / 2.0 * M_SQRT1_2;
+    const double cx = kBadgeSide + diameter / 2.0 + diameter / 2.0 * M_SQRT1_2;
+    const double cy = kBadgeTop + diameter / 2.0 - diameter / 2.0 * M_SQRT1_2;
     const int x = std::clamp(int(std::lround(cx - badge_->width() / 2.0)), 0, width() - badge_->width());
     const int y = std::max(0, int(std::lround(cy - badge_->height() / 2.0)));
     badge_->move(x, y);
@@ -117,7 +122,7 @@ void BadgedIcon::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(Qt::NoPen);
   painter.setBrush(circleColor_);
-  painter.drawEllipse(QRectF(12, 8, diameter_, diameter_));
+  painter.drawEllipse(QRectF(kBadgeSide, kBadgeTop, diameter_, diameter_));
 }
 
 AspectRatioGrid::AspectRatioGrid(int columns, double aspectRatio, int spacing, QWidget* parent)

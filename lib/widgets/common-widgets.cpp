@@ -19,8 +19,6 @@ namespace corvane {
 
 namespace {
 
-int px(double value) { return static_cast<int>(std::lround(value)); }
-
 QMargins roundMargins(const QMarginsF& m) { return QMargins(px(m.left()), px(m.top()), px(m.right()), px(m.bottom())); }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <cmath>
 #include <functional>
 #include <optional>
 
@@ -59,6 +60,9 @@ QWidget* renderErrorView(const QString& label, const QString& error);
 // Runs `build`; on a failure logs "Error in " + component + ".build (" + debugLabel +
 // "): " + error and gives the render-error view instead.
 QWidget* guardedBuild(const QString& component, const QString& debugLabel, const std::function<QWidget*()>& build);
+
+// A length given in fractional pixels, rounded to whole ones.
+inline int px(double value) { return static_cast<int>(std::lround(value)); }
 
 // A plain-text label: server strings are never read as rich text.
 QLabel* plainText(const QString& text, const TextStyle& style = {}, const QString& objectName = {},

@@ -75,7 +75,6 @@ void StarRatingBar::mouseReleaseEvent(QMouseEvent* event) {
   const bool leftHalf = x - star * starSize_ < starSize_ / 2.0;
   setRating(star + (leftHalf ? 0.5 : 1.0));
   clog.info("Rating updated to " + QString::number(rating_));
-  emit ratingUpdated(rating_);
   event->accept();
 }
 

@@ -43,9 +43,6 @@ class StarRatingBar : public QWidget {
   QStringList starIcons() const;
   QSize sizeHint() const override;
 
- signals:
-  void ratingUpdated(double rating);
-
  protected:
   void paintEvent(QPaintEvent*) override;
   void mouseReleaseEvent(QMouseEvent* event) override;

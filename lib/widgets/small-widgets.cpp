@@ -4,8 +4,6 @@
 #include "net/picture-loader.h"
 #include "utilities/app-log.h"
 #include "widgets/page-parts.h"
-#include "net/http-client.h"
-#include "net/reply-limits.h"
 
 #include <QElapsedTimer>
 #include <QHBoxLayout>
