@@ -93,8 +93,10 @@ ClickableContact::ClickableContact(Contact c, std::shared_ptr<BodyHeightsCalcula
   outer->addWidget(outerBox);
 
   const QString name = "contact." + QString::number(position);
-  bodyHeights->section(name).attach(outerBox);
-  bodyHeights->section(name + ".row").attach(rowBox);
+  if (bodyHeights) {
+    bodyHeights->section(name).attach(outerBox);
+    bodyHeights->section(name + ".row").attach(rowBox);
+  }
   connect(tap, &DashboardCard::clicked, this, [this] { activate(); });
 }
 
@@ -146,7 +148,8 @@ ClickableContactInfo::ClickableContactInfo(const DoctorContactInfo* doctor, cons
       contacts(makeContacts(doctor, location, options.maxContacts)),
       displayContacts(contacts.displayContacts()) {
   setObjectName("ClickableContactInfo");
-  auto bodyHeights = options.bodyHeights ? options.bodyHeights : std::make_shared<StandardHeightsCalculator>();
+  // Without a calculator nothing is measured.
+  const std::shared_ptr<BodyHeightsCalculatorBase>& bodyHeights = options.bodyHeights;
   const double windowWidth = options.windowWidth ? *options.windowWidth : windowWidthOf(parent);
   numberTypeLocation_ = windowWidth > 410 ? PhoneNumberTypeLocation::right : PhoneNumberTypeLocation::top;
 
@@ -165,7 +168,7 @@ ClickableContactInfo::ClickableContactInfo(const DoctorContactInfo* doctor, cons
         auto* heading = new SectionHeading("contacts.header", "Contact Information",
                                            {.overflow = TextOverflow::ellipsis, .padding = 0});
         layout->addWidget(heading, 0, align);
-        bodyHeights->section("contacts.header").attach(heading);
+        if (bodyHeights) bodyHeights->section("contacts.header").attach(heading);
       }
       auto* list = new QWidget;
       auto* rowsLayout = columnLayoutOf(list);
@@ -181,7 +184,7 @@ ClickableContactInfo::ClickableContactInfo(const DoctorContactInfo* doctor, cons
     built = new BoxNoOp;
   }
   outer->addWidget(built);
-  bodyHeights->section("contacts").attach(this);
+  if (bodyHeights) bodyHeights->section("contacts").attach(this);
 }
 
 QList<ClickableContact*> ClickableContactInfo::rows() const { return findChildren<ClickableContact*>(); }

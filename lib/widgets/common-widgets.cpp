@@ -4,6 +4,7 @@
 #include "widgets/page-parts.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QScreen>
 #include <QLabel>
@@ -110,6 +111,19 @@ QString withLineSeparators(QString text) {
 }  // namespace
 
 QStringList ClampedLabel::shownLines(int width) const {
+  if (width != linesWidth_) {
+    lines_ = layOutLines(width);
+    linesWidth_ = width;
+  }
+  return lines_;
+}
+
+void ClampedLabel::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::FontChange) linesWidth_ = -1;
+  QWidget::changeEvent(event);
+}
+
+QStringList ClampedLabel::layOutLines(int width) const {
   QStringList lines;
   if (width <= 0 || text_.isEmpty()) return lines;
   const QString text = withLineSeparators(text_);

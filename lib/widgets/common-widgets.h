@@ -90,13 +90,19 @@ class ClampedLabel : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override;
+  void changeEvent(QEvent* event) override;
 
  private:
+  QStringList layOutLines(int width) const;
+
   QString text_;
   int maxLines_;
   QColor color_;
   Qt::Alignment alignment_;
   int widthHintCap_ = 300;
+  // The lines at the width last asked for (laid out again after a change of font).
+  mutable int linesWidth_ = -1;
+  mutable QStringList lines_;
 };
 
 // ---- BorderContainer ----
