@@ -18,6 +18,14 @@ QString countBadgeText(int count) { return count < 100 ? QString::number(count) 
 
 QColor dashboardBadgeColor() { return QColor::fromRgba(0xFFF44336); }
 
+bool isActivationKey(const QKeyEvent* event) {
+  return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space;
+}
+
+bool isTapRelease(const QWidget* widget, const QMouseEvent* event) {
+  return event->button() == Qt::LeftButton && widget->rect().contains(event->position().toPoint());
+}
+
 QLabel* dashboardText(const QString& text, const TextStyle& style, const QString& objectName, QWidget* parent) {
   QLabel* label = plainText(text, style, objectName, parent);
   if (!style.ellipsis) label->setWordWrap(true);
@@ -65,11 +73,11 @@ void DashboardCard::mouseReleaseEvent(QMouseEvent* event) {
   const bool wasPressed = pressed_;
   pressed_ = false;
   update();
-  if (wasPressed && rect().contains(event->position().toPoint())) emit clicked();
+  if (wasPressed && isTapRelease(this, event)) emit clicked();
 }
 
 void DashboardCard::keyPressEvent(QKeyEvent* event) {
-  if (tappable_ && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)) {
+  if (tappable_ && isActivationKey(event)) {
     emit clicked();
     return;
   }

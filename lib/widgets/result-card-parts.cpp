@@ -230,7 +230,7 @@ void CompactRecordCard::open() {
 
 void CompactRecordCard::mouseReleaseEvent(QMouseEvent* event) {
   // On a card the card takes the taps; the space around it does not.
-  if (!look.onCard && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+  if (!look.onCard && isTapRelease(this, event)) {
     open();
     return;
   }
@@ -238,7 +238,7 @@ void CompactRecordCard::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void CompactRecordCard::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
+  if (isActivationKey(event)) {
     open();
     return;
   }
