@@ -10,6 +10,7 @@
 #include "widgets/common-widgets.h"
 #include "widgets/cards.h"
 #include "widgets/icons.h"
+#include "widgets/page-parts.h"
 #include "widgets/small-widgets.h"
 
 #include <QGraphicsDropShadowEffect>
@@ -66,37 +67,19 @@ bool locationIsEmpty(const Location& location) {
 
 // ---- Small builders ----
 
-QVBoxLayout* vbox(QWidget* owner, int spacing = 0) {
-  auto* layout = new QVBoxLayout(owner);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(spacing);
-  return layout;
-}
-
-QHBoxLayout* hbox(QWidget* owner, int spacing = 0) {
-  auto* layout = new QHBoxLayout(owner);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(spacing);
-  return layout;
-}
-
 QLabel* wrapped(const QString& text, const TextStyle& style, const QString& objectName, bool centred = false) {
-  QLabel* label = plainText(text, style, objectName);
-  label->setWordWrap(true);
+  QLabel* label = wrappedPlainText(text, style, objectName);
   label->setAlignment((centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
   return label;
 }
 
 QWidget* line(bool vertical, int inset) {
   auto* holder = new QWidget;
-  auto* layout = vertical ? static_cast<QBoxLayout*>(vbox(holder)) : static_cast<QBoxLayout*>(hbox(holder));
+  auto* layout = vertical ? static_cast<QBoxLayout*>(columnLayoutOf(holder)) : static_cast<QBoxLayout*>(rowLayoutOf(holder));
   layout->setContentsMargins(vertical ? 0 : inset, vertical ? inset : 0, vertical ? 0 : inset, vertical ? inset : 0);
   auto* stroke = new QWidget;
   stroke->setObjectName("AppointmentCard.line");
-  stroke->setAutoFillBackground(true);
-  QPalette p = stroke->palette();
-  p.setColor(QPalette::Window, QColor::fromRgba(0x42000000));
-  stroke->setPalette(p);
+  fillWith(stroke, QColor::fromRgba(0x42000000));
   if (vertical) stroke->setFixedWidth(1);
   else stroke->setFixedHeight(1);
   layout->addWidget(stroke, 0, vertical ? Qt::AlignHCenter : Qt::Alignment());
@@ -110,14 +93,14 @@ DashboardCard* tapArea(QWidget* content, bool tappable, const QString& objectNam
   area->setCardStyle(QColor(Qt::transparent), QColor(), 6);
   area->setTappable(tappable);
   if (tappable) area->setAccessibleName(accessibleName);
-  vbox(area)->addWidget(content);
+  columnLayoutOf(area)->addWidget(content);
   return area;
 }
 
 QWidget* avatarFor(const SearchBase& record, double size, const QString& objectName) {
   auto* holder = new QWidget;
   holder->setObjectName(objectName);
-  auto* layout = vbox(holder);
+  auto* layout = columnLayoutOf(holder);
   layout->setContentsMargins(5, 5, 5, 5);
   const QString fallback = record.defaultProfileSvg().path;
   layout->addWidget(new SquareAvatar(record.profileImage(), size, nullptr, fallback));
@@ -193,7 +176,7 @@ AppointmentCard::AppointmentCard(PatientAppointment a, double windowWidth, OpenD
       openDetail_(std::move(openDetail)) {
   setObjectName("AppointmentCard");
   const auto colors = AppConfig::colors();
-  auto* outer = vbox(this);
+  auto* outer = columnLayoutOf(this);
   outer->setContentsMargins(4, 4, 4, 4);
 
   auto* card = new DashboardCard;
@@ -205,7 +188,7 @@ AppointmentCard::AppointmentCard(PatientAppointment a, double windowWidth, OpenD
   connect(card, &DashboardCard::clicked, this, [this] {
     clog.info("Selected location: " + location_.locationId + ": " + location_.address.locationName.value_or(QString()));
   });
-  auto* column = vbox(card);
+  auto* column = columnLayoutOf(card);
   column->setContentsMargins(0, 10, 0, 0);
   column->addWidget(BorderContainer::build("AppointmentCardColumn", [&] { return buildContent(theme); }));
   column->addWidget(followupActions(appointment, windowWidth));
@@ -241,7 +224,7 @@ QString AppointmentCard::titleText() const {
 QWidget* AppointmentCard::buildContent(const TextTheme& theme) {
   const auto colors = AppConfig::colors();
   auto* row = new QWidget;
-  auto* layout = hbox(row);
+  auto* layout = rowLayoutOf(row);
 
   // The date column.
   const auto when = dateOf(appointment);
@@ -254,22 +237,22 @@ QWidget* AppointmentCard::buildContent(const TextTheme& theme) {
     empty->setObjectName("DateTile.none");
     empty->setCardStyle(colors->buttonPrimaryColor, QColor(), 5);
     empty->setFixedSize(68, 68);
-    vbox(empty)->addWidget(Icons::label("event", 32, Qt::white), 0, Qt::AlignCenter);
+    columnLayoutOf(empty)->addWidget(Icons::label("event", 32, Qt::white), 0, Qt::AlignCenter);
     tile = empty;
   }
   tile->setAccessibleName(semanticsLabelOf(appointment));
   auto* dateColumn = new QWidget;
-  vbox(dateColumn)->addWidget(tile, 0, Qt::AlignHCenter | Qt::AlignTop);
+  columnLayoutOf(dateColumn)->addWidget(tile, 0, Qt::AlignHCenter | Qt::AlignTop);
   layout->addWidget(
       new BorderContainer(dateColumn, "AppointmentCard.appointmentDateTime", {.width = 100}), 0, Qt::AlignTop);
 
   // The middle: title line, date row, who and where.
   layout->addWidget(BorderContainer::build("AppointmentCard.location", [&]() -> QWidget* {
     auto* middle = new QWidget;
-    auto* column = vbox(middle);
+    auto* column = columnLayoutOf(middle);
     column->addWidget(BorderContainer::build("AppointmentCard.appointmentTypeAndDate", [&]() -> QWidget* {
       auto* block = new QWidget;
-      auto* inner = vbox(block);
+      auto* inner = columnLayoutOf(block);
       TextStyle title{.color = colors->cardTitleColor, .fontSize = theme.bodyMedium, .fontWeight = 700};
       title.ellipsis = true;
       QLabel* titleLabel = plainText(titleText(), title, "AppointmentCard.title");
@@ -284,7 +267,7 @@ QWidget* AppointmentCard::buildContent(const TextTheme& theme) {
   // The arrow.
   auto* arrow = new QWidget;
   arrow->setFixedWidth(40);
-  vbox(arrow)->addWidget(Icons::label("arrow_forward_ios", 20, colors->cardTextColor), 0, Qt::AlignCenter);
+  columnLayoutOf(arrow)->addWidget(Icons::label("arrow_forward_ios", 20, colors->cardTextColor), 0, Qt::AlignCenter);
   layout->addWidget(arrow);
   return row;
 }
@@ -317,12 +300,12 @@ QWidget* AppointmentCard::providerBlock(const TextTheme& theme, const QColor& co
   return BorderContainer::build("AppointmentCard.provider", [&]() -> QWidget* {
     const double small = theme.bodyMedium * 0.9;
     auto* block = new QWidget;
-    auto* column = vbox(block, 2);
+    auto* column = columnLayoutOf(block, {}, 2);
     const Qt::Alignment align = centred ? Qt::AlignHCenter : Qt::Alignment();
     QLabel* heading = plainText("Appointment with", headingStyle(theme), "AppointmentCard.providerHeading");
     column->addWidget(heading, 0, align);
     auto* area = new QWidget;
-    auto* areaColumn = vbox(area, 2);
+    auto* areaColumn = columnLayoutOf(area, {}, 2);
     const QString name = textOf(appointment.providerName);
     if (!name.isEmpty())
       areaColumn->addWidget(wrapped(name, {.color = color, .fontSize = small, .fontWeight = 700},
@@ -349,11 +332,11 @@ QWidget* AppointmentCard::locationBlock(const TextTheme& theme, const QColor& co
   return BorderContainer::build("AppointmentCard.location", [&]() -> QWidget* {
     const double small = theme.bodyMedium * 0.9;
     auto* block = new QWidget;
-    auto* column = vbox(block, 2);
+    auto* column = columnLayoutOf(block, {}, 2);
     const Qt::Alignment align = centred ? Qt::AlignHCenter : Qt::Alignment();
     column->addWidget(plainText("At Location", headingStyle(theme), "AppointmentCard.locationHeading"), 0, align);
     auto* area = new QWidget;
-    auto* areaColumn = vbox(area, 2);
+    auto* areaColumn = columnLayoutOf(area, {}, 2);
     if (!location_.name.isEmpty()) {
       auto* name = new ClampedLabel(location_.name, 2, {.color = color, .fontSize = small, .fontWeight = 700},
                                     centred ? Qt::AlignHCenter : Qt::AlignLeft);
@@ -387,12 +370,12 @@ QWidget* AppointmentCard::narrowDetail(const TextTheme& theme) {
   const double small = theme.bodyMedium * 0.9;
   auto* detail = new QWidget;
   detail->setObjectName("AppointmentCard.detail.narrow");
-  auto* column = vbox(detail);
+  auto* column = columnLayoutOf(detail);
 
   const QString providerName = textOf(appointment.providerName);
   if (!providerName.isEmpty()) {
     auto* providerRow = new QWidget;
-    auto* row = hbox(providerRow);
+    auto* row = rowLayoutOf(providerRow);
     row->addWidget(plainText("Provider: ", {.color = colors->cardTextColor, .fontSize = small}), 0, Qt::AlignTop);
     row->addWidget(wrapped(providerName, {.color = colors->cardTextColor, .fontSize = small, .fontWeight = 700},
                            "AppointmentCard.providerName"),
@@ -420,12 +403,12 @@ QWidget* AppointmentCard::condensedDetail(const TextTheme& theme, bool normal) {
   const double side = cardSize.pictureSide();
   auto* detail = new QWidget;
   detail->setObjectName(normal ? "AppointmentCard.detail.normal" : "AppointmentCard.detail.normalCondensed");
-  auto* column = vbox(detail, 4);
+  auto* column = columnLayoutOf(detail, {}, 4);
   column->setContentsMargins(20, 10, 0, 0);
 
   auto part = [&](QWidget* block, QWidget* avatar) {
     auto* row = new QWidget;
-    auto* layout = hbox(row);
+    auto* layout = rowLayoutOf(row);
     block->setMinimumWidth(170);
     block->setMaximumWidth(300);
     block->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -448,12 +431,12 @@ QWidget* AppointmentCard::wideDetail(const TextTheme& theme) {
   const double side = cardSize.pictureSide();
   auto* detail = new QWidget;
   detail->setObjectName("AppointmentCard.detail.wide");
-  auto* row = hbox(detail);
+  auto* row = rowLayoutOf(detail);
   row->setContentsMargins(20, 10, 0, 0);
 
   auto box = [&](QWidget* block, QWidget* avatar) {
     auto* holder = new QWidget;
-    auto* column = vbox(holder);
+    auto* column = columnLayoutOf(holder);
     column->addWidget(block);
     column->addWidget(avatar, 0, Qt::AlignHCenter);
     holder->setFixedWidth(250);
@@ -478,12 +461,12 @@ QWidget* AppointmentCard::ultraWideDetail(const TextTheme& theme) {
   const double side = cardSize.pictureSide();
   auto* detail = new QWidget;
   detail->setObjectName("AppointmentCard.detail.ultraWide");
-  auto* row = hbox(detail);
+  auto* row = rowLayoutOf(detail);
   row->setContentsMargins(20, 10, 0, 0);
 
   auto part = [&](QWidget* block, QWidget* avatar) {
     auto* holder = new QWidget;
-    auto* layout = hbox(holder);
+    auto* layout = rowLayoutOf(holder);
     block->setMinimumWidth(170);
     block->setMaximumWidth(300);
     layout->addWidget(block, 1, Qt::AlignTop);
@@ -560,7 +543,7 @@ QWidget* followupActions(const PatientAppointment& appointment, double windowWid
 
   auto* box = new QWidget;
   box->setObjectName("FollowupActions");
-  auto* column = vbox(box);
+  auto* column = columnLayoutOf(box);
   if (windowWidth < 525) {
     column->setContentsMargins(20, 8, 0, 15);
     column->addWidget(line(false, 15));
@@ -573,7 +556,7 @@ QWidget* followupActions(const PatientAppointment& appointment, double windowWid
     column->addWidget(line(false, 30));
     column->addSpacing(8);
     auto* buttons = new QWidget;
-    auto* row = hbox(buttons, 15);
+    auto* row = rowLayoutOf(buttons, {}, 15);
     row->addStretch(1);
     row->addWidget(makeButton(actions[0]));
     row->addWidget(makeButton(actions[1]));
@@ -596,7 +579,7 @@ QList<QWidget*> allAppointmentWidgets(const PatientAppointments& appointments, d
     if (!previous || *previous != bucket) {
       auto* heading = new QWidget;
       heading->setObjectName("AppointmentWhenHeading");
-      auto* layout = vbox(heading);
+      auto* layout = columnLayoutOf(heading);
       layout->setContentsMargins(4, 8, 4, 0);
       const QString text = bucketTextOf(appointment);
       QLabel* label = plainText(text, {.color = colors->textColor, .fontSize = theme.bodyMedium, .fontWeight = 700},

@@ -5,6 +5,7 @@
 #include "utilities/textStyles.h"
 #include "widgets/common-widgets.h"
 #include "widgets/icons.h"
+#include "widgets/page-parts.h"
 
 #include <QCheckBox>
 #include <QEasingCurve>
@@ -21,8 +22,6 @@
 namespace corvane {
 
 namespace {
-
-int px(double value) { return static_cast<int>(std::lround(value)); }
 
 // The control's check mark, fill and focus in `color`.
 void tintControl(QWidget* control, const QColor& color) {
@@ -111,30 +110,21 @@ BulletPointWidget::BulletPointWidget(QColor color, QWidget* child, double paddin
     : QWidget(parent), bulletColor(std::move(color)) {
   setObjectName("BulletPoint");
   setAccessibleName("Bullet Point");
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(px(padding), px(padding / 2), px(padding), px(padding / 2));
-  row->setSpacing(5);
+  auto* row = rowLayoutOf(this, QMargins(px(padding), px(padding / 2), px(padding), px(padding / 2)), 5);
   row->addWidget(new Bullet(bulletColor), 0, Qt::AlignTop);
   if (child) row->addWidget(child, 1, Qt::AlignTop);
 }
 
-namespace {
-QLabel* bulletText(const QString& text) {
-  QLabel* label = plainText(text, {.color = AppConfig::colors()->bulletTextColor, .fontSize = 12}, "BulletPoint.text");
-  label->setWordWrap(true);
-  return label;
-}
-}  // namespace
-
 BulletPoint::BulletPoint(QString t, std::optional<QColor> color, double padding, QWidget* parent)
-    : BulletPointWidget(color.value_or(AppConfig::colors()->accentColor), bulletText(t), padding, parent),
+    : BulletPointWidget(color.value_or(AppConfig::colors()->accentColor),
+                        wrappedPlainText(t, {.color = AppConfig::colors()->bulletTextColor, .fontSize = 12},
+                                         "BulletPoint.text"),
+                        padding, parent),
       text(std::move(t)) {}
 
 BulletList::BulletList(QStringList list, QWidget* parent) : QWidget(parent), items(std::move(list)) {
   setObjectName("BulletList");
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  auto* column = columnLayoutOf(this);
   const QColor color = AppConfig::colors()->accentColor;
   for (const QString& item : items) column->addWidget(new BulletPoint(item, color, 2));
 }
@@ -152,9 +142,7 @@ CheckBoxTile::CheckBoxTile(QColor color, int count, std::optional<QString> label
   if (announceCounts) setAccessibleName(*labelText + ",, " + QString::number(count) + " matches");
   else if (labelText) setAccessibleName(*labelText);
 
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(6);
+  auto* row = rowLayoutOf(this, {}, 6);
   box_ = new QCheckBox;
   box_->setChecked(value);
   box_->setEnabled(static_cast<bool>(onChanged));
@@ -184,9 +172,7 @@ RadioButtonTile::RadioButtonTile(QString labelText, QString v, std::optional<QSt
   setObjectName("RadioButtonTile");
   setAccessibleName(labelText);
   const bool selected = groupValue && *groupValue == value;
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(6);
+  auto* row = rowLayoutOf(this, {}, 6);
   button_ = new QRadioButton;
   button_->setAutoExclusive(false);
   button_->setChecked(selected);

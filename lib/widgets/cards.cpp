@@ -18,12 +18,17 @@ QString countBadgeText(int count) { return count < 100 ? QString::number(count) 
 
 QColor dashboardBadgeColor() { return QColor::fromRgba(0xFFF44336); }
 
+bool isActivationKey(const QKeyEvent* event) {
+  return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space;
+}
+
+bool isTapRelease(const QWidget* widget, const QMouseEvent* event) {
+  return event->button() == Qt::LeftButton && widget->rect().contains(event->position().toPoint());
+}
+
 QLabel* dashboardText(const QString& text, const TextStyle& style, const QString& objectName, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  if (!objectName.isEmpty()) label->setObjectName(objectName);
-  label->setTextFormat(Qt::PlainText);
+  QLabel* label = plainText(text, style, objectName, parent);
   if (!style.ellipsis) label->setWordWrap(true);
-  style.applyTo(label);
   return label;
 }
 
@@ -68,11 +73,11 @@ void DashboardCard::mouseReleaseEvent(QMouseEvent* event) {
   const bool wasPressed = pressed_;
   pressed_ = false;
   update();
-  if (wasPressed && rect().contains(event->position().toPoint())) emit clicked();
+  if (wasPressed && isTapRelease(this, event)) emit clicked();
 }
 
 void DashboardCard::keyPressEvent(QKeyEvent* event) {
-  if (tappable_ && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)) {
+  if (tappable_ && isActivationKey(event)) {
     emit clicked();
     return;
   }
@@ -92,21 +97,26 @@ CountBadge::CountBadge(int count, QWidget* parent) : QLabel(countBadgeText(count
                     .arg(height / 2));
 }
 
+namespace {
+// The room around a badged icon's circle: for the badge on both sides (so that the
+// circle stays centred) and above it.
+constexpr int kBadgeSide = 12;
+constexpr int kBadgeTop = 8;
+}  // namespace
+
 BadgedIcon::BadgedIcon(const QString& iconName, int diameter, const QColor& circleColor, const QColor& iconColor,
                        int count, QWidget* parent)
     : QWidget(parent), diameter_(diameter), circleColor_(circleColor) {
   setObjectName("BadgedIcon");
-  constexpr int side = 12;  // room for the badge on both sides, so the circle stays centred
-  constexpr int top = 8;
-  setFixedSize(diameter + 2 * side, diameter + top);
+  setFixedSize(diameter + 2 * kBadgeSide, diameter + kBadgeTop);
   const int iconSize = diameter / 2;
   QLabel* icon = Icons::label(iconName, iconSize, iconColor, this);
-  icon->move(side + (diameter - iconSize) / 2, top + (diameter - iconSize) / 2);
+  icon->move(kBadgeSide + (diameter - iconSize) / 2, kBadgeTop + (diameter - iconSize) / 2);
   if (count > 0) {
     badge_ = new CountBadge(count, this);
     // Centred on the circle's top-right corner (at 45 degrees), kept inside the widget.
-    const double cx = side + diameter / 2.0 + diameter / 2.0 * M_SQRT1_2;
-    const double cy = top + diameter / 2.0 - diameter / 2.0 * M_SQRT1_2;
+    const double cx = kBadgeSide + diameter / 2.0 + diameter / 2.0 * M_SQRT1_2;
+    const double cy = kBadgeTop + diameter / 2.0 - diameter / 2.0 * M_SQRT1_2;
     const int x = std::clamp(int(std::lround(cx - badge_->width() / 2.0)), 0, width() - badge_->width());
     const int y = std::max(0, int(std::lround(cy - badge_->height() / 2.0)));
     badge_->move(x, y);
@@ -120,7 +130,7 @@ void BadgedIcon::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(Qt::NoPen);
   painter.setBrush(circleColor_);
-  painter.drawEllipse(QRectF(12, 8, diameter_, diameter_));
+  painter.drawEllipse(QRectF(kBadgeSide, kBadgeTop, diameter_, diameter_));
 }
 
 AspectRatioGrid::AspectRatioGrid(int columns, double aspectRatio, int spacing, QWidget* parent)

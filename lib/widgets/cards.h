@@ -1,6 +1,6 @@
 #pragma once
 
-// Cards, badges, a grid of equal cells and clamped text: pieces the dashboard, the
+// Cards, badges, a grid of equal cells and clamped text: widgets the dashboard, the
 // appointment cards and the contact views share.
 
 #include "utilities/textStyles.h"
@@ -13,6 +13,9 @@
 #include <QString>
 #include <QWidget>
 
+class QKeyEvent;
+class QMouseEvent;
+
 namespace corvane {
 
 // The text of a count badge: the count in decimal below 100, else "99+".
@@ -20,6 +23,11 @@ QString countBadgeText(int count);
 
 // The red of count badges and of the mail button's dot.
 QColor dashboardBadgeColor();
+
+// What taps a tappable widget: Return, Enter or Space while it has the focus, and a
+// left-button release inside it.
+bool isActivationKey(const QKeyEvent* event);
+bool isTapRelease(const QWidget* widget, const QMouseEvent* event);
 
 // A dashboard card: a filled box with rounded corners and an optional border, painted
 // by the card itself (no style sheet reaches its children). A tappable card reacts to

@@ -4,6 +4,7 @@
 #include "utilities/app-log.h"
 #include "widgets/cards.h"
 #include "widgets/icons.h"
+#include "widgets/page-parts.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -28,9 +29,7 @@ ClickableAddress::ClickableAddress(Address a, ClickableAddressOptions o, QString
     tap->setCardStyle(QColor(Qt::transparent), QColor(), 4);
     tap->setTappable(true);
     tap->setAccessibleName(semanticLabel);
-    auto* row = new QHBoxLayout(tap);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
+    auto* row = rowLayoutOf(tap);
     if (options.crossAxisAlignment == CrossAxisAlignment::center) row->addStretch(1);
 
     auto* pin = new QWidget;

@@ -7,6 +7,7 @@
 #include "utilities/phone-formatter.h"
 #include "widgets/cards.h"
 #include "widgets/icons.h"
+#include "widgets/page-parts.h"
 #include "widgets/snackbar.h"
 
 #include <QHBoxLayout>
@@ -46,9 +47,7 @@ ClickableContact::ClickableContact(Contact c, std::shared_ptr<BodyHeightsCalcula
   tap->setAccessibleName((contact.numberType ? *contact.numberType + " " : QString()) + displayValue());
 
   auto* content = new QWidget;
-  auto* line = new QHBoxLayout(content);
-  line->setContentsMargins(0, 0, 0, 0);
-  line->setSpacing(0);
+  auto* line = rowLayoutOf(content);
   auto* iconBox = new QWidget;
   auto* iconLayout = new QVBoxLayout(iconBox);
   iconLayout->setContentsMargins(0, 2, 4, 0);
@@ -58,9 +57,7 @@ ClickableContact::ClickableContact(Contact c, std::shared_ptr<BodyHeightsCalcula
   const bool center = crossAxisAlignment == CrossAxisAlignment::center;
   if (isPhone() && numberTypeLocation == PhoneNumberTypeLocation::top) {
     auto* texts = new QWidget;
-    auto* column = new QVBoxLayout(texts);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto* column = columnLayoutOf(texts);
     if (contact.numberType) column->addWidget(clippedLine(*contact.numberType, "ClickableContact.label", center));
     column->addWidget(clippedLine(displayValue(), "ClickableContact.value", center));
     line->addWidget(texts, center ? 0 : 1);
@@ -96,8 +93,10 @@ ClickableContact::ClickableContact(Contact c, std::shared_ptr<BodyHeightsCalcula
   outer->addWidget(outerBox);
 
   const QString name = "contact." + QString::number(position);
-  bodyHeights->section(name).attach(outerBox);
-  bodyHeights->section(name + ".row").attach(rowBox);
+  if (bodyHeights) {
+    bodyHeights->section(name).attach(outerBox);
+    bodyHeights->section(name + ".row").attach(rowBox);
+  }
   connect(tap, &DashboardCard::clicked, this, [this] { activate(); });
 }
 
@@ -149,7 +148,8 @@ ClickableContactInfo::ClickableContactInfo(const DoctorContactInfo* doctor, cons
       contacts(makeContacts(doctor, location, options.maxContacts)),
       displayContacts(contacts.displayContacts()) {
   setObjectName("ClickableContactInfo");
-  auto bodyHeights = options.bodyHeights ? options.bodyHeights : std::make_shared<StandardHeightsCalculator>();
+  // Without a calculator nothing is measured.
+  const std::shared_ptr<BodyHeightsCalculatorBase>& bodyHeights = options.bodyHeights;
   const double windowWidth = options.windowWidth ? *options.windowWidth : windowWidthOf(parent);
   numberTypeLocation_ = windowWidth > 410 ? PhoneNumberTypeLocation::right : PhoneNumberTypeLocation::top;
 
@@ -163,19 +163,15 @@ ClickableContactInfo::ClickableContactInfo(const DoctorContactInfo* doctor, cons
       const Qt::Alignment align =
           options.crossAxisAlignment == CrossAxisAlignment::center ? Qt::AlignHCenter : Qt::Alignment();
       auto* column = new QWidget;
-      auto* layout = new QVBoxLayout(column);
-      layout->setContentsMargins(0, 0, 0, 0);
-      layout->setSpacing(0);
+      auto* layout = columnLayoutOf(column);
       if (options.includeHeading) {
         auto* heading = new SectionHeading("contacts.header", "Contact Information",
                                            {.overflow = TextOverflow::ellipsis, .padding = 0});
         layout->addWidget(heading, 0, align);
-        bodyHeights->section("contacts.header").attach(heading);
+        if (bodyHeights) bodyHeights->section("contacts.header").attach(heading);
       }
       auto* list = new QWidget;
-      auto* rowsLayout = new QVBoxLayout(list);
-      rowsLayout->setContentsMargins(0, 0, 0, 0);
-      rowsLayout->setSpacing(0);
+      auto* rowsLayout = columnLayoutOf(list);
       for (int i = 0; i < displayContacts.size(); ++i) {
         rowsLayout->addWidget(new ClickableContact(displayContacts[i], bodyHeights, options.crossAxisAlignment, i,
                                                    numberTypeLocation_));
@@ -188,7 +184,7 @@ ClickableContactInfo::ClickableContactInfo(const DoctorContactInfo* doctor, cons
     built = new BoxNoOp;
   }
   outer->addWidget(built);
-  bodyHeights->section("contacts").attach(this);
+  if (bodyHeights) bodyHeights->section("contacts").attach(this);
 }
 
 QList<ClickableContact*> ClickableContactInfo::rows() const { return findChildren<ClickableContact*>(); }

@@ -1,5 +1,7 @@
 #include "code-editor.h"
 
+#include "widgets/page-parts.h"
+
 #include <QImage>
 #include <QPainter>
 #include <QRegularExpression>
@@ -240,9 +242,9 @@ void CodeFindController::refresh() {
   recompute(true);
 }
 
-std::vector<CodeFindController::Match> CodeFindController::search() const {
+std::vector<CodeFindController::Match> CodeFindController::search(const QRegularExpression& pattern) const {
   if (!editor_ || !value_ || findText_.isEmpty()) return {};
-  return value_->regex ? regexSearch() : plainSearch();
+  return value_->regex ? regexSearch(pattern) : plainSearch();
 }
 
 std::vector<CodeFindController::Match> CodeFindController::plainSearch() const {
@@ -289,8 +291,7 @@ long utf8Length(const QString& text, qsizetype from, qsizetype to) {
 
 }  // namespace
 
-std::vector<CodeFindController::Match> CodeFindController::regexSearch() const {
-  const QRegularExpression pattern = findPattern(findText_, value_->caseSensitive);
+std::vector<CodeFindController::Match> CodeFindController::regexSearch(const QRegularExpression& pattern) const {
   if (!pattern.isValid()) return {};
   const QString text = QString::fromUtf8(editor_->textBytes());
   std::vector<Match> matches;
@@ -304,7 +305,7 @@ std::vector<CodeFindController::Match> CodeFindController::regexSearch() const {
     const long end = start + utf8Length(text, m.capturedStart(), m.capturedEnd());
     unitAt = m.capturedEnd();
     byteAt = end;
-    matches.push_back({start, end});
+    matches.push_back({start, end, m.capturedStart()});
   }
   return matches;
 }
@@ -312,12 +313,13 @@ std::vector<CodeFindController::Match> CodeFindController::regexSearch() const {
 void CodeFindController::recompute(bool keepIndex) {
   if (!value_) return;
   patternError_.clear();
+  QRegularExpression pattern;
   if (value_->regex && !findText_.isEmpty()) {
-    const QRegularExpression pattern = findPattern(findText_, value_->caseSensitive);
+    pattern = findPattern(findText_, value_->caseSensitive);
     if (!pattern.isValid()) patternError_ = pattern.errorString();
   }
   const std::optional<Result> previous = std::move(value_->result);
-  std::vector<Match> matches = search();
+  std::vector<Match> matches = search(pattern);
   if (matches.empty()) {
     value_->result.reset();
   } else {
@@ -344,39 +346,58 @@ void CodeFindController::selectCurrent() {
   editor_->SendScintilla(QsciScintillaBase::SCI_SETSEL, static_cast<unsigned long>(m.start), m.end);
 }
 
-// The replace text; with regular expressions, $1 or \1 stand for the match's groups.
-std::string CodeFindController::replacementFor(const Match& match) const {
-  if (!value_->regex) return replaceText_.toUtf8().toStdString();
-  const QByteArray bytes = editor_->bytes(static_cast<int>(match.start), static_cast<int>(match.end));
-  const QString matched = QString::fromUtf8(bytes.left(static_cast<qsizetype>(match.end - match.start)));
-  const QRegularExpressionMatch m = findPattern(findText_, value_->caseSensitive)
-                                        .match(matched, 0, QRegularExpression::NormalMatch,
-                                               QRegularExpression::AnchorAtOffsetMatchOption);
-  QString out;
-  for (qsizetype i = 0; i < replaceText_.size(); ++i) {
-    const QChar c = replaceText_.at(i);
-    if ((c == '$' || c == '\\') && i + 1 < replaceText_.size() && replaceText_.at(i + 1).isDigit()) {
-      const int group = replaceText_.at(i + 1).digitValue();
-      if (m.hasMatch() && group <= m.lastCapturedIndex()) out += m.captured(group);
-      ++i;
-    } else {
-      out += c;
-    }
+// The replace text; with regular expressions, $1 or \1 stand for the match's groups. The
+// pattern matches again at each match's start in the whole text, so that lookaround, \b
+// and line anchors see the same text around it as the search did.
+std::vector<std::optional<std::string>> CodeFindController::replacementsFor(const std::vector<Match>& matches) const {
+  if (!value_->regex) {
+    return std::vector<std::optional<std::string>>(matches.size(), replaceText_.toUtf8().toStdString());
   }
-  return out.toUtf8().toStdString();
+  const QRegularExpression pattern = findPattern(findText_, value_->caseSensitive);
+  const QString text = QString::fromUtf8(editor_->textBytes());
+  std::vector<std::optional<std::string>> out;
+  out.reserve(matches.size());
+  for (const Match& match : matches) {
+    const QRegularExpressionMatch m =
+        pattern.match(text, match.textStart, QRegularExpression::NormalMatch,
+                      QRegularExpression::AnchorAtOffsetMatchOption);
+    // The text changed since the search: leave that place alone.
+    if (!m.hasMatch() || m.capturedLength() == 0 ||
+        utf8Length(text, m.capturedStart(), m.capturedEnd()) != match.end - match.start) {
+      out.emplace_back();
+      continue;
+    }
+    QString replacement;
+    for (qsizetype i = 0; i < replaceText_.size(); ++i) {
+      const QChar c = replaceText_.at(i);
+      if ((c == '$' || c == '\\') && i + 1 < replaceText_.size() && replaceText_.at(i + 1).isDigit()) {
+        const int group = replaceText_.at(i + 1).digitValue();
+        if (group <= m.lastCapturedIndex()) replacement += m.captured(group);
+        ++i;
+      } else {
+        replacement += c;
+      }
+    }
+    out.emplace_back(replacement.toUtf8().toStdString());
+  }
+  return out;
 }
 
 void CodeFindController::replaceMatch() {
   if (!editor_ || !value_ || !value_->result) return;
   const Match m = value_->result->matches[static_cast<size_t>(value_->result->index)];
-  const std::string replacement = replacementFor(m);
+  const std::optional<std::string> replacement = replacementsFor({m}).front();
+  if (!replacement) {
+    refresh();
+    return;
+  }
   editing_ = true;
   editor_->SendScintilla(QsciScintillaBase::SCI_SETTARGETRANGE, static_cast<unsigned long>(m.start), m.end);
-  editor_->SendScintilla(QsciScintillaBase::SCI_REPLACETARGET, static_cast<uintptr_t>(replacement.size()),
-                         replacement.c_str());
+  editor_->SendScintilla(QsciScintillaBase::SCI_REPLACETARGET, static_cast<uintptr_t>(replacement->size()),
+                         replacement->c_str());
   editing_ = false;
   // Go on with the next match after the replaced text.
-  const long after = m.start + static_cast<long>(replacement.size());
+  const long after = m.start + static_cast<long>(replacement->size());
   editor_->SendScintilla(QsciScintillaBase::SCI_SETSEL, static_cast<unsigned long>(after), after);
   recompute(false);
   selectCurrent();
@@ -385,11 +406,15 @@ void CodeFindController::replaceMatch() {
 void CodeFindController::replaceAllMatches() {
   if (!editor_ || !value_ || !value_->result) return;
   const std::vector<Match> matches = value_->result->matches;
+  const std::vector<std::optional<std::string>> replacements = replacementsFor(matches);
   editing_ = true;
   editor_->beginUndoAction();
-  for (auto m = matches.rbegin(); m != matches.rend(); ++m) {
-    const std::string replacement = replacementFor(*m);
-    editor_->SendScintilla(QsciScintillaBase::SCI_SETTARGETRANGE, static_cast<unsigned long>(m->start), m->end);
+  // From the last match back, so that the positions before each one stay as they were.
+  for (size_t i = matches.size(); i-- > 0;) {
+    if (!replacements[i]) continue;
+    const std::string& replacement = *replacements[i];
+    editor_->SendScintilla(QsciScintillaBase::SCI_SETTARGETRANGE, static_cast<unsigned long>(matches[i].start),
+                           matches[i].end);
     editor_->SendScintilla(QsciScintillaBase::SCI_REPLACETARGET, static_cast<uintptr_t>(replacement.size()),
                            replacement.c_str());
   }
@@ -404,9 +429,7 @@ void CodeFindController::replaceAllMatches() {
 CodeEditorView::CodeEditorView(const FindBuilder& findBuilder, QWidget* parent)
     : QWidget(parent), editor_(new CodeEditor(this)), findController_(new CodeFindController(editor_)) {
   setObjectName("CodeEditorView");
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
+  auto* layout = columnLayoutOf(this);
   if (findBuilder) findPanel_ = findBuilder(findController_);
   if (findPanel_) layout->addWidget(findPanel_);
   layout->addWidget(editor_, 1);

@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QObject>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QString>
 
 #include <functional>
@@ -69,6 +70,9 @@ class CodeFindController : public QObject {
   struct Match {
     long start = 0;  // byte positions in the editor
     long end = 0;
+    // With regular expressions, the start in UTF-16 units of the searched text, where the
+    // replacement matches again (with the text around it) to read the groups.
+    qsizetype textStart = 0;
   };
   struct Result {
     int index = 0;  // the current match
@@ -114,12 +118,14 @@ class CodeFindController : public QObject {
   void focusReplaceInput();
 
  private:
-  std::vector<Match> search() const;
+  std::vector<Match> search(const QRegularExpression& pattern) const;
   std::vector<Match> plainSearch() const;
-  std::vector<Match> regexSearch() const;
+  std::vector<Match> regexSearch(const QRegularExpression& pattern) const;
   void recompute(bool keepIndex);
   void selectCurrent();
-  std::string replacementFor(const Match& match) const;
+  // The replace text for each match, in the same order; absent where the text no longer
+  // holds that match.
+  std::vector<std::optional<std::string>> replacementsFor(const std::vector<Match>& matches) const;
 
   QPointer<CodeEditor> editor_;
   std::optional<FindValue> value_;

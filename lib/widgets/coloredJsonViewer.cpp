@@ -1,6 +1,7 @@
 #include "coloredJsonViewer.h"
 
 #include "utilities/app-config.h"
+#include "widgets/page-parts.h"
 
 #include <QKeyEvent>
 #include <QPaintEvent>
@@ -19,8 +20,8 @@ namespace {
 constexpr double kPadding = 8;          // left and right of the listing
 constexpr double kMinTextWidth = 240;   // deep lines keep this much room; the view scrolls sideways
 constexpr int kMaxCachedRows = 2000;    // laid-out rows kept before the cache starts afresh
-constexpr qsizetype kLongRowLength = 8192;  // longer rows are laid out in pieces
-constexpr qsizetype kLongRowPiece = 4096;   // about this many characters a piece
+constexpr qsizetype kLongRowLength = 8192;  // longer rows are laid out in segments
+constexpr qsizetype kLongRowSegment = 4096;   // about this many characters a segment
 
 QString quoted(const std::string& text) { return '"' + QString::fromStdString(text) + '"'; }
 
@@ -49,7 +50,7 @@ JsonViewerProperties JsonViewerProperties::defaultProperties() {
   p.textStyle.color = QColor(Qt::white);
   p.textStyle.fontSize = 12;
   p.textStyle.fontWeight = AppConfig::jsonViewerFontWeight;
-  p.textStyle.fontFamilies = QStringList{"Menlo", "Monaco", "Courier New", "monospace"};
+  p.textStyle.fontFamilies = kCodeFontFamilies;
   p.indentLength = 4;
   return p;
 }
@@ -65,10 +66,7 @@ ColoredJsonViewer::ColoredJsonViewer(std::shared_ptr<const Json> json, JsonViewe
   QFont base = font();
   base.setStyleHint(QFont::Monospace);
   font_ = properties_.textStyle.font(base);
-  viewport()->setAutoFillBackground(true);
-  QPalette palette = viewport()->palette();
-  palette.setColor(QPalette::Window, properties_.backgroundColor);
-  viewport()->setPalette(palette);
+  fillWith(viewport(), properties_.backgroundColor);
   buildLines();
   updateScrollBars();
 }
@@ -215,12 +213,12 @@ const ColoredJsonViewer::Row& ColoredJsonViewer::row(int index) const {
   const QFontMetricsF metrics(font_);
 
   Row result;
-  // Lays out text[from, to) as one piece below the pieces so far.
-  auto addPiece = [&](qsizetype from, qsizetype to) {
-    QString pieceText = text.mid(from, to - from);
+  // Lays out text[from, to) as one segment below the segments so far.
+  auto addSegment = [&](qsizetype from, qsizetype to) {
+    QString segmentText = text.mid(from, to - from);
     // A line break inside a value starts a new line within the row.
-    pieceText.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    QList<QTextLayout::FormatRange> pieceFormats;
+    segmentText.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QList<QTextLayout::FormatRange> segmentFormats;
     for (const QTextLayout::FormatRange& f : formats) {
       const qsizetype start = std::max<qsizetype>(f.start, from);
       const qsizetype end = std::min<qsizetype>(f.start + f.length, to);
@@ -228,13 +226,13 @@ const ColoredJsonViewer::Row& ColoredJsonViewer::row(int index) const {
       QTextLayout::FormatRange clipped = f;
       clipped.start = static_cast<int>(start - from);
       clipped.length = static_cast<int>(end - start);
-      pieceFormats << clipped;
+      segmentFormats << clipped;
     }
-    auto layout = std::make_shared<QTextLayout>(pieceText, font_);
+    auto layout = std::make_shared<QTextLayout>(segmentText, font_);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout->setTextOption(option);
-    layout->setFormats(pieceFormats);
+    layout->setFormats(segmentFormats);
     layout->setCacheEnabled(true);
     double height = 0;
     layout->beginLayout();
@@ -245,23 +243,23 @@ const ColoredJsonViewer::Row& ColoredJsonViewer::row(int index) const {
     }
     layout->endLayout();
     if (height <= 0) height = metrics.height();
-    result.pieces.push_back({std::move(layout), result.height, height});
+    result.segments.push_back({std::move(layout), result.height, height});
     result.height += height;
   };
 
   if (text.size() <= kLongRowLength) {
-    addPiece(0, text.size());
+    addSegment(0, text.size());
   } else {
-    // Pieces a whole number of (monospace) lines long, so most cuts fall where the
+    // Segments a whole number of (monospace) lines long, so most cuts fall where the
     // text would wrap anyway.
     const qsizetype perLine = std::max<qsizetype>(1, static_cast<qsizetype>(width / metrics.horizontalAdvance('0')));
-    const qsizetype chunk = perLine * std::max<qsizetype>(1, kLongRowPiece / perLine);
+    const qsizetype chunk = perLine * std::max<qsizetype>(1, kLongRowSegment / perLine);
     qsizetype from = 0;
     while (from <= text.size()) {
       qsizetype paragraphEnd = text.indexOf(QLatin1Char('\n'), from);
       if (paragraphEnd < 0) paragraphEnd = text.size();
-      if (paragraphEnd == from) addPiece(from, from);
-      for (qsizetype at = from; at < paragraphEnd; at += chunk) addPiece(at, std::min(paragraphEnd, at + chunk));
+      if (paragraphEnd == from) addSegment(from, from);
+      for (qsizetype at = from; at < paragraphEnd; at += chunk) addSegment(at, std::min(paragraphEnd, at + chunk));
       from = paragraphEnd + 1;
     }
   }
@@ -357,9 +355,9 @@ void ColoredJsonViewer::paintEvent(QPaintEvent* event) {
   for (int i = topLine_; i < lineCount() && y < view.height(); ++i) {
     const Row& r = row(i);
     const double x = x0 + indentPixels(line(i).level);
-    for (const Piece& piece : r.pieces) {
-      const QPointF at(x, y + piece.top);
-      if (at.y() + piece.height > 0 && at.y() < view.height()) piece.layout->draw(&painter, at, {}, view);
+    for (const Segment& segment : r.segments) {
+      const QPointF at(x, y + segment.top);
+      if (at.y() + segment.height > 0 && at.y() < view.height()) segment.layout->draw(&painter, at, {}, view);
     }
     y += r.height;
   }

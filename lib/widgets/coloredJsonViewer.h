@@ -22,6 +22,9 @@ namespace corvane {
 
 using Json = nlohmann::ordered_json;
 
+// The fonts JSON text is shown in, the first one installed wins: monospace ones only.
+inline const QStringList kCodeFontFamilies{"Menlo", "Monaco", "Courier New", "monospace"};
+
 // The colours, text style and indentation of a JSON listing.
 struct JsonViewerProperties {
   QColor backgroundColor;
@@ -105,15 +108,15 @@ class ColoredJsonViewer : public QAbstractScrollArea {
   QSize sizeHint() const override;
 
  private:
-  // A row is laid out in pieces: one for a short row; a long row is cut at its line
+  // A row is laid out in segments: one for a short row; a long row is cut at its line
   // breaks and every few thousand characters (one long layout costs more than its parts).
-  struct Piece {
+  struct Segment {
     std::shared_ptr<QTextLayout> layout;
     double top = 0;
     double height = 0;
   };
   struct Row {
-    std::vector<Piece> pieces;
+    std::vector<Segment> segments;
     double height = 0;
   };
   void buildLines();

@@ -1,8 +1,10 @@
 #include "common-widgets.h"
 
 #include "utilities/app-log.h"
+#include "widgets/page-parts.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QScreen>
 #include <QLabel>
@@ -18,16 +20,7 @@ namespace corvane {
 
 namespace {
 
-int px(double value) { return static_cast<int>(std::lround(value)); }
-
 QMargins roundMargins(const QMarginsF& m) { return QMargins(px(m.left()), px(m.top()), px(m.right()), px(m.bottom())); }
-
-QVBoxLayout* column(QWidget* owner) {
-  auto* layout = new QVBoxLayout(owner);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-  return layout;
-}
 
 }  // namespace
 
@@ -118,6 +111,19 @@ QString withLineSeparators(QString text) {
 }  // namespace
 
 QStringList ClampedLabel::shownLines(int width) const {
+  if (width != linesWidth_) {
+    lines_ = layOutLines(width);
+    linesWidth_ = width;
+  }
+  return lines_;
+}
+
+void ClampedLabel::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::FontChange) linesWidth_ = -1;
+  QWidget::changeEvent(event);
+}
+
+QStringList ClampedLabel::layOutLines(int width) const {
   QStringList lines;
   if (width <= 0 || text_.isEmpty()) return lines;
   const QString text = withLineSeparators(text_);
@@ -189,7 +195,7 @@ BorderContainer::BorderContainer(QWidget* child, QString label, BorderContainerO
     const double w = options.borderWidth;
     inner += QMarginsF(w, w, w, w);
   }
-  auto* layout = column(this);
+  auto* layout = columnLayoutOf(this);
   layout->setContentsMargins(roundMargins(inner));
   if (child) layout->addWidget(child);
 
@@ -291,11 +297,8 @@ void SectionHeading::paintEvent(QPaintEvent*) {
 
 SliverSubHeader::SliverSubHeader(QString label, QWidget* parent) : QWidget(parent), debugLabel(std::move(label)) {
   setObjectName("SliverSubHeader");
-  setAutoFillBackground(true);
-  QPalette p = palette();
-  p.setColor(QPalette::Window, AppConfig::colors()->sectionHeadingBackgroundColor);
-  setPalette(p);
-  column(this);
+  fillWith(this, AppConfig::colors()->sectionHeadingBackgroundColor);
+  columnLayoutOf(this);
 }
 
 SliverSubHeader::SliverSubHeader(QString label, std::optional<BoxDecoration> decoration, QString text, double height,
@@ -364,18 +367,16 @@ HeaderWidget::HeaderWidget(QString label, QWidget* leadingWidget, QMarginsF lead
   setAccessibleName(labelText);
   setFixedHeight(30);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  auto* layout = column(this);
+  auto* layout = columnLayoutOf(this);
   layout->addWidget(guardedBuild("HeaderWidget", debugLabel(), [&]() -> QWidget* {
     const auto colors = AppConfig::colors();
     auto* row = new QWidget;
-    auto* h = new QHBoxLayout(row);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(0);
+    auto* h = rowLayoutOf(row);
     if (leadingWidget) {
       auto* box = new QWidget;
       box->setFixedSize(16 + px(leadingWidgetMargin.left() + leadingWidgetMargin.right()),
                         16 + px(leadingWidgetMargin.top() + leadingWidgetMargin.bottom()));
-      auto* inner = column(box);
+      auto* inner = columnLayoutOf(box);
       inner->setContentsMargins(roundMargins(leadingWidgetMargin));
       leadingWidget->setFixedSize(16, 16);
       inner->addWidget(leadingWidget);
@@ -414,21 +415,17 @@ BoxNoOp::BoxNoOp(QWidget* parent) : QWidget(parent) {
 ListViewColumn::ListViewColumn(const QList<QWidget*>& children, bool list, QWidget* parent)
     : QWidget(parent), listView(list) {
   setObjectName("ListViewColumn");
-  auto* outer = column(this);
+  auto* outer = columnLayoutOf(this);
   QWidget* built = nullptr;
   try {
     auto* items = new QWidget;
-    auto* layout = column(items);
+    auto* layout = columnLayoutOf(items);
     layout->setAlignment(Qt::AlignTop);
     for (QWidget* child : children) {
       if (child) layout->addWidget(child, 0, Qt::AlignLeft);
     }
     if (listView) {
-      auto* scroll = new QScrollArea;
-      scroll->setObjectName("ListViewColumn.list");
-      scroll->setFrameShape(QFrame::NoFrame);
-      scroll->setWidgetResizable(true);
-      scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+      QScrollArea* scroll = pageScrollArea("ListViewColumn.list");
       scroll->setWidget(items);
       built = scroll;
     } else {
@@ -445,10 +442,10 @@ MultiItemViewBuilder::MultiItemViewBuilder(QString label, int itemCount,
                                            const std::function<QWidget*(int)>& itemBuilder, QWidget* parent)
     : QWidget(parent), debugLabel(std::move(label)) {
   setObjectName(debugLabel);
-  auto* outer = column(this);
+  auto* outer = columnLayoutOf(this);
   outer->addWidget(guardedBuild("MultiItemViewBuilder", debugLabel, [&]() -> QWidget* {
     auto* items = new QWidget;
-    auto* layout = column(items);
+    auto* layout = columnLayoutOf(items);
     for (int i = 0; i < itemCount; ++i) {
       if (QWidget* item = itemBuilder(i)) layout->addWidget(item);
     }

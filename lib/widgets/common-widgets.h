@@ -20,6 +20,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <cmath>
 #include <functional>
 #include <optional>
 
@@ -60,6 +61,9 @@ QWidget* renderErrorView(const QString& label, const QString& error);
 // "): " + error and gives the render-error view instead.
 QWidget* guardedBuild(const QString& component, const QString& debugLabel, const std::function<QWidget*()>& build);
 
+// A length given in fractional pixels, rounded to whole ones.
+inline int px(double value) { return static_cast<int>(std::lround(value)); }
+
 // A plain-text label: server strings are never read as rich text.
 QLabel* plainText(const QString& text, const TextStyle& style = {}, const QString& objectName = {},
                   QWidget* parent = nullptr);
@@ -86,13 +90,19 @@ class ClampedLabel : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override;
+  void changeEvent(QEvent* event) override;
 
  private:
+  QStringList layOutLines(int width) const;
+
   QString text_;
   int maxLines_;
   QColor color_;
   Qt::Alignment alignment_;
   int widthHintCap_ = 300;
+  // The lines at the width last asked for (laid out again after a change of font).
+  mutable int linesWidth_ = -1;
+  mutable QStringList lines_;
 };
 
 // ---- BorderContainer ----

@@ -2,6 +2,7 @@
 
 #include "utilities/app-config.h"
 #include "widgets/icons.h"
+#include "widgets/page-parts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -53,9 +54,7 @@ QWidget* asAppointmentDateTime(const QDateTime& value, const TextTheme& theme, Q
   const auto colors = AppConfig::colors();
   auto* row = new QWidget(parent);
   row->setObjectName("AppointmentDateTime");
-  auto* layout = new QHBoxLayout(row);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
+  auto* layout = rowLayoutOf(row);
   QLabel* icon = Icons::label("alarm", 24, colors->cardTextColor, row);
   auto* text = new QLabel(" " + toAppointmentFormat(value), row);
   text->setTextFormat(Qt::PlainText);
@@ -78,9 +77,7 @@ QWidget* squareAvatar(const QDateTime& value, const QDateTime& now, QWidget* par
   decoration.shadows = {BoxShadow{colors->buttonPrimaryShadowColor(), QPointF(0, 1), 0, 1}};
   auto* tile = new DateTile(decoration, parent);
   tile->setObjectName("DateTile");
-  auto* column = new QVBoxLayout(tile);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  auto* column = columnLayoutOf(tile);
   column->addStretch(1);
   QLabel* upper;
   QLabel* lower;

@@ -5,6 +5,7 @@
 #include "widgets/clickableAddress.h"
 #include "widgets/common-widgets.h"
 #include "widgets/icons.h"
+#include "widgets/page-parts.h"
 #include "widgets/result-card-parts.h"
 #include "widgets/small-widgets.h"
 #include "widgets/svg-picture.h"
@@ -43,9 +44,7 @@ DoctorCard::DoctorCard(Doctor doctor, QString returnLabel_, OpenDetail openDetai
     auto* careTeam = new QWidget;
     careTeam->setObjectName("DoctorCard.careTeam");
     careTeam->setAccessibleName("Doctor " + doctor_.wholeName + " is a provider on my care team.");
-    auto* line = new QHBoxLayout(careTeam);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(4);
+    auto* line = rowLayoutOf(careTeam, {}, 4);
     line->addWidget(plainText(QStringLiteral("On My Care Team"),
                               TextStyle{.color = colors->primaryColor, .fontSize = title, .fontWeight = 700}));
     QColor heart(Qt::red);

@@ -56,7 +56,6 @@ class DoctorAtLocationCard : public CompactRecordCard {
   DoctorAtLocationCard(LocationProvider provider, QString returnLabel, OpenDetail openDetail,
                        CompactCardLook look = {}, QWidget* parent = nullptr);
 
-  const LocationProvider& locationDoctor() const { return provider_; }
   // Space above the name: 4 with specialties, 15 without.
   int namePadding() const { return provider_.hasSpecialties() ? 4 : 15; }
 

@@ -3,6 +3,7 @@
 #include "utilities/textStyles.h"
 #include "widgets/code-editor.h"
 #include "widgets/icons.h"
+#include "widgets/page-parts.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -54,9 +55,7 @@ CodeFindPanelView::CodeFindPanelView(CodeFindController* findController, Setting
   strip_ = new QWidget;
   strip_->setObjectName("CodeFindPanelView.strip");
   strip_->setFixedWidth(stripWidth);
-  auto* rows = new QVBoxLayout(strip_);
-  rows->setContentsMargins(0, 0, 0, 0);
-  rows->setSpacing(0);
+  auto* rows = columnLayoutOf(strip_);
   scroller->setWidget(strip_);
   outer->addWidget(scroller);
 
@@ -64,16 +63,12 @@ CodeFindPanelView::CodeFindPanelView(CodeFindController* findController, Setting
   auto* findRow = new QWidget(strip_);
   findRow->setObjectName("CodeFindPanelView.findRow");
   findRow->setFixedHeight(rowHeight);
-  auto* findLayout = new QHBoxLayout(findRow);
-  findLayout->setContentsMargins(0, 0, 0, 0);
-  findLayout->setSpacing(0);
+  auto* findLayout = rowLayoutOf(findRow);
   findInput_ = new QLineEdit;
   findInput_->setObjectName("CodeFindPanelView.findInput");
   findInput_->setAccessibleName("Find");
   findLayout->addWidget(fieldBox(findInput_, optionsInset));
-  auto* toggles = new QHBoxLayout(findInput_);
-  toggles->setContentsMargins(0, 0, 1, 0);
-  toggles->setSpacing(0);
+  auto* toggles = rowLayoutOf(findInput_, QMargins(0, 0, 1, 0));
   toggles->addStretch(1);
   caseToggle_ = optionToggle("Aa", "CodeFindPanelView.caseSensitive", "Match case",
                              &CodeFindController::toggleCaseSensitive);
@@ -97,9 +92,7 @@ CodeFindPanelView::CodeFindPanelView(CodeFindController* findController, Setting
   replaceRow_ = new QWidget(strip_);
   replaceRow_->setObjectName("CodeFindPanelView.replaceRow");
   replaceRow_->setFixedHeight(rowHeight);
-  auto* replaceLayout = new QHBoxLayout(replaceRow_);
-  replaceLayout->setContentsMargins(0, 0, 0, 0);
-  replaceLayout->setSpacing(0);
+  auto* replaceLayout = rowLayoutOf(replaceRow_);
   replaceInput_ = new QLineEdit;
   replaceInput_->setObjectName("CodeFindPanelView.replaceInput");
   replaceInput_->setAccessibleName("Replace");

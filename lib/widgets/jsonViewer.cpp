@@ -3,7 +3,7 @@
 #include "utilities/app-config.h"
 #include "utilities/app-log.h"
 #include "widgets/navigator.h"
-#include "widgets/app-bar-button.h"
+#include "widgets/page-parts.h"
 #include "widgets/code-editor.h"
 #include "widgets/coloredJsonViewer.h"
 #include "widgets/icons.h"
@@ -43,7 +43,6 @@ const QColor kSelection = QColor::fromRgba(0xFF264F78);
 const QColor kSnackbar = QColor::fromRgba(0xFF322F35);
 const QColor kErrorText = QColor::fromRgba(0xFFFF8A80);
 const QColor kRed = QColor::fromRgba(0xFFF44336);  // the toolkit's standard red
-const QStringList kCodeFonts{"Menlo", "Monaco", "Courier New", "monospace"};
 constexpr int kEditorFontSize = 12;
 constexpr int kCursorWidth = 2;
 
@@ -150,11 +149,7 @@ class CountingOutput : public nlohmann::detail::output_adapter_protocol<char> {
 
  private:
   void add(const char* s, std::size_t length) {
-    for (std::size_t i = 0; i < length; ++i) {
-      const auto byte = static_cast<unsigned char>(s[i]);
-      if ((byte & 0xC0) != 0x80) ++units_;
-      if (byte >= 0xF0) ++units_;
-    }
+    units_ += JsonViewer::utf16Length(std::string_view(s, length));
     if (units_ > limit_) throw Exceeded{};
   }
   qsizetype limit_;
@@ -220,12 +215,6 @@ bool highlightable(const std::string& text) {
   return true;
 }
 
-QToolButton* appBarAction(const QString& icon, const QString& tooltip, const QString& objectName) {
-  QToolButton* button = roundAppBarButton(icon, objectName, tooltip);
-  button->setToolTip(tooltip);
-  return button;
-}
-
 // Scroll bars with the thumb 0xFF4D4D4D on the track 0xFF1E1E1E, always drawn.
 QString scrollBarStyle() {
   return QString(
@@ -237,13 +226,6 @@ QString scrollBarStyle() {
              "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }"
              "QScrollBar::add-page, QScrollBar::sub-page { background: none; }")
       .arg(kScrollTrack.name(), kScrollThumb.name());
-}
-
-void fill(QWidget* widget, const QColor& color) {
-  widget->setAutoFillBackground(true);
-  QPalette palette = widget->palette();
-  palette.setColor(QPalette::Window, color);
-  widget->setPalette(palette);
 }
 
 }  // namespace
@@ -277,7 +259,7 @@ JsonViewer::JsonViewer(std::shared_ptr<const Json> responseData, QString windowT
       applyChanges(std::move(applyChanges_)),
       refreshData(std::move(refreshData_)) {
   setFocusPolicy(Qt::StrongFocus);
-  fill(this, kPageBackground);
+  fillWith(this, kPageBackground);
   setData(std::move(responseData));
   setCurrentMode(jsonDefaultMode);
   buildMode_ = useLoadingScreen() ? BuildMode::loading : BuildMode::viewer;
@@ -308,7 +290,7 @@ void JsonViewer::setData(std::shared_ptr<const Json> data) {
   }
 }
 
-qsizetype JsonViewer::utf16Length(const std::string& text) {
+qsizetype JsonViewer::utf16Length(std::string_view text) {
   qsizetype units = 0;
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
@@ -352,7 +334,7 @@ QMap<QString, CodeHighlightStyle> JsonViewer::codeEditorTheme() {
   const std::optional<int> none;
   QMap<QString, CodeHighlightStyle> theme;
   theme["root"] = {c(0xFFFFFFFF), c(0xFF1E1E1E), AppConfig::jsonViewerFontWeight, false, double(kEditorFontSize),
-                   kCodeFonts};
+                   kCodeFontFamilies};
   theme["comment"] = {c(0xFF597E49), {}, 800};
   theme["number"] = {c(0xFFB5CEA8), {}, 500};
   theme["punctuation"] = {c(0xFFC586C0), {}, 500};
@@ -442,10 +424,8 @@ QWidget* JsonViewer::build() {
   const JsonViewEditMode barMode = getCurrentMode();
   auto* page = new QWidget;
   page->setObjectName("JsonViewer.page");
-  fill(page, kPageBackground);
-  auto* layout = new QVBoxLayout(page);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
+  fillWith(page, kPageBackground);
+  auto* layout = columnLayoutOf(page);
   layout->addWidget(buildAppBar(barMode));
   layout->addWidget(buildBody(contentMode), 1);
   return page;
@@ -456,35 +436,30 @@ QWidget* JsonViewer::buildAppBar(JsonViewEditMode mode) {
   auto* bar = new QWidget;
   bar->setObjectName("JsonViewer.appBar");
   bar->setFixedHeight(56);
-  fill(bar, colors->appBarColor);
-  auto* row = new QHBoxLayout(bar);
-  row->setContentsMargins(4, 0, 4, 0);
-  row->setSpacing(0);
+  fillWith(bar, colors->appBarColor);
+  auto* row = rowLayoutOf(bar, QMargins(4, 0, 4, 0));
 
-  auto* back = appBarAction("arrow_back", "Back", "JsonViewer.back");
-  connect(back, &QToolButton::clicked, this, [this] {
-    Navigator* navigator = Navigator::of(this);
-    if (navigator && navigator->top() == this) navigator->pop();
-  });
+  auto* back = appBarIconButton("arrow_back", "Back", "JsonViewer.back");
+  connect(back, &QToolButton::clicked, this, [this] { popIfOnTop(this); });
 
   QList<QToolButton*> actions;
   if (mode == JsonViewEditMode::edit) {
-    auto* discard = appBarAction("cancel", "Discard Changes", "JsonViewer.discard");
+    auto* discard = appBarIconButton("cancel", "Discard Changes", "JsonViewer.discard");
     connect(discard, &QToolButton::clicked, this, [this] { discardChanges(); });
-    auto* save = appBarAction("save", "Save Changes", "JsonViewer.save");
+    auto* save = appBarIconButton("save", "Save Changes", "JsonViewer.save");
     connect(save, &QToolButton::clicked, this, [this] { saveChanges(); });
     actions << discard << save;
   } else {
-    auto* edit = appBarAction("edit", "Edit JSON", "JsonViewer.edit");
+    auto* edit = appBarIconButton("edit", "Edit JSON", "JsonViewer.edit");
     connect(edit, &QToolButton::clicked, this, [this] { editJson(); });
     actions << edit;
   }
   if (refreshData) {
-    auto* refresh = appBarAction("refresh", "Refresh Data", "JsonViewer.refresh");
+    auto* refresh = appBarIconButton("refresh", "Refresh Data", "JsonViewer.refresh");
     connect(refresh, &QToolButton::clicked, this, [this] { refreshJson(); });
     actions << refresh;
   }
-  auto* copy = appBarAction("content_copy", "Copy to clipboard", "JsonViewer.copy");
+  auto* copy = appBarIconButton("content_copy", "Copy to clipboard", "JsonViewer.copy");
   connect(copy, &QToolButton::clicked, this, [this] { copyToClipboard(); });
   actions << copy;
 
@@ -498,9 +473,7 @@ QWidget* JsonViewer::buildAppBar(JsonViewEditMode mode) {
   leftRow->addStretch(1);
   auto* right = new QWidget;
   right->setFixedWidth(sideWidth);
-  auto* rightRow = new QHBoxLayout(right);
-  rightRow->setContentsMargins(0, 0, 0, 0);
-  rightRow->setSpacing(0);
+  auto* rightRow = rowLayoutOf(right);
   rightRow->addStretch(1);
   for (QToolButton* action : actions) rightRow->addWidget(action);
 
@@ -522,10 +495,8 @@ QWidget* JsonViewer::buildAppBar(JsonViewEditMode mode) {
 QWidget* JsonViewer::buildBody(JsonViewEditMode mode) {
   auto* body = new QWidget;
   body->setObjectName("jsonViewer");
-  fill(body, kPageBackground);
-  auto* layout = new QVBoxLayout(body);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
+  fillWith(body, kPageBackground);
+  auto* layout = columnLayoutOf(body);
 
   if (mode == JsonViewEditMode::edit) {
     if (!saveError_.isEmpty()) {
@@ -571,7 +542,7 @@ void JsonViewer::ensureEditor() {
   editorView_ = new CodeEditorView([](CodeFindController* controller) {
     return new CodeFindPanelView(controller);
   }, this);
-  fill(editorView_, kPageBackground);
+  fillWith(editorView_, kPageBackground);
   CodeEditor* editor = editorView_->editor();
   const QMap<QString, CodeHighlightStyle> theme = codeEditorTheme();
   const QFont font = codeFont(theme.value("root"), editor->font());

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <source_location>
 #include <string>
 
@@ -124,7 +125,7 @@ class JsonViewer : public Screen {
   // Parses text as the inspector's data: JSON, an object, nested at most maxDepth deep.
   static JsonParseResult parseJsonObject(const std::string& text);
   // The length of UTF-8 text in UTF-16 code units (the unit the loading rule counts).
-  static qsizetype utf16Length(const std::string& text);
+  static qsizetype utf16Length(std::string_view text);
 
   // The app bar's actions.
   void discardChanges();

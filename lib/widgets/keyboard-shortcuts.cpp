@@ -1,6 +1,7 @@
 #include "keyboard-shortcuts.h"
 
 #include "utilities/app-log.h"
+#include "widgets/page-parts.h"
 
 #include <QKeyEvent>
 #include <QTimer>
@@ -48,9 +49,7 @@ KeyboardShortcuts::KeyboardShortcuts(QWidget* child, QString title_, SharedDataG
   // The focus holder: a click on the wrapped content that lands on nothing focusable
   // gives the wrapper the focus.
   setFocusPolicy(Qt::ClickFocus);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
+  auto* layout = columnLayoutOf(this);
   if (child) layout->addWidget(child);
 }
 

@@ -1,6 +1,7 @@
 #include "layout-measuring.h"
 
 #include "utilities/app-log.h"
+#include "widgets/page-parts.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -114,9 +115,7 @@ MultiItemView::MultiItemView(std::shared_ptr<BodyHeightsCalculatorBase> heights,
   content_ = new QWidget;
   content_->setObjectName(debugLabel + ".sections");
   content_->setAutoFillBackground(false);
-  auto* column = new QVBoxLayout(content_);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  auto* column = columnLayoutOf(content_);
   filler_ = new QWidget;
   filler_->setObjectName(QStringLiteral("body.padding"));
   filler_->setFixedHeight(0);

@@ -4,7 +4,7 @@
 // pinned headers size the body, the headers and a filler below the last section
 // from heights measured on screen, and measure again after every resize.
 //
-// The pieces:
+// What it holds:
 //   - BodyHeightsCalculatorBase: the screen's named sections (NamedSectionHeight) and
 //     the heights it works out from them; one subclass per measured screen.
 //   - MultiItemView: the scrolling body. Its sections are measured at the view's

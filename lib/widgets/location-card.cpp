@@ -4,6 +4,7 @@
 #include "utilities/app-log.h"
 #include "widgets/clickableAddress.h"
 #include "widgets/common-widgets.h"
+#include "widgets/page-parts.h"
 #include "widgets/result-card-parts.h"
 #include "widgets/small-widgets.h"
 
@@ -37,9 +38,7 @@ LocationCard::LocationCard(Location location, QString returnLabel_, OpenDetail o
     auto* hours = new QWidget;
     hours->setObjectName("LocationCard.hours");
     hours->setAccessibleName("Open hours for " + locationName() + " are " + *location_.openWhen.hours);
-    auto* hoursColumn = new QVBoxLayout(hours);
-    hoursColumn->setContentsMargins(0, 0, 0, 0);
-    hoursColumn->setSpacing(0);
+    auto* hoursColumn = columnLayoutOf(hours);
     hoursColumn->addWidget(plainText(QStringLiteral("Open Hours"), TextStyle{.color = colors->textColor, .fontWeight = 700}));
     QLabel* text = plainText(*location_.openWhen.hours, TextStyle{.color = colors->textColor}, "LocationCard.hoursText");
     text->setWordWrap(true);

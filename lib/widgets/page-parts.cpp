@@ -110,6 +110,7 @@ void replaceContent(QWidget* page, QPointer<QWidget>& current, QWidget* fresh) {
     current->deleteLater();
   }
   current = fresh;
+  if (!fresh) return;
   page->layout()->addWidget(fresh);
   if (page->isVisible()) fresh->show();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-// The small pieces every page is made of: filled backgrounds, plain layouts, the app
+// The small widgets every page is made of: filled backgrounds, plain layouts, the app
 // bar's icon buttons and centred title, the page's scroll area, the swap of a page's
 // content (loading, loaded, failed) and the close that takes a page off its navigator.
 
@@ -59,7 +59,7 @@ QScrollArea* pageScrollArea(const QString& objectName = {},
 // Puts `fresh` in the place of the page's present content `current` (kept in the
 // page's layout), which is taken out and deleted once control is back in the event
 // loop. On a visible page the new content shows at once, not with the next turn of
-// the event loop.
+// the event loop. Without `fresh` the page is left empty.
 void replaceContent(QWidget* page, QPointer<QWidget>& current, QWidget* fresh);
 
 // Takes the page off its navigator when it is the page on top, or inside the page on

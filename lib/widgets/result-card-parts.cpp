@@ -5,6 +5,7 @@
 #include "widgets/cards.h"
 #include "widgets/common-widgets.h"
 #include "widgets/icons.h"
+#include "widgets/page-parts.h"
 #include "widgets/small-widgets.h"
 
 #include <QHBoxLayout>
@@ -74,7 +75,6 @@ void StarRatingBar::mouseReleaseEvent(QMouseEvent* event) {
   const bool leftHalf = x - star * starSize_ < starSize_ / 2.0;
   setRating(star + (leftHalf ? 0.5 : 1.0));
   clog.info("Rating updated to " + QString::number(rating_));
-  emit ratingUpdated(rating_);
   event->accept();
 }
 
@@ -139,9 +139,7 @@ QWidget* cardChipRow(const QStringList& labels, const QString& objectName, const
   auto* row = new QWidget;
   row->setObjectName(objectName);
   row->setAccessibleName(spoken);
-  auto* layout = new QHBoxLayout(row);
-  layout->setContentsMargins(10, 0, 0, 0);
-  layout->setSpacing(0);
+  auto* layout = rowLayoutOf(row, QMargins(10, 0, 0, 0));
   for (const QString& label : labels) layout->addWidget(new IndicatorChip(label));
   layout->addStretch(1);
   return row;
@@ -190,9 +188,7 @@ CompactRecordCard::CompactRecordCard(const QString& cardName, QString label, Ope
                                      CompactCardLook look_, QWidget* parent)
     : QWidget(parent), returnLabel(std::move(label)), look(look_), openDetail_(std::move(openDetail)) {
   setObjectName(cardName);
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  outer->setSpacing(0);
+  auto* outer = columnLayoutOf(this);
 }
 
 void CompactRecordCard::build(const QString& failureText, const std::function<void(QHBoxLayout*)>& fill) {
@@ -234,7 +230,7 @@ void CompactRecordCard::open() {
 
 void CompactRecordCard::mouseReleaseEvent(QMouseEvent* event) {
   // On a card the card takes the taps; the space around it does not.
-  if (!look.onCard && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+  if (!look.onCard && isTapRelease(this, event)) {
     open();
     return;
   }
@@ -242,7 +238,7 @@ void CompactRecordCard::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void CompactRecordCard::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
+  if (isActivationKey(event)) {
     open();
     return;
   }

@@ -1,6 +1,6 @@
 #pragma once
 
-// Pieces the result cards share: the star row, the distance text, the forward arrow,
+// What the result cards share: the star row, the distance text, the forward arrow,
 // the frame and left column of the list cards, their chip row, and the compact card
 // that the detail page's lists are made of.
 
@@ -42,9 +42,6 @@ class StarRatingBar : public QWidget {
   // The icon name of each star: "star", "star_half" or "star_border".
   QStringList starIcons() const;
   QSize sizeHint() const override;
-
- signals:
-  void ratingUpdated(double rating);
 
  protected:
   void paintEvent(QPaintEvent*) override;

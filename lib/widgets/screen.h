@@ -4,8 +4,6 @@
 #include <QString>
 #include <QWidget>
 
-class QVBoxLayout;
-
 namespace corvane {
 
 // A screen: its state changes call rebuild(), which asks build() for a fresh content
@@ -29,7 +27,6 @@ class Screen : public QWidget {
  private:
   QString name_;
   QString debugLabel_;
-  QVBoxLayout* layout_;
   QPointer<QWidget> content_;
 };
 

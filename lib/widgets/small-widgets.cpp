@@ -3,8 +3,7 @@
 #include "net/http-client.h"
 #include "net/picture-loader.h"
 #include "utilities/app-log.h"
-#include "net/http-client.h"
-#include "net/reply-limits.h"
+#include "widgets/page-parts.h"
 
 #include <QElapsedTimer>
 #include <QHBoxLayout>
@@ -23,13 +22,6 @@
 namespace corvane {
 
 namespace {
-
-void fillBackground(QWidget* widget, const QColor& color) {
-  widget->setAutoFillBackground(true);
-  QPalette palette = widget->palette();
-  palette.setColor(QPalette::Window, color);
-  widget->setPalette(palette);
-}
 
 // An indeterminate circular progress spinner: an arc that grows, shrinks and turns
 // over a track circle. It animates only while it is shown.
@@ -91,7 +83,7 @@ LoadingScreen::LoadingScreen(QString message, QString title, QWidget* parent)
     : QWidget(parent), message(std::move(message)), title(std::move(title)) {
   setObjectName("LoadingScreen");
   const auto colors = AppConfig::colors();
-  fillBackground(this, colors->backgroundColor);
+  fillWith(this, colors->backgroundColor);
   // A centred label in the text colour at `fontSize`.
   auto centredLabel = [&colors](const QString& text, const char* name, double fontSize, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -105,14 +97,12 @@ LoadingScreen::LoadingScreen(QString message, QString title, QWidget* parent)
     return label;
   };
 
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
+  auto* layout = columnLayoutOf(this);
 
   auto* appBar = new QWidget(this);
   appBar->setObjectName("LoadingScreen.appBar");
   appBar->setFixedHeight(56);
-  fillBackground(appBar, colors->backgroundColor);
+  fillWith(appBar, colors->backgroundColor);
   auto* barLayout = new QHBoxLayout(appBar);
   barLayout->setContentsMargins(16, 0, 16, 0);
   barLayout->addWidget(centredLabel(this->title, "LoadingScreen.title", TextTheme::standard().titleLarge, appBar));
@@ -120,9 +110,7 @@ LoadingScreen::LoadingScreen(QString message, QString title, QWidget* parent)
 
   auto* body = new QWidget(this);
   body->setObjectName("LoadingScreen.body");
-  auto* column = new QVBoxLayout(body);
-  column->setContentsMargins(16, 16, 16, 16);
-  column->setSpacing(0);
+  auto* column = columnLayoutOf(body, QMargins(16, 16, 16, 16));
   column->addStretch(1);
   column->addWidget(new ProgressSpinner(colors->textColor, colors->backgroundColor, body), 0, Qt::AlignHCenter);
   column->addSpacing(20);
@@ -273,9 +261,7 @@ IndicatorChip::IndicatorChip(QString label, const TextTheme& theme, QWidget* par
       borderColor(chipColors().border) {
   setObjectName("IndicatorChip");
   setAccessibleName(this->label);
-  auto* layout = new QHBoxLayout(this);
-  layout->setContentsMargins(0, 0, 6, 0);
-  layout->setSpacing(0);
+  auto* layout = rowLayoutOf(this, QMargins(0, 0, 6, 0));
   auto* text = new QLabel(this->label, this);
   text->setTextFormat(Qt::PlainText);
   text->setObjectName("IndicatorChip.label");

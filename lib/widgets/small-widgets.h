@@ -8,7 +8,6 @@
 #include <QColor>
 #include <QCoroTask>
 #include <QImage>
-#include <QCoroTask>
 #include <QPointer>
 #include <QString>
 #include <QUrl>

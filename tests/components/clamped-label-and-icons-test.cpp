@@ -61,6 +61,23 @@ TEST_F(ComponentsFixture, ClampedLabelWrapsCutsAndCapsItsNaturalWidth) {
   EXPECT_EQ(label.sizeHint().width(), 320);
 }
 
+// The lines are kept per width; a new font lays them out again.
+TEST_F(ComponentsFixture, ClampedLabelLaysOutAgainAfterAFontChange) {
+  const QString text = "Annual physicals, immunizations, lab draws, imaging and walk-in care";
+  ClampedLabel label(text, 5);
+  QFont small = label.font();
+  small.setPixelSize(10);
+  label.setFont(small);
+  const QStringList before = label.shownLines(200);
+  EXPECT_EQ(label.shownLines(200), before);
+  QFont large = small;
+  large.setPixelSize(24);
+  label.setFont(large);
+  const QStringList after = label.shownLines(200);
+  EXPECT_GT(after.size(), before.size());
+  EXPECT_EQ(label.heightForWidth(200), after.size() * QFontMetrics(large).lineSpacing());
+}
+
 TEST_F(ComponentsFixture, HeaderWidgetInASectionHeaderShowsItsLabel) {
   const QString text = "Choose a department for your visit";
   auto* header = new SectionHeader("step.sectionHeader", true, true, 30,

@@ -1,4 +1,4 @@
-// The pieces pages share: the centred app-bar title, the swap of a page's content
+// What pages share: the centred app-bar title, the swap of a page's content
 // and the close that only takes the page on top off the navigator.
 
 #include "components-fixture.h"

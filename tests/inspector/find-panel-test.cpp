@@ -137,6 +137,41 @@ TEST_F(FindPanelTest, RegexReplaceUsesGroupsAndCountsNonAscii) {
   EXPECT_EQ(view->editor()->textBytes(), "{\"名前\": \"日本\", \"n\": \"y-x\"}");
 }
 
+// The groups come from the match in its place: a pattern that looks at the text around
+// its match (lookaround, word boundaries, line anchors) fills them in as it found them.
+TEST_F(FindPanelTest, RegexReplaceReadsGroupsInTheirContext) {
+  struct Case {
+    const char* text;
+    const char* find;
+    const char* replace;
+    const char* afterOne;  // after replacing the first match
+    const char* afterAll;
+  };
+  const Case cases[] = {
+      {R"re({"a": "b", "cd": 1})re", R"re("(\w+)"(?=:))re", R"re("$1_x")re", R"re({"a_x": "b", "cd": 1})re",
+       R"re({"a_x": "b", "cd_x": 1})re"},
+      {"id=1 id=22 x=3", R"re((?<=id=)(\d+))re", R"re(<\1>)re", "id=<1> id=22 x=3", "id=<1> id=<22> x=3"},
+      {"concat cat scat", R"re(\B(cat))re", "[$1]", "con[cat] cat scat", "con[cat] cat s[cat]"},
+      {"ab\ncd\nef", R"re((?<=\n)^(\w)(\w)$)re", "$2$1", "ab\ndc\nef", "ab\ndc\nfe"},
+      {"a1 b22", R"re(\d+)re", "<$0>", "a<1> b22", "a<1> b<22>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.find);
+    open(c.text);
+    controller->replaceMode();
+    if (!controller->value()->regex) controller->toggleRegex();
+    controller->setFindText(QString::fromUtf8(c.find));
+    controller->setReplaceText(QString::fromUtf8(c.replace));
+    ASSERT_TRUE(counter().startsWith("1/")) << counter().toStdString();
+    controller->replaceMatch();
+    EXPECT_EQ(view->editor()->textBytes(), c.afterOne);
+    view->editor()->undo();
+    controller->refresh();
+    controller->replaceAllMatches();
+    EXPECT_EQ(view->editor()->textBytes(), c.afterAll);
+  }
+}
+
 TEST_F(FindPanelTest, RegexOnAVeryLongLineDoesNotBreak) {
   open("{\"a\": \"" + std::string(2000000, 'z') + "\"}");
   controller->findMode();

@@ -22,7 +22,9 @@ MatchList::~MatchList() = default;
 
 void MatchList::setRows(int count, CardBuilder builder) {
   for (const QPointer<QWidget>& card : built_) {
-    if (card) card->deleteLater();
+    if (!card) continue;
+    card->hide();
+    card->deleteLater();
   }
   built_.clear();
   recent_.clear();

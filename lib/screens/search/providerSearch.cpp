@@ -105,8 +105,7 @@ ProviderSearchWidget::ProviderSearchWidget(ProviderSearchType type, ProviderSear
   headerColumn->addWidget(typeahead_);
   statusHolder_ = new QWidget;
   statusHolder_->setObjectName("ProviderSearchWidget.statusHolder");
-  auto* statusColumn = new QVBoxLayout(statusHolder_);
-  statusColumn->setContentsMargins(0, 0, 0, 0);
+  columnLayoutOf(statusHolder_);
   headerColumn->addWidget(statusHolder_);
   column->addWidget(header);
 
@@ -261,10 +260,26 @@ QCoro::Task<void> ProviderSearchWidget::typeaheadOptionSelected(TypeaheadChoice 
 }
 
 QCoro::Task<void> ProviderSearchWidget::doctorTypeaheadOptionSelected(TypeaheadChoice choice) {
+  auto task = searchForChoice(std::move(choice), true);
+  co_await std::move(task);
+}
+
+QCoro::Task<void> ProviderSearchWidget::locationTypeaheadOptionSelected(TypeaheadChoice choice) {
+  auto task = searchForChoice(std::move(choice), false);
+  co_await std::move(task);
+}
+
+// Takes the type-ahead's choice into the doctor or location parameters and searches
+// with them; no choice (or an empty keyword) clears the results. A doctor search also
+// sends the care team's provider ids.
+QCoro::Task<void> ProviderSearchWidget::searchForChoice(TypeaheadChoice choice, bool doctors) {
+  SearchParameters& parameters =
+      doctors ? static_cast<SearchParameters&>(doctorParameters) : static_cast<SearchParameters&>(locationParameters);
+  const QString kind = doctors ? QStringLiteral("doctor") : QStringLiteral("location");
   try {
     const auto* text = std::get_if<QString>(&choice);
     if (std::holds_alternative<std::monostate>(choice) || (text && text->isEmpty())) {
-      clog.info("Typeahead selected doctor: null, clearing search results");
+      clog.info("Typeahead selected " + kind + ": null, clearing search results");
       typeaheadSelection_ = std::monostate{};
       ++search_;  // a search still under way no longer applies
       failure_.reset();
@@ -273,50 +288,25 @@ QCoro::Task<void> ProviderSearchWidget::doctorTypeaheadOptionSelected(TypeaheadC
       co_return;
     }
     if (text) {
-      clog.info("Typeahead selected doctor keyword: " + *text);
+      clog.info("Typeahead selected " + kind + " keyword: " + *text);
       typeaheadSelection_ = *text;
-      doctorParameters.set(QStringLiteral("keyword"), text->toStdString());
+      parameters.set(QStringLiteral("keyword"), text->toStdString());
     } else {
       const auto& suggestion = std::get<std::shared_ptr<const TypeaheadSuggestion>>(choice);
-      clog.info("Typeahead selected doctor: " + suggestion->toString());
+      clog.info("Typeahead selected " + kind + ": " + suggestion->toString());
       typeaheadSelection_ = suggestion;
-      doctorParameters.loadFromSuggestion(*suggestion);
+      parameters.loadFromSuggestion(*suggestion);
     }
-    doctorParameters.set(QStringLiteral("myProviders"), toJsonValue(environment_.careTeamProviderIds()));
-    auto task = getDoctorMatches();
-    co_await std::move(task);
-  } catch (const std::exception& e) {
-    clog.exceptionError("doctorTypeaheadOptionSelected error: " + errorText(e), e, StackTrace::current());
-    throw;
-  }
-}
-
-QCoro::Task<void> ProviderSearchWidget::locationTypeaheadOptionSelected(TypeaheadChoice choice) {
-  try {
-    const auto* text = std::get_if<QString>(&choice);
-    if (std::holds_alternative<std::monostate>(choice) || (text && text->isEmpty())) {
-      clog.info("Typeahead selected location: null, clearing search results");
-      typeaheadSelection_ = std::monostate{};
-      ++search_;
-      failure_.reset();
-      setSearchResponse(nullptr);
-      setLoading(false);
-      co_return;
-    }
-    if (text) {
-      clog.info("Typeahead selected location keyword: " + *text);
-      typeaheadSelection_ = *text;
-      locationParameters.set(QStringLiteral("keyword"), text->toStdString());
+    if (doctors) {
+      doctorParameters.set(QStringLiteral("myProviders"), toJsonValue(environment_.careTeamProviderIds()));
+      auto task = getDoctorMatches();
+      co_await std::move(task);
     } else {
-      const auto& suggestion = std::get<std::shared_ptr<const TypeaheadSuggestion>>(choice);
-      clog.info("Typeahead selected location: " + suggestion->toString());
-      typeaheadSelection_ = suggestion;
-      locationParameters.loadFromSuggestion(*suggestion);
+      auto task = getLocationMatches();
+      co_await std::move(task);
     }
-    auto task = getLocationMatches();
-    co_await std::move(task);
   } catch (const std::exception& e) {
-    clog.exceptionError("locationTypeaheadOptionSelected error: " + errorText(e), e, StackTrace::current());
+    clog.exceptionError(kind + "TypeaheadOptionSelected error: " + errorText(e), e, StackTrace::current());
     throw;
   }
 }
@@ -468,11 +458,7 @@ void ProviderSearchWidget::showFailure(const QString& message) {
   showList();
 }
 
-void ProviderSearchWidget::showDebugJSON() {
-  auto* page = new JsonViewer(responseData(), inspectorTitle(), JsonViewerUsingLoadingScreen::auto_,
-                              JsonViewerToUse::internal, JsonEditorToUse::codeEditor, JsonViewEditMode::view);
-  showJsonViewer(this, page);
-}
+void ProviderSearchWidget::showDebugJSON() { listShortcuts_->showDebugJSON(this); }
 
 // ---------------------------------------------------------------- what is shown
 
@@ -494,7 +480,10 @@ void ProviderSearchWidget::showList() {
     case ListState::failed: {
       QLayout* layout = failurePage_->layout();
       while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget()) w->deleteLater();
+        if (QWidget* w = item->widget()) {
+          w->hide();
+          w->deleteLater();
+        }
         delete item;
       }
       layout->addWidget(buildFailurePanel());

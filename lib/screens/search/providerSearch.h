@@ -138,6 +138,7 @@ class ProviderSearchWidget : public QWidget {
   void stateChanged();
 
  private:
+  QCoro::Task<void> searchForChoice(TypeaheadChoice choice, bool doctors);
   QCoro::Task<std::shared_ptr<const SearchResponse>> getMatches();
   void showFailure(const QString& message);
   void showPreview(std::shared_ptr<const SearchResponse> preview);

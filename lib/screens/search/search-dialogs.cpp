@@ -231,7 +231,6 @@ QDialog* filterDialog(ProviderSearchWidget& tab, std::function<void()> refresh) 
   auto* barRow = new QHBoxLayout(bar);
   barRow->setContentsMargins(4, 0, 4, 0);
   QToolButton* back = appBarIconButton(QStringLiteral("arrow_back"), "Back", "FilterDialog.back");
-  back->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
   QObject::connect(back, &QToolButton::clicked, dialog, &QDialog::close);
   barRow->addWidget(back);
   TextStyle titleStyle{.color = QColor(Qt::white), .fontSize = 14, .fontWeight = 700};

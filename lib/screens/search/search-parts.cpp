@@ -1,5 +1,6 @@
 #include "search-parts.h"
 
+#include "widgets/cards.h"
 #include "widgets/icons.h"
 
 #include <QFontMetrics>
@@ -23,7 +24,7 @@ TappableText::TappableText(const QString& text, const TextStyle& style, const QS
 }
 
 void TappableText::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+  if (isTapRelease(this, event)) {
     emit clicked();
     return;
   }
@@ -31,7 +32,7 @@ void TappableText::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void TappableText::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
+  if (isActivationKey(event)) {
     emit clicked();
     return;
   }

@@ -1,6 +1,6 @@
 #pragma once
 
-// Small pieces of the search screen: tappable texts, a row that wraps, a box painted
+// Small widgets of the search screen: tappable texts, a row that wraps, a box painted
 // with a decoration, and the icon font's glyphs.
 
 #include "utilities/app-config.h"

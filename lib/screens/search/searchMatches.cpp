@@ -5,6 +5,7 @@
 #include "utilities/app-config.h"
 #include "utilities/app-log.h"
 #include "webContext.h"
+#include "widgets/cards.h"
 #include "widgets/common-widgets.h"
 #include "widgets/icons.h"
 #include "widgets/page-parts.h"
@@ -53,10 +54,10 @@ class TabButton : public QWidget {
 
  protected:
   void mouseReleaseEvent(QMouseEvent* event) override {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) tapped_();
+    if (isTapRelease(this, event)) tapped_();
   }
   void keyPressEvent(QKeyEvent* event) override {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
+    if (isActivationKey(event)) {
       tapped_();
       return;
     }

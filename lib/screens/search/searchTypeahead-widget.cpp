@@ -106,9 +106,7 @@ class SuggestionBox : public QWidget {
     decoration_.borderRadius = SearchTypeaheadWidget::suggestionBoxRadius;
     decoration_.shadows << BoxShadow{QColor(0, 0, 0, 90), QPointF(0, 2), 4, 1};
     decoration_.setBorder(BorderSide{colors->outlineColor, 0.5});
-    column_ = new QVBoxLayout(this);
-    column_->setContentsMargins(0, 6, 0, 6);
-    column_->setSpacing(0);
+    column_ = columnLayoutOf(this, QMargins(0, 6, 0, 6));
     animation_ = new QVariantAnimation(this);
     animation_->setDuration(SearchTypeaheadWidget::boxAnimationMs);
     connect(animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
@@ -123,7 +121,10 @@ class SuggestionBox : public QWidget {
   // Replaces the content; `rows` are placed as they come.
   void setContent(const QList<QWidget*>& widgets) {
     while (QLayoutItem* item = column_->takeAt(0)) {
-      if (QWidget* w = item->widget()) w->deleteLater();
+      if (QWidget* w = item->widget()) {
+        w->hide();
+        w->deleteLater();
+      }
       delete item;
     }
     rows_.clear();
