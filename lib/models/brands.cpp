@@ -122,6 +122,13 @@ const Json& Brand::currentTheme() const { return themes.at("day"); }
 const Json& Brand::currentColors() const { return currentTheme().at("colors"); }
 const Json& Brand::currentAssets() const { return currentTheme().at("assets"); }
 QColor Brand::primaryColor() const { return _parseColor(qs(currentColors().at("primaryColor"))); }
+QColor Brand::primaryColorOr(const QColor& fallback) const {
+  try {
+    return primaryColor();
+  } catch (const std::exception&) {
+    return fallback;
+  }
+}
 QColor Brand::linkColor() const { return _parseColor(qs(currentColors().at("linkColor"))); }
 
 QString Brand::logoAssetPath() const {

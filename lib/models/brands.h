@@ -43,6 +43,8 @@ class Brand {
   const Json& currentColors() const;
   const Json& currentAssets() const;
   QColor primaryColor() const;
+  // The primary colour, or `fallback` for a brand without a readable one.
+  QColor primaryColorOr(const QColor& fallback) const;
   QColor linkColor() const;
   QString logoAssetPath() const;
   QString logoTextAssetPath() const;

@@ -27,14 +27,6 @@ const QColor kLightGrey(0xE0, 0xE0, 0xE0);
 const QColor kGrey(0x75, 0x75, 0x75);
 const QColor kNearBlack(0x21, 0x21, 0x21);
 
-QColor primaryOf(const Brand& brand) {
-  try {
-    return brand.primaryColor();
-  } catch (const std::exception&) {
-    return kStandardBlue;
-  }
-}
-
 QString rgba(const QColor& color, double opacity) {
   return QString("rgba(%1, %2, %3, %4)").arg(color.red()).arg(color.green()).arg(color.blue()).arg(opacity);
 }
@@ -78,7 +70,7 @@ BrandPtr currentOrDefault(const Brands& brands) { return brands.currentBrand(); 
 
 // The brand's header: its logo on a tile of its colour, its names beside.
 QWidget* brandHeader(const Brand& brand) {
-  const QColor primary = primaryOf(brand);
+  const QColor primary = brand.primaryColorOr(kStandardBlue);
   auto* header = new QWidget;
   header->setObjectName("BrandHeader");
   QHBoxLayout* row = rowLayoutOf(header, QMargins(16, 16, 16, 16), 16);
@@ -250,7 +242,7 @@ QWidget* BrandSelectorScreen::_buildBrandCard(const BrandPtr& brand, const Brand
   card->setProperty("current", isCurrent);
   card->setStyleSheet(QString("QFrame#BrandCard { background: white; border: %1px solid %2; border-radius: 12px; }")
                           .arg(isCurrent ? 2 : 1)
-                          .arg(isCurrent ? primaryOf(*brand).name() : kLightGrey.name()));
+                          .arg(isCurrent ? brand->primaryColorOr(kStandardBlue).name() : kLightGrey.name()));
   const int inset = isCurrent ? 2 : 1;
   QVBoxLayout* column = columnLayoutOf(card, QMargins(inset, inset, inset, inset));
   column->addWidget(brandHeader(*brand));
@@ -296,7 +288,7 @@ void BrandSelectorScreen::_buildEnvironmentSection(const QString& brandId) {
   }
   const auto found = _discoveries.value(brandId);
   if (!found && _loading.value(brandId, false)) {
-    auto* ring = new ProgressRing(primaryOf(*brand), 24);
+    auto* ring = new ProgressRing(brand->primaryColorOr(kStandardBlue), 24);
     ring->setObjectName("EnvironmentLoading");
     layout->addWidget(ring, 0, Qt::AlignCenter);
     layout->addSpacing(16);
@@ -323,7 +315,7 @@ void BrandSelectorScreen::_buildEnvironmentSection(const QString& brandId) {
 }
 
 QWidget* BrandSelectorScreen::_buildHostSection(const BrandPtr& brand, const ApiHostDiscovery& host, bool lastHost) {
-  const QColor primary = primaryOf(*brand);
+  const QColor primary = brand->primaryColorOr(kStandardBlue);
   auto* section = new QWidget;
   section->setObjectName("HostSection");
   section->setProperty("host", host.host);

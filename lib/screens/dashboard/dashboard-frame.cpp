@@ -179,14 +179,8 @@ DashboardSidebar::DashboardSidebar(const AppColors& colors, DashboardNavigation 
 }
 
 QColor DashboardGetCareBar::colorOf(const BrandPtr& brand, const AppColors& colors) {
-  if (brand) {
-    try {
-      return brand->primaryColor();
-    } catch (const std::exception&) {
-      // A brand without a day theme colour keeps the palette's.
-    }
-  }
-  return colors.primaryColor;
+  // A brand without a day theme colour keeps the palette's.
+  return brand ? brand->primaryColorOr(colors.primaryColor) : colors.primaryColor;
 }
 
 DashboardGetCareBar::DashboardGetCareBar(const BrandPtr& brand, const AppColors& colors,

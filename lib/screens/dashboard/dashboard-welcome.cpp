@@ -81,14 +81,6 @@ void addQuickActionFace(QVBoxLayout* column, const AppColors& colors, const QStr
 
 namespace {
 
-QColor brandPrimaryOr(const Brand& brand, const QColor& fallback) {
-  try {
-    return brand.primaryColor();
-  } catch (const std::exception&) {
-    return fallback;
-  }
-}
-
 QString firstNameOf(const Patient& patient) {
   if (patient.name.isSet() && patient.name()) {
     const PatientName& name = *patient.name();
@@ -119,7 +111,7 @@ constexpr int kBannerMaxHeight = 200;
 
 DashboardHealthPlanBanner::DashboardHealthPlanBanner(const Brand& brand, const QColor& fallbackColor, QWidget* parent)
     : QWidget(parent) {
-  const QColor primary = brandPrimaryOr(brand, fallbackColor);
+  const QColor primary = brand.primaryColorOr(fallbackColor);
   from_ = primary.darker(140);
   to_ = primary.lighter(120);
   setObjectName("HealthPlanBanner");
