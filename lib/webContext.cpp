@@ -203,4 +203,14 @@ QCoro::Task<void> WebContext::launchDetail(QWidget* context, const SearchBase& d
 
 void WebContext::showSnackbar(QWidget* context, const QString& message) { Snackbar::show(context, message); }
 
+void openDetailPage(QWidget* context, const SearchBase& record, const QString& returnLabel) {
+  [](QCoro::Task<void> launch) -> QCoro::Task<void> {
+    try {
+      co_await std::move(launch);
+    } catch (const std::exception& e) {
+      clog.exceptionError("Error launching detail: " + errorText(e), e, StackTrace::current());
+    }
+  }(webContext().launchDetail(context, record, returnLabel));
+}
+
 }  // namespace corvane

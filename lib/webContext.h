@@ -137,4 +137,8 @@ WebContext& webContext();
 // Forgets the web context (tests start from a fresh one).
 void resetWebContext();
 
+// Opens the detail page of `record` from `context` without waiting for it
+// (WebContext::launchDetail); a failure is logged and ends there.
+void openDetailPage(QWidget* context, const SearchBase& record, const QString& returnLabel);
+
 }  // namespace corvane

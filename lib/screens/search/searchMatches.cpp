@@ -202,17 +202,8 @@ ProviderSearchEnvironment SearchMatches::environmentFromWebContext() {
     if (!webContext().hasBrands()) return std::nullopt;
     return Doctor().healthSystemInNetworkSvg(webContext().brands());
   };
-  environment.openDetail = [](QWidget* context, const SearchBase& record, const QString& returnLabel) {
-    // The detail page opens on its own; a failure to open it is logged.
-    [](QWidget* context, const SearchBase& record, QString returnLabel) -> QCoro::Task<void> {
-      try {
-        auto task = webContext().launchDetail(context, record, std::move(returnLabel));
-        co_await std::move(task);
-      } catch (const std::exception& e) {
-        clog.exceptionError("Error opening the detail page: ", e, StackTrace::current());
-      }
-    }(context, record, returnLabel);
-  };
+  // The detail page opens on its own; a failure to open it is logged.
+  environment.openDetail = openDetailPage;
   return environment;
 }
 
