@@ -1,5 +1,6 @@
 #include "common-widgets.h"
 
+#include "utilities/app-config.h"
 #include "utilities/app-log.h"
 #include "widgets/page-parts.h"
 
@@ -53,6 +54,13 @@ QWidget* renderErrorView(const QString& label, const QString& error) {
   text->setTextFormat(Qt::PlainText);
   text->setWordWrap(true);
   return text;
+}
+
+QWidget* renderErrorInPlace(const QString& label, const QString& error) {
+  QWidget* view = renderErrorView(label, error);
+  view->setContentsMargins(10, 10, 10, 10);
+  view->setStyleSheet("color: " + AppConfig::colors()->textColor.name());
+  return view;
 }
 
 QWidget* guardedBuild(const QString& component, const QString& debugLabel, const std::function<QWidget*()>& build) {

@@ -57,6 +57,8 @@ double windowWidthOf(const QWidget* widget);
 
 // The render-error view: "Render error for " + label + ", message " + error.
 QWidget* renderErrorView(const QString& label, const QString& error);
+// The same text where a page's body would be: inset and in the theme's text colour.
+QWidget* renderErrorInPlace(const QString& label, const QString& error);
 // Runs `build`; on a failure logs "Error in " + component + ".build (" + debugLabel +
 // "): " + error and gives the render-error view instead.
 QWidget* guardedBuild(const QString& component, const QString& debugLabel, const std::function<QWidget*()>& build);

@@ -115,9 +115,7 @@ QWidget* PatientAppointmentsView::build() {
     content = buildBody();
   } catch (const std::exception& e) {
     clog.exceptionError("Error in PatientAppointmentsView.build", e, StackTrace::current());
-    content = renderErrorView("PatientAppointmentsView", errorText(e));
-    content->setContentsMargins(10, 10, 10, 10);
-    content->setStyleSheet("color: " + colors->textColor.name());
+    content = renderErrorInPlace("PatientAppointmentsView", errorText(e));
   }
   column->addWidget(content, 1);
   return root;

@@ -79,13 +79,6 @@ void styleScrollBar(QScrollBar* bar) {
 }
 
 // The render-error text in place of a part that failed to build, in the page's text colour.
-QWidget* errorInPlace(const QString& label, const std::exception& e) {
-  QWidget* error = renderErrorView(label, errorText(e));
-  error->setContentsMargins(10, 10, 10, 10);
-  error->setStyleSheet("color: " + AppConfig::colors()->textColor.name());
-  return error;
-}
-
 // Logs a step builder's failure and throws it on with the builder's text.
 [[noreturn]] void rethrowBuild(const QString& text, const std::exception& e) {
   clog.exceptionError(text, e, StackTrace::current());
@@ -229,7 +222,7 @@ QWidget* ProviderScheduling::build() {
     content = buildSteps();
   } catch (const std::exception& e) {
     clog.exceptionError("Error in ProviderScheduling.build", e, StackTrace::current());
-    content = errorInPlace("ProviderScheduling", e);
+    content = renderErrorInPlace("ProviderScheduling", errorText(e));
   }
   column->addWidget(content, 1);
   restoreCalendarFocus_ = false;
@@ -328,7 +321,7 @@ QWidget* ProviderScheduling::buildStepBody(const ScheduleStep& step) {
     throw std::logic_error("unknown step");
   } catch (const std::exception& e) {
     // The step says so in its place; the page and its close button stay.
-    QWidget* error = errorInPlace(name, e);
+    QWidget* error = renderErrorInPlace(name, errorText(e));
     error->setObjectName(name + ".renderError");
     return error;
   }
