@@ -9,7 +9,7 @@
 
 #include "directory-routes.h"
 #include "models/brands.h"
-#include "models/searchBase-model.h"
+#include "models/search-base-model.h"
 #include "platform/plugin-registry.h"
 #include "register-native-plugins.h"
 #include "routes.h"
@@ -17,9 +17,9 @@
 #include "sample-server.h"
 #include "sample-settings.h"
 #include "screens/detail/biography-sheet.h"
-#include "screens/detail/searchDetail.h"
-#include "services/searchDetail-service.h"
-#include "webContext.h"
+#include "screens/detail/search-detail.h"
+#include "services/search-detail-service.h"
+#include "web-context.h"
 #include "widgets/layout-measuring.h"
 #include "widgets/navigator.h"
 

@@ -9,8 +9,8 @@
 // and the heap in use at the phase's end (mallinfo2), each above the start.
 
 #include "directory-routes.h"
-#include "models/searchDoctors-model.h"
-#include "models/searchLocations-model.h"
+#include "models/search-doctors-model.h"
+#include "models/search-locations-model.h"
 
 #include <QList>
 #include <QString>

@@ -8,8 +8,8 @@
 
 #include "widgets/navigator.h"
 #include "widgets/code-editor.h"
-#include "widgets/coloredJsonViewer.h"
-#include "widgets/jsonViewer.h"
+#include "widgets/colored-json-viewer.h"
+#include "widgets/json-viewer.h"
 #include "widgets/keyboard-shortcuts.h"
 
 #include <QElapsedTimer>

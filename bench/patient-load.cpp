@@ -9,7 +9,7 @@
 #include "sample-settings.h"
 #include "services/patient-service.h"
 #include "utilities/app-log.h"
-#include "webContext.h"
+#include "web-context.h"
 
 #include <QElapsedTimer>
 

@@ -9,8 +9,8 @@
 // The per-day question is timeSlotsForDay and hasSlotsForDay of every visit type for
 // every day of March 2024. Prints the median and the fastest time of each phase.
 
-#include "models/providerSchedule-model.h"
-#include "models/searchDoctors-model.h"
+#include "models/provider-schedule-model.h"
+#include "models/search-doctors-model.h"
 
 #include "directory-routes.h"
 #include "utilities/app-log.h"

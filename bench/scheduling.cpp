@@ -8,11 +8,11 @@
 #include "bench-app.h"
 
 #include "directory-routes.h"
-#include "models/providerSchedule-model.h"
-#include "models/searchBase-model.h"
-#include "models/searchDoctors-model.h"
-#include "screens/scheduling/providerScheduling.h"
-#include "screens/scheduling/timeSlotViews.h"
+#include "models/provider-schedule-model.h"
+#include "models/search-base-model.h"
+#include "models/search-doctors-model.h"
+#include "screens/scheduling/provider-scheduling.h"
+#include "screens/scheduling/time-slot-views.h"
 
 #include <QCoroTask>
 #include <QElapsedTimer>

@@ -17,14 +17,14 @@
 
 #include "directory-data.h"
 #include "directory-routes.h"
-#include "models/searchBase-model.h"
-#include "models/searchResponse-model.h"
+#include "models/search-base-model.h"
+#include "models/search-response-model.h"
 #include "net/http-client.h"
 #include "sample-server.h"
 #include "screens/search/match-list.h"
-#include "screens/search/providerSearch.h"
-#include "services/searchDoctors-service.h"
-#include "services/searchOptions-service.h"
+#include "screens/search/provider-search.h"
+#include "services/search-doctors-service.h"
+#include "services/search-options-service.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -8,7 +8,7 @@
 #include "sample-server.h"
 #include "utilities/app-log.h"
 #include "widgets/navigator.h"
-#include "webContext.h"
+#include "web-context.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -1,10 +1,10 @@
 #include "main.h"
 
-#include "models/searchBase-model.h"
+#include "models/search-base-model.h"
 #include "routes.h"
 #include "utilities/app-log.h"
 #include "widgets/navigator.h"
-#include "webContext.h"
+#include "web-context.h"
 
 #include <QApplication>
 #include <QCoroTimer>

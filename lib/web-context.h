@@ -4,7 +4,7 @@
 #include "platform/device-info.h"
 #include "services/biometric-auth-service.h"
 #include "services/patient-service.h"
-#include "services/searchDetail-service.h"
+#include "services/search-detail-service.h"
 #include "session/app-preferences.h"
 #include "session/auth-session.h"
 #include "session/environment.h"

@@ -1,7 +1,7 @@
 #include "common-models.h"
 
-#include "searchBase-model.h"
-#include "searchDoctors-model.h"
+#include "search-base-model.h"
+#include "search-doctors-model.h"
 
 #include <climits>
 

@@ -9,8 +9,8 @@
 // optional field that was read from null holds std::nullopt.
 
 #include "models/common-models.h"
-#include "models/searchDoctors-model.h"
-#include "models/searchLocations-model.h"
+#include "models/search-doctors-model.h"
+#include "models/search-locations-model.h"
 #include "utilities/live-count.h"
 
 #include <QDateTime>

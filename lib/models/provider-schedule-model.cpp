@@ -1,4 +1,4 @@
-#include "providerSchedule-model.h"
+#include "provider-schedule-model.h"
 
 #include "utilities/extensions.h"
 

@@ -12,7 +12,7 @@
 // the fixed zone "PST" (UTC minus 8 hours all year).
 
 #include "models/common-models.h"
-#include "models/searchDoctors-model.h"
+#include "models/search-doctors-model.h"
 
 #include <QDate>
 #include <QDateTime>

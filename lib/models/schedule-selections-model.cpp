@@ -1,4 +1,4 @@
-#include "scheduleSelections-model.h"
+#include "schedule-selections-model.h"
 
 #include "utilities/app-log.h"
 #include "utilities/extensions.h"

@@ -6,8 +6,8 @@
 // it invalidates.
 
 #include "models/patient-model.h"
-#include "models/providerSchedule-model.h"
-#include "models/searchDoctors-model.h"
+#include "models/provider-schedule-model.h"
+#include "models/search-doctors-model.h"
 
 #include <QDate>
 #include <QDateTime>

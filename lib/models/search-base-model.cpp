@@ -1,4 +1,4 @@
-#include "searchBase-model.h"
+#include "search-base-model.h"
 
 #include "utilities/app-log.h"
 

@@ -1,6 +1,6 @@
-#include "searchDoctors-model.h"
+#include "search-doctors-model.h"
 
-#include "models/searchOptions-model.h"
+#include "models/search-options-model.h"
 #include "utilities/app-log.h"
 #include "utilities/extensions.h"
 

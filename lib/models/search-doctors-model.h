@@ -1,7 +1,7 @@
 #pragma once
 
 #include "models/common-models.h"
-#include "models/searchBase-model.h"
+#include "models/search-base-model.h"
 
 #include <QDateTime>
 #include <QList>

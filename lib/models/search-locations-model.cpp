@@ -1,4 +1,4 @@
-#include "searchLocations-model.h"
+#include "search-locations-model.h"
 
 #include "utilities/extensions.h"
 

@@ -1,4 +1,4 @@
-#include "searchOptions-model.h"
+#include "search-options-model.h"
 
 #include "utilities/app-log.h"
 

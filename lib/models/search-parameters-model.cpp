@@ -1,6 +1,6 @@
-#include "searchParameters-model.h"
+#include "search-parameters-model.h"
 
-#include "models/searchTypeahead-model.h"
+#include "models/search-typeahead-model.h"
 #include "utilities/app-log.h"
 
 #include <QByteArray>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "models/common-models.h"
-#include "models/searchOptions-model.h"
+#include "models/search-options-model.h"
 #include "utilities/extensions.h"
 
 #include <QString>

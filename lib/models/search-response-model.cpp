@@ -1,4 +1,4 @@
-#include "searchResponse-model.h"
+#include "search-response-model.h"
 
 #include "utilities/app-log.h"
 #include "utilities/json-limits.h"

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "models/common-models.h"
-#include "models/searchDoctors-model.h"
-#include "models/searchLocations-model.h"
-#include "models/searchOptions-model.h"
+#include "models/search-doctors-model.h"
+#include "models/search-locations-model.h"
+#include "models/search-options-model.h"
 #include "utilities/json-limits.h"
 
 #include <QByteArray>

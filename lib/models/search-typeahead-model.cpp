@@ -1,6 +1,6 @@
-#include "searchTypeahead-model.h"
+#include "search-typeahead-model.h"
 
-#include "models/searchParameters-model.h"
+#include "models/search-parameters-model.h"
 #include "utilities/app-log.h"
 
 #include <QLocale>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "models/common-models.h"
-#include "models/searchParameters-model.h"
+#include "models/search-parameters-model.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "geolocation.h"
 
-#include "models/searchParameters-model.h"
+#include "models/search-parameters-model.h"
 
 namespace corvane {
 

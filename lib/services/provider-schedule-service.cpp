@@ -1,4 +1,4 @@
-#include "providerSchedule-service.h"
+#include "provider-schedule-service.h"
 
 #include "utilities/app-log.h"
 #include "utilities/extensions.h"

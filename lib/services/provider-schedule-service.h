@@ -1,7 +1,7 @@
 #pragma once
 
-#include "models/providerSchedule-model.h"
-#include "models/searchDoctors-model.h"
+#include "models/provider-schedule-model.h"
+#include "models/search-doctors-model.h"
 
 #include <QCoroTask>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "searchDetail-service.h"
+#include "search-detail-service.h"
 
 #include "utilities/app-log.h"
 #include "utilities/extensions.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "models/common-models.h"
-#include "models/searchDoctors-model.h"
-#include "models/searchLocations-model.h"
+#include "models/search-doctors-model.h"
+#include "models/search-locations-model.h"
 
 #include <QCoroTask>
 #include <QString>

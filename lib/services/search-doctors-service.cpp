@@ -1,4 +1,4 @@
-#include "searchDoctors-service.h"
+#include "search-doctors-service.h"
 
 #include "net/http-client.h"
 #include "utilities/app-log.h"

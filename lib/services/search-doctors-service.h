@@ -1,8 +1,8 @@
 #pragma once
 
-#include "models/searchOptions-model.h"
-#include "models/searchParameters-model.h"
-#include "models/searchResponse-model.h"
+#include "models/search-options-model.h"
+#include "models/search-parameters-model.h"
+#include "models/search-response-model.h"
 
 #include <QCoroTask>
 #include <QString>

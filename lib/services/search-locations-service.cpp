@@ -1,7 +1,7 @@
-#include "searchLocations-service.h"
+#include "search-locations-service.h"
 
 #include "net/http-client.h"
-#include "services/searchDoctors-service.h"
+#include "services/search-doctors-service.h"
 
 namespace corvane {
 

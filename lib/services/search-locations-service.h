@@ -1,9 +1,9 @@
 #pragma once
 
-#include "models/searchOptions-model.h"
-#include "models/searchParameters-model.h"
-#include "models/searchResponse-model.h"
-#include "services/searchDoctors-service.h"
+#include "models/search-options-model.h"
+#include "models/search-parameters-model.h"
+#include "models/search-response-model.h"
+#include "services/search-doctors-service.h"
 
 #include <QCoroTask>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "searchOptions-service.h"
+#include "search-options-service.h"
 
 #include "net/http-client.h"
 #include "net/reply-limits.h"

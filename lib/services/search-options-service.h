@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/searchOptions-model.h"
+#include "models/search-options-model.h"
 
 #include <QCoroTask>
 #include <QString>

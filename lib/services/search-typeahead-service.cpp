@@ -1,4 +1,4 @@
-#include "searchTypeahead-service.h"
+#include "search-typeahead-service.h"
 
 #include "net/http-client.h"
 #include "utilities/app-log.h"

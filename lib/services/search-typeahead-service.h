@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/searchTypeahead-model.h"
+#include "models/search-typeahead-model.h"
 
 #include <QCoroTask>
 #include <QList>

@@ -2,9 +2,9 @@
 #include "patient-context.h"
 
 #include "models/patient-model.h"
-#include "models/searchOptions-model.h"
+#include "models/search-options-model.h"
 #include "net/http-client.h"
-#include "services/searchOptions-service.h"
+#include "services/search-options-service.h"
 #include "session/auth-session.h"
 #include "session/environment.h"
 #include "utilities/app-log.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "utilities/color-theme.h"
-#include "utilities/textStyles.h"
+#include "utilities/text-styles.h"
 
 #include <QColor>
 #include <QList>

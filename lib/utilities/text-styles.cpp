@@ -1,4 +1,4 @@
-#include "textStyles.h"
+#include "text-styles.h"
 
 #include "utilities/app-config.h"
 

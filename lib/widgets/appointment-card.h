@@ -5,7 +5,7 @@
 // follow-up buttons under it.
 
 #include "models/patient-model.h"
-#include "utilities/textStyles.h"
+#include "utilities/text-styles.h"
 
 #include <QList>
 #include <QPair>

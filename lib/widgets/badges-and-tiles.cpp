@@ -2,7 +2,7 @@
 
 #include "utilities/app-config.h"
 #include "utilities/app-log.h"
-#include "utilities/textStyles.h"
+#include "utilities/text-styles.h"
 #include "widgets/common-widgets.h"
 #include "widgets/icons.h"
 #include "widgets/page-parts.h"

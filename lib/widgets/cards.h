@@ -3,7 +3,7 @@
 // Cards, badges, a grid of equal cells and clamped text: widgets the dashboard, the
 // appointment cards and the contact views share.
 
-#include "utilities/textStyles.h"
+#include "utilities/text-styles.h"
 #include "widgets/common-widgets.h"
 
 #include <QColor>

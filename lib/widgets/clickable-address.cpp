@@ -1,4 +1,4 @@
-#include "clickableAddress.h"
+#include "clickable-address.h"
 
 #include "platform/link-launcher.h"
 #include "utilities/app-log.h"

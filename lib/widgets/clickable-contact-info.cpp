@@ -1,7 +1,7 @@
-#include "clickableContactInfo.h"
+#include "clickable-contact-info.h"
 
-#include "models/searchDoctors-model.h"
-#include "models/searchLocations-model.h"
+#include "models/search-doctors-model.h"
+#include "models/search-locations-model.h"
 #include "platform/link-launcher.h"
 #include "utilities/app-log.h"
 #include "utilities/phone-formatter.h"

@@ -1,4 +1,4 @@
-#include "coloredJsonViewer.h"
+#include "colored-json-viewer.h"
 
 #include "utilities/app-config.h"
 #include "widgets/page-parts.h"

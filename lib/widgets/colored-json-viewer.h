@@ -1,6 +1,6 @@
 #pragma once
 
-#include "utilities/textStyles.h"
+#include "utilities/text-styles.h"
 
 #include <QAbstractScrollArea>
 #include <QColor>

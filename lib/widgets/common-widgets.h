@@ -11,7 +11,7 @@
 // screen is built as usual.
 
 #include "utilities/app-config.h"
-#include "utilities/textStyles.h"
+#include "utilities/text-styles.h"
 
 #include <QColor>
 #include <QList>

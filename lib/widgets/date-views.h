@@ -1,7 +1,7 @@
 #pragma once
 
 #include "utilities/extensions.h"
-#include "utilities/textStyles.h"
+#include "utilities/text-styles.h"
 
 #include <QDateTime>
 

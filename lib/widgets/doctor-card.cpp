@@ -2,7 +2,7 @@
 
 #include "utilities/app-config.h"
 #include "utilities/app-log.h"
-#include "widgets/clickableAddress.h"
+#include "widgets/clickable-address.h"
 #include "widgets/common-widgets.h"
 #include "widgets/icons.h"
 #include "widgets/page-parts.h"

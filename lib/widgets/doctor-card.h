@@ -4,8 +4,8 @@
 // provider practising at a location, on the location's detail page
 // (DoctorAtLocationCard). A tap anywhere on a card opens the record's detail page.
 
-#include "models/searchDoctors-model.h"
-#include "models/searchLocations-model.h"
+#include "models/search-doctors-model.h"
+#include "models/search-locations-model.h"
 #include "utilities/image-source.h"
 #include "widgets/appointment-card.h"
 #include "widgets/cards.h"

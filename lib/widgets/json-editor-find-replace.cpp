@@ -1,6 +1,6 @@
-#include "jsonEditorFindReplace.h"
+#include "json-editor-find-replace.h"
 
-#include "utilities/textStyles.h"
+#include "utilities/text-styles.h"
 #include "widgets/code-editor.h"
 #include "widgets/icons.h"
 #include "widgets/page-parts.h"

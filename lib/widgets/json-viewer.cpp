@@ -1,13 +1,13 @@
-#include "jsonViewer.h"
+#include "json-viewer.h"
 
 #include "utilities/app-config.h"
 #include "utilities/app-log.h"
 #include "widgets/navigator.h"
 #include "widgets/page-parts.h"
 #include "widgets/code-editor.h"
-#include "widgets/coloredJsonViewer.h"
+#include "widgets/colored-json-viewer.h"
 #include "widgets/icons.h"
-#include "widgets/jsonEditorFindReplace.h"
+#include "widgets/json-editor-find-replace.h"
 #include "widgets/small-widgets.h"
 #include "widgets/snackbar.h"
 

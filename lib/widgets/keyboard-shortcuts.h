@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/jsonViewer.h"
+#include "widgets/json-viewer.h"
 
 #include <QCoroTask>
 #include <QPointer>

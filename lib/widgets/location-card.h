@@ -4,8 +4,8 @@
 // practising location of a doctor, on the doctor's detail page
 // (LocationForDoctorCard). A tap anywhere on a card opens the record's detail page.
 
-#include "models/searchDoctors-model.h"
-#include "models/searchLocations-model.h"
+#include "models/search-doctors-model.h"
+#include "models/search-locations-model.h"
 #include "widgets/appointment-card.h"
 #include "widgets/cards.h"
 #include "widgets/result-card-parts.h"

@@ -4,7 +4,7 @@
 // bar's icon buttons and centred title, the page's scroll area, the swap of a page's
 // content (loading, loaded, failed) and the close that takes a page off its navigator.
 
-#include "utilities/textStyles.h"
+#include "utilities/text-styles.h"
 
 #include <QColor>
 #include <QMargins>

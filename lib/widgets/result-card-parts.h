@@ -4,8 +4,8 @@
 // the frame and left column of the list cards, their chip row, and the compact card
 // that the detail page's lists are made of.
 
-#include "models/searchBase-model.h"
-#include "utilities/textStyles.h"
+#include "models/search-base-model.h"
+#include "utilities/text-styles.h"
 #include "widgets/appointment-card.h"
 
 #include <QColor>

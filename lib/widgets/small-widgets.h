@@ -2,7 +2,7 @@
 
 #include "utilities/app-config.h"
 #include "utilities/image-source.h"
-#include "utilities/textStyles.h"
+#include "utilities/text-styles.h"
 #include "widgets/svg-picture.h"
 
 #include <QColor>

@@ -3,8 +3,8 @@
 #include "test-helpers.h"
 #include "utilities/app-config.h"
 #include "session/app-preferences.h"
-#include "utilities/textStyles.h"
-#include "webContext.h"
+#include "utilities/text-styles.h"
+#include "web-context.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -3,7 +3,7 @@
 #include "fake-platform.h"
 #include "test-helpers.h"
 #include "session/oauth-token.h"
-#include "webContext.h"
+#include "web-context.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -6,7 +6,7 @@
 #include "models/brands.h"
 #include "platform/preferences.h"
 #include "sample-server.h"
-#include "webContext.h"
+#include "web-context.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,9 +4,9 @@
 
 #include "components-fixture.h"
 
-#include "models/searchBase-model.h"
+#include "models/search-base-model.h"
 #include "widgets/appointment-card.h"
-#include "widgets/clickableContactInfo.h"
+#include "widgets/clickable-contact-info.h"
 #include "widgets/cards.h"
 #include "widgets/small-widgets.h"
 

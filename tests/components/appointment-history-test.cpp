@@ -4,7 +4,7 @@
 
 #include "components-fixture.h"
 
-#include "screens/appointments/patientAppointmentsView.h"
+#include "screens/appointments/patient-appointments-view.h"
 #include "widgets/small-widgets.h"
 
 #include <QPushButton>

@@ -10,11 +10,11 @@
 #include "test-helpers.h"
 
 #include "models/patient-model.h"
-#include "models/searchBase-model.h"
+#include "models/search-base-model.h"
 #include "patient-routes.h"
 #include "sample-settings.h"
 #include "session/app-preferences.h"
-#include "webContext.h"
+#include "web-context.h"
 
 #include <QCoreApplication>
 #include <QLabel>

@@ -3,12 +3,12 @@
 
 #include "components-fixture.h"
 
-#include "models/searchDoctors-model.h"
-#include "models/searchLocations-model.h"
+#include "models/search-doctors-model.h"
+#include "models/search-locations-model.h"
 #include "platform/link-launcher.h"
 #include "platform/plugin-registry.h"
-#include "widgets/clickableAddress.h"
-#include "widgets/clickableContactInfo.h"
+#include "widgets/clickable-address.h"
+#include "widgets/clickable-contact-info.h"
 #include "widgets/snackbar.h"
 
 using namespace corvane;

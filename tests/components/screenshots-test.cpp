@@ -5,7 +5,7 @@
 #include "components-fixture.h"
 #include "label-checks.h"
 
-#include "screens/appointments/patientAppointmentsView.h"
+#include "screens/appointments/patient-appointments-view.h"
 #include "widgets/appointment-card.h"
 #include "widgets/badges-and-tiles.h"
 #include "widgets/common-widgets.h"

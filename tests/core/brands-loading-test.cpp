@@ -4,7 +4,7 @@
 #include "models/brands.h"
 #include "platform/preferences.h"
 #include "sample-server.h"
-#include "webContext.h"
+#include "web-context.h"
 
 #include <QFile>
 

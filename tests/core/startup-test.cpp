@@ -6,7 +6,7 @@
 #include "sample-server.h"
 #include "screens/splash/splash.h"
 #include "widgets/navigator.h"
-#include "webContext.h"
+#include "web-context.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -9,11 +9,11 @@
 #include "test-helpers.h"
 #include "test-window.h"
 
-#include "screens/dashboard/dashboard_responsive.h"
+#include "screens/dashboard/dashboard-responsive.h"
 #include "models/patient-model.h"
 #include "session/app-preferences.h"
 #include "widgets/navigator.h"
-#include "webContext.h"
+#include "web-context.h"
 
 #include <QCoreApplication>
 #include <QDir>

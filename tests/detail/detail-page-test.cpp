@@ -6,7 +6,7 @@
 #include "screens/detail/detail-cards.h"
 #include "widgets/doctor-card.h"
 #include "widgets/location-card.h"
-#include "widgets/clickableContactInfo.h"
+#include "widgets/clickable-contact-info.h"
 #include "widgets/common-widgets.h"
 #include "widgets/small-widgets.h"
 

@@ -4,12 +4,12 @@
 
 #include "detail-fixture.h"
 
-#include "screens/appointments/patientAppointmentsView.h"
+#include "screens/appointments/patient-appointments-view.h"
 #include "screens/detail/detail-cards.h"
 #include "widgets/doctor-card.h"
 #include "widgets/location-card.h"
 #include "widgets/appointment-card.h"
-#include "widgets/jsonViewer.h"
+#include "widgets/json-viewer.h"
 #include "widgets/keyboard-shortcuts.h"
 #include "widgets/small-widgets.h"
 #include "widgets/snackbar.h"

@@ -1,8 +1,8 @@
 #include "directory-support.h"
 
 #include "models/common-models.h"
-#include "models/searchBase-model.h"
-#include "models/searchDoctors-model.h"
+#include "models/search-base-model.h"
+#include "models/search-doctors-model.h"
 
 #include <gtest/gtest.h>
 

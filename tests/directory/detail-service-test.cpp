@@ -1,6 +1,6 @@
 #include "directory-support.h"
 
-#include "services/searchDetail-service.h"
+#include "services/search-detail-service.h"
 #include "net/http-client.h"
 
 #include <QSet>

@@ -8,7 +8,7 @@
 #include "sample-settings.h"
 #include "server-fixture.h"
 #include "test-helpers.h"
-#include "webContext.h"
+#include "web-context.h"
 
 #include <QHostAddress>
 #include <QTcpServer>

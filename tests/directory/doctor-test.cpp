@@ -1,7 +1,7 @@
 #include "directory-support.h"
 
-#include "models/searchDoctors-model.h"
-#include "models/searchOptions-model.h"
+#include "models/search-doctors-model.h"
+#include "models/search-options-model.h"
 #include "utilities/phone-formatter.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "directory-support.h"
 
-#include "models/searchLocations-model.h"
+#include "models/search-locations-model.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "directory-support.h"
 
 #include "models/brands.h"
-#include "models/searchBase-model.h"
-#include "models/searchDoctors-model.h"
-#include "models/searchLocations-model.h"
+#include "models/search-base-model.h"
+#include "models/search-doctors-model.h"
+#include "models/search-locations-model.h"
 #include "net/picture-loader.h"
 
 #include <QBuffer>

@@ -1,8 +1,8 @@
 #include "directory-support.h"
 
-#include "models/searchOptions-model.h"
-#include "services/searchOptions-service.h"
-#include "webContext.h"
+#include "models/search-options-model.h"
+#include "services/search-options-service.h"
+#include "web-context.h"
 
 #include <QSet>
 

@@ -1,21 +1,21 @@
 // Replies a hostile or broken server may send (nested too deep, too large, dripped,
 // cut off, a brand value that does not read), against every reader that takes them.
 // Each must end in a clear error, with nothing cached or stored.
-#include "services/searchOptions-service.h"
+#include "services/search-options-service.h"
 #include "patient-backend.h"
 #include "test-helpers.h"
 
 #include "auth-routes.h"
 #include "models/brands.h"
-#include "models/searchOptions-model.h"
+#include "models/search-options-model.h"
 #include "patient-routes.h"
 #include "platform/preferences.h"
 #include "services/patient-service.h"
-#include "services/providerSchedule-service.h"
+#include "services/provider-schedule-service.h"
 #include "net/http-client.h"
 #include "utilities/json-limits.h"
 #include "net/reply-limits.h"
-#include "webContext.h"
+#include "web-context.h"
 #include "widgets/small-widgets.h"
 
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 // The platform side: an unreadable preference file is kept aside, never overwritten;
 // the biometric check is asked with the options sign-in needs.
-#include "webContext.h"
+#include "web-context.h"
 #include "fake-platform.h"
 #include "test-helpers.h"
 

@@ -8,9 +8,9 @@
 #include "utilities/app-config.h"
 #include "widgets/navigator.h"
 #include "widgets/code-editor.h"
-#include "widgets/coloredJsonViewer.h"
-#include "widgets/jsonEditorFindReplace.h"
-#include "widgets/jsonViewer.h"
+#include "widgets/colored-json-viewer.h"
+#include "widgets/json-editor-find-replace.h"
+#include "widgets/json-viewer.h"
 #include "widgets/keyboard-shortcuts.h"
 
 #include <QApplication>

@@ -13,7 +13,7 @@
 #include "password-reset-routes.h"
 #include "sample-server.h"
 #include "sample-settings.h"
-#include "webContext.h"
+#include "web-context.h"
 
 #include <QList>
 #include <QString>

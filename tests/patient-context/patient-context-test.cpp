@@ -1,13 +1,13 @@
 #include "patient-backend.h"
 #include "test-helpers.h"
 
-#include "screens/dashboard/dashboard_page.h"
+#include "screens/dashboard/dashboard-page.h"
 #include "models/patient-model.h"
-#include "models/searchOptions-model.h"
+#include "models/search-options-model.h"
 #include "sample-server.h"
 #include "sample-settings.h"
 #include "widgets/navigator.h"
-#include "webContext.h"
+#include "web-context.h"
 
 #include <QLabel>
 

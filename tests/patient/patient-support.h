@@ -12,7 +12,7 @@
 #include "models/patient-model.h"
 #include "patient-routes.h"
 #include "sample-settings.h"
-#include "webContext.h"
+#include "web-context.h"
 
 #include <QFile>
 #include <QString>

@@ -3,8 +3,8 @@
 
 #include "directory-data.h"
 #include "directory-routes.h"
-#include "models/searchDoctors-model.h"
-#include "models/searchLocations-model.h"
+#include "models/search-doctors-model.h"
+#include "models/search-locations-model.h"
 #include "sample-backend-test-support.h"
 #include "sample-settings.h"
 

@@ -4,9 +4,9 @@
 
 #include "schedule-support.h"
 
-#include "models/scheduleSelections-model.h"
+#include "models/schedule-selections-model.h"
 #include "services/patient-service.h"
-#include "services/providerSchedule-service.h"
+#include "services/provider-schedule-service.h"
 #include "utilities/extensions.h"
 #include "net/http-client.h"
 

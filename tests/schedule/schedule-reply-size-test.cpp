@@ -5,7 +5,7 @@
 
 #include "net/http-client.h"
 #include "net/reply-limits.h"
-#include "services/providerSchedule-service.h"
+#include "services/provider-schedule-service.h"
 
 #include <iostream>
 

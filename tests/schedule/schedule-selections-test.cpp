@@ -3,7 +3,7 @@
 
 #include "schedule-support.h"
 
-#include "models/scheduleSelections-model.h"
+#include "models/schedule-selections-model.h"
 #include "utilities/extensions.h"
 
 #include <QDate>

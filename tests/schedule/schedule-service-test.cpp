@@ -4,7 +4,7 @@
 
 #include "schedule-support.h"
 
-#include "services/providerSchedule-service.h"
+#include "services/provider-schedule-service.h"
 #include "net/http-client.h"
 
 #include <QHostAddress>

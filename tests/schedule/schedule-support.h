@@ -10,12 +10,12 @@
 
 #include "auth-routes.h"
 #include "directory-routes.h"
-#include "models/providerSchedule-model.h"
-#include "models/searchDoctors-model.h"
+#include "models/provider-schedule-model.h"
+#include "models/search-doctors-model.h"
 #include "patient-routes.h"
 #include "sample-settings.h"
 #include "schedule-routes.h"
-#include "webContext.h"
+#include "web-context.h"
 
 #include <QFile>
 #include <QString>

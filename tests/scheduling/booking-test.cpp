@@ -5,8 +5,8 @@
 #include "scheduling-support.h"
 
 #include "net/http-client.h"
-#include "screens/scheduling/scheduleAppointment.h"
-#include "screens/scheduling/scheduleDialog.h"
+#include "screens/scheduling/schedule-appointment.h"
+#include "screens/scheduling/schedule-dialog.h"
 #include "utilities/extensions.h"
 
 #include <QPushButton>

@@ -4,7 +4,7 @@
 #include "scheduling-support.h"
 
 #include "routes.h"
-#include "screens/scheduling/scheduleAppointment.h"
+#include "screens/scheduling/schedule-appointment.h"
 #include "widgets/keyboard-shortcuts.h"
 #include "widgets/navigator.h"
 #include "widgets/small-widgets.h"

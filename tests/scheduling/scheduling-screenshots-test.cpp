@@ -5,9 +5,9 @@
 #include "label-checks.h"
 #include "scheduling-support.h"
 
-#include "screens/scheduling/cardDropdown.h"
-#include "screens/scheduling/scheduleDialog.h"
-#include "screens/scheduling/timeSlotViews.h"
+#include "screens/scheduling/card-dropdown.h"
+#include "screens/scheduling/schedule-dialog.h"
+#include "screens/scheduling/time-slot-views.h"
 
 #include <QScrollBar>
 #include <QTest>

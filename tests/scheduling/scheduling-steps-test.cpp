@@ -4,8 +4,8 @@
 
 #include "scheduling-support.h"
 
-#include "screens/scheduling/cardDropdown.h"
-#include "screens/scheduling/timeSlotViews.h"
+#include "screens/scheduling/card-dropdown.h"
+#include "screens/scheduling/time-slot-views.h"
 #include "widgets/layout-measuring.h"
 
 #include <QScrollBar>

@@ -3,7 +3,7 @@
 
 #include "screens/search/match-list.h"
 #include "search-support.h"
-#include "services/searchDoctors-service.h"
+#include "services/search-doctors-service.h"
 #include "widgets/badges-and-tiles.h"
 #include "widgets/doctor-card.h"
 #include "widgets/keyboard-shortcuts.h"

@@ -6,7 +6,7 @@
 
 #include "routes.h"
 #include "screens/search/match-list.h"
-#include "screens/search/searchMatches.h"
+#include "screens/search/search-matches.h"
 #include "widgets/badges-and-tiles.h"
 #include "widgets/cards.h"
 

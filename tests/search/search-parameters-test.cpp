@@ -1,8 +1,8 @@
 // The parameter bags and the list query they write, the type-ahead URL, and the
 // encoding of query texts.
 
-#include "models/searchParameters-model.h"
-#include "models/searchTypeahead-model.h"
+#include "models/search-parameters-model.h"
+#include "models/search-typeahead-model.h"
 #include "search-support.h"
 
 #include <gtest/gtest.h>

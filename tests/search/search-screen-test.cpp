@@ -3,9 +3,9 @@
 
 #include "routes.h"
 #include "screens/search/match-list.h"
-#include "screens/search/searchMatches.h"
+#include "screens/search/search-matches.h"
 #include "search-support.h"
-#include "widgets/jsonViewer.h"
+#include "widgets/json-viewer.h"
 #include "widgets/navigator.h"
 
 #include <QDialog>

@@ -2,12 +2,12 @@
 // service against the sample back end: good replies, failed requests and replies
 // that do not read.
 
-#include "models/searchResponse-model.h"
+#include "models/search-response-model.h"
 #include "net/http-client.h"
 #include "search-support.h"
-#include "services/searchDoctors-service.h"
-#include "services/searchLocations-service.h"
-#include "services/searchTypeahead-service.h"
+#include "services/search-doctors-service.h"
+#include "services/search-locations-service.h"
+#include "services/search-typeahead-service.h"
 
 #include <utility>
 

@@ -7,15 +7,15 @@
 #include "directory-routes.h"
 #include "directory-search.h"
 #include "fake-platform.h"
-#include "models/searchBase-model.h"
-#include "models/searchOptions-model.h"
+#include "models/search-base-model.h"
+#include "models/search-options-model.h"
 #include "sample-server.h"
 #include "server-fixture.h"
-#include "screens/search/providerSearch.h"
-#include "screens/search/searchTypeahead-widget.h"
+#include "screens/search/provider-search.h"
+#include "screens/search/search-typeahead-widget.h"
 #include "test-helpers.h"
 #include "utilities/color-theme.h"
-#include "webContext.h"
+#include "web-context.h"
 
 #include <QHash>
 #include <QUrlQuery>

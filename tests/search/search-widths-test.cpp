@@ -2,7 +2,7 @@
 // stays centred in the bar with the close icon at its right, and pictures of both
 // (written to the build's screenshots folder).
 
-#include "screens/search/searchMatches.h"
+#include "screens/search/search-matches.h"
 #include "search-support.h"
 
 #include <QDialog>

@@ -2,7 +2,7 @@
 // when, which replies it shows, and what it hands to the tab.
 
 #include "search-support.h"
-#include "services/searchTypeahead-service.h"
+#include "services/search-typeahead-service.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -6,12 +6,12 @@
 #include "test-helpers.h"
 
 #include "auth-routes.h"
-#include "screens/dashboard/dashboard_page.h"
-#include "screens/signin/login_responsive.h"
+#include "screens/dashboard/dashboard-page.h"
+#include "screens/signin/login-responsive.h"
 #include "sample-server.h"
 #include "sample-settings.h"
 #include "widgets/navigator.h"
-#include "webContext.h"
+#include "web-context.h"
 #include "widgets/snackbar.h"
 
 #include <QLineEdit>

@@ -2,7 +2,7 @@
 
 #include "platform/preferences.h"
 #include "plugins/native-plugins.h"
-#include "webContext.h"
+#include "web-context.h"
 
 #include <QDir>
 #include <QTemporaryDir>

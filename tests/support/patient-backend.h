@@ -12,7 +12,7 @@
 #include "patient-routes.h"
 #include "sample-settings.h"
 #include "schedule-routes.h"
-#include "webContext.h"
+#include "web-context.h"
 
 #include <stdexcept>
 

@@ -11,10 +11,10 @@
 #include "sample-routes.h"
 #include "sample-server.h"
 #include "sample-settings.h"
-#include "screens/dashboard/dashboard_page.h"
-#include "screens/signin/login_responsive.h"
+#include "screens/dashboard/dashboard-page.h"
+#include "screens/signin/login-responsive.h"
 #include "session/environment.h"
-#include "webContext.h"
+#include "web-context.h"
 #include "widgets/navigator.h"
 
 #include <QFile>

@@ -5,8 +5,8 @@
 // their detail form.
 
 #include "directory-routes.h"
-#include "models/providerSchedule-model.h"
-#include "models/searchDoctors-model.h"
+#include "models/provider-schedule-model.h"
+#include "models/search-doctors-model.h"
 
 #include <QDateTime>
 #include <QString>

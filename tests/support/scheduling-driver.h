@@ -5,9 +5,9 @@
 
 #include "test-helpers.h"
 
-#include "screens/scheduling/cardDropdown.h"
-#include "screens/scheduling/providerScheduling.h"
-#include "screens/scheduling/timeSlotViews.h"
+#include "screens/scheduling/card-dropdown.h"
+#include "screens/scheduling/provider-scheduling.h"
+#include "screens/scheduling/time-slot-views.h"
 #include "widgets/layout-measuring.h"
 
 #include <QAbstractButton>

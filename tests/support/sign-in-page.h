@@ -10,9 +10,9 @@
 #include "auth-routes.h"
 #include "sample-server.h"
 #include "sample-settings.h"
-#include "screens/signin/login_responsive.h"
+#include "screens/signin/login-responsive.h"
 #include "session/environment.h"
-#include "webContext.h"
+#include "web-context.h"
 #include "widgets/navigator.h"
 #include "widgets/snackbar.h"
 

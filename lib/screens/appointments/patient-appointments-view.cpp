@@ -1,4 +1,4 @@
-#include "patientAppointmentsView.h"
+#include "patient-appointments-view.h"
 
 #include "utilities/app-config.h"
 #include "utilities/app-log.h"

@@ -1,9 +1,9 @@
-#include "screens/brand-selector/brand_selector.h"
+#include "screens/brand-selector/brand-selector.h"
 
 #include "services/environment-discovery-service.h"
 #include "utilities/app-log.h"
-#include "utilities/textStyles.h"
-#include "webContext.h"
+#include "utilities/text-styles.h"
+#include "web-context.h"
 #include "widgets/icons.h"
 #include "widgets/navigator.h"
 #include "widgets/page-parts.h"

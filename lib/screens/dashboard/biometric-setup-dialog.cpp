@@ -4,7 +4,7 @@
 #include "utilities/app-config.h"
 #include "utilities/app-log.h"
 #include "widgets/navigator.h"
-#include "webContext.h"
+#include "web-context.h"
 #include "widgets/icons.h"
 #include "widgets/progress-ring.h"
 #include "widgets/snackbar.h"

@@ -1,10 +1,10 @@
-#include "screens/dashboard/dashboard_page.h"
+#include "screens/dashboard/dashboard-page.h"
 
-#include "screens/dashboard/dashboard_responsive.h"
+#include "screens/dashboard/dashboard-responsive.h"
 
 #include "models/patient-model.h"
 #include "utilities/app-log.h"
-#include "webContext.h"
+#include "web-context.h"
 #include "widgets/screen.h"
 #include "widgets/small-widgets.h"
 

@@ -1,9 +1,9 @@
-#include "screens/dashboard/dashboard_responsive.h"
+#include "screens/dashboard/dashboard-responsive.h"
 
 #include "utilities/app-config.h"
 #include "utilities/app-log.h"
 #include "routes.h"
-#include "webContext.h"
+#include "web-context.h"
 #include "widgets/keyboard-shortcuts.h"
 #include "screens/dashboard/biometric-setup-dialog.h"
 #include "screens/dashboard/dashboard-frame.h"

@@ -8,7 +8,7 @@
 #include "models/brands.h"
 #include "models/patient-model.h"
 #include "utilities/app-config.h"
-#include "utilities/textStyles.h"
+#include "utilities/text-styles.h"
 #include "widgets/cards.h"
 
 #include <QColor>

@@ -2,9 +2,9 @@
 
 // The detail page's lists of practising locations and of providers at a location are
 // the shared compact cards (widgets/location-card.h, widgets/doctor-card.h), drawn on
-// cards and opening through openDetailPage (webContext.h).
+// cards and opening through openDetailPage (web-context.h).
 
-#include "models/searchBase-model.h"
+#include "models/search-base-model.h"
 #include "widgets/result-card-parts.h"
 
 #include <QString>

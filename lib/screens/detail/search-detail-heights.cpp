@@ -1,7 +1,7 @@
-#include "searchDetail-heights.h"
+#include "search-detail-heights.h"
 
-#include "models/searchDoctors-model.h"
-#include "models/searchLocations-model.h"
+#include "models/search-doctors-model.h"
+#include "models/search-locations-model.h"
 #include "utilities/app-log.h"
 
 namespace corvane {

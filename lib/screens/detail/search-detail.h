@@ -8,10 +8,10 @@
 // insurances, ages treated and education; for a location open hours, services and
 // its providers. The sections are measured and laid out again after every resize.
 
-#include "models/searchDoctors-model.h"
-#include "models/searchLocations-model.h"
-#include "screens/detail/searchDetail-heights.h"
-#include "services/searchDetail-service.h"
+#include "models/search-doctors-model.h"
+#include "models/search-locations-model.h"
+#include "screens/detail/search-detail-heights.h"
+#include "services/search-detail-service.h"
 #include "widgets/screen.h"
 
 #include <QCoroTask>

@@ -3,7 +3,7 @@
 #include "session/auth-session.h"
 #include "session/environment.h"
 #include "session/oauth-token.h"
-#include "webContext.h"
+#include "web-context.h"
 #include "widgets/icons.h"
 #include "widgets/navigator.h"
 #include "widgets/page-parts.h"

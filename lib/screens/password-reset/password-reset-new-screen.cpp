@@ -1,7 +1,7 @@
 #include "screens/password-reset/password-reset-new-screen.h"
 
 #include "utilities/app-log.h"
-#include "webContext.h"
+#include "web-context.h"
 #include "widgets/icons.h"
 #include "widgets/navigator.h"
 #include "widgets/page-parts.h"

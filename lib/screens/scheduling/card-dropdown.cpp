@@ -1,4 +1,4 @@
-#include "cardDropdown.h"
+#include "card-dropdown.h"
 
 #include "utilities/app-config.h"
 #include "widgets/common-widgets.h"

@@ -4,7 +4,7 @@
 // choice's card (or a hint) with a drop-down arrow; open, a menu of every choice's
 // card below it. Choosing an entry reports its position.
 
-#include "utilities/textStyles.h"
+#include "utilities/text-styles.h"
 
 #include <QColor>
 #include <QFrame>

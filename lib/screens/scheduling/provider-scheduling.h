@@ -6,12 +6,12 @@
 // setSelections(); the selections clear the later choices a change invalidates, and
 // the page builds again.
 
-#include "models/providerSchedule-model.h"
-#include "models/scheduleSelections-model.h"
-#include "models/searchDoctors-model.h"
-#include "scheduleDialog.h"
-#include "timeSlotViews.h"
-#include "utilities/textStyles.h"
+#include "models/provider-schedule-model.h"
+#include "models/schedule-selections-model.h"
+#include "models/search-doctors-model.h"
+#include "schedule-dialog.h"
+#include "time-slot-views.h"
+#include "utilities/text-styles.h"
 #include "widgets/layout-measuring.h"
 #include "widgets/screen.h"
 

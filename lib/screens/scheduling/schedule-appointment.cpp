@@ -1,13 +1,13 @@
-#include "scheduleAppointment.h"
+#include "schedule-appointment.h"
 
-#include "providerScheduling.h"
+#include "provider-scheduling.h"
 
 #include "net/http-client.h"
 #include "routes.h"
-#include "services/providerSchedule-service.h"
+#include "services/provider-schedule-service.h"
 #include "utilities/app-config.h"
 #include "utilities/app-log.h"
-#include "webContext.h"
+#include "web-context.h"
 #include "widgets/common-widgets.h"
 #include "widgets/icons.h"
 #include "widgets/navigator.h"

@@ -4,9 +4,9 @@
 // screen meanwhile) and then shows the scheduling page. When the schedule cannot be
 // loaded it says so and offers the way back to the page that opened it.
 
-#include "models/providerSchedule-model.h"
-#include "models/searchDoctors-model.h"
-#include "providerScheduling.h"
+#include "models/provider-schedule-model.h"
+#include "models/search-doctors-model.h"
+#include "provider-scheduling.h"
 
 #include <QCoroTask>
 #include <QPointer>

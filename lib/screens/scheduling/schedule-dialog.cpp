@@ -1,6 +1,6 @@
-#include "scheduleDialog.h"
+#include "schedule-dialog.h"
 
-#include "timeSlotViews.h"
+#include "time-slot-views.h"
 
 #include "utilities/app-config.h"
 #include "utilities/app-log.h"

@@ -4,8 +4,8 @@
 // choices once, shows its progress and then the outcome. It cannot be dismissed
 // while the post runs.
 
-#include "models/scheduleSelections-model.h"
-#include "utilities/textStyles.h"
+#include "models/schedule-selections-model.h"
+#include "utilities/text-styles.h"
 
 #include <QCoroTask>
 #include <QDialog>

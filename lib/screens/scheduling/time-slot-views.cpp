@@ -1,4 +1,4 @@
-#include "timeSlotViews.h"
+#include "time-slot-views.h"
 
 #include "utilities/app-config.h"
 #include "widgets/icons.h"

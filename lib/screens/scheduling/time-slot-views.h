@@ -4,7 +4,7 @@
 // only the days with bookable times can be chosen and the cell of one start time.
 // The page and its booking dialog also share their accent colour and filled button.
 
-#include "utilities/textStyles.h"
+#include "utilities/text-styles.h"
 
 #include <QAbstractButton>
 #include <QCalendarWidget>

@@ -4,10 +4,10 @@
 // range and filter links, and the result list. The tab keeps its parameter bags, its
 // last response and its list for as long as the search screen is open.
 
-#include "models/searchOptions-model.h"
-#include "models/searchParameters-model.h"
-#include "models/searchResponse-model.h"
-#include "screens/search/searchTypeahead-widget.h"
+#include "models/search-options-model.h"
+#include "models/search-parameters-model.h"
+#include "models/search-response-model.h"
+#include "screens/search/search-typeahead-widget.h"
 #include "utilities/image-source.h"
 #include "widgets/appointment-card.h"
 

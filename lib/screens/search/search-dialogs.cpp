@@ -1,6 +1,6 @@
 #include "search-dialogs.h"
 
-#include "screens/search/providerSearch.h"
+#include "screens/search/provider-search.h"
 #include "screens/search/search-parts.h"
 #include "utilities/app-config.h"
 #include "utilities/app-log.h"

@@ -5,7 +5,7 @@
 // (`refresh`). The dialogs keep no state of their own: they are built from the tab's
 // state when they open.
 
-#include "models/searchResponse-model.h"
+#include "models/search-response-model.h"
 
 #include <QWidget>
 

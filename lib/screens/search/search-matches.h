@@ -4,8 +4,8 @@
 // locations) and, under them, the tab shown. Each tab keeps its search while the other
 // one is shown, for as long as the screen is open.
 
-#include "models/searchBase-model.h"
-#include "screens/search/providerSearch.h"
+#include "models/search-base-model.h"
+#include "screens/search/provider-search.h"
 
 #include <QList>
 #include <QPointer>

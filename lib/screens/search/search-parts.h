@@ -4,7 +4,7 @@
 // with a decoration, and the icon font's glyphs.
 
 #include "utilities/app-config.h"
-#include "utilities/textStyles.h"
+#include "utilities/text-styles.h"
 
 #include <QLabel>
 #include <QLayout>

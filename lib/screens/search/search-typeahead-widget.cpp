@@ -1,4 +1,4 @@
-#include "searchTypeahead-widget.h"
+#include "search-typeahead-widget.h"
 
 #include "utilities/app-config.h"
 #include "utilities/app-log.h"

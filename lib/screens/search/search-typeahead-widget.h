@@ -5,7 +5,7 @@
 // below the field; a chosen suggestion, the typed text (Return) or nothing (the clear
 // button) goes to the tab's selection handler.
 
-#include "models/searchTypeahead-model.h"
+#include "models/search-typeahead-model.h"
 
 #include <QCoroTask>
 #include <QList>

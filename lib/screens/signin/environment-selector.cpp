@@ -1,8 +1,8 @@
-#include "screens/signin/environment_selector.h"
+#include "screens/signin/environment-selector.h"
 
 #include "utilities/app-log.h"
-#include "utilities/textStyles.h"
-#include "webContext.h"
+#include "utilities/text-styles.h"
+#include "web-context.h"
 #include "widgets/icons.h"
 #include "widgets/screen.h"
 #include "widgets/snackbar.h"

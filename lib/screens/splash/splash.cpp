@@ -3,7 +3,7 @@
 #include "routes.h"
 #include "utilities/app-log.h"
 #include "widgets/navigator.h"
-#include "webContext.h"
+#include "web-context.h"
 #include "widgets/icons.h"
 #include "widgets/svg-picture.h"
 
