@@ -6,9 +6,11 @@
 #   cmake -DREADME=<README.md> -DLIB_DIR=<lib/> -DLAYER=<folder> -DINCLUDE_ROOT=<dir>
 #         -DCOMPILER=<c++> -DPROBE_DIR=<dir> -P check-table.cmake
 
+cmake_minimum_required(VERSION 3.25)
 file(STRINGS ${README} rows REGEX "^\\| `lib/")
 set(folders "")
 foreach(row IN LISTS rows)
+  string(REPLACE ";" "," row "${row}")
   string(REPLACE "|" ";" cells "${row}")
   list(GET cells 1 folderCell)
   list(GET cells 3 allowCell)
