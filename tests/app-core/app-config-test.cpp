@@ -1,4 +1,5 @@
 // The colour theme, the app preferences, the palettes, text styles and decorations.
+#include "case-names.h"
 #include "fake-platform.h"
 #include "test-helpers.h"
 #include "utilities/app-config.h"
@@ -45,6 +46,7 @@ struct ThemeLoadCase {
   ColorTheme expected;
   bool warns;
 };
+PRINTS_CASE_NAME(ThemeLoadCase)
 
 class ThemeLoadTest : public ThemeTest, public ::testing::WithParamInterface<ThemeLoadCase> {};
 
@@ -124,6 +126,7 @@ struct EntryCase {
   QRgb dark;
   QRgb light;
 };
+PRINTS_CASE_NAME(EntryCase)
 
 class PaletteEntryTest : public ::testing::TestWithParam<EntryCase> {};
 
@@ -212,6 +215,7 @@ struct StyleCase {
   std::optional<QStringList> families;
   bool ellipsis;
 };
+PRINTS_CASE_NAME(StyleCase)
 
 class PaletteStyleTest : public ::testing::TestWithParam<StyleCase> {};
 

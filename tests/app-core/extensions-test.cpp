@@ -1,4 +1,5 @@
 // Date texts in the display zone, ISO 8601 reading, colour, boolean and text helpers.
+#include "case-names.h"
 #include "test-helpers.h"
 #include "utilities/extensions.h"
 
@@ -57,6 +58,7 @@ struct ParseCase {
   const char* text;
   QDateTime expected;
 };
+[[maybe_unused]] inline void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.text; }
 
 class ParseTest : public ::testing::TestWithParam<ParseCase> {};
 
@@ -164,6 +166,7 @@ struct AppointmentCase {
   QDateTime now;
   QString expected;
 };
+PRINTS_CASE_NAME(AppointmentCase)
 
 class AppointmentFormatTest : public ::testing::TestWithParam<AppointmentCase> {};
 
@@ -214,6 +217,7 @@ struct WhenCase {
   bool passed;
   bool afterNow;
 };
+PRINTS_CASE_NAME(WhenCase)
 
 class WhenTest : public ::testing::TestWithParam<WhenCase> {};
 

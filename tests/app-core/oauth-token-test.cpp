@@ -1,5 +1,6 @@
 // OAuthToken: payload decoding, expiry, claims, the keychain entries; the web
 // context's token pair and the version rule.
+#include "case-names.h"
 #include "fake-platform.h"
 #include "test-helpers.h"
 #include "session/oauth-token.h"
@@ -46,6 +47,7 @@ struct MalformedCase {
   const char* name;
   QString token;
 };
+PRINTS_CASE_NAME(MalformedCase)
 
 class MalformedTokenTest : public ::testing::TestWithParam<MalformedCase> {};
 
@@ -148,6 +150,7 @@ struct ExpiryCase {
   bool valid;
   bool logsError;
 };
+PRINTS_CASE_NAME(ExpiryCase)
 
 class ExpiryTest : public ::testing::TestWithParam<ExpiryCase> {};
 
@@ -202,6 +205,7 @@ struct PatientIdCase {
   Json claims;
   std::optional<QString> expected;
 };
+PRINTS_CASE_NAME(PatientIdCase)
 
 class PatientIdTest : public ::testing::TestWithParam<PatientIdCase> {};
 
@@ -354,6 +358,7 @@ struct VersionCase {
   bool keepsPair;
   const char* printed;  // nullptr: nothing printed
 };
+PRINTS_CASE_NAME(VersionCase)
 
 class VersionRuleTest : public TokenPairTest, public ::testing::WithParamInterface<VersionCase> {};
 

@@ -1,4 +1,5 @@
 // The small view components and the date views, in both colour themes.
+#include "case-names.h"
 #include "sample-server.h"
 #include "test-helpers.h"
 #include "utilities/app-config.h"
@@ -165,6 +166,7 @@ struct FallbackCase {
   QByteArray body;
   bool reachesServer;
 };
+PRINTS_CASE_NAME(FallbackCase)
 
 class AvatarFallbackTest : public ::testing::TestWithParam<FallbackCase> {};
 

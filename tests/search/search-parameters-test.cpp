@@ -1,6 +1,7 @@
 // The parameter bags and the list query they write, the type-ahead URL, and the
 // encoding of query texts.
 
+#include "case-names.h"
 #include "models/search-parameters-model.h"
 #include "models/search-typeahead-model.h"
 #include "search-support.h"
@@ -39,6 +40,7 @@ struct QueryCase {
   std::function<void(SearchDoctorsParameters&)> set;
   QString query;
 };
+PRINTS_CASE_NAME(QueryCase)
 
 class QueryUrlTable : public ::testing::TestWithParam<QueryCase> {};
 

@@ -1,6 +1,7 @@
 // The search screen: its tabs, the way in from the web context and back to the
 // dashboard, and pictures of it with results, without results and with an error.
 
+#include "case-names.h"
 #include "routes.h"
 #include "screens/search/match-list.h"
 #include "screens/search/search-matches.h"
