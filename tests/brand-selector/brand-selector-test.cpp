@@ -83,7 +83,7 @@ TEST_F(BrandSelectorFixture, SwitchBrandChoosesTheSecondHostOfABrand) {
   EXPECT_EQ(webContext().brands().currentBrand()->id, "vellmoor");
   EXPECT_EQ(pref("currentBrandId"), "vellmoor");
   EXPECT_EQ(pref("brand_environment_vellmoor"), "prod");
-  EXPECT_EQ(pref("brand_api_host_vellmoor"), "https://v2.vellmoor.example");
+  EXPECT_FALSE(platform->preferences.contains("brand_api_host_vellmoor"));  // the host is this run's only
   // The form takes the new brand's defaults; the page shows the brand and environment.
   EXPECT_EQ(login->usernameField()->text(), "vellmoor@example.org");
   EXPECT_EQ(login->passwordField()->text(), "");
