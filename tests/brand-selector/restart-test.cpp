@@ -141,4 +141,5 @@ TEST_F(RestartTest, OnlyPlainHttpHostsSignInSaysTheAddressIsNotSecure) {
   ASSERT_TRUE(waitUntil([&] { return !login->isBusy(); }, 10000));
   EXPECT_EQ(snackbarText(), "The server's address is not secure. Please contact technical support.");
   EXPECT_FALSE(webContext().isValidContext());
+  grabToPng(window.get(), "signin-insecure-api-host");
 }
