@@ -179,12 +179,10 @@ QCoro::Task<void> main() {
     // content endpoint finishes on its own.
     co_await webContext().loadBrandsWithUpdates();
     Brands& brands = webContext().brands();
-    // The default brand is made current, unless the brand chosen in the brand
-    // selector was restored and is still offered there.
+    // Every start begins with the default brand, whatever was chosen in an earlier run;
+    // only without it does the restored brand stay current.
     if (BrandPtr defaultBrand = brands.findById(kDefaultBrandId)) {
-      const BrandPtr restored = brands.currentBrand();
-      const bool keepChoice = restored && restored != defaultBrand && restored->enabled && brands.shouldShowBrandSelector();
-      if (!keepChoice) webContext().environment().setCurrentBrand(defaultBrand);
+      webContext().environment().setCurrentBrand(defaultBrand);
     }
     // The default profile pictures only decorate provider cards: start-up goes on
     // without them.
@@ -205,9 +203,7 @@ QCoro::Task<void> main() {
     clog.info("App started: " + brand->productName + " " + packageInfo.version + "-" + packageInfo.buildNumber);
     const QString environment = co_await webContext().environment().environment();
     clog.info("Flavor: " + kDefaultBrandId + ", Environment: " + environment);
-    // The brand's chosen API host while the brand still offers it, else its first.
-    auto chooseHost = webContext().environment().startupApiHost(brand);
-    const QString url = co_await std::move(chooseHost);
+    const QString url = Environment::startupApiHost(*brand);
     clog.info("API URL: " + url);
     webContext().environment().setApiBaseUrl(url);
     // The preferences carry the colour theme, which the first page already needs.
@@ -219,9 +215,10 @@ QCoro::Task<void> main() {
     runApp(new MyApp(packageInfo));
   } catch (const std::exception& e) {
     // A step that fails outright (no brand configuration at all, storage
-    // unavailable) ends in the configuration-error dialog, never a hang.
+    // unavailable) ends in the configuration-error dialog, never a hang; the console
+    // line names what failed.
     clog.exceptionError("Start-up failed", e, StackTrace::current());
-    printLine("FATAL ERROR: Cannot find default brand (" + kDefaultBrandId + ") in brands.json");
+    printLine("FATAL ERROR: Start-up failed: " + errorText(e));
     runApp(makeConfigurationErrorPage());
   }
 }

@@ -15,25 +15,20 @@ namespace {
 
 QString qs(const Json& j) { return QString::fromStdString(j.get<std::string>()); }
 
-// Reads every brand of a document without touching any live state.
-struct ParsedDocument {
-  std::vector<BrandPtr> brands;
-  std::optional<QString> cdnHost;
-};
+bool namesDefaultBrand(const Json& element) {
+  if (!element.is_object()) return false;
+  const auto id = element.find("id");
+  return id != element.end() && id->is_string() && qs(*id).toLower() == kDefaultBrandId;
+}
 
-ParsedDocument parseDocument(const Json& doc) {
+}  // namespace
+
+BrandsDocument Brands::readDocument(const QByteArray& bytes) {
+  const Json doc = parseJsonChecked(bytes);
   if (!doc.is_object()) throw Json::type_error::create(302, "type must be object, but is " + std::string(doc.type_name()), &doc);
-  ParsedDocument parsed;
+  BrandsDocument parsed;
   const Json& list = doc.at("brands");
   if (!list.is_array()) throw Json::type_error::create(302, "\"brands\" must be a list, but is " + std::string(list.type_name()), &list);
-  for (const Json& element : list) {
-    if (!element.is_object()) throw Json::type_error::create(302, "a brand must be an object, but is " + std::string(element.type_name()), &element);
-    BrandPtr brand = Brand::fromJson(element);
-    checkBrandValues(*brand);
-    printLine("Loaded brand " + brand->id + " with apiHosts: " +
-              (brand->apiHosts ? QString::fromStdString(brand->apiHosts->dump()) : QString("null")));
-    parsed.brands.push_back(std::move(brand));
-  }
   auto check = [&](const char* key, bool (Json::*ok)() const noexcept, const char* kind) {
     const auto it = doc.find(key);
     if (it != doc.end() && !((*it).*ok)()) {
@@ -43,12 +38,38 @@ ParsedDocument parseDocument(const Json& doc) {
   check("metadata", &Json::is_object, "an object");
   check("timeout", &Json::is_number_integer, "an integer");
   check("cdnHost", &Json::is_string, "a text");
-  if (doc.contains("cdnHost")) parsed.cdnHost = qs(doc.at("cdnHost"));
   check("brandEnvironmentConfigURL", &Json::is_string, "a text");
+  if (doc.contains("cdnHost")) parsed.cdnHost = qs(doc.at("cdnHost"));
+
+  for (auto element = list.begin(); element != list.end(); ++element) {
+    const bool isDefault = namesDefaultBrand(*element);
+    BrandPtr brand;
+    try {
+      if (!element->is_object()) {
+        throw Json::type_error::create(302, "a brand must be an object, but is " + std::string(element->type_name()), &*element);
+      }
+      brand = Brand::fromJson(*element);
+    } catch (const std::exception& e) {
+      // A brand that does not read ends the reading: the brands before it are kept,
+      // unless the default brand is this one or comes later.
+      if (isDefault || std::any_of(std::next(element), list.end(), namesDefaultBrand)) throw;
+      parsed.stoppedBy = e.what();
+      break;
+    }
+    try {
+      checkBrandValues(*brand);
+    } catch (const std::exception& e) {
+      // A brand with a value that does not read is left out; the default brand cannot be.
+      if (isDefault) throw;
+      printLine("Brand left out of the configuration: " + QString::fromUtf8(e.what()));
+      continue;
+    }
+    printLine("Loaded brand " + brand->id + " with apiHosts: " +
+              (brand->apiHosts ? QString::fromStdString(brand->apiHosts->dump()) : QString("null")));
+    parsed.brands.push_back(std::move(brand));
+  }
   return parsed;
 }
-
-}  // namespace
 
 bool isSafePathComponent(const QString& text) {
   static const QRegularExpression safe("^[A-Za-z0-9_-]{1,64}$");
@@ -306,13 +327,15 @@ bool Brands::shouldShowBrandSelector() const {
 QStringList Brands::getEffectiveSupportedEnvironments() const { return {"dev", "prod"}; }
 
 void Brands::loadFromJsonBytes(const QByteArray& bytes) {
+  BrandsDocument parsed;
   try {
-    ParsedDocument parsed = parseDocument(parseJsonChecked(bytes));
-    brandList = std::move(parsed.brands);
-    cdnHost = std::move(parsed.cdnHost);
+    parsed = readDocument(bytes);
   } catch (const std::exception& e) {
     throw std::runtime_error("Failed to parse brands JSON: " + std::string(e.what()));
   }
+  brandList = std::move(parsed.brands);
+  if (parsed.stoppedBy) throw std::runtime_error("Failed to parse brands JSON: " + *parsed.stoppedBy);
+  cdnHost = std::move(parsed.cdnHost);
 }
 
 void Brands::loadFromJson(const QString& text) { loadFromJsonBytes(text.toUtf8()); }

@@ -79,6 +79,16 @@ class Brand {
 
 using BrandPtr = std::shared_ptr<Brand>;
 
+// What reading a brand document gave.
+struct BrandsDocument {
+  // The brands kept, in document order.
+  std::vector<BrandPtr> brands;
+  std::optional<QString> cdnHost;
+  // Set when a brand that does not read ended the reading (the error): `brands` then
+  // holds the brands before it, and the document counts as not read.
+  std::optional<std::string> stoppedBy;
+};
+
 // The brand configuration: all brands of the document and the current brand.
 class Brands : public std::enable_shared_from_this<Brands> {
  public:
@@ -95,7 +105,16 @@ class Brands : public std::enable_shared_from_this<Brands> {
   bool shouldShowBrandSelector() const;
   QStringList getEffectiveSupportedEnvironments() const;
 
-  // Reads a whole document; only a document that reads whole replaces the brands.
+  // Reads a document without touching any brands. A brand with a value that does not
+  // read (a colour, an asset entry, a sign-in or dashboard value) is left out with a
+  // console line naming it and the value; a brand without a required key or with a
+  // mistyped one ends the reading, keeping the brands before it. Throws, and nothing is
+  // kept, when the text is not a brand document, when the default brand is one that does
+  // not read, or when a brand that does not read comes before the default brand.
+  static BrandsDocument readDocument(const QByteArray& bytes);
+  // Reads a document into the brands. A document that is refused changes nothing; one
+  // whose reading ended early leaves the brands it kept in the list (the CDN host
+  // unchanged) and throws. Never changes the current brand.
   // Throws std::runtime_error("Failed to parse brands JSON: ...").
   void loadFromJson(const QString& text);
   // Same, from bytes (no text decoding step).

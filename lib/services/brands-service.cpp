@@ -128,9 +128,6 @@ QCoro::Task<void> BrandsService::downloadAsset(BrandPtr brand, QString key, QStr
         co_await std::move(record);
       }
     }
-  } catch (const HttpException& e) {
-    printLine("Error downloading asset " + key + " for brand " + brand->id + ": " + errorText(e));
-    if (e.kind() == HttpException::Kind::connection || e.kind() == HttpException::Kind::timeout) throw;
   } catch (const std::exception& e) {
     printLine("Error downloading asset " + key + " for brand " + brand->id + ": " + errorText(e));
   }
@@ -174,7 +171,6 @@ QCoro::Task<void> BrandsService::syncBrandAssets(BrandPtr brand, QString cdnOrig
   } catch (const std::exception& e) {
     printLine("Error syncing assets for brand " + brand->id + ": " + errorText(e));
   }
-  std::exception_ptr unreachable;
   for (const QString& key : keys) {
     try {
       auto check = self.needsAssetUpdate(brand, key);
@@ -182,10 +178,6 @@ QCoro::Task<void> BrandsService::syncBrandAssets(BrandPtr brand, QString cdnOrig
         auto download = self.downloadAsset(brand, key, cdnOrigin);
         co_await std::move(download);
       }
-    } catch (const HttpException&) {
-      // The content endpoint cannot be reached: stop asking it during this start.
-      unreachable = std::current_exception();
-      break;
     } catch (const std::exception& e) {
       printLine("Error checking asset " + key + " for brand " + brand->id + ": " + errorText(e));
     }
@@ -196,7 +188,6 @@ QCoro::Task<void> BrandsService::syncBrandAssets(BrandPtr brand, QString cdnOrig
   } catch (const std::exception& e) {
     printLine("Error recording asset sync for brand " + brand->id + ": " + errorText(e));
   }
-  if (unreachable) std::rethrow_exception(unreachable);
 }
 
 QCoro::Task<void> BrandsService::syncAllBrands(std::shared_ptr<Brands> brands) {
@@ -204,13 +195,14 @@ QCoro::Task<void> BrandsService::syncAllBrands(std::shared_ptr<Brands> brands) {
   // Walk a copy: a refresh may replace the list while a download is awaited.
   const std::vector<BrandPtr> list = brands->brandList;
   const QString origin = brands->cdnHost ? *brands->cdnHost : self.contentEndpoint_();
+  // A brand whose assets fail does not hold up the others: each is tried again at the
+  // next start.
   for (const BrandPtr& brand : list) {
     try {
       auto sync = self.syncBrandAssets(brand, origin);
       co_await std::move(sync);
     } catch (const std::exception& e) {
-      printLine("Asset sync stopped, the content endpoint cannot be reached: " + errorText(e));
-      co_return;
+      printLine("Error syncing assets for brand " + brand->id + ": " + errorText(e));
     }
   }
 }
@@ -275,15 +267,28 @@ QCoro::Task<bool> BrandsService::updateFromWeb(std::shared_ptr<Brands> brands) {
     const HttpResponse response = co_await std::move(call);
     if (response.statusCode != 200) co_return false;
     const QString text = response.text();
-    // Only a document that reads whole is applied and cached.
-    Brands fresh;
-    fresh.loadFromJson(text);
+    // A document that is refused (it does not read, or its default brand does not, or
+    // it has none) is neither cached nor applied.
+    BrandsDocument fresh;
+    try {
+      fresh = Brands::readDocument(text.toUtf8());
+    } catch (const std::exception& e) {
+      throw std::runtime_error("Failed to parse brands JSON: " + std::string(e.what()));
+    }
+    const bool hasDefault = std::any_of(fresh.brands.begin(), fresh.brands.end(),
+                                        [](const BrandPtr& b) { return b->id.toLower() == kDefaultBrandId; });
+    if (!hasDefault) throw std::runtime_error("the document has no brand " + kDefaultBrandId.toStdString());
     PreferenceStore* prefs = co_await PreferenceStore::getInstance();
     co_await prefs->setString("brands_json_cache", text);
     co_await prefs->setString("brands_last_modified", response.header("last-modified"));
     co_await prefs->setString("brands_etag", response.header("etag"));
     co_await prefs->setString("brands_cache_time", localNowIso());
-    brands->brandList = std::move(fresh.brandList);
+    brands->brandList = std::move(fresh.brands);
+    if (fresh.stoppedBy) {
+      // The brands before the one that ended the reading are in use; the current brand
+      // and the CDN host stay as they were.
+      throw std::runtime_error("Failed to parse brands JSON: " + *fresh.stoppedBy);
+    }
     brands->cdnHost = std::move(fresh.cdnHost);
     auto current = self.loadCurrentBrandFromStorage(*brands);
     co_await std::move(current);

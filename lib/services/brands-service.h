@@ -18,12 +18,15 @@ class BrandsService {
   // `contentEndpoint` gives the origin of the document and of relative asset URLs.
   explicit BrandsService(std::function<QString()> contentEndpoint);
 
-  // The cached document when it reads whole, else the built-in asset; then the stored
+  // The cached document when it reads, else the built-in asset; then the stored
   // current brand; then the refresh starts without being awaited.
   QCoro::Task<void> loadWithFallback(std::shared_ptr<Brands> brands);
   // The built-in asset "assets/config/brands.json".
   QCoro::Task<void> loadFromFile(Brands& brands);
-  // Fetches the document; only a document that reads whole is applied and cached.
+  // Fetches the document. One that is refused (see Brands::readDocument; also one
+  // without the default brand) is neither cached nor applied. Otherwise it is cached and
+  // its brands replace the list; true when it read to the end (brands with a bad value
+  // left out), false when a brand that does not read ended it early.
   QCoro::Task<bool> updateFromWeb(std::shared_ptr<Brands> brands);
   QCoro::Task<void> loadCurrentBrandFromStorage(Brands& brands);
   // Stores the current brand's id ("currentBrandId").
@@ -38,7 +41,8 @@ class BrandsService {
   QCoro::Task<void> updateEnvironment(std::shared_ptr<Brands> brands, QString key);
 
   // Asset sync: every asset of every brand whose document date is newer than its
-  // download; the first connection failure stops the sync for this start.
+  // download. An asset that fails (no connection, no answer in time, an error status)
+  // is tried again at the next start; the sync goes on with the next asset and brand.
   QCoro::Task<void> syncAllBrands(std::shared_ptr<Brands> brands);
   QCoro::Task<void> syncBrandAssets(BrandPtr brand, QString cdnOrigin);
   QCoro::Task<bool> needsAssetUpdate(BrandPtr brand, QString key);

@@ -56,6 +56,8 @@ QString signInFailureMessage(SignInOutcome outcome) {
       return QStringLiteral("Cannot reach the server. Please check your connection and try again.");
     case SignInOutcome::serverFailed:
       return QStringLiteral("The server could not sign you in. Please try again later.");
+    case SignInOutcome::insecureAddress:
+      return QStringLiteral("The server's address is not secure. Please contact technical support.");
     case SignInOutcome::notSaved:
       return QStringLiteral("Your sign-in could not be saved on this device. Please try again.");
     case SignInOutcome::signedIn:
@@ -82,6 +84,8 @@ QCoro::Task<SignInOutcome> AuthSession::_signIn(QString path, QByteArray body) {
       }
       case HttpException::Kind::tooLarge:
         co_return SignInOutcome::serverFailed;
+      case HttpException::Kind::refused:
+        co_return SignInOutcome::insecureAddress;
       default:
         co_return SignInOutcome::unreachable;
     }
@@ -163,33 +167,46 @@ QCoro::Task<SignInOutcome> AuthSession::_initializeTokens(QByteArray responseBod
 
 QCoro::Task<SignInOutcome> AuthSession::installTokenPair(QString access, QString refresh, QString issuedBy,
                                                          bool allDataAtOnce) {
+  auto install = _installTokenPair(std::move(access), std::move(refresh), std::move(issuedBy), allDataAtOnce, true);
+  co_return co_await std::move(install);
+}
+
+QCoro::Task<SignInOutcome> AuthSession::installResetTokenPair(QString access, QString refresh, QString issuedBy) {
+  auto install = _installTokenPair(std::move(access), std::move(refresh), std::move(issuedBy), std::nullopt, false);
+  co_return co_await std::move(install);
+}
+
+QCoro::Task<SignInOutcome> AuthSession::_installTokenPair(QString access, QString refresh, QString issuedBy,
+                                                          std::optional<bool> allDataAtOnce, bool logged) {
   if (issuedBy != environment_.apiBaseUrl()) {
-    clog.warning("A token pair issued by another API host than this one is not taken");
+    if (logged) clog.warning("A token pair issued by another API host than this one is not taken");
     co_return SignInOutcome::serverFailed;
   }
   bool saving = false;
   try {
-    supportsAllDataAtOnce = allDataAtOnce;
+    if (allDataAtOnce) supportsAllDataAtOnce = *allDataAtOnce;
     // A stale pair is cleared (and that clearing awaited) before the new pair is stored.
     auto clear = clearTokensFromPreferences();
     co_await std::move(clear);
     accessToken = OAuthToken(OAuthTokenType::bearerToken, access);
     refreshToken = OAuthToken(OAuthTokenType::refreshToken, refresh);
-    const Json claims = accessToken.claims();
-    const QString userName = QString::fromStdString(claims.at("userName").get<std::string>());
-    const QString userId = QString::fromStdString(claims.at("userID").get<std::string>());
-    const QString name = QString::fromStdString(claims.at("name").get<std::string>());
-    clog.info("Logged In - " + userName + "::" + userId + " (" + name + ")");
-    clog.info("\tToken Expires " + expiryText(accessToken) + ", Refresh Token Expires " + expiryText(refreshToken));
-    clog.info("Token claims: " + claimsText(claims) + ", expiration: " + expiryText(accessToken));
-    clog.info("Refresh token claims: " + claimsText(refreshToken.claims()) + ", expiration: " + expiryText(refreshToken));
+    if (logged) {
+      const Json claims = accessToken.claims();
+      const QString userName = QString::fromStdString(claims.at("userName").get<std::string>());
+      const QString userId = QString::fromStdString(claims.at("userID").get<std::string>());
+      const QString name = QString::fromStdString(claims.at("name").get<std::string>());
+      clog.info("Logged In - " + userName + "::" + userId + " (" + name + ")");
+      clog.info("\tToken Expires " + expiryText(accessToken) + ", Refresh Token Expires " + expiryText(refreshToken));
+      clog.info("Token claims: " + claimsText(claims) + ", expiration: " + expiryText(accessToken));
+      clog.info("Refresh token claims: " + claimsText(refreshToken.claims()) + ", expiration: " + expiryText(refreshToken));
+    }
     saving = true;
     auto save = saveTokensToPreferences();
     co_await std::move(save);
     emit signedIn();
     co_return SignInOutcome::signedIn;
   } catch (const std::exception& e) {
-    clog.exceptionError("Error initializing patient context", e, StackTrace::current());
+    if (logged) clog.exceptionError("Error initializing patient context", e, StackTrace::current());
     co_return saving ? SignInOutcome::notSaved : SignInOutcome::serverFailed;
   }
 }

@@ -25,6 +25,7 @@ enum class SignInOutcome {
   unreachable,   // no connection, no answer in time, or the reply was cut off
   serverFailed,  // any other status, or a reply that does not read as a sign-in
   notSaved,      // signed in, but the keychain could not keep the tokens
+  insecureAddress,  // the API host is plain http away from this machine: nothing was sent
 };
 // What the sign-in screen tells the patient about a failed sign-in.
 QString signInFailureMessage(SignInOutcome outcome);
@@ -70,6 +71,9 @@ class AuthSession : public QObject {
   // cannot keep notSaved (both tokens emptied).
   QCoro::Task<SignInOutcome> installTokenPair(QString access, QString refresh, QString issuedBy,
                                               bool allDataAtOnce = false);
+  // The same for the pair a password reset answered with: the patient capability keeps
+  // its value (the reset reply carries none) and nothing about the pair is logged.
+  QCoro::Task<SignInOutcome> installResetTokenPair(QString access, QString refresh, QString issuedBy);
   // Both tokens present and unexpired.
   bool isValidContext() const;
   QCoro::Task<void> loadCoordinates();
@@ -100,6 +104,10 @@ class AuthSession : public QObject {
  private:
   QCoro::Task<SignInOutcome> _signIn(QString path, QByteArray body);
   QCoro::Task<SignInOutcome> _initializeTokens(QByteArray responseBody);
+  // `allDataAtOnce`: the capability that came with the pair, none to keep the current
+  // one. `logged`: whether the sign-in and the pair's claims are logged.
+  QCoro::Task<SignInOutcome> _installTokenPair(QString access, QString refresh, QString issuedBy,
+                                               std::optional<bool> allDataAtOnce, bool logged);
   QCoro::Task<bool> _sharedRefresh();
   // The version rule: a pair stored by another version of the app is discarded.
   QCoro::Task<void> _checkVersionAndClearIfNeeded();

@@ -1,7 +1,6 @@
 #include "environment.h"
 
 #include "net/http-client.h"
-#include "platform/preferences.h"
 #include "utilities/app-log.h"
 
 #include <QPointer>
@@ -78,10 +77,6 @@ QCoro::Task<QString> Environment::environment() {
   co_return co_await std::move(read);
 }
 
-namespace {
-QString apiHostKey(const Brand& brand) { return "brand_api_host_" + brand.id; }
-}  // namespace
-
 bool Environment::isOfferedApiHost(const Brand& brand, const QString& host) {
   QStringList hosts;
   try {
@@ -98,31 +93,24 @@ QCoro::Task<bool> Environment::selectApiHost(BrandPtr brand, QString host) {
     co_return false;
   }
   setApiBaseUrl(host);
-  try {
-    PreferenceStore* prefs = co_await PreferenceStore::getInstance();
-    co_await prefs->setString(apiHostKey(*brand), host);
-  } catch (const std::exception& e) {
-    printLine("Error saving API host for brand " + brand->id + ": " + errorText(e));
-  }
   co_return true;
 }
 
-QCoro::Task<QString> Environment::startupApiHost(BrandPtr brand) {
+QString Environment::startupApiHost(const Brand& brand) {
   QStringList hosts;
   try {
-    hosts = brand->apiHostList();
+    hosts = brand.apiHostList();
   } catch (const std::exception& e) {
-    printLine("Error reading API hosts of brand " + brand->id + ": " + errorText(e));
+    printLine("Error reading API hosts of brand " + brand.id + ": " + errorText(e));
   }
-  const QString fallback = hosts.isEmpty() ? defaultServicesEndpoint() : hosts.first();
-  try {
-    PreferenceStore* prefs = co_await PreferenceStore::getInstance();
-    const auto stored = prefs->getString(apiHostKey(*brand));
-    if (stored && isOfferedApiHost(*brand, *stored)) co_return *stored;
-  } catch (const std::exception& e) {
-    printLine("Error loading API host for brand " + brand->id + ": " + errorText(e));
+  if (hosts.isEmpty()) return defaultServicesEndpoint();
+  for (const QString& host : hosts) {
+    if (HttpClient::isAllowedUrl(QUrl(host))) return host;
   }
-  co_return fallback;
+  // No host the app may talk to: requests to this one are refused, and the sign-in
+  // page says that the server's address is not secure.
+  printLine("No https API host for brand " + brand.id + ": " + hosts.first() + " is not secure");
+  return hosts.first();
 }
 
 }  // namespace corvane

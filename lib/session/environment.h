@@ -59,13 +59,13 @@ class Environment : public QObject {
   // Whether `host` may become the API base URL for `brand`: one of the brand's own
   // "apiHosts", and https (plain http only on this machine).
   static bool isOfferedApiHost(const Brand& brand, const QString& host);
-  // Points every later request at `host` at once, then stores it as the brand's chosen
-  // host ("brand_api_host_" + id) for the next start. A host the brand does not offer
+  // Points every later request at `host` at once. A host the brand does not offer
   // changes nothing and gives false.
   QCoro::Task<bool> selectApiHost(BrandPtr brand, QString host);
-  // The API host to start with for `brand`: its stored chosen host while the brand
-  // still offers it, else its first API host, else the default services endpoint.
-  QCoro::Task<QString> startupApiHost(BrandPtr brand);
+  // The API host to start with for `brand`: its first API host the app may talk to
+  // (https, or plain http on this machine); the default services endpoint when it has
+  // none; its first host when none of them is secure (requests to it are then refused).
+  static QString startupApiHost(const Brand& brand);
 
  signals:
   void apiBaseUrlChanged(const QString& url);

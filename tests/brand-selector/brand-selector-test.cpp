@@ -83,7 +83,7 @@ TEST_F(BrandSelectorFixture, SwitchBrandChoosesTheSecondHostOfABrand) {
   EXPECT_EQ(webContext().brands().currentBrand()->id, "vellmoor");
   EXPECT_EQ(pref("currentBrandId"), "vellmoor");
   EXPECT_EQ(pref("brand_environment_vellmoor"), "prod");
-  EXPECT_EQ(pref("brand_api_host_vellmoor"), "https://v2.vellmoor.example");
+  EXPECT_FALSE(platform->preferences.contains("brand_api_host_vellmoor"));  // the host is this run's only
   // The form takes the new brand's defaults; the page shows the brand and environment.
   EXPECT_EQ(login->usernameField()->text(), "vellmoor@example.org");
   EXPECT_EQ(login->passwordField()->text(), "");
@@ -231,4 +231,52 @@ TEST_F(BrandSelectorFixture, GrabsInBothThemes) {
     QCoreApplication::processEvents();
   }
   activeColorTheme.reset();
+}
+
+// The slideshow timer keeps the count of slides it started with; after a brand with
+// fewer slides is chosen it wraps at that brand's count, so no tick shows a page past
+// the last slide.
+TEST_F(BrandSelectorFixture, SlideshowFollowsAChosenBrandWithFewerSlides) {
+  auto slides = [](int count) {
+    Json list = Json::array();
+    for (int i = 0; i < count; ++i) list.push_back({{"heading", "Slide " + std::to_string(i)}, {"subtext", ""}});
+    return list;
+  };
+  struct Case {
+    const char* name;
+    int chosenSlides;
+    QList<int> ticks;  // the current slide after each tick
+  };
+  const Case cases[] = {
+      {"fewer slides", 2, {1, 0, 1}},
+      {"one slide", 1, {0, 0, 0}},
+      {"more slides", 5, {0, 1, 2}},  // from slide 2, never beyond the count the timer started with
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform = installFakePlatform();
+    std::vector<Json> brands = standardBrands();
+    brands[0]["login"]["slideshow"] = slides(3);
+    brands[1]["login"]["slideshow"] = slides(c.chosenSlides);
+    loadBrands(brands);
+    openSignIn();
+    ASSERT_EQ(login->hero()->slideCount(), 3);
+    login->slideshowTick();
+    login->slideshowTick();
+    ASSERT_EQ(login->currentSlide(), 2);
+
+    login->findChild<QPushButton*>("SwitchBrand")->click();
+    auto* page = qobject_cast<BrandSelectorScreen*>(navigator->top());
+    ASSERT_TRUE(page);
+    click(page->row("vellmoor", "https://v1.vellmoor.example", "dev"));
+    ASSERT_TRUE(waitUntil([&] { return navigator->top() == login; }));
+    ASSERT_TRUE(waitUntil([&] { return login->hero()->slideCount() == c.chosenSlides; }));
+    QList<int> seen;
+    for (int i = 0; i < c.ticks.size(); ++i) {
+      login->slideshowTick();
+      seen << login->currentSlide();
+      EXPECT_LT(login->currentSlide(), login->hero()->slideCount());
+    }
+    EXPECT_EQ(seen, c.ticks);
+  }
 }

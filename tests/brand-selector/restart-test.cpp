@@ -1,4 +1,4 @@
-// The chosen brand, API host and environment at the next start.
+// What a new start makes of the brand, API host and environment chosen in an earlier run.
 
 #include "brand-selector-fixture.h"
 
@@ -30,7 +30,7 @@ class RestartTest : public BrandSelectorFixture {
 
 }  // namespace
 
-TEST_F(RestartTest, ChosenBrandHostAndEnvironmentSurviveARestart) {
+TEST_F(RestartTest, ARestartBeginsWithTheDefaultBrandAndKeepsTheEnvironments) {
   loadBrands(standardBrands());
   openSignIn();
   login->findChild<QPushButton*>("SwitchBrand")->click();
@@ -38,51 +38,108 @@ TEST_F(RestartTest, ChosenBrandHostAndEnvironmentSurviveARestart) {
   ASSERT_TRUE(page);
   click(page->row("vellmoor", "https://v2.vellmoor.example", "prod"));
   ASSERT_TRUE(waitUntil([&] { return navigator->top() == login; }));
+  ASSERT_EQ(pref("currentBrandId"), "vellmoor");
 
   restart();
-  EXPECT_EQ(webContext().brands().currentBrand()->id, "vellmoor");
-  EXPECT_EQ(webContext().environment().apiBaseUrl(), "https://v2.vellmoor.example");
-  EXPECT_TRUE(capture.logged("API URL: https://v2.vellmoor.example"));
-  EXPECT_TRUE(capture.logged("Flavor: corvane, Environment: prod"));
-  EXPECT_TRUE(capture.logged("App started: vellmoor App 1.0.0-7"));
+  EXPECT_EQ(webContext().brands().currentBrand()->id, "corvane");
+  EXPECT_EQ(pref("currentBrandId"), "corvane");
+  EXPECT_EQ(webContext().environment().apiBaseUrl(), hostA);
+  EXPECT_TRUE(capture.logged("API URL: " + hostA));
+  EXPECT_TRUE(capture.logged("Flavor: corvane, Environment: dev"));
+  EXPECT_TRUE(capture.logged("App started: Corvane 1.0.0-7"));
+  // The environment chosen for vellmoor is still its own.
+  EXPECT_EQ(pref("brand_environment_vellmoor"), "prod");
+  EXPECT_EQ(run(webContext().environment().brandsService().currentEnvironment(
+                webContext().brands().findById("vellmoor"))),
+            "prod");
+  EXPECT_FALSE(platform->preferences.contains("brand_api_host_vellmoor"));
 }
 
-// What start-up makes of stored choices it must not take as they are.
-TEST_F(RestartTest, StoredChoicesAreCheckedAgainstTheDocument) {
+// Stored choices of an earlier run, including a host kept by an earlier version of the
+// app under "brand_api_host_<id>", which is read past and never used.
+TEST_F(RestartTest, StoredChoicesDoNotOverrideTheDefaultBrand) {
   struct Case {
     const char* name;
     bool selectorOffered;
     QString storedBrand;
-    QString storedHost;  // for the stored brand
-    QString expectedBrand;
-    QString expectedUrl;
+    QString storedHost;  // under "brand_api_host_" + the stored brand
   };
   const QList<Case> cases{
-      {"a host the brand no longer lists", true, "vellmoor", "https://gone.example", "vellmoor", "https://v1.vellmoor.example"},
-      {"the brand's own second host", true, "vellmoor", "https://v2.vellmoor.example", "vellmoor", "https://v2.vellmoor.example"},
-      {"selector no longer offered", false, "vellmoor", "https://v2.vellmoor.example", "corvane", ""},
-      {"stored brand disabled", true, "retired", "https://retired.example", "corvane", ""},
-      {"stored brand unknown", true, "nobody", "https://x.example", "corvane", ""},
+      {"a brand offered by the selector", true, "vellmoor", "https://v2.vellmoor.example"},
+      {"the default brand at its second host", true, "corvane", "HOST_B"},
+      {"selector not offered", false, "vellmoor", "https://v2.vellmoor.example"},
+      {"stored brand disabled", true, "retired", "https://retired.example"},
+      {"stored brand unknown", true, "nobody", "https://x.example"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     platform = installFakePlatform();
     platform->preferences.insert("brands_json_cache", documentText(standardBrands(c.selectorOffered)));
     platform->preferences.insert("currentBrandId", c.storedBrand);
-    platform->preferences.insert("brand_api_host_" + c.storedBrand, c.storedHost);
+    platform->preferences.insert("brand_api_host_" + c.storedBrand, c.storedHost == "HOST_B" ? hostB : c.storedHost);
     restart();
-    EXPECT_EQ(webContext().brands().currentBrand()->id, c.expectedBrand);
-    EXPECT_EQ(webContext().environment().apiBaseUrl(), c.expectedUrl.isEmpty() ? hostA : c.expectedUrl);
-    EXPECT_EQ(pref("currentBrandId"), c.expectedBrand);
+    EXPECT_EQ(webContext().brands().currentBrand()->id, "corvane");
+    EXPECT_EQ(webContext().environment().apiBaseUrl(), hostA);
+    EXPECT_EQ(pref("currentBrandId"), "corvane");
   }
 }
 
-TEST_F(RestartTest, PlainHttpHostIsNotTakenFromStorage) {
+TEST_F(RestartTest, WithoutTheDefaultBrandTheStoredBrandStartsAtItsFirstHost) {
   std::vector<Json> brands = standardBrands();
-  brands[1]["apiHosts"] = {"https://v1.vellmoor.example", "http://plain.vellmoor.example"};
+  brands.erase(brands.begin());  // no "corvane"
   platform->preferences.insert("brands_json_cache", documentText(brands));
   platform->preferences.insert("currentBrandId", "vellmoor");
-  platform->preferences.insert("brand_api_host_vellmoor", "http://plain.vellmoor.example");
+  platform->preferences.insert("brand_api_host_vellmoor", "https://v2.vellmoor.example");
   restart();
+  EXPECT_EQ(webContext().brands().currentBrand()->id, "vellmoor");
   EXPECT_EQ(webContext().environment().apiBaseUrl(), "https://v1.vellmoor.example");
+}
+
+// The API host a start picks from the default brand's "apiHosts".
+TEST_F(RestartTest, StartPicksTheFirstHostTheAppMayTalkTo) {
+  struct Case {
+    const char* name;
+    Json apiHosts;
+    QString expected;  // "HOST_A": the test back end's loopback address
+  };
+  const QList<Case> cases{
+      {"plain http first, https second", {"http://plain.corvane.example", "https://api2.corvane.example"},
+       "https://api2.corvane.example"},
+      {"https first", {"https://api1.corvane.example", "http://plain.corvane.example"}, "https://api1.corvane.example"},
+      {"plain http on this machine", {"HOST_A", "https://api1.corvane.example"}, "HOST_A"},
+      {"not a URL first", {"api1.corvane.example", "https://api2.corvane.example"}, "https://api2.corvane.example"},
+      {"only plain http", {"http://plain.corvane.example", "http://other.corvane.example"},
+       "http://plain.corvane.example"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform = installFakePlatform();
+    std::vector<Json> brands = standardBrands();
+    Json hosts = Json::array();
+    for (const Json& h : c.apiHosts) hosts.push_back(h == "HOST_A" ? Json(hostA.toStdString()) : h);
+    brands[0]["apiHosts"] = hosts;
+    platform->preferences.insert("brands_json_cache", documentText(brands));
+    restart();
+    const QString expected = c.expected == "HOST_A" ? hostA : c.expected;
+    EXPECT_EQ(webContext().environment().apiBaseUrl(), expected);
+    EXPECT_TRUE(capture.logged("API URL: " + expected));
+  }
+}
+
+TEST_F(RestartTest, OnlyPlainHttpHostsSignInSaysTheAddressIsNotSecure) {
+  std::vector<Json> brands = standardBrands();
+  brands[0]["apiHosts"] = {"http://plain.corvane.example"};
+  platform->preferences.insert("brands_json_cache", documentText(brands));
+  restart();
+  ASSERT_EQ(webContext().environment().apiBaseUrl(), "http://plain.corvane.example");
+  window = std::make_unique<Window>(withPageStack, 1000, 800);
+  navigator = window->navigator;
+  openSignIn();
+  login->usernameField()->setText(settings.userName);
+  login->passwordField()->setText(settings.password);
+  login->findChild<QPushButton*>("LoginButton")->click();
+  ASSERT_TRUE(waitUntil([&] { return !login->isBusy(); }, 10000));
+  EXPECT_EQ(snackbarText(), "The server's address is not secure. Please contact technical support.");
+  EXPECT_FALSE(webContext().isValidContext());
+  grabToPng(window.get(), "signin-insecure-api-host");
 }

@@ -90,20 +90,37 @@ TEST_F(BrandLoadingTest, RefreshOutcomes) {
     Reply reply;
     bool result;
     bool cached;
+    QStringList ids;  // the brands afterwards when the reply was cached
   };
-  Reply noHeaders = Reply::json(200, Json::parse(document({brand("corvane")}).toStdString()));
-  Json third = brand("c");
-  third.erase("productName");
+  auto reply = [](std::initializer_list<Json> brands) {
+    return Reply::json(200, Json::parse(document(brands).toStdString()));
+  };
+  Json noProduct = brand("c");
+  noProduct.erase("productName");
+  Json badColour = brand("off");
+  badColour["enabled"] = false;
+  badColour["themes"]["day"]["colors"]["primaryColor"] = "#12345G";
+  Json badDefault = brand("corvane");
+  badDefault["themes"]["day"]["colors"]["primaryColor"] = "#12345G";
   const Case cases[] = {
-      {"304", Reply::text(304, ""), false, false},
-      {"500", Reply::text(500, "oops"), false, false},
-      {"200 without etag or last-modified", noHeaders, true, true},
-      // A reply that does not read whole is neither cached nor applied.
-      {"200 with a bad third brand", Reply::json(200, Json::parse(document({brand("a"), brand("b"), third}).toStdString())),
-       false, false},
-      {"200 that is not JSON", Reply::text(200, "<html>"), false, false},
+      {"304", Reply::text(304, ""), false, false, {}},
+      {"500", Reply::text(500, "oops"), false, false, {}},
+      {"200 without etag or last-modified", reply({brand("corvane")}), true, true, {"corvane"}},
+      // A brand with a value that does not read is left out; the rest is applied and cached.
+      {"200 with a bad disabled brand", reply({brand("corvane"), badColour, brand("b")}), true, true, {"corvane", "b"}},
+      // A brand without a required key ends the reading: the brands before it are in use
+      // and the reply is cached (the next start falls back to the built-in document).
+      {"200 with a bad third brand", reply({brand("corvane"), brand("b"), noProduct, brand("d")}), false, true,
+       {"corvane", "b"}},
+      // Refused whole: neither cached nor applied.
+      {"200 with the default brand after a bad one", reply({brand("a"), noProduct, brand("corvane")}), false, false, {}},
+      {"200 with a bad default brand", reply({badDefault, brand("b")}), false, false, {}},
+      {"200 without the default brand", reply({brand("a"), brand("b")}), false, false, {}},
+      {"200 that is not JSON", Reply::text(200, "<html>"), false, false, {}},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LogCapture caseLog;
     platform = installFakePlatform();  // a fresh web context too
     webContext().environment().setContentEndpoint(server.baseUrl());
     server.script("GET", "/config/brands.json", c.reply);
@@ -111,16 +128,47 @@ TEST_F(BrandLoadingTest, RefreshOutcomes) {
     Brands& brands = *owned;
     run(service().loadFromFile(brands));
     const size_t before = brands.brandList.size();
-    EXPECT_EQ(run(service().updateFromWeb(owned)), c.result) << c.name;
-    EXPECT_EQ(platform->preferences.contains("brands_json_cache"), c.cached) << c.name;
+    EXPECT_EQ(run(service().updateFromWeb(owned)), c.result);
+    EXPECT_EQ(platform->preferences.contains("brands_json_cache"), c.cached);
     if (c.cached) {
-      EXPECT_EQ(platform->preferences.value("brands_etag").toString(), "") << c.name;
-      EXPECT_EQ(platform->preferences.value("brands_last_modified").toString(), "") << c.name;
+      EXPECT_EQ(platform->preferences.value("brands_etag").toString(), "");
+      EXPECT_EQ(platform->preferences.value("brands_last_modified").toString(), "");
+      QStringList ids;
+      for (const BrandPtr& b : brands.brandList) ids << b->id;
+      EXPECT_EQ(ids, c.ids);
     } else {
-      EXPECT_FALSE(platform->preferences.contains("brands_etag")) << c.name;
-      EXPECT_EQ(brands.brandList.size(), before) << c.name;
+      EXPECT_FALSE(platform->preferences.contains("brands_etag"));
+      EXPECT_EQ(brands.brandList.size(), before);
     }
+    if (!c.result && c.reply.status == 200) EXPECT_TRUE(caseLog.wasPrinted("Error updating brands from web: "));
   }
+}
+
+// The case end to end: a refreshed document with one bad disabled brand is
+// cached, and the next start reads that copy with the same brand left out.
+TEST_F(BrandLoadingTest, ADocumentWithABadDisabledBrandIsAppliedCachedAndReadAgain) {
+  Json bad = brand("off");
+  bad["enabled"] = false;
+  bad["themes"]["day"].erase("assets");
+  server.setBrandsDocument(document({brand("corvane", "Refreshed"), bad, brand("vellmoor")}));
+  auto owned = std::make_shared<Brands>();
+  run(service().loadWithFallback(owned));
+  ASSERT_TRUE(waitUntil([&] { return prefs()->getString("brands_json_cache").has_value(); }));
+  ASSERT_TRUE(waitUntil([&] { return owned->findById("corvane")->productName == "Refreshed"; }));
+  EXPECT_TRUE(owned->findById("vellmoor"));
+  EXPECT_FALSE(owned->findById("off"));
+  EXPECT_TRUE(capture.wasPrinted("Brand left out of the configuration: brand \"off\": themes.day.assets"));
+
+  // The next start: the cached copy reads, with the same brand left out.
+  server.script("GET", "/config/brands.json", Reply::text(503, ""));
+  auto next = std::make_shared<Brands>();
+  LogCapture nextStart;
+  run(service().loadWithFallback(next));
+  EXPECT_FALSE(nextStart.wasPrinted("falling back"));
+  ASSERT_TRUE(next->findById("corvane"));
+  EXPECT_EQ(next->findById("corvane")->productName, "Refreshed");
+  EXPECT_TRUE(next->findById("vellmoor"));
+  EXPECT_FALSE(next->findById("off"));
 }
 
 TEST_F(BrandLoadingTest, UnreachableContentEndpointGivesFalse) {
@@ -190,15 +238,33 @@ TEST_F(BrandLoadingTest, AssetSyncNeverWritesOutsideTheBrandFolder) {
   EXPECT_FALSE(QFile::exists(platform->documentsDirectory + "/escape"));
 }
 
-TEST_F(BrandLoadingTest, AssetSyncGivesUpQuicklyWhenTheEndpointIsDown) {
+TEST_F(BrandLoadingTest, AnAssetThatFailsDoesNotStopTheOtherBrands) {
+  Json refused = brand("corvane");
+  refused["themes"]["day"]["assets"] = {
+      {"logoOnly", {{"url", "http://127.0.0.1:1/logo.svg"}, {"lastModified", "2026-01-01T00:00:00Z"}}}};
+  Reply dropped;
+  dropped.drop = true;
+  server.script("GET", "/assets/vellmoor/logo.svg", dropped);
+  server.route("GET", "/assets/vellmoor/banner.svg", [](const auto&) { return Reply::text(200, "<svg>banner</svg>"); });
+  server.route("GET", "/assets/third/logo.svg", [](const auto&) { return Reply::text(200, "<svg>third</svg>"); });
   auto owned = std::make_shared<Brands>();
-  Brands& brands = *owned;
-  brands.loadFromJsonBytes(document({brand("corvane"), brand("vellmoor")}));
-  brands.cdnHost = "http://127.0.0.1:1";
-  QElapsedTimer timer;
-  timer.start();
+  owned->loadFromJsonBytes(document({refused, brand("vellmoor"), brand("third")}));
+  owned->cdnHost = server.baseUrl();
   run(service().syncAllBrands(owned));
-  EXPECT_LT(timer.elapsed(), 5000);
+
   EXPECT_TRUE(capture.wasPrinted("Error downloading asset logoOnly for brand corvane: "));
-  EXPECT_FALSE(capture.wasPrinted("for brand vellmoor"));
+  EXPECT_TRUE(capture.wasPrinted("Error downloading asset logoOnly for brand vellmoor: "));
+  const QString svg = platform->documentsDirectory + "/dyn-assets/svg/";
+  EXPECT_FALSE(QFile::exists(svg + "corvane/logo.svg"));
+  EXPECT_FALSE(QFile::exists(svg + "vellmoor/logo.svg"));
+  EXPECT_TRUE(QFile::exists(svg + "vellmoor/banner.svg"));  // the same brand's next asset
+  EXPECT_TRUE(QFile::exists(svg + "third/logo.svg"));       // the next brand
+  const Json metadata = Json::parse(platform->preferences.value("asset_metadata").toString().toStdString());
+  EXPECT_FALSE(metadata.contains("corvane_logoOnly"));
+  EXPECT_FALSE(metadata.contains("vellmoor_logoOnly"));
+  EXPECT_TRUE(metadata.contains("vellmoor_banner"));
+  EXPECT_TRUE(metadata.contains("third_logoOnly"));
+  for (const char* id : {"corvane", "vellmoor", "third"}) {
+    EXPECT_TRUE(platform->preferences.contains(QString("last_asset_sync_") + id)) << id;
+  }
 }

@@ -119,7 +119,7 @@ TEST_F(BrandsTest, SortedKeepsEnabledBrandsBySortOrder) {
   EXPECT_EQ(brands.enabled().size(), 3u);
 }
 
-TEST_F(BrandsTest, BadDocumentsFailWholeAndChangeNothing) {
+TEST_F(BrandsTest, RefusedDocumentsChangeNothing) {
   struct Case {
     const char* name;
     QString text;
@@ -130,7 +130,16 @@ TEST_F(BrandsTest, BadDocumentsFailWholeAndChangeNothing) {
   const Case cases[] = {
       {"not JSON", "{nope", "parse error"},
       {"no brands", "{}", "brands"},
-      {"second brand without id", doc({brandJson("corvane"), noId}), "id"},
+      {"a brand without id before the default brand", doc({noId, brandJson("corvane")}), "id"},
+      {"the default brand with a null productName",
+       doc({brandJson("x"), brandJson("corvane", {{"productName", nullptr}})}), "type must be string"},
+      {"the default brand with a colour that is not one",
+       doc({brandJson("corvane", {{"themes", {{"day", {{"colors", {{"primaryColor", "#GG0000"}, {"linkColor", "#1A73E8"}}},
+                                                     {"assets", Json::object()}}}}}})}),
+       "primaryColor"},
+      {"the default brand in other letter case without assets",
+       doc({brandJson("CORVANE", {{"themes", {{"day", {{"colors", {{"primaryColor", "#1A73E8"}, {"linkColor", "#1A73E8"}}}}}}}})}),
+       "assets"},
       {"sortOrder as text", doc({brandJson("corvane", {{"sortOrder", "1"}})}), "sortOrder"},
       {"sortOrder as real", doc({brandJson("corvane", {{"sortOrder", 1.5}})}), "sortOrder"},
       {"themes not an object", doc({brandJson("corvane", {{"themes", Json::array()}})}), "themes"},
@@ -155,8 +164,58 @@ TEST_F(BrandsTest, BadDocumentsFailWholeAndChangeNothing) {
   }
 }
 
+// Which brands a document keeps when some of them do not read.
+TEST_F(BrandsTest, BrandsThatDoNotReadAreLeftOutOrEndTheReading) {
+  const Json day = {{"colors", {{"primaryColor", "#1A73E8"}, {"linkColor", "#1A73E8"}}}, {"assets", Json::object()}};
+  Json badColour = day;
+  badColour["colors"]["linkColor"] = "blue";
+  Json noAssets = day;
+  noAssets.erase("assets");
+  Json noName = brandJson("b");
+  noName.erase("healthSystemName");
+  struct Case {
+    const char* name;
+    QString text;
+    QStringList kept;
+    bool fails;           // the load throws (the document counts as not read)
+    QString printedLine;  // names the brand and the value
+  };
+  const Case cases[] = {
+      {"a disabled brand with a bad colour",
+       doc({brandJson("corvane"), brandJson("off", {{"enabled", false}, {"themes", {{"day", badColour}}}}), brandJson("z")}),
+       {"corvane", "z"}, false, "Brand left out of the configuration: brand \"off\": themes.day.colors.linkColor"},
+      {"a brand without assets", doc({brandJson("a", {{"themes", {{"day", noAssets}}}}), brandJson("corvane")}),
+       {"corvane"}, false, "Brand left out of the configuration: brand \"a\": themes.day.assets"},
+      {"a brand with a mistyped sign-in value", doc({brandJson("corvane"), brandJson("a", {{"login", {{"biometric", "yes"}}}})}),
+       {"corvane"}, false, "brand \"a\": login.biometric"},
+      {"a brand without a required key after the default brand",
+       doc({brandJson("a"), brandJson("corvane"), noName, brandJson("c")}), {"a", "corvane"}, true, ""},
+      {"a list entry that is not a brand, without the default brand", doc({brandJson("a"), Json(3), brandJson("c")}),
+       {"a"}, true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Brands brands;
+    brands.loadFromJson(doc({brandJson("old")}, {{"cdnHost", "https://cdn.example"}}));
+    bool failed = false;
+    try {
+      brands.loadFromJson(c.text);
+    } catch (const std::runtime_error& e) {
+      failed = true;
+      EXPECT_TRUE(QString(e.what()).startsWith("Failed to parse brands JSON: ")) << e.what();
+    }
+    EXPECT_EQ(failed, c.fails);
+    QStringList ids;
+    for (const BrandPtr& b : brands.brandList) ids << b->id;
+    EXPECT_EQ(ids, c.kept);
+    // A document read to the end sets the CDN host (none here); one that ended early does not.
+    EXPECT_EQ(brands.cdnHost.has_value(), c.fails);
+    if (!c.printedLine.isEmpty()) EXPECT_TRUE(capture.wasPrinted(c.printedLine));
+  }
+}
+
 TEST_F(BrandsTest, GettersOfMistypedValuesFail) {
-  // Read as one brand object; a document holding it is refused (see the hostile tests).
+  // Read as one brand object; a document holding it as its default brand is refused.
   const BrandPtr b = Brand::fromJson(brandJson("corvane", {{"login", {{"biometric", "yes"}}}, {"themes", {{"night", {}}}}}));
   EXPECT_ANY_THROW(b->supportsBiometric());
   EXPECT_ANY_THROW(b->primaryColor());

@@ -62,8 +62,8 @@ class StartupTest : public ::testing::Test {
 
 }  // namespace
 
-// (A stored brand that the brand selector still offers stays current: tests/brand-selector.)
-TEST_F(StartupTest, DefaultBrandIsMadeCurrentOverAStoredOneNoLongerOffered) {
+// (A brand chosen in the brand selector before a restart: tests/brand-selector.)
+TEST_F(StartupTest, DefaultBrandIsMadeCurrentOverAStoredOne) {
   platform->preferences.insert("currentBrandId", "retired");
   start();
   EXPECT_EQ(webContext().brands().currentBrand()->id, "corvane");
@@ -137,6 +137,10 @@ TEST_F(StartupTest, FailingStorageEndsInTheErrorDialogNotAHang) {
   start();
   ASSERT_TRUE(view->root());
   EXPECT_EQ(view->root()->objectName(), "ConfigurationErrorPage");
+  // The console names what failed, not a missing default brand.
+  EXPECT_FALSE(capture.wasPrinted("Cannot find default brand"));
+  EXPECT_TRUE(capture.wasPrinted("FATAL ERROR: Start-up failed: "));
+  EXPECT_TRUE(capture.wasPrinted("disk gone"));
 }
 
 TEST_F(StartupTest, SplashReplacesItselfWithTheSignInPage) {

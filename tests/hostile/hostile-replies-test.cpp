@@ -100,6 +100,7 @@ QString toText(SignInOutcome outcome) {
     case SignInOutcome::unreachable: return "unreachable";
     case SignInOutcome::serverFailed: return "serverFailed";
     case SignInOutcome::notSaved: return "notSaved";
+    case SignInOutcome::insecureAddress: return "insecureAddress";
   }
   return "?";
 }
@@ -155,7 +156,7 @@ Outcome readWith(Reader reader, const Reply& reply) {
         run(webContext().environment().brandsService().downloadAsset(brands.brandList[0], "logoOnly",
                                                                      backend.server.baseUrl()));
       } catch (const HttpException& e) {
-        out.error = QString::fromUtf8(e.what()) + '\n';  // the sync stops asking this start
+        out.error = QString::fromUtf8(e.what()) + '\n';  // (a download failure is printed, not thrown)
       }
       out.error += said();
       if (QFile::exists(backend.platform->documentsDirectory + "/dyn-assets/svg/corvane/logo.svg"))

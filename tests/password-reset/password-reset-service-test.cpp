@@ -304,28 +304,41 @@ TEST_F(PasswordResetServiceTest, AResetThatReturnsAPairSignsThePatientIn) {
   }
 }
 
-TEST_F(PasswordResetServiceTest, AResetSignInLeavesTheSessionAsAPasswordSignInWould) {
-  // A sign-in whose reply said the patient's data comes all at once.
-  Json signInReply = mintedPair();
-  signInReply["patientCapabilities"] = {{"supportsAllDataAtOnce", true}};
-  ASSERT_TRUE(run(webContext().auth().initializeTokens(QByteArray::fromStdString(signInReply.dump()))));
-  ASSERT_TRUE(webContext().supportsAllDataAtOnce);
-  const QString oldToken = platform->secrets.value("token");
-  const QString oldRefresh = platform->secrets.value("refreshToken");
-  int signedIn = 0;
-  QObject::connect(&webContext().auth(), &AuthSession::signedIn, [&signedIn] { ++signedIn; });
+TEST_F(PasswordResetServiceTest, AResetSignInKeepsTheCapabilityAndLogsNothing) {
+  for (const bool allAtOnce : {true, false}) {
+    SCOPED_TRACE(allAtOnce ? "record in one call" : "record in separate calls");
+    // A sign-in whose reply gave the patient capability.
+    Json signInReply = mintedPair();
+    signInReply["patientCapabilities"] = {{"supportsAllDataAtOnce", allAtOnce}};
+    ASSERT_TRUE(run(webContext().auth().initializeTokens(QByteArray::fromStdString(signInReply.dump()))));
+    ASSERT_EQ(webContext().supportsAllDataAtOnce, allAtOnce);
+    const QString oldToken = platform->secrets.value("token");
+    const QString oldRefresh = platform->secrets.value("refreshToken");
+    int signedIn = 0;
+    auto connection =
+        QObject::connect(&webContext().auth(), &AuthSession::signedIn, [&signedIn] { ++signedIn; });
 
-  const QString token = resetToken();
-  auto svc = service();
-  ASSERT_EQ(run(svc.resetPassword("New-Password-9", token)).value("autoLogin", false), true);
-  // The reset's reply names no capability: as for a sign-in reply without one.
-  EXPECT_FALSE(webContext().supportsAllDataAtOnce);
-  EXPECT_EQ(signedIn, 1);
-  EXPECT_NE(platform->secrets.value("token"), oldToken);
-  EXPECT_NE(platform->secrets.value("refreshToken"), oldRefresh);
-  EXPECT_EQ(platform->secrets.value("token"), webContext().accessToken.value.value_or(""));
-  EXPECT_EQ(platform->secrets.value("refreshToken"), webContext().refreshToken.value.value_or(""));
-  EXPECT_TRUE(capture.logged("Logged In - "));
+    LogCapture resetLog;
+    const QString token = resetToken();
+    auto svc = service();
+    ASSERT_EQ(run(svc.resetPassword("New-Password-9", token)).value("autoLogin", false), true);
+    QObject::disconnect(connection);
+    // The reset's reply names no capability: the one the sign-in gave stays.
+    EXPECT_EQ(webContext().supportsAllDataAtOnce, allAtOnce);
+    EXPECT_EQ(signedIn, 1);
+    EXPECT_NE(platform->secrets.value("token"), oldToken);
+    EXPECT_NE(platform->secrets.value("refreshToken"), oldRefresh);
+    EXPECT_EQ(platform->secrets.value("token"), webContext().accessToken.value.value_or(""));
+    EXPECT_EQ(platform->secrets.value("refreshToken"), webContext().refreshToken.value.value_or(""));
+    // Nothing about the pair reached the log: no user name, no claims.
+    const QString userName = QString::fromStdString(webContext().accessToken.claims().at("userName").get<std::string>());
+    for (const QString& line : resetLog.entries + resetLog.printed) {
+      EXPECT_FALSE(line.contains("Logged In")) << line.toStdString();
+      EXPECT_FALSE(line.contains("claims")) << line.toStdString();
+      EXPECT_FALSE(line.contains("Token Expires")) << line.toStdString();
+      EXPECT_FALSE(line.contains(userName)) << line.toStdString();
+    }
+  }
 }
 
 TEST_F(PasswordResetServiceTest, APairThatCannotBeTakenOverStillReportsTheChangedPassword) {

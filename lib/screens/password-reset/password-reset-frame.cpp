@@ -23,14 +23,15 @@ namespace {
 
 // Installs and stores a token pair a reset answered with, as a sign-in would. Only a
 // pair whose tokens both read and are unexpired is taken; the session takes only one
-// issued by the API host the app talks to now.
+// issued by the API host the app talks to now. The patient capability keeps its value
+// and nothing about the pair is logged.
 QCoro::Task<bool> takeOverTokens(QPointer<AuthSession> auth, QString token, QString refreshToken, QString issuedBy) {
   if (!auth) co_return false;
   if (!OAuthToken(OAuthTokenType::bearerToken, token).isValid() ||
       !OAuthToken(OAuthTokenType::refreshToken, refreshToken).isValid()) {
     co_return false;
   }
-  auto install = auth->installTokenPair(std::move(token), std::move(refreshToken), std::move(issuedBy));
+  auto install = auth->installResetTokenPair(std::move(token), std::move(refreshToken), std::move(issuedBy));
   const SignInOutcome outcome = co_await std::move(install);
   co_return outcome == SignInOutcome::signedIn && auth && auth->isValidContext();
 }

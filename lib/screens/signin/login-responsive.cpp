@@ -27,6 +27,8 @@
 #include <QVariantAnimation>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace corvane {
 
 namespace {
@@ -524,8 +526,11 @@ void AppLoginResponsive::_startSlideshow() {
 }
 
 void AppLoginResponsive::slideshowTick() {
-  if (slideshowCount_ < 2 || hero_->isHidden() || hero_->slideCount() == 0) return;
-  hero_->animateToPage((hero_->currentSlide() + 1) % slideshowCount_);
+  // The timer keeps the count it started with; a brand chosen since with fewer slides
+  // wraps at its own count, so the hero never moves past its last slide.
+  const int count = std::min(slideshowCount_, hero_->slideCount());
+  if (count < 2 || hero_->isHidden()) return;
+  hero_->animateToPage((hero_->currentSlide() + 1) % count);
 }
 
 void AppLoginResponsive::setDefaults() {
