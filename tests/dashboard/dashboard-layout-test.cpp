@@ -121,16 +121,16 @@ TEST_F(DashboardFixture, GreetingFollowsTheClockAtBuild) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.now);
-    setNow(localAt(c.now));
+    setNow(pstAt(c.now));
     openDashboard(1000);
     EXPECT_EQ(text("Greeting"), c.greeting);
     EXPECT_EQ(text("FirstName"), "Jordan");
     navigator->pop();
   }
   // The greeting changes only with a build: a dashboard left open keeps its text.
-  setNow(localAt("2025-03-05 11:59"));
+  setNow(pstAt("2025-03-05 11:59"));
   openDashboard(1000);
-  setNow(localAt("2025-03-05 12:00"));
+  setNow(pstAt("2025-03-05 12:00"));
   EXPECT_EQ(text("Greeting"), "Good morning");
   resize(1300);
   EXPECT_EQ(text("Greeting"), "Good afternoon");
