@@ -203,19 +203,22 @@ TEST_F(DashboardFixture, AppointmentSelection) {
   }
 }
 
-TEST_F(DashboardFixture, AppointmentTimesShowInTheDisplayZone) {
-  // 17:30 UTC is 9:30 in the display zone; a value without a zone is a wall-clock time.
-  setPatient(samplePatientJson(Json::array({appointmentJson("z", "2025-03-05T17:30:00Z", "Zoned"),
+TEST_F(DashboardFixture, AppointmentTimesShowTheirWrittenWallClock) {
+  // The back end writes "PST" wall-clock times with "Z": the date box shows the written
+  // fields and converts nothing; a value without a zone is a wall-clock time too.
+  setPatient(samplePatientJson(Json::array({appointmentJson("z", "2025-03-05T09:30:00.000Z", "Zoned"),
+                                            appointmentJson("e", "2025-03-05T17:30:00Z", "Evening"),
                                             appointmentJson("w", "2025-03-05T13:05:00", "Wall clock")})));
   openDashboard(1000);
   const QList<QWidget*> cards = all("DashboardAppointmentCard");
-  ASSERT_EQ(cards.size(), 2);
+  ASSERT_EQ(cards.size(), 3);
   QMap<QString, QStringList> shown;  // type: month, day, time
   for (QWidget* card : cards) {
     shown[texts("AppointmentType", card).value(0)] = texts("AppointmentMonth", card) + texts("AppointmentDay", card) +
                                                      texts("AppointmentTime", card);
   }
   EXPECT_EQ(shown.value("Zoned"), QStringList({"Mar", "05", "9:30 AM"}));
+  EXPECT_EQ(shown.value("Evening"), QStringList({"Mar", "05", "5:30 PM"}));
   EXPECT_EQ(shown.value("Wall clock"), QStringList({"Mar", "05", "1:05 PM"}));
 }
 

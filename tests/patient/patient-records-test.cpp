@@ -326,8 +326,9 @@ TEST(PatientRecord, BadValueInsideARecordKeepsWhatWasRead) {
          j["location"] = "Main Street";
          const auto a = PatientAppointment::fromJson(j);
          EXPECT_EQ(*a.appointmentStatus(), "Scheduled");
-         EXPECT_FALSE(a.location.isSet());
-         EXPECT_FALSE(a.doctor.isSet());
+         // Kept with an empty location; the doctor after it is still read.
+         EXPECT_EQ(a.location().locationId, "");
+         EXPECT_FALSE(a.doctor().providerId.isEmpty());
          EXPECT_EQ(a.toJson().size(), 18u);
          EXPECT_TRUE(a.toRecordJson()["location"].is_null());
        }},
@@ -336,7 +337,8 @@ TEST(PatientRecord, BadValueInsideARecordKeepsWhatWasRead) {
          const Json j = withoutKey(patientTestData("patient.json")["appointments"][0], "/doctor/is_pcp");
          const auto a = PatientAppointment::fromJson(j);
          EXPECT_EQ(a.location().locationId, "L-1");
-         EXPECT_FALSE(a.doctor.isSet());
+         EXPECT_EQ(a.doctor().providerId, "");
+         EXPECT_TRUE(a.toRecordJson()["doctor"].is_null());
        }},
   };
   for (const auto& c : cases) {

@@ -12,6 +12,7 @@
 #include "widgets/progress-ring.h"
 #include "widgets/badges-and-tiles.h"
 
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
@@ -194,8 +195,11 @@ TEST_F(SchedulingScreenshots, BookingDialogBoxFollowsTheWindowWithRoundedCorners
     const QImage image = dialog->grab().toImage();
     const QRect box = dialog->boxRect();
     EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0) << "outside the shadow";
-    EXPECT_EQ(qAlpha(image.pixel(box.topLeft())), 0) << "the box's corner is rounded off";
-    EXPECT_EQ(qAlpha(image.pixel(box.bottomRight())), 0);
+    // The box's corners are rounded off: only the faint shadow shows there.
+    for (const QPoint corner : {box.topLeft(), box.topRight(), box.bottomLeft(), box.bottomRight()}) {
+      EXPECT_LT(qAlpha(image.pixel(corner)), 128) << corner.x() << "," << corner.y();
+      EXPECT_NE(QColor(image.pixel(corner)), colors->backgroundColor);
+    }
     EXPECT_EQ(QColor(image.pixel(box.center())), colors->backgroundColor);
     EXPECT_EQ(QColor(image.pixel(box.left() + 10, box.top() + 1)), colors->backgroundColor) << "inside the edge";
     EXPECT_GT(qAlpha(image.pixel(box.left() - 2, box.center().y())), 0) << "the shadow";
@@ -224,7 +228,8 @@ TEST_F(SchedulingScreenshots, BadgesCalendarRowsAndButtons) {
     if (!badge->debugLabel.startsWith("stateIcon")) continue;
     ++badges;
     EXPECT_EQ(badge->options.circleSize, 18);
-    EXPECT_EQ(badge->width(), 18);
+    // A section header holds its leading component in a 16 by 16 slot.
+    EXPECT_EQ(badge->size(), QSize(16, 16));
     if (!badge->options.icon.isEmpty()) EXPECT_EQ(badge->options.iconSize, 13);
     if (!badge->options.text.isEmpty()) EXPECT_EQ(badge->options.textSize, 11);
   }
@@ -241,8 +246,8 @@ TEST_F(SchedulingScreenshots, BadgesCalendarRowsAndButtons) {
       << "under a weekday row 16 high";
   EXPECT_GE(calendar->height(), TimeSlotCalendar::fullHeight) << "six weeks whole";
 
-  for (QAbstractButton* b : page->findChildren<QAbstractButton*>())
-    if (b->accessibleName() == "10:00 AM PST" && b->isVisibleTo(page)) QTest::mouseClick(b, Qt::LeftButton);
+  ASSERT_FALSE(slotTexts(page).isEmpty());
+  tapSlot(page, slotTexts(page).first());
   ASSERT_TRUE(settled(page));
   auto* book = shown<QPushButton>(page, "ScheduleAppointmentButton");
   ASSERT_NE(book, nullptr);
