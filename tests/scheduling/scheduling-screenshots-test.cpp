@@ -210,7 +210,18 @@ TEST_F(SchedulingScreenshots, BookingDialogBoxFollowsTheWindowWithRoundedCorners
     EXPECT_EQ(dialog->size(), QSize(360, 420).grownBy(shadow));
     ASSERT_TRUE(window.resize(1000, 900));
     EXPECT_EQ(dialog->boxRect().size(), QSize(500, 420));
+
+    // Booked: the outcome's rounded wrapper shows the box around its corners, no square
+    // corners of another colour.
     manual.end(true);
+    QCoreApplication::processEvents();
+    auto* wrapper = dialog->findChild<QWidget*>("body.appointmentScheduledWrapper");
+    ASSERT_NE(wrapper, nullptr);
+    const QImage booked = dialog->grab().toImage();
+    const QRect inner(wrapper->mapTo(dialog, QPoint()), wrapper->size());
+    for (const QPoint corner : {inner.topLeft(), inner.topRight(), inner.bottomLeft()})
+      EXPECT_EQ(QColor(booked.pixel(corner)), colors->backgroundColor) << corner.x() << "," << corner.y();
+    grabToPng(dialog, "scheduling-7-dialog-corners-" + themeName(theme));
     dialog->done(0);
   }
 }

@@ -232,6 +232,9 @@ QWidget* ScheduleDialog::dialogContent() {
   QScrollArea* scroll = pageScrollArea("ScheduleDialog.outcomeView");
   scroll->viewport()->setAutoFillBackground(false);
   scroll->setWidget(wrapper);
+  // QScrollArea makes its widget fill its background with the palette's colour, which
+  // would show square light corners around the wrapper's rounded ones.
+  wrapper->setAutoFillBackground(false);
   return scroll;
 }
 

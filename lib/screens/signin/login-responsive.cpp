@@ -85,7 +85,13 @@ class CentredWrapLayout : public QLayout {
   int heightForWidth(int width) const override { return place(QRect(0, 0, width, 0), false); }
   void setGeometry(const QRect& rect) override {
     QLayout::setGeometry(rect);
-    place(rect, true);
+    const int needed = place(rect, true);
+    // A centred column asks the height for another width than it then gives: keep the
+    // height the lines need at the width they got.
+    if (QWidget* owner = parentWidget(); owner && owner->minimumHeight() != needed) {
+      owner->setMinimumHeight(needed);
+      owner->updateGeometry();
+    }
   }
   QSize sizeHint() const override {
     int width = 0;
