@@ -887,6 +887,8 @@ Patient Patient::fromJson(const Json& json) {
     p.appointments = PatientAppointments::fromJson(listValue(f, "appointments"));
   } catch (const std::exception& e) {
     logReadError("Error loading patient from JSON", e);
+    // Whoever logs the failure further up sees no value of the record either.
+    if (const auto* read = dynamic_cast<const JsonReadError*>(&e)) throw read->withoutValue();
     throw;
   }
   return p;

@@ -216,8 +216,11 @@ TEST(PatientRecord, ReaderLogLinesNeverQuoteTheRefusedValue) {
     LogCapture capture;
     try {
       (void)Patient::fromJson(c.json);
-    } catch (const std::exception&) {
-      // The patient's own fields fail the whole record; that is logged too.
+    } catch (const std::exception& e) {
+      // The patient's own fields fail the whole record; whoever logs that error further
+      // up does not see the value either.
+      EXPECT_FALSE(QString::fromUtf8(e.what()).contains(QString::fromLatin1(c.value))) << e.what();
+      EXPECT_TRUE(QString::fromUtf8(e.what()).contains(c.names)) << e.what();
     }
     EXPECT_TRUE(capture.logged(c.names)) << capture.entries.join("\n").toStdString();
     for (const QString& line : capture.entries + capture.printed)
