@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QTimeZone>
 
 #include <memory>
 #include <stdexcept>
@@ -84,7 +85,8 @@ struct PatientData {
         for (Json appointment : appointments) {
             const QString when = QString::fromStdString(appointment.at("appointment_date_time").get<std::string>());
             const QDateTime time = sampleAppointmentTime(when, now);
-            appointment["appointment_date_time"] = time.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toStdString();
+            appointment["appointment_date_time"] =
+                (time.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + QLatin1Char('Z')).toStdString();
             list.push_back(withRecords(std::move(appointment)));
         }
         for (const Json& appointment : booked)
@@ -159,7 +161,10 @@ QDateTime sampleAppointmentTime(const QString& when, const QDateTime& now)
     if (!time.isValid())
         throw std::invalid_argument("not an appointment time: \"" + when.toStdString() + "\"");
     const int days = match.captured(1).isEmpty() ? 0 : match.captured(1).toInt();
-    return QDateTime(now.toLocalTime().date().addDays(days), time);
+    // Appointment times are "PST" wall-clock times (UTC minus 8 hours all year)
+    // written with "Z": the fields of the result are that wall clock, marked as UTC.
+    static const QTimeZone pst(-8 * 3600);
+    return QDateTime(now.toTimeZone(pst).date().addDays(days), time, Qt::UTC);
 }
 
 Json samplePatientRecord(const SampleSettings& settings, const QDateTime& now, const Json& booked)

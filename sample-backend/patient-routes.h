@@ -32,15 +32,18 @@ namespace corvane::sample {
 // The fixtures lie under fixtures/patient/ (":/sample-backend/patient/..."); the care
 // team and the appointments' doctors and locations are the directory's list-form
 // records. Appointment times are placed around the current date at every request.
+// Every appointment time, the fixtures' and the booked ones, is a "PST" wall-clock
+// time (UTC minus 8 hours all year) written with "Z", as the app books them: a
+// booked appointment is kept and returned as it was posted.
 void registerPatientRoutes(SampleServer& server, const SampleSettings& settings);
 
 // The bytes of one patient fixture ("patient.json", "care-team.json",
 // "appointments.json"). Throws std::runtime_error when there is no such fixture.
 QByteArray patientFixture(const QString& fileName);
 
-// The local date-time of an appointment fixture's time: "today 09:15",
-// "+2 days 10:30" or "-3 days 14:00", counted in calendar days from now's date.
-// Throws std::invalid_argument for any other text.
+// The date-time of an appointment fixture's time: "today 09:15", "+2 days 10:30" or
+// "-3 days 14:00", counted in calendar days from now's date in "PST"; its fields are
+// that "PST" wall clock, marked as UTC. Throws std::invalid_argument for any other text.
 QDateTime sampleAppointmentTime(const QString& when, const QDateTime& now);
 
 // The sample patient's whole record (flat, with the reply keys), its appointments

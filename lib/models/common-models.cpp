@@ -42,9 +42,19 @@ JsonReadError::JsonReadError(std::string record, std::string path, std::string d
       path_(std::move(path)),
       detail_(std::move(detail)) {}
 
+JsonReadError::JsonReadError(std::string record, std::string path, std::string detail, std::string value)
+    : std::runtime_error(composeMessage(record, path, detail + ": " + value)),
+      record_(std::move(record)),
+      path_(std::move(path)),
+      detail_(std::move(detail)),
+      value_(std::move(value)) {}
+
 JsonReadError JsonReadError::within(const char* outerRecord, const std::string& step) const {
+  if (value_) return JsonReadError(outerRecord, joinPath(step, path_), detail_, *value_);
   return JsonReadError(outerRecord, joinPath(step, path_), detail_);
 }
+
+JsonReadError JsonReadError::withoutValue() const { return JsonReadError(record_, path_, detail_); }
 
 UnsetFieldError::UnsetFieldError(const char* field)
     : std::logic_error(std::string("Field '") + field + "' has not been initialized.") {}
@@ -81,6 +91,10 @@ const Json* JsonFields::present(std::string_view key) const {
 
 void JsonFields::fail(std::string_view key, const std::string& detail) const {
   throw JsonReadError(record_, std::string(key), detail);
+}
+
+void JsonFields::fail(std::string_view key, const std::string& detail, const std::string& value) const {
+  throw JsonReadError(record_, std::string(key), detail, value);
 }
 
 void JsonFields::typeError(std::string_view key, const char* expected, const Json& actual) const {
@@ -130,7 +144,7 @@ int intOf(const JsonFields& f, std::string_view key, const Json& v) {
     const auto i = v.get<Json::number_integer_t>();
     if (i >= INT_MIN && i <= INT_MAX) return static_cast<int>(i);
   }
-  f.fail(key, "integer out of range: " + v.dump());
+  f.fail(key, "integer out of range", v.dump());
 }
 
 template <typename T>

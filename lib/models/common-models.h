@@ -26,9 +26,14 @@ using Json = nlohmann::ordered_json;
 // record that was read, e.g.
 //   "Doctor.provider_id: type must be string, but is number"
 //   "Doctor.locations[1].coordinates: required key is missing"
+// A value that could not be read is quoted after the kind of fault
+// ("Doctor.soonest_new_patient: Invalid date format: June 10"); `withoutValue()`
+// gives the same error without it, for log lines of the patient's own record.
 class JsonReadError : public std::runtime_error {
  public:
   JsonReadError(std::string record, std::string path, std::string detail);
+  // `detail` names the kind of fault; `value` is the text that was refused.
+  JsonReadError(std::string record, std::string path, std::string detail, std::string value);
 
   // The outermost record ("Doctor").
   const std::string& record() const { return record_; }
@@ -39,11 +44,14 @@ class JsonReadError : public std::runtime_error {
 
   // The same error seen from `outerRecord`, which read the failing object under `step`.
   JsonReadError within(const char* outerRecord, const std::string& step) const;
+  // The same error naming the key path and the kind of fault only.
+  JsonReadError withoutValue() const;
 
  private:
   std::string record_;
   std::string path_;
   std::string detail_;
+  std::optional<std::string> value_;
 };
 
 // Reading a record field that its reader left unset: a programming error.
@@ -166,6 +174,9 @@ class JsonFields {
   }
 
   [[noreturn]] void fail(std::string_view key, const std::string& detail) const;
+  // A fault of the kind `detail` in the value `value` (quoted in the message; see
+  // JsonReadError::withoutValue).
+  [[noreturn]] void fail(std::string_view key, const std::string& detail, const std::string& value) const;
   [[noreturn]] void typeError(std::string_view key, const char* expected, const Json& actual) const;
 
   // "name[3]"

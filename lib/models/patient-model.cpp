@@ -12,6 +12,17 @@ namespace corvane {
 
 namespace {
 
+// A reader failure of the patient's record: the log line names the key path and the
+// kind of fault, never the value that was refused (it may be the patient's data).
+void logReadError(const QString& message, const std::exception& error,
+                  CustomLogger::Where where = CustomLogger::Where::current()) {
+  if (const auto* read = dynamic_cast<const JsonReadError*>(&error)) {
+    clog.exceptionError(message, read->withoutValue(), StackTrace::current(), where);
+  } else {
+    clog.exceptionError(message, error, StackTrace::current(), where);
+  }
+}
+
 const Json& nullJson() {
   static const Json value(nullptr);
   return value;
@@ -23,10 +34,11 @@ std::optional<QDateTime> readIsoDateTime(const JsonFields& f, std::string_view k
   const Json* v = f.present(key);
   if (!v) return std::nullopt;
   if (!v->is_string()) f.typeError(key, "string", *v);
+  const QString text = jsonText(*v);
   try {
-    return parseIso8601(jsonText(*v));
-  } catch (const std::invalid_argument& e) {
-    f.fail(key, e.what());
+    return parseIso8601(text);
+  } catch (const std::invalid_argument&) {
+    f.fail(key, "Invalid date format", text.toStdString());
   }
 }
 
@@ -81,7 +93,7 @@ QList<Item> readList(const Json& json, const char* listName, const char* message
       std::stable_sort(items.begin(), items.end(), less);
     }
   } catch (const std::exception& e) {
-    clog.exceptionError(message, e, StackTrace::current());
+    logReadError(message, e);
   }
   return items;
 }
@@ -164,7 +176,7 @@ PatientName PatientName::fromJson(const Json& json) {
     n.suffix = f.optString("suffix");
     n.credentialsAbbr = f.optString("credentials_abbr");
   } catch (const std::exception& e) {
-    clog.exceptionError("Error parsing PatientName", e, StackTrace::current());
+    logReadError("Error parsing PatientName", e);
   }
   return n;
 }
@@ -188,7 +200,7 @@ PatientPhoneNumber PatientPhoneNumber::fromJson(const Json& json) {
     p.phoneNumber = f.string("phone_number");
     p.type = f.optString("phone_type");
   } catch (const std::exception& e) {
-    clog.exceptionError("Error parsing PatientPhoneNumber", e, StackTrace::current());
+    logReadError("Error parsing PatientPhoneNumber", e);
   }
   return p;
 }
@@ -209,7 +221,7 @@ PatientEmailAddress PatientEmailAddress::fromJson(const Json& json) {
     e.emailAddress = f.string("email_address");
     e.type = f.optString("email_type");
   } catch (const std::exception& error) {
-    clog.exceptionError("Error parsing PatientEmailAddress", error, StackTrace::current());
+    logReadError("Error parsing PatientEmailAddress", error);
   }
   return e;
 }
@@ -234,7 +246,7 @@ PatientAddress PatientAddress::fromJson(const Json& json) {
     a.zip = f.string("zip");
     a.type = f.optString("address_type");
   } catch (const std::exception& e) {
-    clog.exceptionError("Error parsing PatientAddress", e, StackTrace::current());
+    logReadError("Error parsing PatientAddress", e);
   }
   return a;
 }
@@ -264,7 +276,7 @@ PatientRelation PatientRelation::fromJson(const Json& json) {
     r.emailAddresses = QList<PatientEmailAddress>{};
     readPlainList(f, "email", "email_addresses", r.emailAddresses.get(), PatientEmailAddress::fromJson);
   } catch (const std::exception& e) {
-    clog.exceptionError("Error parsing PatientRelation", e, StackTrace::current());
+    logReadError("Error parsing PatientRelation", e);
   }
   return r;
 }
@@ -373,7 +385,7 @@ PatientProvider PatientProvider::fromJson(const Json& json) {
     p.providerName = f.string("provider_name");
     p.type = f.optString("provider_type");
   } catch (const std::exception& e) {
-    clog.exceptionError("Error parsing PatientProvider", e, StackTrace::current());
+    logReadError("Error parsing PatientProvider", e);
   }
   return p;
 }
@@ -454,7 +466,7 @@ PatientMedication PatientMedication::fromJson(const Json& json) {
     m.refillsRemaining = f.optInt("refills_remaining");
     m.prescriber = f.optObject("prescribing_provider", PatientProvider::fromJson);
   } catch (const std::exception& e) {
-    clog.exceptionError("Error parsing PatientMedication", e, StackTrace::current());
+    logReadError("Error parsing PatientMedication", e);
   }
   return m;
 }
@@ -485,7 +497,7 @@ PatientAllergy PatientAllergy::fromJson(const Json& json) {
     a.diagnosingProvider = f.optObject("diagnosing_provider", PatientProvider::fromJson);
     a.active = f.boolean("active");
   } catch (const std::exception& e) {
-    clog.exceptionError("Error parsing PatientAllergy", e, StackTrace::current());
+    logReadError("Error parsing PatientAllergy", e);
   }
   return a;
 }
@@ -514,7 +526,7 @@ PatientCondition PatientCondition::fromJson(const Json& json) {
     c.diagnosingProvider = f.optObject("diagnosing_provider", PatientProvider::fromJson);
     c.active = f.boolean("active");
   } catch (const std::exception& e) {
-    clog.exceptionError("Error parsing PatientCondition", e, StackTrace::current());
+    logReadError("Error parsing PatientCondition", e);
   }
   return c;
 }
@@ -636,14 +648,28 @@ PatientAppointment PatientAppointment::fromJson(const Json& json) {
     a.appointmentType = f.optString("appointment_type");
     a.appointmentReason = f.optString("appointment_reason");
     a.appointmentStatus = f.optString("status");
+  } catch (const std::exception& e) {
+    logReadError("Error parsing PatientAppointment", e);
+    return a;
+  }
+  // The embedded records are extras: one that cannot be read is logged and left
+  // empty (the card then opens nothing for it); the appointment itself is kept.
+  JsonFields f(json, "PatientAppointment");
+  try {
     a.location = f.optObject("location", [](const Json& j) {
                     return Location::fromJson(QStringLiteral("appointmentLocation"), j);
                   }).value_or(Location());
+  } catch (const std::exception& e) {
+    logReadError("Error parsing PatientAppointment", e);
+    a.location = Location();
+  }
+  try {
     a.doctor = f.optObject("doctor", [](const Json& j) {
                   return readDoctor(QStringLiteral("appointmentDoctor"), j);
                 }).value_or(Doctor());
   } catch (const std::exception& e) {
-    clog.exceptionError("Error parsing PatientAppointment", e, StackTrace::current());
+    logReadError("Error parsing PatientAppointment", e);
+    a.doctor = Doctor();
   }
   return a;
 }
@@ -688,8 +714,11 @@ int PatientAppointment::whenSort(const QDateTime& now) const {
   const std::optional<QDateTime>& time = appointmentDateTime();
   if (!time) return noDateBucket;
   if (DateTimeExtensions::isToday(*time, now)) return todayBucket;
-  if (*time < recentDaysDate(now)) return pastBucket;
-  if (*time > upcomingDaysDate(now)) return futureBucket;
+  // The appointment's wall-clock fields against now read in the display zone.
+  const QDateTime wallClock = wallClockOf(*time);
+  const QDateTime wallNow = displayWallClockOf(now);
+  if (wallClock < recentDaysDate(wallNow)) return pastBucket;
+  if (wallClock > upcomingDaysDate(wallNow)) return futureBucket;
   if (DateTimeExtensions::hasPassed(*time, now)) return recentBucket;
   if (DateTimeExtensions::isAfterNow(*time, now)) return upcomingBucket;
   return todayBucket;
@@ -758,7 +787,7 @@ PatientAppointments PatientAppointments::fromJson(const Json& json) {
     if (!entries[i].is_object()) {
       const JsonReadError error("PatientAppointments", "[" + std::to_string(i) + "]",
                                 std::string("type must be object, but is ") + entries[i].type_name());
-      clog.exceptionError("Error parsing PatientAppointments", error, StackTrace::current());
+      logReadError("Error parsing PatientAppointments", error);
       continue;
     }
     PatientAppointment appointment = PatientAppointment::fromJson(entries[i]);
@@ -786,7 +815,7 @@ void PatientAppointments::sort(const QDateTime& now) {
     // Every date-time must be readable before anything moves.
     for (const PatientAppointment& a : appointments) (void)a.appointmentDateTime();
   } catch (const std::exception& e) {
-    clog.exceptionError("Error parsing PatientAppointments", e, StackTrace::current());
+    logReadError("Error parsing PatientAppointments", e);
     return;
   }
   std::stable_sort(appointments.begin(), appointments.end(),
@@ -857,7 +886,9 @@ Patient Patient::fromJson(const Json& json) {
     p.careTeam = PatientCareTeam::fromJson(listValue(f, "care_team"));
     p.appointments = PatientAppointments::fromJson(listValue(f, "appointments"));
   } catch (const std::exception& e) {
-    clog.exceptionError("Error loading patient from JSON", e, StackTrace::current());
+    logReadError("Error loading patient from JSON", e);
+    // Whoever logs the failure further up sees no value of the record either.
+    if (const auto* read = dynamic_cast<const JsonReadError*>(&e)) throw read->withoutValue();
     throw;
   }
   return p;

@@ -261,8 +261,9 @@ PatientAppointment ScheduleSelections::appointment(const QDateTime& now) const {
     a.providerId = doctor.providerId;
     a.epicProviderId = required(doctor.epicProviderId, "doctor.epicProviderId");
     a.providerName = required(required(doctor.name, "doctor.name").wholeName, "doctor.name.wholeName");
-    // The slot's own point in time; written in UTC with "Z".
-    a.appointmentDateTime = std::optional<QDateTime>(timeSlot_->utc());
+    // The back end files appointments by their "PST" wall clock written with "Z":
+    // the slot moved into the display zone and marked as UTC.
+    a.appointmentDateTime = std::optional<QDateTime>(toAppointmentTime(timeSlot_->utc()));
     a.epicDepartmentId = department.epicDepartmentId;
     a.departmentAddress1 = required(address.addressLine1, "department.address.addressLine1");
     a.departmentAddress2 = address.addressLine2;

@@ -17,8 +17,8 @@ std::optional<QDateTime> readDirectoryDateTime(const JsonFields& f, std::string_
   if (!text) return std::nullopt;
   try {
     return parseIso8601(*text);
-  } catch (const std::invalid_argument& e) {
-    f.fail(key, e.what());
+  } catch (const std::invalid_argument&) {
+    f.fail(key, "Invalid date format", text->toStdString());
   }
 }
 

@@ -43,7 +43,8 @@ QString TypeaheadSuggestion::toString() const {
 
 QList<TypeaheadSuggestion> readTypeaheadReply(const Json& body) {
   JsonFields f(body, "TypeaheadReply");
-  if (!f.present("typeahead_results")) f.fail("typeahead_results", "required key is missing");
+  // A reply without suggestions (no "typeahead_results", or null) has nothing to suggest.
+  if (!f.present("typeahead_results")) return {};
   return f.objectList("typeahead_results", TypeaheadSuggestion::fromJson);
 }
 

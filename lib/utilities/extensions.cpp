@@ -52,6 +52,18 @@ QDateTime toDisplayTime(const QDateTime& value) {
   return value.toTimeZone(displayZone());
 }
 
+QDateTime wallClockOf(const QDateTime& value) {
+  if (!value.isValid()) return value;
+  return QDateTime(value.date(), value.time(), Qt::UTC);
+}
+
+QDateTime displayWallClockOf(const QDateTime& now) {
+  if (!now.isValid()) return now;
+  return wallClockOf(now.toTimeZone(displayZone()));
+}
+
+QDateTime toAppointmentTime(const QDateTime& instant) { return displayWallClockOf(instant); }
+
 // ---- ISO 8601 ----
 
 QDateTime parseIso8601(const QString& text) {
@@ -153,7 +165,14 @@ QDateTime shownOrThrow(const QDateTime& value) {
   return toDisplayTime(value);
 }
 
+// The scheduling formats: the value shown in the display zone.
 QString format(const QDateTime& value, const QString& pattern) { return formatFields(shownOrThrow(value), pattern); }
+
+// The appointment formats: the value's own calendar fields.
+QString formatOwn(const QDateTime& value, const QString& pattern) {
+  if (!value.isValid()) throw std::invalid_argument("Invalid date-time");
+  return formatFields(value, pattern);
+}
 
 }  // namespace
 
@@ -176,29 +195,29 @@ QString toSchedulingTimeFormat(const QDateTime& value) { return format(value, "h
 
 QString toAppointmentFormat(const QDateTime& value, const QDateTime& now) {
   const QString year = isInCurrentYear(value, now) ? QString() : ", " + fourDigitYear(value);
-  return threeLetterMonth(value) + " " + twoDigitDay(value) + year + ", " + format(value, hourMinutePattern());
+  return threeLetterMonth(value) + " " + twoDigitDay(value) + year + ", " + formatOwn(value, hourMinutePattern());
 }
 
-QString twoDigitDay(const QDateTime& value) { return format(value, "d"); }
-QString threeLetterMonth(const QDateTime& value) { return format(value, "MMM"); }
-QString fourDigitYear(const QDateTime& value) { return format(value, "y"); }
+QString twoDigitDay(const QDateTime& value) { return formatOwn(value, "d"); }
+QString threeLetterMonth(const QDateTime& value) { return formatOwn(value, "MMM"); }
+QString fourDigitYear(const QDateTime& value) { return formatOwn(value, "y"); }
 
 bool isInCurrentYear(const QDateTime& value, const QDateTime& now) {
   if (!value.isValid() || !now.isValid()) return false;
-  return toDisplayTime(value).date().year() == toDisplayTime(now).date().year();
+  return value.date().year() == displayWallClockOf(now).date().year();
 }
 
 bool isToday(const QDateTime& value, const QDateTime& now) {
   if (!value.isValid() || !now.isValid()) return false;
-  return toDisplayTime(value).date() == toDisplayTime(now).date();
+  return value.date() == displayWallClockOf(now).date();
 }
 
 bool hasPassed(const QDateTime& value, const QDateTime& now) {
-  return value.isValid() && now.isValid() && value < now;
+  return value.isValid() && now.isValid() && wallClockOf(value) < displayWallClockOf(now);
 }
 
 bool isAfterNow(const QDateTime& value, const QDateTime& now) {
-  return value.isValid() && now.isValid() && value > now;
+  return value.isValid() && now.isValid() && wallClockOf(value) > displayWallClockOf(now);
 }
 
 }  // namespace DateTimeExtensions

@@ -17,16 +17,29 @@ namespace corvane {
 
 // ---- Where times are shown ----
 //
-// The app shows every time in one zone, "PST": UTC minus 8 hours all year, without
-// daylight saving. The rule for showing a date-time lives here and nowhere else:
-// a value that names its zone (UTC, an offset or a named zone; e.g. read from text
-// with "Z" or "+02:00") is converted to the display zone; a value without a zone
-// (Qt::LocalTime, e.g. read from text without a designator) is a wall-clock reading
-// and keeps its own fields.
+// The app shows times in one zone, "PST": UTC minus 8 hours all year, without
+// daylight saving. Two kinds of values are shown:
+// - slot times of the scheduling screens are real instants (UTC); the scheduling
+//   formats show them converted to the display zone (a value without a zone,
+//   Qt::LocalTime, is taken as a wall-clock reading and keeps its own fields);
+// - appointment times are the back end's "PST" wall-clock times written with "Z":
+//   the appointment formats and the calendar tests read a value's own calendar
+//   fields and convert nothing, and compare them with the current time read in the
+//   display zone.
 QString displayZoneName();
 QTimeZone displayZone();
-// The value as the app shows it (see above). An invalid value stays invalid.
+// The value as the scheduling formats show it (see above). An invalid value stays
+// invalid.
 QDateTime toDisplayTime(const QDateTime& value);
+// The value's own calendar fields, marked as UTC, so that two wall-clock readings
+// compare by their fields. An invalid value stays invalid.
+QDateTime wallClockOf(const QDateTime& value);
+// The instant `now` read in the display zone, as a wall-clock reading (see
+// wallClockOf). A value without a zone is converted from the machine's zone.
+QDateTime displayWallClockOf(const QDateTime& now);
+// An instant in the back end's appointment form: moved into the display zone and its
+// wall-clock fields marked as UTC (17:30 UTC gives 09:30 "Z").
+QDateTime toAppointmentTime(const QDateTime& instant);
 
 // ---- ISO 8601 text ----
 
@@ -56,6 +69,7 @@ QString toSchedulingFormat(const QDateTime& value);
 QString toSchedulingDateFormat(const QDateTime& value);
 // "3:30 PM PST"
 QString toSchedulingTimeFormat(const QDateTime& value);
+// The appointment formats show the value's own calendar fields.
 // "Mar 5, 9:05 AM" (narrow no-break space before AM/PM); ", 2024" after the day when
 // the value is not in now's year.
 QString toAppointmentFormat(const QDateTime& value, const QDateTime& now = QDateTime::currentDateTime());
@@ -66,10 +80,10 @@ QString threeLetterMonth(const QDateTime& value);
 // "2025"
 QString fourDigitYear(const QDateTime& value);
 
-// Calendar tests compare the shown fields of the value and of now.
+// The tests compare the value's own calendar fields with now read in the display
+// zone (an appointment at 9:30 has not passed at 1:30 PST the same morning).
 bool isInCurrentYear(const QDateTime& value, const QDateTime& now = QDateTime::currentDateTime());
 bool isToday(const QDateTime& value, const QDateTime& now = QDateTime::currentDateTime());
-// Instant tests.
 bool hasPassed(const QDateTime& value, const QDateTime& now = QDateTime::currentDateTime());
 bool isAfterNow(const QDateTime& value, const QDateTime& now = QDateTime::currentDateTime());
 

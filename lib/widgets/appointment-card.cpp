@@ -521,7 +521,7 @@ QWidget* followupActions(const PatientAppointment& appointment, double windowWid
     button->setObjectName("FollowupButton");
     button->setIconSize(QSize(action.iconSize, action.iconSize));
     button->setCursor(Qt::PointingHandCursor);
-    button->setFixedSize(240, 24);
+    button->setFixedSize(240, 18);
     button->setFlat(passed);
     button->setStyleSheet(QString("QPushButton { background: %1; color: white; border: none; border-radius: 4px;"
                                   " font-size: %2pt; font-weight: 800; padding: 0 8px; }"

@@ -52,6 +52,42 @@ TEST(DisplayZoneTest, ShowsZonedValuesInTheDisplayZoneAndWallClockValuesAsTheySt
   EXPECT_EQ(toDisplayTime(wallClock).time(), QTime(7, 30));
 }
 
+struct AppointmentTimeCase {
+  const char* name;
+  QDateTime slot;
+  const char* posted;
+};
+
+class AppointmentTimeTest : public ::testing::TestWithParam<AppointmentTimeCase> {};
+
+// A slot instant in the back end's appointment form: its "PST" wall clock marked UTC.
+TEST_P(AppointmentTimeTest, IsThePstWallClockMarkedUtc) {
+  const AppointmentTimeCase& c = GetParam();
+  const QDateTime time = toAppointmentTime(c.slot);
+  EXPECT_EQ(time.timeSpec(), Qt::UTC);
+  EXPECT_EQ(toIso8601String(time).toStdString(), c.posted);
+  EXPECT_EQ(wallClockOf(time), time) << "already a wall-clock reading";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Booking, AppointmentTimeTest,
+    ::testing::Values(AppointmentTimeCase{"afternoon UTC", utc(2025, 3, 5, 17, 30), "2025-03-05T09:30:00.000Z"},
+                      AppointmentTimeCase{"next UTC day", utc(2025, 3, 6, 7, 30), "2025-03-05T23:30:00.000Z"},
+                      AppointmentTimeCase{"PST midnight", utc(2025, 3, 6, 8, 0), "2025-03-06T00:00:00.000Z"},
+                      AppointmentTimeCase{"new year in UTC only", utc(2025, 1, 1, 3, 0), "2024-12-31T19:00:00.000Z"},
+                      AppointmentTimeCase{"summer", utc(2025, 7, 1, 18, 0), "2025-07-01T10:00:00.000Z"},
+                      AppointmentTimeCase{"already in PST", toTimeZone(utc(2025, 3, 5, 17, 30), "PST"),
+                                          "2025-03-05T09:30:00.000Z"}),
+    [](const auto& info) { return nameOf(info.param.name); });
+
+TEST(DisplayZoneTest, WallClockReadings) {
+  EXPECT_EQ(wallClockOf(local(2025, 3, 5, 9, 30)), utc(2025, 3, 5, 9, 30)) << "own fields, converted nothing";
+  EXPECT_EQ(wallClockOf(QDateTime(QDate(2025, 3, 5), QTime(9, 30), QTimeZone(2 * 3600))), utc(2025, 3, 5, 9, 30));
+  EXPECT_EQ(displayWallClockOf(utc(2025, 3, 5, 9, 0)), utc(2025, 3, 5, 1, 0)) << "now read in PST";
+  EXPECT_FALSE(wallClockOf(QDateTime()).isValid());
+  EXPECT_FALSE(displayWallClockOf(QDateTime()).isValid());
+}
+
 // ---- ISO 8601 ----
 
 struct ParseCase {
@@ -170,13 +206,15 @@ PRINTS_CASE_NAME(AppointmentCase)
 
 class AppointmentFormatTest : public ::testing::TestWithParam<AppointmentCase> {};
 
-TEST_P(AppointmentFormatTest, FormatsTheShownFields) {
+TEST_P(AppointmentFormatTest, FormatsTheValuesOwnFields) {
   const AppointmentCase& c = GetParam();
   EXPECT_EQ(toAppointmentFormat(c.value, c.now).toStdString(), c.expected.toStdString()) << c.name;
 }
 
 const QDateTime kMid2025 = utc(2025, 6, 1, 20);
 
+// Appointment times are the back end's "PST" wall clock written with "Z": a UTC value
+// shows its UTC fields; nothing is converted.
 INSTANTIATE_TEST_SUITE_P(
     Appointments, AppointmentFormatTest,
     ::testing::Values(
@@ -185,16 +223,16 @@ INSTANTIATE_TEST_SUITE_P(
         AppointmentCase{"next year", local(2026, 1, 2, 8, 0), kMid2025, "Jan 2, 2026, 8:00" + NNBSP + "AM"},
         AppointmentCase{"midnight wall clock", local(2025, 3, 5, 0, 0), kMid2025, "Mar 5, 12:00" + NNBSP + "AM"},
         AppointmentCase{"noon wall clock", local(2025, 3, 5, 12, 0), kMid2025, "Mar 5, 12:00" + NNBSP + "PM"},
-        AppointmentCase{"UTC before PST midnight", utc(2025, 3, 6, 7, 59), kMid2025, "Mar 5, 11:59" + NNBSP + "PM"},
-        AppointmentCase{"UTC at PST midnight", utc(2025, 3, 6, 8, 0), kMid2025, "Mar 6, 12:00" + NNBSP + "AM"},
-        AppointmentCase{"UTC new year is last year in PST", utc(2025, 1, 1, 3, 0), kMid2025,
-                        "Dec 31, 2024, 7:00" + NNBSP + "PM"},
+        AppointmentCase{"written with Z", utc(2025, 3, 5, 9, 30), kMid2025, "Mar 5, 9:30" + NNBSP + "AM"},
+        AppointmentCase{"Z just before midnight", utc(2025, 3, 5, 23, 59), kMid2025, "Mar 5, 11:59" + NNBSP + "PM"},
+        AppointmentCase{"Z at midnight", utc(2025, 3, 6, 0, 0), kMid2025, "Mar 6, 12:00" + NNBSP + "AM"},
+        AppointmentCase{"Z new year", utc(2025, 1, 1, 3, 0), kMid2025, "Jan 1, 3:00" + NNBSP + "AM"},
         AppointmentCase{"offset value", QDateTime(QDate(2025, 7, 1), QTime(12, 0), QTimeZone(2 * 3600)), kMid2025,
-                        "Jul 1, 2:00" + NNBSP + "AM"},
-        AppointmentCase{"summer has no daylight hour", utc(2025, 7, 1, 18, 0), kMid2025,
-                        "Jul 1, 10:00" + NNBSP + "AM"},
-        AppointmentCase{"now shown in PST is still last year", local(2024, 12, 31, 18, 0), utc(2025, 1, 1, 3, 0),
-                        "Dec 31, 6:00" + NNBSP + "PM"}),
+                        "Jul 1, 12:00" + NNBSP + "PM"},
+        AppointmentCase{"now read in PST is still last year", local(2024, 12, 31, 18, 0), utc(2025, 1, 1, 3, 0),
+                        "Dec 31, 6:00" + NNBSP + "PM"},
+        AppointmentCase{"now read in PST is already next year", utc(2025, 12, 31, 18, 0), utc(2026, 1, 1, 9, 0),
+                        "Dec 31, 2025, 6:00" + NNBSP + "PM"}),
     [](const auto& info) { return nameOf(info.param.name); });
 
 TEST(AppointmentPartsTest, DayMonthYear) {
@@ -204,7 +242,9 @@ TEST(AppointmentPartsTest, DayMonthYear) {
   EXPECT_EQ(threeLetterMonth(local(2025, 9, 5)), "Sep");
   EXPECT_EQ(fourDigitYear(local(2025, 3, 5)), "2025");
   EXPECT_EQ(fourDigitYear(local(987, 3, 5)), "987");
-  EXPECT_EQ(twoDigitDay(utc(2025, 3, 6, 3)), "5") << "the shown day";
+  EXPECT_EQ(twoDigitDay(utc(2025, 3, 6, 3)), "6") << "the value's own day";
+  EXPECT_EQ(threeLetterMonth(utc(2025, 4, 1, 3)), "Apr");
+  EXPECT_EQ(fourDigitYear(utc(2025, 1, 1, 3)), "2025");
 }
 
 // ---- Today, passed, after now ----
@@ -228,26 +268,31 @@ TEST_P(WhenTest, PlacesTheValue) {
   EXPECT_EQ(isAfterNow(c.value, c.now), c.afterNow) << c.name;
 }
 
+// The value's own fields against now read in "PST" (now is given as an instant).
 INSTANTIATE_TEST_SUITE_P(
     When, WhenTest,
     ::testing::Values(
-        WhenCase{"earlier today", local(2025, 3, 5, 0, 0), local(2025, 3, 5, 23, 59), true, true, false},
-        WhenCase{"later today", local(2025, 3, 5, 23, 59), local(2025, 3, 5, 0, 1), true, false, true},
-        WhenCase{"just before midnight yesterday", local(2025, 3, 4, 23, 59), local(2025, 3, 5, 0, 1), false, true,
+        WhenCase{"earlier today", local(2025, 3, 5, 0, 0), utc(2025, 3, 6, 7, 59), true, true, false},
+        WhenCase{"later today at 1 am PST", utc(2025, 3, 5, 8, 30), utc(2025, 3, 5, 9, 0), true, false, true},
+        WhenCase{"9_30 at 1_30 am PST", utc(2025, 3, 5, 9, 30), utc(2025, 3, 5, 9, 30), true, false, true},
+        WhenCase{"yesterday just before midnight", utc(2025, 3, 4, 23, 59), utc(2025, 3, 5, 9, 0), false, true,
                  false},
-        WhenCase{"tomorrow at midnight", local(2025, 3, 6, 0, 0), local(2025, 3, 5, 23, 59), false, false, true},
-        WhenCase{"the same instant", utc(2025, 3, 5, 12), utc(2025, 3, 5, 12), true, false, false},
-        WhenCase{"late evening PST is the next UTC day", utc(2025, 3, 6, 7, 30), utc(2025, 3, 5, 20, 0), true, false,
-                 true},
-        WhenCase{"just after PST midnight", utc(2025, 3, 6, 8, 30), utc(2025, 3, 5, 20, 0), false, false, true},
+        WhenCase{"tomorrow at midnight, late evening PST", utc(2025, 3, 6, 0, 0), utc(2025, 3, 6, 7, 59), false,
+                 false, true},
+        WhenCase{"the same wall clock", utc(2025, 3, 5, 12), utc(2025, 3, 5, 20), true, false, false},
+        WhenCase{"a wall clock without a zone", local(2025, 3, 5, 12), utc(2025, 3, 5, 20, 1), true, true, false},
+        WhenCase{"now in another zone", utc(2025, 3, 5, 12),
+                 QDateTime(QDate(2025, 3, 6), QTime(8, 0), QTimeZone(14 * 3600)), true, false, true},
         WhenCase{"invalid", QDateTime(), utc(2025, 3, 5, 20, 0), false, false, false}),
     [](const auto& info) { return nameOf(info.param.name); });
 
 TEST(WhenTest, CurrentYear) {
   EXPECT_TRUE(isInCurrentYear(local(2025, 1, 1), kMid2025));
   EXPECT_FALSE(isInCurrentYear(local(2024, 12, 31, 23, 59), kMid2025));
-  EXPECT_FALSE(isInCurrentYear(utc(2025, 1, 1, 3), kMid2025)) << "shown as Dec 31, 2024";
-  EXPECT_TRUE(isInCurrentYear(QDateTime::currentDateTime()));
+  EXPECT_TRUE(isInCurrentYear(utc(2025, 1, 1, 3), kMid2025)) << "its own year";
+  EXPECT_TRUE(isInCurrentYear(utc(2025, 12, 31, 20), utc(2026, 1, 1, 3))) << "now read in PST is still 2025";
+  EXPECT_FALSE(isInCurrentYear(utc(2026, 1, 1, 1), utc(2026, 1, 1, 3)));
+  EXPECT_TRUE(isInCurrentYear(QDateTime::currentDateTime().toUTC().addSecs(-8 * 3600)));
   EXPECT_FALSE(isInCurrentYear(QDateTime()));
 }
 

@@ -206,3 +206,79 @@ TEST_F(CardFixture, ServerTextIsShownAsPlainText) {
   EXPECT_EQ(c->titleText(), "Upcoming - <b>Bold</b> <img src=x>");
   EXPECT_EQ(texts(c, "AppointmentCard.providerName"), QStringList{"<i>Dr</i> Who"});
 }
+
+// Appointment times as the back end writes them ("PST" wall clock with "Z"): the card
+// shows the written fields and places them against now read in "PST".
+TEST_F(CardFixture, BackEndTimesShowTheirWallClockAgainstNowInPst) {
+  struct Case {
+    const char* name;
+    const char* when;
+    const char* now;  // "PST"
+    const char* dateRow;
+    const char* tileDay;
+    const char* title;
+    const char* firstButton;
+  };
+  const Case cases[] = {
+      // The 17:30 UTC slot, booked as 09:30 "Z".
+      {"booked slot, 1 a.m. the same day", "2025-03-05T09:30:00.000Z", "2025-03-05 01:00", " Mar 5, 9:30 AM", "5",
+       "Today - Office Visit", "Manage Appointment"},
+      {"booked slot, 1:30 a.m. the same day", "2025-03-05T09:30:00.000Z", "2025-03-05 01:30", " Mar 5, 9:30 AM",
+       "5", "Today - Office Visit", "Manage Appointment"},
+      {"booked slot, after it", "2025-03-05T09:30:00.000Z", "2025-03-05 10:00", " Mar 5, 9:30 AM", "5",
+       "Today - Office Visit", "View After Visit Summary"},
+      {"near midnight, late evening", "2025-03-05T23:45:00Z", "2025-03-05 22:00", " Mar 5, 11:45 PM", "5",
+       "Today - Office Visit", "Manage Appointment"},
+      {"just after midnight, late evening", "2025-03-06T00:15:00Z", "2025-03-05 22:00", " Mar 6, 12:15 AM", "6",
+       "Upcoming - Office Visit", "Manage Appointment"},
+      {"yesterday before midnight, 1 a.m.", "2025-03-04T23:30:00Z", "2025-03-05 01:00", " Mar 4, 11:30 PM", "4",
+       "Recent - Office Visit", "View After Visit Summary"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    now = pstAt(c.now);
+    AppointmentCard* built = card(fullAppointmentJson("a", c.when), 900);
+    QStringList row = texts(built, "AppointmentDateTime.text");
+    ASSERT_EQ(row.size(), 1);
+    // (The row reads the machine's clock for the year part; the appointments' clock is
+    // set to 2025.)
+    EXPECT_EQ(row.first().replace(QChar(0x202F), ' ').replace(", 2025,", ","), c.dateRow);
+    EXPECT_EQ(texts(built, "DateTile.upper"), QStringList{"Mar"});
+    EXPECT_EQ(texts(built, "DateTile.lower"), QStringList{c.tileDay});
+    EXPECT_EQ(built->titleText(), c.title);
+    const auto buttons = built->findChildren<QPushButton*>("FollowupButton");
+    ASSERT_FALSE(buttons.isEmpty());
+    EXPECT_EQ(buttons.first()->text(), c.firstButton);
+  }
+}
+
+// An embedded doctor or location that cannot be read leaves that part empty and not
+// tappable; the appointment itself is shown.
+TEST_F(CardFixture, AnUnreadableDoctorOrLocationLeavesThatPartEmpty) {
+  struct Case {
+    const char* name;
+    const char* key;
+    Json value;
+    bool providerTappable;
+    bool locationTappable;
+  };
+  const Case cases[] = {
+      {"doctor not an object", "doctor", Json(5), false, true},
+      {"doctor without its id", "doctor", Json{{"name", "x"}}, false, true},
+      {"location not an object", "location", Json("L-a"), true, false},
+      {"location of the wrong form", "location", Json{{"location_id", 7}}, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Json json = fullAppointmentJson("a", "2025-03-07T10:30:00Z");
+    json[c.key] = c.value;
+    LogCapture log;
+    AppointmentCard* built = card(json, 900);
+    EXPECT_TRUE(log.logged("Error parsing PatientAppointment"));
+    EXPECT_EQ(built->titleText(), "Upcoming - Office Visit");
+    EXPECT_EQ(texts(built, "AppointmentCard.providerName"), QStringList{"Maya R. Okafor, MD"});
+    EXPECT_EQ(built->providerTappable(), c.providerTappable);
+    EXPECT_EQ(built->locationTappable(), c.locationTappable);
+    EXPECT_TRUE(built->findChildren<QWidget*>("RenderError").isEmpty());
+  }
+}

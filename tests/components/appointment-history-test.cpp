@@ -79,6 +79,39 @@ TEST_F(HistoryFixture, AppointmentsAreGroupedUnderTheirWhenHeadings) {
   EXPECT_EQ(end->height(), 30);
 }
 
+TEST_F(HistoryFixture, BackEndTimesAreGroupedByTheirWallClockAgainstNowInPst) {
+  // 1 a.m. "PST" on 3/5 is already 9 a.m. UTC: the times are "PST" wall clocks with "Z".
+  now = pstAt("2025-03-05 01:00");
+  const Patient patient = patientWith(Json::array({
+      appointmentJson("booked-09-30", "2025-03-05T09:30:00.000Z"),
+      appointmentJson("late-evening", "2025-03-05T23:45:00Z"),
+      appointmentJson("just-after-midnight", "2025-03-06T00:15:00Z"),
+      appointmentJson("yesterday-late", "2025-03-04T23:30:00Z"),
+      appointmentJson("early-morning-passed", "2025-03-05T00:30:00Z"),
+  }));
+  PatientAppointmentsView* view = history(patient);
+  EXPECT_EQ(listed(view), (QStringList{"# Today", "early-morning-passed", "booked-09-30", "late-evening",
+                                       "# Upcoming", "just-after-midnight", "# Recent", "yesterday-late"}));
+  QStringList rows;
+  for (AppointmentCard* card : view->findChildren<AppointmentCard*>()) {
+    if (*card->appointment.appointmentId() != "booked-09-30") continue;
+    for (QString text : texts(card, "AppointmentDateTime.text"))
+      rows << text.replace(QChar(0x202F), ' ').replace(", 2025,", ",");  // the row's year follows the machine's clock
+  }
+  EXPECT_EQ(rows, QStringList{" Mar 5, 9:30 AM"});
+}
+
+TEST_F(HistoryFixture, AnAppointmentWithAnUnreadableDoctorIsListed) {
+  Json bad = fullAppointmentJson("bad-doctor", "2025-03-07T10:30:00Z");
+  bad["doctor"] = Json::array();
+  LogCapture log;
+  PatientAppointmentsView* view =
+      history(patientWith(Json::array({bad, fullAppointmentJson("fine", "2025-03-08T10:30:00Z")})));
+  EXPECT_EQ(listed(view), (QStringList{"# Upcoming", "bad-doctor", "fine"}));
+  EXPECT_TRUE(log.logged("Error parsing PatientAppointment"));
+  EXPECT_FALSE(log.logged("Skipped appointment"));
+}
+
 TEST_F(HistoryFixture, TheCardListIsMeasuredAndFilledBelow) {
   PatientAppointmentsView* view = history(patientWith(Json::array({fullAppointmentJson("a", "2025-03-07T10:30:00")})),
                                           900, 900);

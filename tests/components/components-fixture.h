@@ -102,7 +102,7 @@ class ComponentsFixture : public ::testing::Test {
   void SetUp() override {
     platform = installFakePlatform();
     activeColorTheme = ColorTheme::light;
-    now = localAt("2025-03-05 10:00");
+    now = pstAt("2025-03-05 10:00");
     static bool picturesLoaded = false;
     if (!picturesLoaded) {
       run(defaultProfileImages().loadDefaultProfileImages());

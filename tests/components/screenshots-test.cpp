@@ -35,7 +35,7 @@ QStringList outsideTheirCard(QWidget* root) {
 }  // namespace
 
 TEST_F(ComponentsFixture, HistoryInEveryWidthClassAndTheme) {
-  now = localAt("2025-03-05 12:00");
+  now = pstAt("2025-03-05 12:00");
   const Patient patient = samplePatient(now);
   for (ColorTheme theme : {ColorTheme::light, ColorTheme::dark}) {
     activeColorTheme = theme;

@@ -61,7 +61,7 @@ class DashboardFixture : public ::testing::Test {
     activeColorTheme = ColorTheme::light;
     useBrands(builtInBrands());
     webContext().setPackageInfo(PackageInfo{"Corvane", "1.0.0", "7"});
-    setNow(localAt("2025-03-05 10:00"));
+    setNow(pstAt("2025-03-05 10:00"));
     setPatient(samplePatientJson(Json::array()));
 
     window = std::make_unique<Window>(withPageStack, 1000);

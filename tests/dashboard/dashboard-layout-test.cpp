@@ -121,16 +121,16 @@ TEST_F(DashboardFixture, GreetingFollowsTheClockAtBuild) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.now);
-    setNow(localAt(c.now));
+    setNow(pstAt(c.now));
     openDashboard(1000);
     EXPECT_EQ(text("Greeting"), c.greeting);
     EXPECT_EQ(text("FirstName"), "Jordan");
     navigator->pop();
   }
   // The greeting changes only with a build: a dashboard left open keeps its text.
-  setNow(localAt("2025-03-05 11:59"));
+  setNow(pstAt("2025-03-05 11:59"));
   openDashboard(1000);
-  setNow(localAt("2025-03-05 12:00"));
+  setNow(pstAt("2025-03-05 12:00"));
   EXPECT_EQ(text("Greeting"), "Good morning");
   resize(1300);
   EXPECT_EQ(text("Greeting"), "Good afternoon");
@@ -203,19 +203,22 @@ TEST_F(DashboardFixture, AppointmentSelection) {
   }
 }
 
-TEST_F(DashboardFixture, AppointmentTimesShowInTheDisplayZone) {
-  // 17:30 UTC is 9:30 in the display zone; a value without a zone is a wall-clock time.
-  setPatient(samplePatientJson(Json::array({appointmentJson("z", "2025-03-05T17:30:00Z", "Zoned"),
+TEST_F(DashboardFixture, AppointmentTimesShowTheirWrittenWallClock) {
+  // The back end writes "PST" wall-clock times with "Z": the date box shows the written
+  // fields and converts nothing; a value without a zone is a wall-clock time too.
+  setPatient(samplePatientJson(Json::array({appointmentJson("z", "2025-03-05T09:30:00.000Z", "Zoned"),
+                                            appointmentJson("e", "2025-03-05T17:30:00Z", "Evening"),
                                             appointmentJson("w", "2025-03-05T13:05:00", "Wall clock")})));
   openDashboard(1000);
   const QList<QWidget*> cards = all("DashboardAppointmentCard");
-  ASSERT_EQ(cards.size(), 2);
+  ASSERT_EQ(cards.size(), 3);
   QMap<QString, QStringList> shown;  // type: month, day, time
   for (QWidget* card : cards) {
     shown[texts("AppointmentType", card).value(0)] = texts("AppointmentMonth", card) + texts("AppointmentDay", card) +
                                                      texts("AppointmentTime", card);
   }
   EXPECT_EQ(shown.value("Zoned"), QStringList({"Mar", "05", "9:30 AM"}));
+  EXPECT_EQ(shown.value("Evening"), QStringList({"Mar", "05", "5:30 PM"}));
   EXPECT_EQ(shown.value("Wall clock"), QStringList({"Mar", "05", "1:05 PM"}));
 }
 

@@ -73,7 +73,7 @@ TEST_F(DashboardSections, MainColumnDismissesByIndexAndAsksForTheHistory) {
       .dismissThingToDo = [&](int index) { dismissed << index; },
       .viewAllAppointments = [&] { ++historyAsked; },
   };
-  auto* column = shown(new DashboardMainColumn(patient, entries, brand, false, 2, localAt("2025-03-05 10:00"),
+  auto* column = shown(new DashboardMainColumn(patient, entries, brand, false, 2, pstAt("2025-03-05 10:00"),
                                                *colors, actions));
 
   const QList<QAbstractButton*> closes = column->findChildren<QAbstractButton*>("DismissThingToDo");
@@ -87,6 +87,42 @@ TEST_F(DashboardSections, MainColumnDismissesByIndexAndAsksForTheHistory) {
   named(column, "SectionHeader", "Appointments")->findChild<QAbstractButton*>("ViewAllButton")->click();
   EXPECT_EQ(historyAsked, 1);
   EXPECT_TRUE(column->findChildren<QWidget*>("QuickActionsRow").isEmpty());
+}
+
+// Appointment times as the back end writes them ("PST" wall clock with "Z"): the
+// date box shows the written fields; which ones are shown follows now read in "PST".
+TEST_F(DashboardSections, AppointmentCardsShowTheWrittenWallClock) {
+  struct Case {
+    const char* name;
+    const char* now;  // "PST"
+    QStringList cards;
+  };
+  const Json appointments = Json::array({
+      appointmentJson("booked", "2025-03-05T09:30:00.000Z", "Booked Visit"),
+      appointmentJson("midnight", "2025-03-06T00:15:00Z", "Late Visit"),
+      appointmentJson("week-ago", "2025-02-26T09:30:00Z", "Old Visit"),
+  });
+  const Case cases[] = {
+      {"1 a.m. on the booked day", "2025-03-05 01:00",
+       {"Booked Visit, Mar 05, 9:30 AM", "Late Visit, Mar 06, 12:15 AM", "Old Visit, Feb 26, 9:30 AM"}},
+      {"late evening", "2025-03-05 23:59",
+       {"Booked Visit, Mar 05, 9:30 AM", "Late Visit, Mar 06, 12:15 AM"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QDateTime now = pstAt(c.now);
+    PatientAppointment::setClock([now] { return now; });
+    const Patient patient = Patient::fromJson(samplePatientJson(appointments));
+    auto* column = shown(new DashboardMainColumn(patient, {}, corvaneBrandWith([](Json&) {}), false, 2, now,
+                                                 *colors, DashboardMainColumn::Actions{}));
+    QStringList cards;
+    for (QWidget* card : column->findChildren<QWidget*>("DashboardAppointmentCard")) cards << card->accessibleName();
+    EXPECT_EQ(cards, c.cards);
+    QStringList times;
+    for (QLabel* label : column->findChildren<QLabel*>("AppointmentTime")) times << label->text();
+    EXPECT_EQ(times.value(0), "9:30 AM");
+    PatientAppointment::setClock(nullptr);
+  }
 }
 
 TEST_F(DashboardSections, NavigationClosesTheDrawerBeforeItActs) {

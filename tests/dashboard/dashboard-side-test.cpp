@@ -29,7 +29,7 @@ TEST(DeductibleFigures, RingAndTexts) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.amount);
     const DeductibleFigures f = deductibleFigures(
-        {{"spent", c.spent}, {"max", c.max}, {"asOfDate", localAt("2025-03-05 10:00")}});
+        {{"spent", c.spent}, {"max", c.max}, {"asOfDate", pstAt("2025-03-05 10:00")}});
     EXPECT_DOUBLE_EQ(f.ratio, c.ratio);
     EXPECT_EQ(f.amountText, c.amount);
     EXPECT_EQ(f.captionText, c.caption);
@@ -40,7 +40,7 @@ TEST(DeductibleFigures, RingAndTexts) {
 }
 
 TEST_F(DashboardFixture, HealthPlanCardWithTheBuiltInDeductible) {
-  setNow(localAt("2025-03-05 10:00"));
+  setNow(pstAt("2025-03-05 10:00"));
   openDashboard(1400);
   ASSERT_TRUE(dashboard->deductibleData.has_value());
   EXPECT_EQ(dashboard->deductibleData->value("spent").toDouble(), 750.0);
@@ -54,7 +54,7 @@ TEST_F(DashboardFixture, HealthPlanCardWithTheBuiltInDeductible) {
   EXPECT_EQ(text("DeductibleCaption"), "SPENT TOWARD $750 MAX DEDUCTIBLE");
   EXPECT_EQ(text("DeductibleAsOf"), "03/05/2025");
   // The as-of date is the dashboard's start date, whatever the clock says later.
-  setNow(localAt("2025-03-09 10:00"));
+  setNow(pstAt("2025-03-09 10:00"));
   resize(1000);
   resize(1400);
   EXPECT_EQ(text("DeductibleAsOf"), "03/05/2025");

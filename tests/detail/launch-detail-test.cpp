@@ -278,11 +278,14 @@ TEST_F(DetailFixture, AppointmentHistoryCardsOpenTheDetailPage) {
   for (AppointmentCard* candidate : page->findChildren<AppointmentCard*>())
     if (!card && candidate->providerTappable()) card = candidate;
   ASSERT_NE(card, nullptr);
+  // The history may build its cards again while the detail page loads (a new width
+  // class): keep the ID, not the card.
+  const QString providerId = card->doctor().providerId;
   Json doctor = doctorDetail("P2001");
-  doctor["provider_id"] = card->doctor().providerId.toStdString();
+  doctor["provider_id"] = providerId.toStdString();
   serveDetail(detailReply(doctor));
   ASSERT_TRUE(card->openProvider("Appointments"));
   ASSERT_TRUE(waitUntil([&] { return topDetail() != nullptr; }));
-  EXPECT_EQ(topDetail()->id(), card->doctor().providerId);
+  EXPECT_EQ(topDetail()->id(), providerId);
   EXPECT_EQ(topDetail()->returnLabel, "Appointments");
 }

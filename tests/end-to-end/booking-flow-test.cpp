@@ -203,6 +203,15 @@ TEST_F(BookingFlowTest, FromTheSearchToTheBookedAppointmentOnTheDashboardAndInTh
   EXPECT_EQ(labelTexts(dialog, "ScheduleDialog.location"), location);
   EXPECT_EQ(labelTexts(dialog, "ScheduleDialog.appointment"), QStringList{kVisitType + "\n" + when});
   EXPECT_EQ(bookings(), 1);
+  // The back end files the appointment by the chosen "PST" wall clock, written with "Z".
+  const QTime chosenTime = QTime::fromString(time.chopped(QStringLiteral(" PST").size()), "h:mm AP");
+  ASSERT_TRUE(chosenTime.isValid()) << time.toStdString();
+  for (const sample::JournalEntry& entry : server.journal()) {
+    if (entry.method != "POST" || entry.path != kBookingPath) continue;
+    const Json body = Json::parse(entry.body.toStdString());
+    EXPECT_EQ(body.value("appointment_date_time", Json()),
+              (day.toString("yyyy-MM-dd") + "T" + chosenTime.toString("HH:mm") + ":00.000Z").toStdString());
+  }
   grabToPng(dialog, "booking-4-dialog");
   QPushButton* close = nullptr;
   ASSERT_TRUE(waitUntil([&] { return (close = shown<QPushButton>(dialog, "ScheduleDialog.close")) != nullptr; }));

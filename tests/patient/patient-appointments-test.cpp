@@ -40,7 +40,7 @@ PatientAppointments listOf(std::initializer_list<const char*> dateTimes) {
   return PatientAppointments::fromJson(array);
 }
 
-const QDateTime kNow = local("2025-03-05 12:00");
+const QDateTime kNow = pst("2025-03-05 12:00");
 
 PatientAppointment appointmentAt(const QDateTime& dateTime) {
   return PatientAppointment::fromJson(appointmentJson(dateTime.toString("yyyy-MM-ddTHH:mm:ss").toStdString()));
@@ -80,20 +80,20 @@ TEST(AppointmentBuckets, MoveAsTimePasses) {
   FixedClock clock(kNow);
   const PatientAppointment a = appointmentAt("2025-03-08T10:00:00");
   EXPECT_EQ(a.whenDescription(), "Upcoming");
-  clock.set(local("2025-03-08 09:00"));
+  clock.set(pst("2025-03-08 09:00"));
   EXPECT_EQ(a.whenDescription(), "Today");
-  clock.set(local("2025-03-09 09:00"));
+  clock.set(pst("2025-03-09 09:00"));
   EXPECT_EQ(a.whenDescription(), "Recent");
-  clock.set(local("2025-03-16 09:00"));
+  clock.set(pst("2025-03-16 09:00"));
   EXPECT_EQ(a.whenDescription(), "Past");
-  clock.set(local("2025-02-20 09:00"));
+  clock.set(pst("2025-02-20 09:00"));
   EXPECT_EQ(a.whenDescription(), "Future");
 }
 
 TEST(AppointmentBuckets, SevenDayBoundsComeFromTheClock) {
   FixedClock clock(kNow);
-  EXPECT_EQ(PatientAppointment::recentDaysDate(), local("2025-02-26 12:00"));
-  EXPECT_EQ(PatientAppointment::upcomingDaysDate(), local("2025-03-12 12:00"));
+  EXPECT_EQ(PatientAppointment::recentDaysDate(), pst("2025-02-26 12:00"));
+  EXPECT_EQ(PatientAppointment::upcomingDaysDate(), pst("2025-03-12 12:00"));
 }
 
 TEST(AppointmentBuckets, AnUnsetDateTimeFails) {

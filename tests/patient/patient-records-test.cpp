@@ -190,6 +190,44 @@ TEST(PatientRecord, BadValueOfThePatientIsLoggedAndThrown) {
   }
 }
 
+// The patient's record is the patient's data: a log line of a reader names the key
+// path and the kind of fault, never the value it refused.
+TEST(PatientRecord, ReaderLogLinesNeverQuoteTheRefusedValue) {
+  const Json base = patientTestData("patient.json");
+  const struct {
+    const char* label;
+    Json json;
+    const char* value;  // must appear in no log line
+    const char* names;  // the key path and the kind of fault
+  } cases[] = {
+      {"date of birth", withValue(base, "/dob", "03/05/1980"), "03/05/1980", "Patient.dob: Invalid date format"},
+      {"prescription date", withValue(base, "/medications/0/date_prescribed", "May 1st 2024"), "May 1st 2024",
+       "date_prescribed: Invalid date format"},
+      {"refills out of range", withValue(base, "/medications/0/refills_remaining", 98765432109LL), "98765432109",
+       "refills_remaining: integer out of range"},
+      {"appointment time", withValue(base, "/appointments/0/appointment_date_time", "next Tuesday 9am"),
+       "next Tuesday 9am", "appointment_date_time: Invalid date format"},
+      {"care-team doctor's soonest visit", withValue(base, "/care_team/0/calculated_soonest",
+                                                     Json{{"soonest_new_patient", "June 10 2031"}}),
+       "June 10 2031", "soonest_new_patient: Invalid date format"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    LogCapture capture;
+    try {
+      (void)Patient::fromJson(c.json);
+    } catch (const std::exception& e) {
+      // The patient's own fields fail the whole record; whoever logs that error further
+      // up does not see the value either.
+      EXPECT_FALSE(QString::fromUtf8(e.what()).contains(QString::fromLatin1(c.value))) << e.what();
+      EXPECT_TRUE(QString::fromUtf8(e.what()).contains(c.names)) << e.what();
+    }
+    EXPECT_TRUE(capture.logged(c.names)) << capture.entries.join("\n").toStdString();
+    for (const QString& line : capture.entries + capture.printed)
+      EXPECT_FALSE(line.contains(QString::fromLatin1(c.value))) << line.toStdString();
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Bad values inside records: logged with the record's name, what was read is kept
 // ---------------------------------------------------------------------------
@@ -291,8 +329,9 @@ TEST(PatientRecord, BadValueInsideARecordKeepsWhatWasRead) {
          j["location"] = "Main Street";
          const auto a = PatientAppointment::fromJson(j);
          EXPECT_EQ(*a.appointmentStatus(), "Scheduled");
-         EXPECT_FALSE(a.location.isSet());
-         EXPECT_FALSE(a.doctor.isSet());
+         // Kept with an empty location; the doctor after it is still read.
+         EXPECT_EQ(a.location().locationId, "");
+         EXPECT_FALSE(a.doctor().providerId.isEmpty());
          EXPECT_EQ(a.toJson().size(), 18u);
          EXPECT_TRUE(a.toRecordJson()["location"].is_null());
        }},
@@ -301,7 +340,8 @@ TEST(PatientRecord, BadValueInsideARecordKeepsWhatWasRead) {
          const Json j = withoutKey(patientTestData("patient.json")["appointments"][0], "/doctor/is_pcp");
          const auto a = PatientAppointment::fromJson(j);
          EXPECT_EQ(a.location().locationId, "L-1");
-         EXPECT_FALSE(a.doctor.isSet());
+         EXPECT_EQ(a.doctor().providerId, "");
+         EXPECT_TRUE(a.toRecordJson()["doctor"].is_null());
        }},
   };
   for (const auto& c : cases) {

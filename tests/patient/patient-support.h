@@ -16,6 +16,7 @@
 
 #include <QFile>
 #include <QString>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,14 @@ inline Json parseJson(const std::string& text) { return Json::parse(text); }
 // A local date-time, "2025-03-05 12:00".
 inline QDateTime local(const char* text) {
   return QDateTime::fromString(QString::fromLatin1(text), QStringLiteral("yyyy-MM-dd HH:mm"));
+}
+
+// A moment given by its "PST" wall clock, "2025-03-05 12:00": the appointments read the
+// current time in "PST", so a clock set to it reads as written in any machine zone.
+inline QDateTime pst(const char* text) {
+  QDateTime value = local(text);
+  value.setTimeZone(QTimeZone(-8 * 3600));
+  return value;
 }
 
 // Sets the appointments' clock while it lives.

@@ -152,8 +152,10 @@ TEST_F(SamplePatientTest, AppointmentsFillEveryBucketAroundToday) {
   }
 }
 
-TEST(SamplePatientTimes, RelativeTimesCountCalendarDays) {
-  const QDateTime now = local("2025-03-05 22:15");
+TEST(SamplePatientTimes, RelativeTimesCountCalendarDaysInPst) {
+  // 9:15 p.m. on 3/5 in PST is already 3/6 in UTC: the days count from the PST date,
+  // and the result is that PST wall clock marked as UTC (written with "Z").
+  const QDateTime now(QDate(2025, 3, 6), QTime(5, 15), Qt::UTC);
   const struct {
     const char* when;
     const char* expected;  // "yyyy-MM-dd HH:mm", or nullptr for a refusal
@@ -165,7 +167,9 @@ TEST(SamplePatientTimes, RelativeTimesCountCalendarDays) {
   };
   for (const auto& c : cases) {
     if (c.expected) {
-      EXPECT_EQ(sample::sampleAppointmentTime(c.when, now), local(c.expected)) << c.when;
+      const QDateTime time = sample::sampleAppointmentTime(c.when, now);
+      EXPECT_EQ(time.timeSpec(), Qt::UTC) << c.when;
+      EXPECT_EQ(time, QDateTime(local(c.expected).date(), local(c.expected).time(), Qt::UTC)) << c.when;
     } else {
       EXPECT_THROW(sample::sampleAppointmentTime(c.when, now), std::invalid_argument) << c.when;
     }

@@ -132,7 +132,10 @@ TEST(SampleSchedules, ABookedSlotShowsInTheAppointmentsAndCannotBeBookedTwice) {
   const auto booked = [&](const PatientAppointments& list) {
     int n = 0;
     for (const PatientAppointment& a : list.appointments)
-      if (a.providerId() == "P2012" && a.appointmentDateTime() == future[0]->utc()) ++n;
+      // Filed by the slot's "PST" wall clock, written with "Z".
+      if (a.providerId() == "P2012" && a.appointmentDateTime() &&
+          *a.appointmentDateTime() == toAppointmentTime(future[0]->utc()))
+        ++n;
     return n;
   };
   EXPECT_EQ(booked(after), 1);

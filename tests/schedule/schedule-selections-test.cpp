@@ -293,19 +293,20 @@ TEST(ScheduleSelections, StepOrder) {
   EXPECT_TRUE(ScheduleStep::location == ScheduleStep::of(ScheduleStepType::location));
 }
 
-TEST(ScheduleSelections, TheAppointmentCarriesTheChosenSlotsInstant) {
+TEST(ScheduleSelections, TheAppointmentCarriesTheChosenSlotsPstWallClock) {
   Page page;
   page.chooseAll();
   const PatientAppointment a = page.selections.appointment();
   const Json written = a.toJson();
-  // Every key the booking sends, in the record's order; the slot's own instant (09:00
-  // PST is 17:00 UTC); the doctor record's medical-record ID, not the schedule's.
+  // Every key the booking sends, in the record's order; the slot (17:00 UTC) moved into
+  // "PST" and marked as UTC, as the back end files appointments; the doctor record's
+  // medical-record ID, not the schedule's.
   EXPECT_EQ(written, Json::parse(R"({
       "appointment_id": null,
       "provider_id": "P2009",
       "epic_provider_id": "E50009",
       "provider_name": "Elena Vasquez, NP",
-      "appointment_date_time": "2024-03-12T17:00:00.000Z",
+      "appointment_date_time": "2024-03-12T09:00:00.000Z",
       "epic_department_id": "D10110",
       "department_address_line1": "430 E 1st St",
       "department_address_line2": null,
@@ -322,7 +323,8 @@ TEST(ScheduleSelections, TheAppointmentCarriesTheChosenSlotsInstant) {
   EXPECT_EQ(keysOf(written), keysOf(PatientAppointment::fromJson(written).toJson()));
   // Read back, the appointment shows the time the patient picked.
   const PatientAppointment readBack = PatientAppointment::fromJson(written);
-  EXPECT_EQ(DateTimeExtensions::toSchedulingFormat(*readBack.appointmentDateTime()), "Tuesday 3/12 9:00 AM PST");
+  EXPECT_EQ(DateTimeExtensions::toAppointmentFormat(*readBack.appointmentDateTime(), page.t(0, 0, 0, 1)->utc()),
+            "Mar 12, 9:00" + QString(QChar(0x202F)) + "AM");
   EXPECT_EQ(DateTimeExtensions::toSchedulingFormat(page.t(0, 0, 0, 1)->scheduleTime()), "Tuesday 3/12 9:00 AM PST");
   EXPECT_FALSE(a.doctor.isSet());
   EXPECT_FALSE(a.location.isSet());

@@ -94,7 +94,7 @@ TEST_F(Booking, TheBodyNamesTheChosenTimeAndPlace) {
       {"provider_id", "P2009"},
       {"epic_provider_id", optional(testDoctor().epicProviderId)},
       {"provider_name", "Elena Vasquez, NP"},
-      {"appointment_date_time", text(toIso8601String(slot.utc()))},
+      {"appointment_date_time", text(toIso8601String(toAppointmentTime(slot.utc())))},
       {"epic_department_id", text(department.epicDepartmentId)},
       {"department_address_line1", optional(address.addressLine1)},
       {"department_address_line2", optional(address.addressLine2)},
@@ -112,9 +112,11 @@ TEST_F(Booking, TheBodyNamesTheChosenTimeAndPlace) {
   for (const auto& [key, value] : expected) expectedKeys.push_back(key);
   EXPECT_EQ(keysOf(body), expectedKeys);
   for (const auto& [key, value] : expected) EXPECT_EQ(body.value(key, Json("<missing>")), value) << key;
-  // The slot's own instant, which the page showed in "PST".
+  // The "PST" wall clock the page showed, marked as UTC.
   const QDateTime posted = parseIso8601(QString::fromStdString(body["appointment_date_time"].get<std::string>()));
-  EXPECT_EQ(posted.toMSecsSinceEpoch(), slot.utcMsecs());
+  EXPECT_EQ(posted.date(), slot.scheduleTime().date());
+  EXPECT_EQ(posted.time(), slot.scheduleTime().time());
+  EXPECT_EQ(posted.timeSpec(), Qt::UTC);
   EXPECT_EQ(labelTexts(page, "body.scheduleAppointment.appointment"),
             QStringList{chosen.visitType()->visitTypeName + "\n" + shownWhen});
 
@@ -125,8 +127,7 @@ TEST_F(Booking, TheBodyNamesTheChosenTimeAndPlace) {
                                 "GET /api/v1/patient/careteam"}));
   bool listed = false;
   for (const PatientAppointment& a : webContext().patient().appointments().appointments)
-    listed = listed || (a.appointmentDateTime() && a.appointmentDateTime()->toMSecsSinceEpoch() == slot.utcMsecs() &&
-                        a.providerId() == "P2009");
+    listed = listed || (a.appointmentDateTime() && *a.appointmentDateTime() == posted && a.providerId() == "P2009");
   EXPECT_TRUE(listed) << "the history lists the new appointment";
 
   // The page counts as booked: no second booking of the same choices.

@@ -8,7 +8,11 @@
 #include "screens/scheduling/card-dropdown.h"
 #include "screens/scheduling/schedule-dialog.h"
 #include "screens/scheduling/time-slot-views.h"
+#include "utilities/app-config.h"
+#include "widgets/progress-ring.h"
+#include "widgets/badges-and-tiles.h"
 
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
@@ -154,6 +158,115 @@ TEST_F(SchedulingScreenshots, BookingDialogInBothThemes) {
       dialog->done(0);
     }
   }
+}
+
+// The booking dialog's box: 500 by 420 in a wide window, recomputed when the window is
+// resized; rounded by 10 with a faint shadow; nothing but the box and its shadow is
+// painted, so its corners show what lies behind.
+TEST_F(SchedulingScreenshots, BookingDialogBoxFollowsTheWindowWithRoundedCorners) {
+  for (ColorTheme theme : {ColorTheme::light, ColorTheme::dark}) {
+    SCOPED_TRACE(themeName(theme).toStdString());
+    activeColorTheme = theme;
+    auto* page = new ProviderScheduling(responseOf(standardReply()), testDoctor());
+    Window window(page, 1000, 900);
+    ASSERT_TRUE(settled(page));
+    ScheduleSelections selections = page->selections();
+    selections.updateSelections({.specialty = selections.department()->specialties.first()});
+    selections.updateSelections({.visitType = selections.specialty()->visitTypes.first()});
+    selections.updateSelections({.timeSlot = selections.visitType()->timeSlotsForDay(QDate(2024, 3, 12)).first()});
+    const auto colors = AppConfig::colors();
+    ManualSave manual;
+    auto* dialog = new ScheduleDialog(selections, {.color = colors->textColor, .fontSize = 12},
+                                      {.color = colors->textColor, .fontSize = 12, .fontWeight = 700},
+                                      manual.save(), page);
+    dialog->open();
+    QCoreApplication::processEvents();
+    const QMargins shadow = ScheduleDialog::shadowMargins();
+    EXPECT_EQ(shadow, QMargins(11, 11, 11, 11)) << "spread 1 and blur 10";
+    EXPECT_EQ(dialog->boxRect().size(), QSize(500, 420));
+    EXPECT_EQ(ScheduleDialog::boxDecoration().borderRadius, 10);
+
+    // While saving: a gap of 80 between the last line and the progress ring.
+    QLabel* lastLine = dialog->findChildren<QLabel*>("ScheduleDialog.line").last();
+    auto* ring = dialog->findChild<ProgressRing*>();
+    ASSERT_TRUE(lastLine && ring);
+    EXPECT_EQ(ring->mapTo(dialog, QPoint()).y() - (lastLine->mapTo(dialog, QPoint()).y() + lastLine->height()), 80);
+
+    const QImage image = dialog->grab().toImage();
+    const QRect box = dialog->boxRect();
+    EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0) << "outside the shadow";
+    // The box's corners are rounded off: only the faint shadow shows there.
+    for (const QPoint corner : {box.topLeft(), box.topRight(), box.bottomLeft(), box.bottomRight()}) {
+      EXPECT_LT(qAlpha(image.pixel(corner)), 128) << corner.x() << "," << corner.y();
+      EXPECT_NE(QColor(image.pixel(corner)), colors->backgroundColor);
+    }
+    EXPECT_EQ(QColor(image.pixel(box.center())), colors->backgroundColor);
+    EXPECT_EQ(QColor(image.pixel(box.left() + 10, box.top() + 1)), colors->backgroundColor) << "inside the edge";
+    EXPECT_GT(qAlpha(image.pixel(box.left() - 2, box.center().y())), 0) << "the shadow";
+    grabToPng(dialog, "scheduling-6-dialog-corners-" + themeName(theme));
+
+    ASSERT_TRUE(window.resize(400, 900));
+    EXPECT_EQ(dialog->boxRect().size(), QSize(360, 420)) << "recomputed for the narrow window";
+    EXPECT_EQ(dialog->size(), QSize(360, 420).grownBy(shadow));
+    ASSERT_TRUE(window.resize(1000, 900));
+    EXPECT_EQ(dialog->boxRect().size(), QSize(500, 420));
+
+    // Booked: the outcome's rounded wrapper shows the box around its corners, no square
+    // corners of another colour.
+    manual.end(true);
+    QCoreApplication::processEvents();
+    auto* wrapper = dialog->findChild<QWidget*>("body.appointmentScheduledWrapper");
+    ASSERT_NE(wrapper, nullptr);
+    const QImage booked = dialog->grab().toImage();
+    const QRect inner(wrapper->mapTo(dialog, QPoint()), wrapper->size());
+    for (const QPoint corner : {inner.topLeft(), inner.topRight(), inner.bottomLeft()})
+      EXPECT_EQ(QColor(booked.pixel(corner)), colors->backgroundColor) << corner.x() << "," << corner.y();
+    grabToPng(dialog, "scheduling-7-dialog-corners-" + themeName(theme));
+    dialog->done(0);
+  }
+}
+
+// The step badges, the calendar's rows and the filled buttons keep their sizes, and
+// every label stays whole.
+TEST_F(SchedulingScreenshots, BadgesCalendarRowsAndButtons) {
+  auto* page = new ProviderScheduling(responseOf(standardReply()), testDoctor());
+  Window window(page, 1000, 900);
+  ASSERT_TRUE(settled(page));
+  choose(page, "body.specialty.dropdown", 0);
+  choose(page, "body.visitType.dropdown", 0);
+  int badges = 0;
+  for (RoundIcon* badge : page->findChildren<RoundIcon*>()) {
+    if (!badge->debugLabel.startsWith("stateIcon")) continue;
+    ++badges;
+    EXPECT_EQ(badge->options.circleSize, 18);
+    // A section header holds its leading component in a 16 by 16 slot.
+    EXPECT_EQ(badge->size(), QSize(16, 16));
+    if (!badge->options.icon.isEmpty()) EXPECT_EQ(badge->options.iconSize, 13);
+    if (!badge->options.text.isEmpty()) EXPECT_EQ(badge->options.textSize, 11);
+  }
+  EXPECT_GE(badges, 5);
+
+  TimeSlotCalendar* calendar = page->findChild<TimeSlotCalendar*>();
+  ASSERT_NE(calendar, nullptr);
+  const QDate first = calendar->shownMonth();
+  const QRect firstRow = calendar->dayRect(first);
+  const QRect nextWeek = calendar->dayRect(first.addDays(7));
+  EXPECT_EQ(firstRow.height(), 42);
+  EXPECT_EQ(nextWeek.top() - firstRow.top(), 42);
+  EXPECT_EQ(firstRow.top() - calendar->calendar()->mapTo(calendar, QPoint()).y(), 16 + 42 * (first.dayOfWeek() % 7 == 0))
+      << "under a weekday row 16 high";
+  EXPECT_GE(calendar->height(), TimeSlotCalendar::fullHeight) << "six weeks whole";
+
+  ASSERT_FALSE(slotTexts(page).isEmpty());
+  tapSlot(page, slotTexts(page).first());
+  ASSERT_TRUE(settled(page));
+  auto* book = shown<QPushButton>(page, "ScheduleAppointmentButton");
+  ASSERT_NE(book, nullptr);
+  const QFontMetrics metrics(book->font());
+  EXPECT_EQ(book->height(), std::max(18, metrics.height()));
+  EXPECT_GE(book->width(), 170);
+  EXPECT_GE(book->width(), metrics.horizontalAdvance(book->text()) + book->iconSize().width()) << "the label whole";
+  grabToPng(page->window(), "scheduling-sizes");
 }
 
 }  // namespace

@@ -308,10 +308,18 @@ TEST_F(SearchServices, TypeaheadReplies) {
     EXPECT_TRUE(run(typeahead.getTypeaheadSuggestions(TypeaheadParameters("car", true, false))).isEmpty());
     EXPECT_TRUE(log.logged("Error getting typeahead suggestions"));
   }
+  // A reply without suggestions has nothing to suggest, as a failed request.
+  for (const Json& body : {Json{{"criteria", Json::object()}}, Json::object(), Json{{"typeahead_results", nullptr}}}) {
+    LogCapture log;
+    server.server.script("GET", "/api/v1/provider-search/typeahead", sample::Reply::json(200, body), 1);
+    EXPECT_TRUE(run(typeahead.getTypeaheadSuggestions(TypeaheadParameters("car", true, false))).isEmpty())
+        << body.dump();
+    EXPECT_FALSE(log.logged("Error reading typeahead suggestions")) << body.dump();
+  }
   // A reply that does not read is a failure.
   Json bad = Json{{"typeahead_results", Json::array({found.first().toJson()})}};
   bad["typeahead_results"][0].erase("match_type");
-  for (const Json& body : {Json{{"criteria", Json::object()}}, bad, Json{{"typeahead_results", "x"}}}) {
+  for (const Json& body : {bad, Json{{"typeahead_results", "x"}}, Json::array()}) {
     LogCapture log;
     server.server.script("GET", "/api/v1/provider-search/typeahead", sample::Reply::json(200, body), 1);
     EXPECT_THROW(run(typeahead.getTypeaheadSuggestions(TypeaheadParameters("car", true, false))), JsonReadError)

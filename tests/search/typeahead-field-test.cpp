@@ -187,6 +187,14 @@ TEST_F(TypeaheadField, NoMatchesAndErrors) {
   ASSERT_TRUE(waitUntil([&] { return server.typeaheads().size() == 2 && field->boxState() != SearchTypeaheadWidget::BoxState::loading; }));
   EXPECT_EQ(field->boxState(), SearchTypeaheadWidget::BoxState::noMatches);
 
+  // A reply without "typeahead_results": no matches, as a failed request.
+  server.server.script("GET", "/api/v1/provider-search/typeahead",
+                       sample::Reply::json(200, Json{{"results", Json::array()}}), 1);
+  type("w");
+  ASSERT_TRUE(firePause(*timer));
+  ASSERT_TRUE(waitUntil([&] { return server.typeaheads().size() == 3 && field->boxState() != SearchTypeaheadWidget::BoxState::loading; }));
+  EXPECT_EQ(field->boxState(), SearchTypeaheadWidget::BoxState::noMatches);
+
   // A reply that does not read: the box shows the error and the field stays usable.
   LogCapture log;
   server.server.script("GET", "/api/v1/provider-search/typeahead", sample::Reply::text(200, "not json"), 1);
@@ -197,7 +205,7 @@ TEST_F(TypeaheadField, NoMatchesAndErrors) {
   type("x");
   ASSERT_TRUE(firePause(*timer));
   ASSERT_TRUE(settled(SearchTypeaheadWidget::BoxState::suggestions));
-  EXPECT_EQ(field->shownSuggestions().first().matchString, "zzqzqx");
+  EXPECT_EQ(field->shownSuggestions().first().matchString, "zzqzwqx");
 }
 
 }  // namespace

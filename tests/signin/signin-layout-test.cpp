@@ -49,6 +49,9 @@ TEST_F(SignInFixture, FormShowsTheBrandsTexts) {
   auto* version = login->findChild<QLabel*>("VersionLine");
   ASSERT_TRUE(waitUntil([&] { return version->text() == "Version 1.0.0-7 \u2022 DEV"; }));
   EXPECT_EQ(login->passwordField()->echoMode(), QLineEdit::Password);
+  login->passwordField()->setText("abc");
+  EXPECT_EQ(login->passwordField()->displayText(), QString(3, QChar(0x2022))) << "masked with \u2022";
+  login->passwordField()->clear();
   // Return in a field does not sign in.
   login->usernameField()->setText("someone");
   QTest::keyClick(login->usernameField(), Qt::Key_Return);
@@ -70,4 +73,31 @@ TEST_F(SignInFixture, SlideshowAdvancesAndWraps) {
     seen << login->currentSlide();
   }
   EXPECT_EQ(seen, QList<int>({1, 2, 0, 1}));
+}
+
+// "Pay bill as guest" and "How to access family health": one centred row where the
+// form is wide enough, two centred lines where it is not.
+TEST_F(SignInFixture, GuestLinksShareOneWrappingRow) {
+  openSignIn();
+  auto* row = login->findChild<QWidget*>("GuestLinks");
+  ASSERT_NE(row, nullptr);
+  const QList<QWidget*> links = row->findChildren<QWidget*>("GuestLink");
+  ASSERT_EQ(links.size(), 2);
+  const int both = links[0]->width() + 8 + links[1]->width();
+  for (const int width : {both + 40, both - 1}) {
+    SCOPED_TRACE(width);
+    row->layout()->setGeometry(QRect(0, 0, width, row->layout()->heightForWidth(width)));
+    const bool oneLine = width > both;
+    EXPECT_EQ(links[0]->y() == links[1]->y(), oneLine);
+    if (!oneLine) {
+      for (QWidget* link : links) EXPECT_LE(std::abs(link->x() - (width - link->x() - link->width())), 1) << "centred";
+    }
+    if (oneLine) {
+      EXPECT_EQ(links[1]->x() - (links[0]->x() + links[0]->width()), 8);
+      EXPECT_LE(std::abs(links[0]->x() - (width - links[1]->x() - links[1]->width())), 1) << "centred";
+    } else {
+      EXPECT_EQ(links[1]->y(), links[0]->y() + links[0]->height() + 8);
+    }
+  }
+  grabToPng(window.get(), "signin-guest-links");
 }

@@ -6,14 +6,19 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QTimeZone>
 
 #include <string>
 
 namespace corvane::testing {
 
-// A local date-time, "2025-03-05 10:00".
-inline QDateTime localAt(const char* text) {
-  return QDateTime::fromString(QString::fromLatin1(text), QStringLiteral("yyyy-MM-dd HH:mm"));
+// A moment given by its "PST" wall clock (UTC minus 8 hours), "2025-03-05 10:00": the
+// app reads the current time in "PST", so a clock set to this value reads as it is
+// written whatever the machine's zone.
+inline QDateTime pstAt(const char* text) {
+  QDateTime value = QDateTime::fromString(QString::fromLatin1(text), QStringLiteral("yyyy-MM-dd HH:mm"));
+  value.setTimeZone(QTimeZone(-8 * 3600));
+  return value;
 }
 
 // One appointment of the back end's form; `when` empty gives one without a date-time.

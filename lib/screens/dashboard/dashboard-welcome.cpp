@@ -401,7 +401,7 @@ QWidget* DashboardMainColumn::_buildAppointmentsSection(const Patient& patient, 
 }
 
 QWidget* DashboardMainColumn::_buildAppointmentCard(const PatientAppointment& appointment) {
-  // The date and time as every screen shows them: in the display zone.
+  // The appointment's own wall-clock fields, as every screen shows them.
   std::optional<QDateTime> when;
   if (appointment.appointmentDateTime.isSet() && appointment.appointmentDateTime() &&
       appointment.appointmentDateTime()->isValid()) {
@@ -409,7 +409,7 @@ QWidget* DashboardMainColumn::_buildAppointmentCard(const PatientAppointment& ap
   }
   QString month, day, time;
   if (when) {
-    const QDateTime shown = toDisplayTime(*when);
+    const QDateTime shown = *when;
     month = DateTimeExtensions::threeLetterMonth(*when);
     day = shown.toString("dd");
     time = QLocale(QLocale::English, QLocale::UnitedStates).toString(shown.time(), "h:mm AP");

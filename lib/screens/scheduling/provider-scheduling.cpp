@@ -275,7 +275,7 @@ QWidget* ProviderScheduling::buildSteps() {
     const QString name = sectionName(*step);
     const QString text = headerText(*step);
     const ScheduleStepBadge badge = selections_.stateBadge(*step);
-    RoundIconOptions badgeOptions{.circleSize = 16, .iconSize = 12, .textSize = 10};
+    RoundIconOptions badgeOptions{.circleSize = 18, .iconSize = 13, .textSize = 11};
     if (badge.content == ScheduleStepBadge::Content::checkMark) badgeOptions.icon = "check";
     else if (badge.content == ScheduleStepBadge::Content::edit) badgeOptions.icon = "edit";
     else badgeOptions.text = badge.text;
@@ -575,7 +575,9 @@ QWidget* ProviderScheduling::selectTimeSlot() {
       clog.info("Selected day: " + day.toString(Qt::ISODate));
     });
     if (restoreCalendarFocus_) calendar->calendar()->setFocus(Qt::OtherFocusReason);
-    auto* calendarBox = new BorderContainer(calendar, "body.timeSlot.row.calendar", {.height = 280, .width = 270});
+    // 280 high would cut the last week of 42-high day rows: the box fits the calendar.
+    auto* calendarBox = new BorderContainer(calendar, "body.timeSlot.row.calendar",
+                                            {.height = std::max(280, TimeSlotCalendar::fullHeight), .width = 270});
     heights_->section("body.timeSlot.row.calendar").attach(calendarBox);
     heights_->section("calendar").attach(calendar);
     auto* calendarColumn = new QWidget;
@@ -700,7 +702,8 @@ QWidget* ProviderScheduling::confirmAndSchedule() {
 
     const bool scheduled = selections_.isScheduled() == true;
     if (!scheduled) {
-      QPushButton* button = filledButton("calendar_today", "Schedule Appointment", "ScheduleAppointmentButton", 170, 16);
+      QPushButton* button = filledButton("calendar_today", "Schedule Appointment", "ScheduleAppointmentButton",
+                                         QSize(170, 18), 16);
       button->setEnabled(!booking_);
       connect(button, &QPushButton::clicked, this, &ProviderScheduling::scheduleAppointment);
       bookingButton_ = button;
@@ -709,7 +712,7 @@ QWidget* ProviderScheduling::confirmAndSchedule() {
       columnLayoutOf(box)->addWidget(button, 0, Qt::AlignCenter);
       lines->addWidget(box, 0, Qt::AlignLeft);
     } else {
-      QPushButton* close = filledButton("calendar_today", "Close", "ScheduleAppointmentClose", 120, 16);
+      QPushButton* close = filledButton("calendar_today", "Close", "ScheduleAppointmentClose", QSize(120, 18), 16);
       connect(close, &QPushButton::clicked, this, [this] {
         clog.info("Closing schedule dialog");
         closePage();

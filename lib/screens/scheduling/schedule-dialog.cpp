@@ -12,12 +12,14 @@
 #include "widgets/progress-ring.h"
 
 #include <QCloseEvent>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <QtMath>
 
 namespace corvane {
 
@@ -53,15 +55,53 @@ ScheduleDialog::ScheduleDialog(ScheduleSelections selections_, TextStyle textSty
   setObjectName("ScheduleDialog");
   setWindowTitle("Schedule Appointment");
   setModal(true);
-  setFixedSize(boxSize(windowWidthOf(parent ? parent : this)));
+  // The dialog itself is transparent: only its rounded box and the box's shadow are
+  // painted, so no square corners show around the box.
+  setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+  setAttribute(Qt::WA_TranslucentBackground);
+  const QMargins shadow = shadowMargins();
   auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(10, 10, 10, 10);
+  layout->setContentsMargins(shadow + QMargins(10, 10, 10, 10));
+  // The box follows the window: resizing it recomputes the box.
+  host_ = parent ? parent->window() : nullptr;
+  if (host_) host_->installEventFilter(this);
+  fitToWindow();
   showContent();
 }
 
 QSize ScheduleDialog::boxSize(double windowWidth) {
   const int width = windowWidth > 500 ? 500 : static_cast<int>(windowWidth * 0.9);
   return QSize(std::max(width, 1), 420);
+}
+
+BoxDecoration ScheduleDialog::boxDecoration() {
+  BoxDecoration box;
+  box.color = AppConfig::colors()->backgroundColor;
+  box.borderRadius = 10;
+  box.shadows = {BoxShadow{.color = AppConfig::colors()->faintColor, .blurRadius = 10, .spreadRadius = 1}};
+  return box;
+}
+
+QMargins ScheduleDialog::shadowMargins() {
+  const QMarginsF reach = boxDecoration().shadowMargins();
+  return QMargins(qCeil(reach.left()), qCeil(reach.top()), qCeil(reach.right()), qCeil(reach.bottom()));
+}
+
+QRect ScheduleDialog::boxRect() const { return rect().marginsRemoved(shadowMargins()); }
+
+void ScheduleDialog::fitToWindow() {
+  const QMargins shadow = shadowMargins();
+  const QSize box = boxSize(windowWidthOf(host_ ? host_.data() : static_cast<QWidget*>(this)));
+  setFixedSize(box.grownBy(shadow));
+  if (host_ && isWindow()) {
+    const QPoint centre = host_->mapToGlobal(host_->rect().center());
+    move(centre - rect().center());
+  }
+}
+
+bool ScheduleDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == host_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) fitToWindow();
+  return QDialog::eventFilter(watched, event);
 }
 
 void ScheduleDialog::reject() {
@@ -98,7 +138,10 @@ QCoro::Task<void> ScheduleDialog::runSave() {
 
 void ScheduleDialog::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.fillRect(rect(), AppConfig::colors()->backgroundColor);
+  painter.setCompositionMode(QPainter::CompositionMode_Source);
+  painter.fillRect(rect(), Qt::transparent);
+  painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  boxDecoration().paint(painter, QRectF(boxRect()));
 }
 
 void ScheduleDialog::showContent() {
@@ -132,7 +175,7 @@ QWidget* ScheduleDialog::dialogContent() {
       label->setAlignment(Qt::AlignCenter);
       column->addWidget(label);
     }
-    column->addSpacing(40);
+    column->addSpacing(80);
     column->addWidget(new ProgressRing(colors->textColor, 36), 0, Qt::AlignHCenter);
     column->addStretch(1);
     return box;
@@ -171,7 +214,7 @@ QWidget* ScheduleDialog::dialogContent() {
                                       : QStringLiteral("Nothing was booked. Please try again or choose another time."),
                             textStyle, "ScheduleDialog.note"));
   column->addSpacing(20);
-  QPushButton* close = filledButton("meeting_room", "Close", "ScheduleDialog.close", 170, 18);
+  QPushButton* close = filledButton("meeting_room", "Close", "ScheduleDialog.close", QSize(170, 18), 18);
   connect(close, &QPushButton::clicked, this, [this] {
     if (outcome_ == Outcome::scheduled)
       accept();
@@ -189,6 +232,9 @@ QWidget* ScheduleDialog::dialogContent() {
   QScrollArea* scroll = pageScrollArea("ScheduleDialog.outcomeView");
   scroll->viewport()->setAutoFillBackground(false);
   scroll->setWidget(wrapper);
+  // QScrollArea makes its widget fill its background with the palette's colour, which
+  // would show square light corners around the wrapper's rounded ones.
+  wrapper->setAutoFillBackground(false);
   return scroll;
 }
 

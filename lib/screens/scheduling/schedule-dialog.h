@@ -5,11 +5,14 @@
 // while the post runs.
 
 #include "models/schedule-selections-model.h"
+#include "utilities/app-config.h"
 #include "utilities/text-styles.h"
 
 #include <QCoroTask>
 #include <QDialog>
 #include <QPointer>
+#include <QMargins>
+#include <QRect>
 #include <QSize>
 
 #include <functional>
@@ -32,6 +35,12 @@ class ScheduleDialog : public QDialog {
 
   // 500 by 420, or 0.9 times the window's width when the window is 500 wide or less.
   static QSize boxSize(double windowWidth);
+  // The box: rounded by 10, a faint shadow (spread 1, blur 10) around it.
+  static BoxDecoration boxDecoration();
+  // The room the shadow takes around the box; the dialog is the box grown by it.
+  static QMargins shadowMargins();
+  // The box inside the dialog.
+  QRect boxRect() const;
 
   Outcome outcome() const { return outcome_; }
 
@@ -42,6 +51,7 @@ class ScheduleDialog : public QDialog {
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void paintEvent(QPaintEvent*) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   QWidget* dialogContent();
@@ -52,6 +62,9 @@ class ScheduleDialog : public QDialog {
   Outcome outcome_ = Outcome::saving;
   int saveCount_ = 0;
   QPointer<QWidget> content_;
+  QPointer<QWidget> host_;  // the window the box follows
+
+  void fitToWindow();
 };
 
 }  // namespace corvane

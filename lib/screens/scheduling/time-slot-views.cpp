@@ -6,6 +6,7 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
 #include <QPainter>
@@ -24,7 +25,9 @@ namespace {
 
 constexpr int calendarWidth = 270;
 constexpr int headerHeight = 28;
-constexpr int gridHeight = 252;
+// A weekday row 16 high over six day rows 42 high.
+constexpr int gridHeight = TimeSlotCalendar::weekdayRowHeight + 6 * TimeSlotCalendar::dayRowHeight;
+static_assert(headerHeight + gridHeight == TimeSlotCalendar::fullHeight);
 
 // The calendar's grid starts on Sunday; when the 1st is a Sunday, the week before it
 // takes the first row (the calendar always shows a day of the month before).
@@ -165,6 +168,14 @@ TimeSlotCalendar::TimeSlotCalendar(TimeSlotCalendarDays days, QWidget* parent)
     calendar_->setCurrentPage(days_.focusedDay.year(), days_.focusedDay.month());
   }
   column->addWidget(calendar_);
+  // The grid's rows keep their heights (the calendar would share its height evenly).
+  if (auto* grid = calendar_->findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"))) {
+    QHeaderView* rows = grid->verticalHeader();
+    rows->setMinimumSectionSize(weekdayRowHeight);
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    rows->resizeSection(0, weekdayRowHeight);
+    for (int week = 1; week <= 6; ++week) rows->resizeSection(week, dayRowHeight);
+  }
 
   connect(previous_, &QToolButton::clicked, this, &TimeSlotCalendar::showPreviousMonth);
   connect(next_, &QToolButton::clicked, this, &TimeSlotCalendar::showNextMonth);
@@ -276,22 +287,30 @@ QRect TimeSlotCalendar::dayRect(const QDate& day) const {
 
 // ---------------------------------------------------------------- the filled button
 
-QPushButton* filledButton(const QString& icon, const QString& text, const QString& name, int minimumWidth,
+QPushButton* filledButton(const QString& icon, const QString& text, const QString& name, QSize size,
                           int iconSize) {
   auto* button = new QPushButton(Icons::icon(icon, iconSize, Qt::white), text);
   button->setObjectName(name);
   button->setAccessibleName(text);
   button->setCursor(Qt::PointingHandCursor);
   button->setIconSize(QSize(iconSize, iconSize));
-  button->setMinimumSize(minimumWidth, 30);
   TextStyle label{.color = QColor(Qt::white), .fontSize = 12, .fontWeight = 800};
   button->setFont(label.font(button->font()));
+  // What the label needs: padding, the icon, the gap after it and the text.
+  constexpr int padding = 6;
+  constexpr int iconGap = 4;
+  const QFontMetrics metrics(button->font());
+  const int needWidth = 2 * padding + iconSize + iconGap + metrics.horizontalAdvance(text) + 2;
+  const int needHeight = std::max(metrics.height(), iconSize);
+  button->setFixedSize(std::max(size.width(), needWidth), std::max(size.height(), needHeight));
   const QColor fill = QColor::fromRgba(schedulingAccentColor);
   button->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: white; border: none;"
-                                       " border-radius: 15px; padding: 4px 16px; }"
+                                       " border-radius: %4px; padding: 0 %5px; }"
                                        "QPushButton:hover { background-color: %2; }"
                                        "QPushButton:disabled { background-color: %3; color: #E0E0E0; }")
-                            .arg(fill.name(), fill.lighter(115).name(), QColor(0x9E, 0x9E, 0x9E).name()));
+                            .arg(fill.name(), fill.lighter(115).name(), QColor(0x9E, 0x9E, 0x9E).name())
+                            .arg(button->height() / 2)
+                            .arg(padding));
   return button;
 }
 

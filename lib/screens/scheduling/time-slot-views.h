@@ -24,8 +24,9 @@ namespace corvane {
 constexpr quint32 schedulingAccentColor = 0xFF0080BA;
 
 // A button filled with the accent colour, with a white icon `iconSize` across and a
-// white one-line label, at least `minimumWidth` wide.
-QPushButton* filledButton(const QString& icon, const QString& text, const QString& name, int minimumWidth,
+// white one-line label, of the fixed size `size`; where the label would not fit at the
+// app's fonts, the button grows just enough to show it whole.
+QPushButton* filledButton(const QString& icon, const QString& text, const QString& name, QSize size,
                           int iconSize);
 
 // What the calendar shows: its range, the days that can be chosen, the day in focus
@@ -46,6 +47,10 @@ class TimeSlotCalendar : public QWidget {
   Q_OBJECT
  public:
   static constexpr quint32 todayColor = 0xFFE91E63;
+  static constexpr int weekdayRowHeight = 16;
+  static constexpr int dayRowHeight = 42;
+  // The title row and the grid: what the calendar needs to show six weeks whole.
+  static constexpr int fullHeight = 28 + weekdayRowHeight + 6 * dayRowHeight;
 
   explicit TimeSlotCalendar(TimeSlotCalendarDays days, QWidget* parent = nullptr);
 

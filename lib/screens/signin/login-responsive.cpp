@@ -14,6 +14,7 @@
 #include <QEasingCurve>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -63,6 +64,89 @@ QLabel* makeLabel(const QString& content, const QString& style, Qt::Alignment al
   label->setWordWrap(true);
   return label;
 }
+
+// Lays its items out in centred lines, left to right, and starts a new line where the
+// width runs out.
+class CentredWrapLayout : public QLayout {
+ public:
+  CentredWrapLayout(QWidget* parent, int horizontalSpacing, int verticalSpacing)
+      : QLayout(parent), horizontalSpacing_(horizontalSpacing), verticalSpacing_(verticalSpacing) {
+    setContentsMargins(0, 0, 0, 0);
+  }
+  ~CentredWrapLayout() override {
+    while (QLayoutItem* item = takeAt(0)) delete item;
+  }
+  void addItem(QLayoutItem* item) override { items_.append(item); }
+  int count() const override { return static_cast<int>(items_.size()); }
+  QLayoutItem* itemAt(int index) const override { return items_.value(index); }
+  QLayoutItem* takeAt(int index) override {
+    return index >= 0 && index < items_.size() ? items_.takeAt(index) : nullptr;
+  }
+  Qt::Orientations expandingDirections() const override { return {}; }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override { return place(QRect(0, 0, width, 0), false); }
+  void setGeometry(const QRect& rect) override {
+    QLayout::setGeometry(rect);
+    const int needed = place(rect, true);
+    // A centred column asks the height for another width than it then gives: keep the
+    // height the lines need at the width they got.
+    if (QWidget* owner = parentWidget(); owner && owner->minimumHeight() != needed) {
+      owner->setMinimumHeight(needed);
+      owner->updateGeometry();
+    }
+  }
+  QSize sizeHint() const override {
+    int width = 0;
+    int height = 0;
+    for (QLayoutItem* item : items_) {
+      if (item->isEmpty()) continue;
+      width += item->sizeHint().width() + (width > 0 ? horizontalSpacing_ : 0);
+      height = std::max(height, item->sizeHint().height());
+    }
+    return QSize(width, height);
+  }
+  QSize minimumSize() const override {
+    QSize size;
+    for (QLayoutItem* item : items_) size = size.expandedTo(item->minimumSize());
+    return size;
+  }
+
+ private:
+  // Places the items (when `apply`) and gives the height they take.
+  int place(const QRect& rect, bool apply) const {
+    int y = rect.y();
+    QList<QLayoutItem*> line;
+    int lineWidth = 0;
+    int lineHeight = 0;
+    const auto flush = [&] {
+      if (line.isEmpty()) return;
+      int x = rect.x() + std::max(0, (rect.width() - lineWidth) / 2);
+      for (QLayoutItem* item : line) {
+        const QSize hint = item->sizeHint();
+        if (apply) item->setGeometry(QRect(QPoint(x, y + (lineHeight - hint.height()) / 2), hint));
+        x += hint.width() + horizontalSpacing_;
+      }
+      y += lineHeight + verticalSpacing_;
+      line.clear();
+      lineWidth = 0;
+      lineHeight = 0;
+    };
+    for (QLayoutItem* item : items_) {
+      if (item->isEmpty()) continue;
+      const QSize hint = item->sizeHint();
+      if (!line.isEmpty() && lineWidth + horizontalSpacing_ + hint.width() > rect.width()) flush();
+      lineWidth += (line.isEmpty() ? 0 : horizontalSpacing_) + hint.width();
+      lineHeight = std::max(lineHeight, hint.height());
+      line.append(item);
+    }
+    flush();
+    return std::max(0, y - verticalSpacing_ - rect.y());
+  }
+
+  QList<QLayoutItem*> items_;
+  int horizontalSpacing_;
+  int verticalSpacing_;
+};
 
 QString fieldStyle(const QColor& focus) {
   return QString("QLineEdit { background: #F5F5F5; border: 1px solid #E0E0E0; border-radius: 8px;"
@@ -363,12 +447,11 @@ void AppLoginResponsive::buildForm() {
                             .arg(kPaleAmber.name(), kAmber.name()));
   formLayout_->addWidget(create);
   formLayout_->addSpacing(16);
-  // Shown enabled, with nowhere to lead yet. The form is never wide enough for both on
-  // one line, so each has its own.
+  // Shown enabled, with nowhere to lead yet: one centred row that wraps where the form
+  // is too narrow for both.
   auto* extras = new QWidget();
-  auto* extrasLayout = new QVBoxLayout(extras);
-  extrasLayout->setContentsMargins(0, 0, 0, 0);
-  extrasLayout->setSpacing(8);
+  extras->setObjectName("GuestLinks");
+  auto* extrasLayout = new CentredWrapLayout(extras, 8, 8);
   const QColor blue(0xFF1976D2);
   for (const auto& [icon, caption] : {std::pair{"credit_card", "Pay bill as guest"},
                                       std::pair{"people", "How to access family health"}}) {
@@ -378,7 +461,8 @@ void AppLoginResponsive::buildForm() {
     row->setSpacing(4);
     row->addWidget(Icons::label(icon, 20, blue));
     row->addWidget(linkButton(caption, blue));
-    extrasLayout->addWidget(item, 0, Qt::AlignHCenter);
+    item->setObjectName("GuestLink");
+    extrasLayout->addWidget(item);
   }
   formLayout_->addWidget(extras);
   formLayout_->addSpacing(16);
@@ -434,7 +518,8 @@ void AppLoginResponsive::rebuild() {
   const bool brandSelectorOffered = webContext().brands().shouldShowBrandSelector();
   environmentSelector_->setActive(!brandSelectorOffered);
   _usernameController->setStyleSheet(fieldStyle(primary));
-  _passwordController->setStyleSheet(fieldStyle(primary));
+  // Every character of the password shows as "•", as on the reset screens.
+  _passwordController->setStyleSheet(fieldStyle(primary) + "\nQLineEdit { lineedit-password-character: 8226; }");
   rememberMe_->setStyleSheet(QString("QCheckBox { font-size: 14px; color: #1C1B1F; }"
                                      "QCheckBox::indicator:checked { background: %1; border: 1px solid %1; border-radius: 2px; }")
                                  .arg(primary.name()));
