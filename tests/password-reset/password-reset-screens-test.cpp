@@ -467,6 +467,33 @@ TEST_F(ResetScreensTest, StrengthAndRulesFollowTheTypedPassword) {
   EXPECT_FALSE(page->strengthBlock()->isVisibleTo(page));
 }
 
+// The strength list appears under the new password without moving the fields and the
+// button below it (nor back when the password is cleared).
+TEST_F(ResetScreensTest, TheFormStaysInPlaceWhenTheStrengthListAppears) {
+  auto* page = open<PasswordResetNewScreen>(routes::passwordResetNew, std::any(QString("rt")));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  const auto where = [&](QWidget* w) { return QRect(w->mapTo(window.get(), QPoint()), w->size()); };
+  QWidget* confirm = page->confirmPasswordField();
+  QWidget* reset = button(page, "ResetPasswordButton");
+  const QRect confirmBefore = where(confirm);
+  const QRect resetBefore = where(reset);
+  const QRect fieldBefore = where(page->passwordField());
+  for (const char* typed : {"a", "abcDEF12!"}) {
+    SCOPED_TRACE(typed);
+    page->passwordField()->setText(typed);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    ASSERT_TRUE(page->strengthBlock()->isVisibleTo(page));
+    EXPECT_EQ(where(confirm), confirmBefore);
+    EXPECT_EQ(where(reset), resetBefore);
+    EXPECT_EQ(where(page->passwordField()), fieldBefore);
+    // The list fits in the room kept for it, above the confirmation.
+    EXPECT_LE(where(page->strengthBlock()).bottom(), confirmBefore.top());
+  }
+  page->passwordField()->clear();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  EXPECT_EQ(where(confirm), confirmBefore);
+}
+
 TEST_F(ResetScreensTest, FailedResetsShowTheirTextAndKeepWhatWasTyped) {
   const struct {
     const char* name;
