@@ -50,6 +50,10 @@ class RoleAccessible : public QAccessibleWidget {
       s.selectable = true;
       s.selected = selected.toBool();
     }
+    if (role() == QAccessible::RadioButton && selected.isValid()) {
+      s.checkable = true;
+      s.checked = selected.toBool();
+    }
     if (role() == QAccessible::Link) s.linked = true;
     return s;
   }
