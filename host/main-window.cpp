@@ -5,7 +5,20 @@
 #include "register-native-plugins.h"
 #include "ui_main-window.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <algorithm>
+
 namespace corvane {
+
+QRect fitFrameWithin(const QRect& frame, const QRect& available) {
+  if (!available.isValid()) return frame;
+  const QSize size = frame.size().boundedTo(available.size());
+  const int x = std::clamp(frame.x(), available.left(), available.left() + available.width() - size.width());
+  const int y = std::clamp(frame.y(), available.top(), available.top() + available.height() - size.height());
+  return QRect(QPoint(x, y), size);
+}
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui_(new Ui::MainWindow) {
   ui_->setupUi(this);
@@ -21,8 +34,9 @@ void MainWindow::awakeFromNib() {
   const QRect frame = geometry();
   // The view becomes the window's content.
   setCentralWidget(viewController_);
-  // Keep the interface file's frame.
-  setGeometry(frame);
+  // Keep the interface file's frame, within the screen.
+  QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+  setGeometry(screen ? fitFrameWithin(frame, screen->availableGeometry()) : frame);
   // The platform plug-ins.
   registerNativePlugins(PluginRegistry::instance());
 }

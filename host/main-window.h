@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QRect>
 
 namespace Ui {
 class MainWindow;
@@ -10,7 +11,13 @@ namespace corvane {
 
 class AppViewController;
 
-// The main window. Its initial size, position and title come from main-window.ui.
+// The first frame of the window within the screen's available area: as large as the
+// interface file's frame where that fits, otherwise shrunk to the area, and moved
+// inside it. (At a large scale factor the file's frame is larger than the screen.)
+QRect fitFrameWithin(const QRect& frame, const QRect& available);
+
+// The main window. Its initial size, position and title come from main-window.ui;
+// the first frame is kept within the screen's available area.
 class MainWindow : public QMainWindow {
   Q_OBJECT
  public:

@@ -9,6 +9,7 @@
 #include "register-native-plugins.h"
 
 #include <QApplication>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 
@@ -79,7 +80,9 @@ TEST(Host, WindowKeepsItsFrameAndClosingItEndsTheApp) {
   AppDelegate delegate(*qApp);
   EXPECT_TRUE(QApplication::quitOnLastWindowClosed());
   MainWindow window;
-  EXPECT_EQ(window.geometry().size(), QSize(1280, 820));
+  // The interface file's frame, kept within the screen (the offscreen screen may be smaller).
+  EXPECT_EQ(window.geometry(), fitFrameWithin(QRect(335, 190, 1280, 820), window.screen()->availableGeometry()));
+  EXPECT_TRUE(window.screen()->availableGeometry().contains(window.geometry()));
   EXPECT_EQ(window.windowTitle(), "Corvane");
   EXPECT_EQ(window.centralWidget(), window.viewController());
   // The host registered its own plug-ins.
@@ -90,4 +93,26 @@ TEST(Host, WindowKeepsItsFrameAndClosingItEndsTheApp) {
   QApplication::setQuitOnLastWindowClosed(false);  // keep this test process alive
   window.close();
   EXPECT_FALSE(window.isVisible());
+}
+
+TEST(Host, FirstFrameFitsTheAvailableScreen) {
+  const QRect file(335, 190, 1280, 820);
+  const struct {
+    const char* name;
+    QRect available;
+    QRect expected;
+  } cases[] = {
+      {"a large screen keeps the file's frame", QRect(0, 0, 2560, 1440), file},
+      // 1920 x 1080 at scale factor 2, less a 32-pixel panel: 960 x 524 left.
+      {"scale factor 2 shrinks it to the area", QRect(0, 16, 960, 524), QRect(0, 16, 960, 524)},
+      {"a narrow screen keeps the height", QRect(0, 0, 1024, 1000), QRect(0, 180, 1024, 820)},
+      {"a second screen to the right", QRect(1920, 0, 1920, 1080), QRect(1920, 190, 1280, 820)},
+      {"no screen area leaves it", QRect(), file},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QRect fitted = fitFrameWithin(file, c.available);
+    EXPECT_EQ(fitted, c.expected);
+    if (c.available.isValid()) EXPECT_TRUE(c.available.contains(fitted));
+  }
 }

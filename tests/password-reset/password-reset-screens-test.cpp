@@ -10,9 +10,11 @@
 #include "screens/password-reset/password-reset-new-screen.h"
 #include "screens/password-reset/password-reset-verify-screen.h"
 #include "utilities/color-theme.h"
+#include "widgets/keyboard-access.h"
 #include "widgets/navigator.h"
 #include "widgets/snackbar.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
@@ -153,6 +155,12 @@ TEST_F(ResetScreensTest, TheMethodPageWaitsForAChoice) {
   button(page, "EmailOption")->click();
   button(page, "SmsOption")->click();
   EXPECT_EQ(page->selectedMethod(), QString("sms"));
+  // Read as two radio buttons, the chosen one checked.
+  for (const auto& [name, checked] : {std::pair{"EmailOption", false}, std::pair{"SmsOption", true}}) {
+    QAccessibleInterface* option = QAccessible::queryAccessibleInterface(button(page, name));
+    EXPECT_EQ(option->role(), QAccessible::RadioButton) << name;
+    EXPECT_EQ(option->state().checked, checked) << name;
+  }
   EXPECT_FALSE(button(page, "EmailOption")->findChild<QLabel*>("OptionCheck")->isVisibleTo(page));
   EXPECT_TRUE(button(page, "SmsOption")->findChild<QLabel*>("OptionCheck")->isVisibleTo(page));
   ASSERT_TRUE(next->isEnabled());
@@ -465,6 +473,63 @@ TEST_F(ResetScreensTest, StrengthAndRulesFollowTheTypedPassword) {
   grab("reset-new-password-strength");
   page->passwordField()->clear();
   EXPECT_FALSE(page->strengthBlock()->isVisibleTo(page));
+}
+
+// The strength list appears under the new password without moving the fields and the
+// button below it (nor back when the password is cleared).
+TEST_F(ResetScreensTest, TheFormStaysInPlaceWhenTheStrengthListAppears) {
+  auto* page = open<PasswordResetNewScreen>(routes::passwordResetNew, std::any(QString("rt")));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  const auto where = [&](QWidget* w) { return QRect(w->mapTo(window.get(), QPoint()), w->size()); };
+  QWidget* confirm = page->confirmPasswordField();
+  QWidget* reset = button(page, "ResetPasswordButton");
+  const QRect confirmBefore = where(confirm);
+  const QRect resetBefore = where(reset);
+  const QRect fieldBefore = where(page->passwordField());
+  for (const char* typed : {"a", "abcDEF12!"}) {
+    SCOPED_TRACE(typed);
+    page->passwordField()->setText(typed);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    ASSERT_TRUE(page->strengthBlock()->isVisibleTo(page));
+    EXPECT_EQ(where(confirm), confirmBefore);
+    EXPECT_EQ(where(reset), resetBefore);
+    EXPECT_EQ(where(page->passwordField()), fieldBefore);
+    // The list fits in the room kept for it, above the confirmation.
+    EXPECT_LE(where(page->strengthBlock()).bottom(), confirmBefore.top());
+  }
+  page->passwordField()->clear();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  EXPECT_EQ(where(confirm), confirmBefore);
+}
+
+// Each page grabbed with the focus on its first control after the back arrow, in both
+// themes.
+TEST_F(ResetScreensTest, FocusShowsOnEveryPageInBothThemes) {
+  for (ColorTheme theme : {ColorTheme::light, ColorTheme::dark}) {
+    activeColorTheme = theme;
+    const QString suffix = theme == ColorTheme::light ? "light" : "dark";
+    const struct {
+      QString route;
+      std::any arguments;
+      QString file;
+    } pages[] = {
+        {routes::passwordResetMethod, {}, "reset-focus-method-"},
+        {routes::passwordResetInput, std::any(QString("email")), "reset-focus-identifier-"},
+        {routes::passwordResetNew, std::any(QString("rt")), "reset-focus-new-password-"},
+    };
+    for (const auto& p : pages) {
+      SCOPED_TRACE(p.route.toStdString());
+      QWidget* page = Routes::push(navigator, p.route, p.arguments);
+      QCoreApplication::processEvents();
+      page->findChild<QWidget*>("ResetBackButton")->setFocus(Qt::TabFocusReason);
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      QWidget* focused = QApplication::focusWidget();
+      ASSERT_TRUE(focused && page->isAncestorOf(focused));
+      EXPECT_EQ(FocusRing::ringedWidget(), focused);
+      grab(p.file + suffix);
+      navigator->pop();
+    }
+  }
 }
 
 TEST_F(ResetScreensTest, FailedResetsShowTheirTextAndKeepWhatWasTyped) {

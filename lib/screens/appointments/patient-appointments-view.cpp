@@ -2,6 +2,7 @@
 
 #include "utilities/app-config.h"
 #include "utilities/app-log.h"
+#include "widgets/keyboard-access.h"
 #include "widgets/keyboard-shortcuts.h"
 #include "widgets/common-widgets.h"
 #include "widgets/icons.h"
@@ -163,6 +164,8 @@ PatientAppointmentsPage::PatientAppointmentsPage(Patient patient, FetchAppointme
     : QWidget(parent), patient_(std::move(patient)), callbacks_(std::move(callbacks)) {
   setObjectName(routeName);
   columnLayoutOf(this);
+  // Escape closes the history, from the list or from its error view.
+  setBackControl(this, QStringList{"CloseButton", "BackToDashboard"});
   showContent(new LoadingScreen("Loading your appointment history", "Loading..."));
   load(std::move(fetch));
 }

@@ -4,6 +4,7 @@
 #include "utilities/app-log.h"
 #include "utilities/text-styles.h"
 #include "web-context.h"
+#include "widgets/keyboard-access.h"
 #include "widgets/icons.h"
 #include "widgets/navigator.h"
 #include "widgets/page-parts.h"
@@ -15,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -131,6 +133,7 @@ BrandSelectorScreen::BrandSelectorScreen(std::function<void()> onBrandChosen, QW
   QPushButton* back =
       roundIconButton("arrow_back", QColor(0x1C, 0x1B, 0x1F), "Back", "BackButton", {}, "rgba(0, 0, 0, 0.08)");
   connect(back, &QPushButton::clicked, this, [this] { closePage(); });
+  setBackControl(this, "BackButton");
   barRow->addWidget(back);
   auto* title = new QLabel("Select Brand");
   title->setObjectName("BrandSelectorTitle");
@@ -276,10 +279,26 @@ QWidget* BrandSelectorScreen::row(const QString& brandId, const QString& host, c
   return nullptr;
 }
 
+void BrandSelectorScreen::_orderFocusStops() {
+  QWidget* previous = findChild<QWidget*>("BackButton");
+  if (!previous) return;
+  for (int i = 0; i < cards_->count(); ++i) {
+    QWidget* owner = cards_->itemAt(i)->widget();
+    if (!owner || isRetired(owner, this)) continue;
+    // Rows are made in the order they are shown.
+    for (QPushButton* row : owner->findChildren<QPushButton*>("EnvironmentRow")) {
+      if (isRetired(row, owner)) continue;
+      setTabOrder(previous, row);
+      previous = row;
+    }
+  }
+}
+
 void BrandSelectorScreen::_buildEnvironmentSection(const QString& brandId) {
   QWidget* owner = card(brandId);
   const BrandPtr brand = listed_.value(brandId);
   if (!owner || !brand) return;
+  const auto reorder = qScopeGuard([this] { _orderFocusStops(); });
   QWidget* section = owner->findChild<QWidget*>("EnvironmentSection");
   auto* layout = static_cast<QVBoxLayout*>(section->layout());
   while (QLayoutItem* item = layout->takeAt(0)) {
@@ -349,7 +368,9 @@ QWidget* BrandSelectorScreen::_buildHostSection(const BrandPtr& brand, const Api
     row->setProperty("host", host.host);
     row->setProperty("environmentKey", environment.key);
     row->setProperty("selected", selected);
-    row->setAccessibleName(environment.name + ", " + host.host);
+    // The brand's name first: several brands may list the same environment and host.
+    row->setAccessibleName(brand->healthSystemName + ", " + environment.name + ", " + host.host);
+    if (selected) row->setAccessibleDescription("Selected");
     row->setCursor(Qt::PointingHandCursor);
     row->setMinimumHeight(60);
     row->setStyleSheet(QString("QPushButton { border: none; background: transparent; %1 }"

@@ -47,6 +47,9 @@ class BrandSelectorScreen : public QWidget {
   void _buildBrandCards();
   QWidget* _buildBrandCard(const BrandPtr& brand, const BrandPtr& current);
   void _buildEnvironmentSection(const QString& brandId);
+  // Tab goes from the back control through the rows as they are shown, card by card
+  // (sections are built as their brands' answers come, in any order).
+  void _orderFocusStops();
   QWidget* _buildHostSection(const BrandPtr& brand, const ApiHostDiscovery& host, bool lastHost);
   QCoro::Task<void> loadSelectedEnvironment();
   void closePage();

@@ -4,13 +4,17 @@
 #include "utilities/app-log.h"
 #include "routes.h"
 #include "web-context.h"
+#include "widgets/keyboard-access.h"
+#include "widgets/page-parts.h"
 #include "widgets/keyboard-shortcuts.h"
 #include "screens/dashboard/biometric-setup-dialog.h"
 #include "screens/dashboard/dashboard-frame.h"
 #include "screens/dashboard/dashboard-side.h"
 #include "screens/dashboard/dashboard-welcome.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -35,12 +39,23 @@ PatientDashboardResponsive::Clock& clockSlot() {
   return clock;
 }
 
+// The focus stops of the open drawer, in their order on screen.
+QList<QWidget*> drawerStops(QWidget* drawer) {
+  QList<QWidget*> stops;
+  for (QWidget* w : drawer->findChildren<QWidget*>())
+    if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(drawer) && w->isEnabled()) stops << w;
+  return stops;
+}
+
 // The page frame: app bar and body in a column, the bottom "Get Care" bar pinned over
-// the body's bottom edge, and the drawer with its scrim over everything.
+// the body's bottom edge, and the drawer with its scrim over everything. While the
+// drawer is open, Tab and Shift+Tab go round its items only and Escape closes it.
 class DashboardScaffold : public QWidget {
  public:
-  DashboardScaffold(QWidget* appBar, QWidget* body, QWidget* bottomBar, QWidget* scrim, QWidget* drawer)
-      : appBar_(appBar), body_(body), bottomBar_(bottomBar), scrim_(scrim), drawer_(drawer) {
+  DashboardScaffold(QWidget* appBar, QWidget* body, QWidget* bottomBar, QWidget* scrim, QWidget* drawer,
+                    std::function<void()> closeDrawer)
+      : appBar_(appBar), body_(body), bottomBar_(bottomBar), scrim_(scrim), drawer_(drawer),
+        closeDrawer_(std::move(closeDrawer)) {
     setObjectName("DashboardScaffold");
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -62,6 +77,26 @@ class DashboardScaffold : public QWidget {
   }
 
  protected:
+  bool focusNextPrevChild(bool next) override {
+    if (!drawer_ || !drawer_->isVisible()) return QWidget::focusNextPrevChild(next);
+    const QList<QWidget*> stops = drawerStops(drawer_);
+    if (stops.isEmpty()) return true;
+    const int at = stops.indexOf(QApplication::focusWidget());
+    const int count = static_cast<int>(stops.size());
+    const int to = at < 0 ? (next ? 0 : count - 1) : (at + (next ? 1 : count - 1)) % count;
+    stops[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+  }
+
+  void keyPressEvent(QKeyEvent* event) override {
+    if (drawer_ && drawer_->isVisible() && isBackKey(event)) {
+      event->accept();
+      if (closeDrawer_) closeDrawer_();
+      return;
+    }
+    QWidget::keyPressEvent(event);
+  }
+
   void resizeEvent(QResizeEvent* event) override {
     QWidget::resizeEvent(event);
     if (bottomBar_) {
@@ -77,6 +112,7 @@ class DashboardScaffold : public QWidget {
   QWidget* bottomBar_;
   QWidget* scrim_;
   QWidget* drawer_;
+  std::function<void()> closeDrawer_;
 };
 
 // A translucent layer behind the open drawer; a tap on it closes the drawer.
@@ -268,11 +304,19 @@ void PatientDashboardResponsive::openDrawer() {
   }
   drawer_->show();
   drawer_->raise();
+  // The keyboard goes into the drawer, to its first item.
+  const QList<QWidget*> stops = drawerStops(drawer_);
+  if (!stops.isEmpty()) stops.first()->setFocus(Qt::TabFocusReason);
 }
 
 void PatientDashboardResponsive::closeDrawer() {
+  const bool focusInside = drawer_ && drawer_->isAncestorOf(QApplication::focusWidget());
   if (scrim_) scrim_->hide();
   if (drawer_) drawer_->hide();
+  // Back to the menu button that opened it.
+  if (focusInside && content()) {
+    if (auto* menu = content()->findChild<QWidget*>("DashboardMenuButton")) menu->setFocus(Qt::TabFocusReason);
+  }
 }
 
 // ---------------------------------------------------------------- build
@@ -302,7 +346,7 @@ QWidget* PatientDashboardResponsive::build() {
     scrim = new DrawerScrim([this] { closeDrawer(); });
     drawer = _buildDrawer(brand);
   }
-  auto* scaffold = new DashboardScaffold(appBar, body, bottomBar, scrim, drawer);
+  auto* scaffold = new DashboardScaffold(appBar, body, bottomBar, scrim, drawer, [this] { closeDrawer(); });
   getCareBar_ = bottomBar;
   scrim_ = scrim;
   drawer_ = drawer;
@@ -378,6 +422,9 @@ QWidget* PatientDashboardResponsive::_buildPage(const BrandPtr& brand) {
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // The tiles, cards and links inside take the focus; the page follows them.
+  scroll->setFocusPolicy(Qt::NoFocus);
+  themeScrollBars(scroll);
   page_ = scroll;
 
   auto* content = new QWidget;

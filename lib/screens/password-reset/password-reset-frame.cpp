@@ -4,6 +4,7 @@
 #include "session/environment.h"
 #include "session/oauth-token.h"
 #include "web-context.h"
+#include "widgets/keyboard-access.h"
 #include "widgets/icons.h"
 #include "widgets/navigator.h"
 #include "widgets/page-parts.h"
@@ -153,6 +154,7 @@ PasswordResetFrame::PasswordResetFrame(const QString& title_, const QString& deb
   back_ = roundIconButton("arrow_back", colors_->textColor, "Back", "ResetBackButton", "rgba(128,128,128,0.15)",
                           "rgba(128,128,128,0.3)");
   connect(back_, &QPushButton::clicked, this, [this] { popIfOnTop(this); });
+  setBackControl(this, "ResetBackButton");
   bar->addWidget(back_);
   QLabel* heading = passwordReset::label(title, TextStyle{.color = colors_->textColor, .fontSize = 22},
                                          Qt::AlignLeft | Qt::AlignVCenter);

@@ -2,8 +2,10 @@
 
 #include "routes.h"
 #include "widgets/icons.h"
+#include "widgets/keyboard-access.h"
 #include "widgets/page-parts.h"
 
+#include <QAccessible>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -21,6 +23,9 @@ class ResetOptionBox : public QPushButton {
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(title);
     setAccessibleDescription(subtitle);
+    // One of two choices: read as a radio button, checked when chosen (the check mark
+    // itself is a picture).
+    setAccessibleRole(this, QAccessible::RadioButton);
     QHBoxLayout* row = rowLayoutOf(this, QMargins(14, 12, 14, 12), 14);
     iconLabel_ = new QLabel;
     iconLabel_->setFixedSize(30, 30);
@@ -58,6 +63,13 @@ class ResetOptionBox : public QPushButton {
                            objectName()));
     iconLabel_->setPixmap(Icons::icon(icon_, 30, chosen ? colors.primaryColor : colors.textColor).pixmap(30, 30));
     check_->setVisible(chosen);
+    if (property("selected").toBool() != chosen) {
+      setProperty("selected", chosen);
+      QAccessible::State changed;
+      changed.checked = true;
+      QAccessibleStateChangeEvent event(this, changed);
+      QAccessible::updateAccessibility(&event);
+    }
   }
   bool isChosen() const { return chosen_; }
 

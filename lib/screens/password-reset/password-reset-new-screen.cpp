@@ -122,6 +122,11 @@ PasswordResetNewScreen::PasswordResetNewScreen(QString resetToken, QWidget* pare
   strengthBlock_ = new QWidget;
   strengthBlock_->setObjectName("StrengthBlock");
   strengthBlock_->setFixedWidth(300);
+  // Its room is kept while it is hidden, so that the fields below stay where they are
+  // when it appears (a click aimed at the confirmation would land elsewhere).
+  QSizePolicy keepRoom = strengthBlock_->sizePolicy();
+  keepRoom.setRetainSizeWhenHidden(true);
+  strengthBlock_->setSizePolicy(keepRoom);
   QVBoxLayout* rules = columnLayoutOf(strengthBlock_, QMargins(0, 12, 0, 0), 4);
   auto* strengthRow = new QHBoxLayout;
   strengthRow->setSpacing(0);

@@ -4,6 +4,7 @@
 #include "screens/signin/environment-selector.h"
 #include "services/biometric-auth-service.h"
 #include "utilities/app-log.h"
+#include "widgets/keyboard-access.h"
 #include "widgets/navigator.h"
 #include "web-context.h"
 #include "widgets/icons.h"
@@ -164,6 +165,7 @@ QPushButton* linkButton(const QString& caption, const QColor& color, int size = 
                                 "QPushButton:pressed { background: rgba(0,0,0,0.08); }")
                             .arg(color.name())
                             .arg(size));
+  setAccessibleRole(button, QAccessible::Link);
   return button;
 }
 
@@ -352,6 +354,8 @@ void AppLoginResponsive::buildForm() {
   formScroll_->setWidgetResizable(true);
   formScroll_->setFrameShape(QFrame::NoFrame);
   formScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // The fields and buttons take the focus; the form's scroll area follows them.
+  formScroll_->setFocusPolicy(Qt::NoFocus);
   auto* holder = new QWidget();
   holder->setAutoFillBackground(true);
   holder->setPalette(palette());
@@ -474,6 +478,7 @@ void AppLoginResponsive::buildForm() {
   // Offered instead of the hidden environment selector when the brand selector is.
   switchBrand_ = new QPushButton();
   switchBrand_->setObjectName("SwitchBrand");
+  switchBrand_->setAccessibleName("Switch Brand");
   {
     auto* pill = static_cast<QPushButton*>(switchBrand_);
     pill->setCursor(Qt::PointingHandCursor);
@@ -507,6 +512,7 @@ void AppLoginResponsive::rebuild() {
   const QColor primary = brandPrimary();
   auto* picture = new SvgPicture(brand ? brand->logoTextAssetPath() : QString("assets/svg/corvane/logo-text-day.svg"));
   picture->setObjectName("SignInLogo");
+  picture->setAccessibleName(brand ? brand->productName : QStringLiteral("Corvane"));
   if (picture->isValidPicture()) {
     picture->setHeightOnly(60);
     environmentSelector_->setChild(picture);
