@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QCoroFuture>
 #include <QFuture>
+#include <QGuiApplication>
 #include <QImageReader>
 #include <QPainter>
 #include <QPromise>
@@ -120,7 +121,8 @@ QImage PictureLoader::renderSvg(const ImageSource& source, QSize size) {
 QCoro::Task<QImage> loadImageWithFallback(ImageSource source, ImageSource fallback, QSize size) {
   if (source.kind == ImageSource::Kind::network) {
     try {
-      auto call = PictureLoader::load(source.path, size);
+      const double ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+      auto call = PictureLoader::load(source.path, size.isEmpty() ? QSize() : size * ratio);
       co_return co_await std::move(call);
     } catch (const NotAPicture& e) {
       clog.warning("Profile image is not a picture: " + errorText(e));
