@@ -6,9 +6,13 @@
 #   cmake -DREADME=<README.md> -DLIB_DIR=<lib/> -DLAYER=<folder> -DINCLUDE_ROOT=<dir>
 #         -DCOMPILER=<c++> -DPROBE_DIR=<dir> -P check-table.cmake
 
+cmake_minimum_required(VERSION 3.16)  # current policies in script mode (empty table cells, IN_LIST)
+
 file(STRINGS ${README} rows REGEX "^\\| `lib/")
 set(folders "")
 foreach(row IN LISTS rows)
+  # A ";" inside a cell would split it as a list element.
+  string(REPLACE ";" "," row "${row}")
   string(REPLACE "|" ";" cells "${row}")
   list(GET cells 1 folderCell)
   list(GET cells 3 allowCell)
