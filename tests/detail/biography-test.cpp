@@ -266,7 +266,7 @@ TEST_F(DetailFixture, HostileBiographyShapesOpenTheSheetQuickly) {
     const char* name;
     QString bio;
     bool asPlainText;
-    QString shows;  // a piece of the text the sheet shows
+    QString shows;  // some of the text the sheet shows
   };
   const Shape shapes[] = {
       {"a megabyte of \"<\"", QString(1024 * 1024, '<'), true, "<<<<"},
