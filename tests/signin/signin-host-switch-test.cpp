@@ -74,6 +74,7 @@ TEST_F(HostSwitchTest, SignInWhoseHostChangesOnTheWayIsNotKeptAndTheMessageSaysW
   // The controls that switch host are locked while the sign-in runs.
   EXPECT_FALSE(switchBrand()->isEnabled());
   EXPECT_FALSE(login->environmentSelector()->isEnabled());
+  grabToPng(window.get(), "sign-in-while-signing-in");
   // Ten taps on the logo open nothing.
   for (int i = 0; i < 10; ++i) login->environmentSelector()->_handleTap();
   EXPECT_EQ(login->environmentSelector()->dialog(), nullptr);

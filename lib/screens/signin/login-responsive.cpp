@@ -10,6 +10,7 @@
 #include "widgets/progress-ring.h"
 #include "widgets/svg-picture.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QCheckBox>
 #include <QEasingCurve>
 #include <QHBoxLayout>
@@ -575,6 +576,16 @@ void AppLoginResponsive::showMessage(const QString& message) {
 
 void AppLoginResponsive::updateHostControls() {
   const bool locked = busy_ || webContext().auth().isTokenRequestRunning();
+  if (switchBrand_->isEnabled() == locked) {
+    // Faded while it cannot be used (its labels keep their own colours).
+    if (locked) {
+      auto* fade = new QGraphicsOpacityEffect(switchBrand_);
+      fade->setOpacity(0.45);
+      switchBrand_->setGraphicsEffect(fade);
+    } else {
+      switchBrand_->setGraphicsEffect(nullptr);
+    }
+  }
   switchBrand_->setEnabled(!locked);
   environmentSelector_->setEnabled(!locked);
 }
