@@ -192,7 +192,7 @@ int main(int argc, char** argv) {
     runUntil([&] { return !page->offstage(); });
     QElapsedTimer timer;
     timer.start();
-    const QString document = page->biographyDocument();
+    const BiographyHtml::Result document = page->biographyDocument();
     const double clean = timer.nsecsElapsed() / 1e6;
     timer.restart();
     page->openBiography();

@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-#include <nlohmann/json.hpp>
+#include "utilities/ordered-json.h"
 
 #include <memory>
 #include <optional>
@@ -12,7 +12,6 @@
 
 namespace corvane {
 
-using Json = nlohmann::ordered_json;
 
 inline const QString kDefaultBrandId = "corvane";
 

@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-#include <nlohmann/json.hpp>
+#include "utilities/ordered-json.h"
 
 #include <optional>
 #include <stdexcept>
@@ -15,7 +15,6 @@
 
 namespace corvane {
 
-using Json = nlohmann::ordered_json;
 
 // ---------------------------------------------------------------------------
 // Reading JSON records

@@ -3,13 +3,12 @@
 #include <QDateTime>
 #include <QString>
 
-#include <nlohmann/json.hpp>
+#include "utilities/ordered-json.h"
 
 #include <vector>
 
 namespace corvane {
 
-using Json = nlohmann::ordered_json;
 
 // The records of environment discovery live in their own namespace: the session's
 // `Environment` (API base URL, brands) already holds the plain name.

@@ -4,6 +4,7 @@
 #include "utilities/json-limits.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -272,12 +273,26 @@ class ReplyScanner {
       const auto c = static_cast<unsigned char>(*at_++);
       if (c == '"') break;
       if (c < 0x20) fail("control character in a string");
+      if (c >= 0x80) {
+        --at_;
+        utf8Sequence();
+        continue;
+      }
       if (c == '\\') {
         const char e = peek();
         ++at_;
         if (e == 'u') {
-          for (int i = 0; i < 4; ++i, ++at_)
-            if (!std::isxdigit(static_cast<unsigned char>(peek()))) fail("bad \\u escape");
+          // Surrogates come in pairs, as the full read demands.
+          const unsigned unit = hexUnit();
+          if (unit >= 0xDC00 && unit <= 0xDFFF) fail("lone low surrogate in a \\u escape");
+          if (unit >= 0xD800 && unit <= 0xDBFF) {
+            if (peek() != '\\') fail("high surrogate without its low surrogate");
+            ++at_;
+            if (peek() != 'u') fail("high surrogate without its low surrogate");
+            ++at_;
+            const unsigned low = hexUnit();
+            if (low < 0xDC00 || low > 0xDFFF) fail("high surrogate without its low surrogate");
+          }
         } else if (!std::strchr("\"\\/bfnrt", e) || e == '\0') {
           fail("bad escape");
         }
@@ -285,22 +300,104 @@ class ReplyScanner {
     }
     return {begin, at_};
   }
+  // The four hex digits of a \\u escape.
+  unsigned hexUnit() {
+    unsigned unit = 0;
+    for (int i = 0; i < 4; ++i, ++at_) {
+      const char h = peek();
+      if (!std::isxdigit(static_cast<unsigned char>(h))) fail("bad \\u escape");
+      unit = unit * 16 + static_cast<unsigned>(h <= '9' ? h - '0' : (h | 0x20) - 'a' + 10);
+    }
+    return unit;
+  }
+  // One UTF-8 encoded character of a string (RFC 3629: no overlong forms, no
+  // surrogates, nothing past U+10FFFF), as the full read accepts them.
+  void utf8Sequence() {
+    const auto lead = static_cast<unsigned char>(*at_++);
+    int continuation = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      continuation = 1;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      continuation = 2;
+      if (lead == 0xE0) low = 0xA0;
+      if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      continuation = 3;
+      if (lead == 0xF0) low = 0x90;
+      if (lead == 0xF4) high = 0x8F;
+    } else {
+      fail("invalid UTF-8 in a string");
+    }
+    for (int i = 0; i < continuation; ++i) {
+      if (at_ >= end_) fail("unexpected end of input in a string");
+      const auto next = static_cast<unsigned char>(*at_);
+      if (next < low || next > high) fail("invalid UTF-8 in a string");
+      low = 0x80;
+      high = 0xBF;
+      ++at_;
+    }
+  }
   void digits() {
     if (!std::isdigit(static_cast<unsigned char>(peek()))) fail("bad number");
     while (std::isdigit(static_cast<unsigned char>(peek()))) ++at_;
   }
   void number() {
+    const char* begin = at_;
     if (peek() == '-') ++at_;
-    digits();
+    if (peek() == '0') {
+      ++at_;  // no leading zeros: "01" is not a number
+    } else {
+      digits();
+    }
     if (peek() == '.') {
       ++at_;
       digits();
     }
+    bool exponent = false;
     if (peek() == 'e' || peek() == 'E') {
+      exponent = true;
       ++at_;
       if (peek() == '+' || peek() == '-') ++at_;
       digits();
     }
+    // A number too large for a double is refused by the full read: so here too. Only
+    // a number with an exponent or hundreds of digits can be that large.
+    if (exponent || at_ - begin > 300) {
+      double value = 0;
+      const auto result = std::from_chars(begin, at_, value);
+      // Out of range is an overflow when the value is large (a tiny one reads as 0).
+      if (result.ec == std::errc::result_out_of_range && decimalMagnitude(begin, at_) > 0) fail("number overflow");
+    }
+  }
+  // Roughly the power of ten of a number's first significant digit (its sign only matters).
+  static long decimalMagnitude(const char* p, const char* end) {
+    if (p < end && *p == '-') ++p;
+    long integerDigits = 0;
+    bool integerIsZero = true;
+    for (; p < end && std::isdigit(static_cast<unsigned char>(*p)); ++p) {
+      ++integerDigits;
+      integerIsZero = integerIsZero && *p == '0';
+    }
+    long zeros = 0;
+    if (p < end && *p == '.') {
+      ++p;
+      bool counting = true;
+      for (; p < end && std::isdigit(static_cast<unsigned char>(*p)); ++p) {
+        if (*p != '0') counting = false;
+        else if (counting) ++zeros;
+      }
+    }
+    long exponent = 0;
+    if (p < end && (*p == 'e' || *p == 'E')) {
+      ++p;
+      const bool negative = p < end && *p == '-';
+      if (p < end && (*p == '+' || *p == '-')) ++p;
+      for (; p < end; ++p) exponent = std::min<long>(exponent * 10 + (*p - '0'), 1000000000L);
+      if (negative) exponent = -exponent;
+    }
+    return (integerIsZero ? -zeros : integerDigits) + exponent;
   }
   void literal(std::string_view word) {
     if (static_cast<size_t>(end_ - at_) < word.size() || std::string_view(at_, word.size()) != word)
@@ -414,6 +511,11 @@ SearchResponse SearchResponse::preview(const std::optional<QString>& keyword, Se
   }
   hasTopLevelValue(scanner.matches, "matches", '[', true);
   hasTopLevelValue(scanner.criteria, "criteria", '{', true);
+  qint64 toParse = scanner.criteria.end - scanner.criteria.begin;
+  if (scanner.filterCounts.found()) toParse += scanner.filterCounts.end - scanner.filterCounts.begin;
+  for (const auto& element : scanner.matchElements) toParse += element.end - element.begin;
+  if (toParse > maxPreviewReadBytes)
+    throw SearchPreviewTooLarge("the first parts of the reply are too large for a quick first read");
 
   SearchResponse response(type);
   Json firstMatches = Json::array();

@@ -20,6 +20,12 @@ namespace corvane {
 // The record kind of a list search's matches.
 enum class SearchResponseType { doctors, locations };
 
+// The parts of a reply that a quick first read would parse are too large for it.
+class SearchPreviewTooLarge : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 // One value of a result facet with the number of matches that carry it.
 class SearchFilterOption {
  public:
@@ -91,8 +97,13 @@ class SearchResponse {
   // byte N: ..." for text that is not JSON. Its responseData stays empty; a reply of
   // no more than `records` matches is read completely (expectedMatches -1) but still
   // without its responseData.
+  // The criteria, facets and first records together are parsed only when they take
+  // at most `maxPreviewReadBytes` of the text; else, once the text has been checked,
+  // it fails with SearchPreviewTooLarge and the reply is read whole (fromJson) off the
+  // window's thread.
   static SearchResponse preview(const std::optional<QString>& keyword, SearchResponseType type,
                                 const QByteArray& reply, int records);
+  static constexpr qint64 maxPreviewReadBytes = 512 * 1024;
   // The rest of a preview: the reply parsed (as responseData) and every match read;
   // the criteria and facets are the preview's. Logs nothing, so it may run on a worker
   // thread. Fails as fromJson does.

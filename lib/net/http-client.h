@@ -9,7 +9,7 @@
 #include <QString>
 #include <QUrl>
 
-#include <nlohmann/json.hpp>
+#include "utilities/ordered-json.h"
 
 #include <functional>
 #include <memory>
@@ -20,7 +20,6 @@ class QNetworkAccessManager;
 
 namespace corvane {
 
-using Json = nlohmann::ordered_json;
 
 struct HttpResponse {
   int statusCode = 0;

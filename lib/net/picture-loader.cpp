@@ -4,9 +4,20 @@
 #include "net/reply-limits.h"
 #include "utilities/app-log.h"
 
+#include <QBuffer>
+#include <QCoroFuture>
+#include <QFuture>
+#include <QGuiApplication>
+#include <QImageReader>
 #include <QPainter>
+#include <QPromise>
+#include <QThreadPool>
 #include <QSvgRenderer>
 #include <QUrl>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
 
 namespace corvane {
 
@@ -14,7 +25,40 @@ QString PictureLoader::displayUrl(const QString& url) {
   return QUrl(url).toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment);
 }
 
-QCoro::Task<QImage> PictureLoader::load(QString url) {
+namespace {
+
+struct Decoded {
+  enum Failure { none, notAPicture, tooLarge };
+  QImage image;
+  Failure failure = none;
+  QString message;
+};
+
+// Decodes on a worker thread: a large picture never holds up the window.
+QFuture<Decoded> decodeLater(QByteArray bytes, QSize shownSize, QString what) {
+  auto promise = std::make_shared<QPromise<Decoded>>();
+  QFuture<Decoded> future = promise->future();
+  promise->start();
+  QThreadPool::globalInstance()->start([promise, bytes = std::move(bytes), shownSize, what = std::move(what)] {
+    Decoded result;
+    try {
+      result.image = PictureLoader::decode(bytes, shownSize, what);
+    } catch (const PictureTooLarge& e) {
+      result.failure = Decoded::tooLarge;
+      result.message = QString::fromStdString(e.what());
+    } catch (const std::exception& e) {
+      result.failure = Decoded::notAPicture;
+      result.message = QString::fromStdString(e.what());
+    }
+    promise->addResult(std::move(result));
+    promise->finish();
+  });
+  return future;
+}
+
+}  // namespace
+
+QCoro::Task<QImage> PictureLoader::load(QString url, QSize shownSize) {
   const QUrl parsed(url.trimmed(), QUrl::StrictMode);
   if (!parsed.isValid() || !HttpClient::isAllowedUrl(parsed)) {
     throw std::runtime_error(("Picture URL refused: " + displayUrl(url)).toStdString());
@@ -27,11 +71,39 @@ QCoro::Task<QImage> PictureLoader::load(QString url) {
   if (response.body.size() > maxPictureBytes) {
     throw std::runtime_error(("Picture too large: " + displayUrl(url)).toStdString());
   }
-  QImage image;
-  if (!image.loadFromData(response.body) || image.isNull()) {
-    throw NotAPicture(displayUrl(url).toStdString());
+  auto decoding = decodeLater(response.body, shownSize, displayUrl(url));
+  Decoded decoded = co_await std::move(decoding);
+  if (decoded.failure == Decoded::tooLarge) throw PictureTooLarge(decoded.message.toStdString());
+  if (decoded.failure == Decoded::notAPicture) throw NotAPicture(decoded.message.toStdString());
+  co_return std::move(decoded.image);
+}
+
+QImage PictureLoader::decode(const QByteArray& bytes, QSize shownSize, const QString& what) {
+  QBuffer buffer;
+  buffer.setData(bytes);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
+  const QSize size = reader.size();
+  if (!size.isValid() || size.isEmpty()) throw NotAPicture(what.toStdString());
+  if (static_cast<qint64>(size.width()) * size.height() > maxPicturePixels) {
+    throw PictureTooLarge(QStringLiteral("Picture of %1 x %2 pixels refused: %3")
+                              .arg(size.width())
+                              .arg(size.height())
+                              .arg(what)
+                              .toStdString());
   }
-  co_return image;
+  if (shownSize.isValid() && !shownSize.isEmpty()) {
+    // Just large enough to cover the shown size (the picture is drawn to cover).
+    const double scale = std::max(static_cast<double>(shownSize.width()) / size.width(),
+                                  static_cast<double>(shownSize.height()) / size.height());
+    if (scale < 1.0) {
+      reader.setScaledSize(QSize(std::max(1, static_cast<int>(std::ceil(size.width() * scale))),
+                                 std::max(1, static_cast<int>(std::ceil(size.height() * scale)))));
+    }
+  }
+  QImage image = reader.read();
+  if (image.isNull()) throw NotAPicture(what.toStdString());
+  return image;
 }
 
 QImage PictureLoader::renderSvg(const ImageSource& source, QSize size) {
@@ -49,7 +121,8 @@ QImage PictureLoader::renderSvg(const ImageSource& source, QSize size) {
 QCoro::Task<QImage> loadImageWithFallback(ImageSource source, ImageSource fallback, QSize size) {
   if (source.kind == ImageSource::Kind::network) {
     try {
-      auto call = PictureLoader::load(source.path);
+      const double ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+      auto call = PictureLoader::load(source.path, size.isEmpty() ? QSize() : size * ratio);
       co_return co_await std::move(call);
     } catch (const NotAPicture& e) {
       clog.warning("Profile image is not a picture: " + errorText(e));

@@ -20,14 +20,29 @@ class NotAPicture : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A picture with more pixels than PictureLoader::maxPicturePixels: not decoded.
+class PictureTooLarge : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 class PictureLoader {
  public:
   static constexpr qint64 maxPictureBytes = 10 * 1024 * 1024;
   static constexpr int timeoutMs = 15000;
+  // The most pixels (width x height) a picture may have; read from its header before
+  // anything is decoded. A few bytes of PNG can announce gigabytes of pixels.
+  static constexpr qint64 maxPicturePixels = 4096LL * 4096;
 
-  // Downloads and decodes a picture; throws when it cannot be fetched, is larger than
-  // the cap or is not a readable image. The error never quotes the URL's query.
-  static QCoro::Task<QImage> load(QString url);
+  // Downloads a picture and decodes it on a worker thread, scaled down to cover
+  // `shownSize` (in device pixels; full size when empty). Throws when it cannot be
+  // fetched, is larger than the cap (bytes or pixels) or is not a readable image. The
+  // error never quotes the URL's query.
+  static QCoro::Task<QImage> load(QString url, QSize shownSize = {});
+  // Decodes picture bytes as load() does, on the calling thread: reads the size first,
+  // throws PictureTooLarge past maxPicturePixels and NotAPicture for anything that is
+  // not a readable image of known size. `what` names the picture in the error.
+  static QImage decode(const QByteArray& bytes, QSize shownSize = {}, const QString& what = {});
   // Renders a built-in SVG asset at `size` (its own size when empty); a null image
   // when the asset is missing.
   static QImage renderSvg(const ImageSource& source, QSize size);

@@ -13,7 +13,6 @@ namespace corvane {
 
 namespace {
 
-using Json = nlohmann::ordered_json;
 
 const char* const kNetworkError = "Network error occurred";
 const char* const kUnexpectedError = "An unexpected error occurred";

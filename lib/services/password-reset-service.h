@@ -3,7 +3,7 @@
 #include <QCoroTask>
 #include <QString>
 
-#include <nlohmann/json.hpp>
+#include "utilities/ordered-json.h"
 
 #include <functional>
 #include <memory>
@@ -14,7 +14,7 @@ class HttpClient;
 
 // The outcome of one reset request: "success" (true only for a 200 reply) and either
 // the payload or the "message" the screens show unchanged.
-using PasswordResetResult = nlohmann::ordered_json;
+using PasswordResetResult = Json;
 
 // The client of the back end's three password-reset endpoints: ask for a one-time
 // code by e-mail ("email") or text message ("sms"), trade the code for a reset token,

@@ -2,6 +2,7 @@
 
 #include "net/http-client.h"
 #include "utilities/app-log.h"
+#include "utilities/json-limits.h"
 
 #include <QCoroFuture>
 #include <QFuture>
@@ -29,6 +30,22 @@ QFuture<SearchResponse> completeLater(SearchResponse preview, std::optional<QStr
   return future;
 }
 
+// A reply read whole on a worker thread (no quick first read).
+QFuture<SearchResponse> readLater(std::optional<QString> keyword, SearchResponseType type, QByteArray body) {
+  auto promise = std::make_shared<QPromise<SearchResponse>>();
+  QFuture<SearchResponse> future = promise->future();
+  promise->start();
+  QThreadPool::globalInstance()->start([promise, keyword = std::move(keyword), type, body = std::move(body)] {
+    try {
+      promise->addResult(SearchResponse::fromJson(keyword, type, std::make_shared<const Json>(parseJsonChecked(body))));
+    } catch (...) {
+      promise->setException(std::current_exception());
+    }
+    promise->finish();
+  });
+  return future;
+}
+
 }  // namespace
 
 QCoro::Task<SearchResponse> fetchSearchResponse(std::shared_ptr<HttpClient> client, QString url,
@@ -45,19 +62,35 @@ QCoro::Task<SearchResponse> fetchSearchResponse(std::shared_ptr<HttpClient> clie
     throw;
   }
   std::optional<SearchResponse> preview;
+  bool readWhole = false;
   try {
     if (response.body.size() > maxSearchReplyBytes)
       throw std::runtime_error("the reply is larger than " + std::to_string(maxSearchReplyBytes) + " bytes");
     preview = SearchResponse::preview(keyword, type, response.body, searchPreviewRecords);
-    if (preview->isComplete()) {
-      preview->responseData = std::make_shared<const Json>(response.json());
-      co_return std::move(*preview);
-    }
+  } catch (const SearchPreviewTooLarge&) {
+    readWhole = true;  // the text is JSON; its first parts are read with the rest
   } catch (const std::exception& e) {
     clog.exceptionError("Error reading " + kind + " matches: ", e, StackTrace::current());
     throw;
   }
-  if (onPreview) onPreview(*preview);
+  if (readWhole) {
+    std::optional<SearchResponse> whole;
+    std::exception_ptr failure;
+    try {
+      auto future = readLater(keyword, type, response.body);
+      whole = co_await std::move(future);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (failure) {
+      clog.exceptionError("Error reading " + kind + " matches: ", failure, StackTrace::current());
+      std::rethrow_exception(failure);
+    }
+    co_return std::move(*whole);
+  }
+  // A short reply shows once it is whole; either way the whole text is parsed on a
+  // worker thread, so a large reply never holds up the window.
+  if (onPreview && !preview->isComplete()) onPreview(*preview);
   std::optional<SearchResponse> whole;
   std::exception_ptr failure;
   try {

@@ -27,8 +27,9 @@ using SearchPreviewHandler = std::function<void(const SearchResponse& preview)>;
 //
 // A reply of more than `searchPreviewRecords` matches is read in two steps: the text
 // is checked, and its criteria, facets and first matches are read and handed to
-// `onPreview` at once; the rest is read on a worker thread. The task gives the whole
-// response (or fails, also after a preview).
+// `onPreview` at once; the rest is read on a worker thread. A shorter reply, or one
+// whose first parts are too large for a quick read, is read whole on a worker thread
+// without a preview. The task gives the whole response (or fails, also after a preview).
 QCoro::Task<SearchResponse> fetchSearchResponse(std::shared_ptr<HttpClient> client, QString url,
                                                 std::optional<QString> keyword, SearchResponseType type,
                                                 SearchPreviewHandler onPreview = {});

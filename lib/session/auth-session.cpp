@@ -60,19 +60,33 @@ QString signInFailureMessage(SignInOutcome outcome) {
       return QStringLiteral("The server's address is not secure. Please contact technical support.");
     case SignInOutcome::notSaved:
       return QStringLiteral("Your sign-in could not be saved on this device. Please try again.");
+    case SignInOutcome::hostChanged:
+      return QStringLiteral("The server was changed while you were signing in, so that sign-in was not kept. "
+                            "Please sign in again.");
     case SignInOutcome::signedIn:
       break;
   }
   return {};
 }
 
+AuthSession::RequestRunning::RequestRunning(AuthSession& session) : session_(&session) {
+  if (++session.tokenRequests_ == 1) emit session.tokenRequestRunningChanged(true);
+}
+
+AuthSession::RequestRunning::~RequestRunning() {
+  if (session_ && --session_->tokenRequests_ == 0) emit session_->tokenRequestRunningChanged(false);
+}
+
 QCoro::Task<SignInOutcome> AuthSession::_signIn(QString path, QByteArray body) {
+  const RequestRunning running(*this);
+  // The pair in the reply belongs to the host the request goes to.
+  const QString host = environment_.apiBaseUrl();
   HttpClient client;
   applyReplyLimit(client, ReplyKind::signIn);
   client.headers.insert("Content-Type", "application/x-www-form-urlencoded");
   std::optional<HttpResponse> response;
   try {
-    auto post = client.post(environment_.apiBaseUrl() + path, body);
+    auto post = client.post(host + path, body);
     response = co_await std::move(post);
   } catch (const HttpException& e) {
     clog.warning("Sign-in request failed: " + errorText(e));
@@ -94,7 +108,7 @@ QCoro::Task<SignInOutcome> AuthSession::_signIn(QString path, QByteArray body) {
     clog.warning(QString("Sign-in request answered with status %1").arg(response->statusCode));
     co_return SignInOutcome::serverFailed;
   }
-  auto init = _initializeTokens(response->body);
+  auto init = _initializeTokens(response->body, host);
   co_return co_await std::move(init);
 }
 
@@ -134,11 +148,11 @@ QCoro::Task<bool> AuthSession::refreshLogin() {
 }
 
 QCoro::Task<bool> AuthSession::initializeTokens(QByteArray responseBody) {
-  auto init = _initializeTokens(std::move(responseBody));
+  auto init = _initializeTokens(std::move(responseBody), environment_.apiBaseUrl());
   co_return (co_await std::move(init)) == SignInOutcome::signedIn;
 }
 
-QCoro::Task<SignInOutcome> AuthSession::_initializeTokens(QByteArray responseBody) {
+QCoro::Task<SignInOutcome> AuthSession::_initializeTokens(QByteArray responseBody, QString issuedBy) {
   QString token;
   QString refresh;
   bool allDataAtOnce = false;
@@ -161,7 +175,7 @@ QCoro::Task<SignInOutcome> AuthSession::_initializeTokens(QByteArray responseBod
     clog.exceptionError("Error initializing patient context", e, StackTrace::current());
     co_return SignInOutcome::serverFailed;
   }
-  auto install = installTokenPair(std::move(token), std::move(refresh), environment_.apiBaseUrl(), allDataAtOnce);
+  auto install = installTokenPair(std::move(token), std::move(refresh), std::move(issuedBy), allDataAtOnce);
   co_return co_await std::move(install);
 }
 
@@ -178,16 +192,19 @@ QCoro::Task<SignInOutcome> AuthSession::installResetTokenPair(QString access, QS
 
 QCoro::Task<SignInOutcome> AuthSession::_installTokenPair(QString access, QString refresh, QString issuedBy,
                                                           std::optional<bool> allDataAtOnce, bool logged) {
-  if (issuedBy != environment_.apiBaseUrl()) {
-    if (logged) clog.warning("A token pair issued by another API host than this one is not taken");
-    co_return SignInOutcome::serverFailed;
-  }
+  const auto hostChanged = [this, &issuedBy, logged] {
+    if (issuedBy == environment_.apiBaseUrl()) return false;
+    if (logged) clog.warning("The API host changed while a sign-in ran: its token pair is not taken");
+    return true;
+  };
+  if (hostChanged()) co_return SignInOutcome::hostChanged;
   bool saving = false;
   try {
-    if (allDataAtOnce) supportsAllDataAtOnce = *allDataAtOnce;
     // A stale pair is cleared (and that clearing awaited) before the new pair is stored.
     auto clear = clearTokensFromPreferences();
     co_await std::move(clear);
+    if (hostChanged()) co_return SignInOutcome::hostChanged;
+    if (allDataAtOnce) supportsAllDataAtOnce = *allDataAtOnce;
     accessToken = OAuthToken(OAuthTokenType::bearerToken, access);
     refreshToken = OAuthToken(OAuthTokenType::refreshToken, refresh);
     if (logged) {
@@ -201,8 +218,14 @@ QCoro::Task<SignInOutcome> AuthSession::_installTokenPair(QString access, QStrin
       clog.info("Refresh token claims: " + claimsText(refreshToken.claims()) + ", expiration: " + expiryText(refreshToken));
     }
     saving = true;
-    auto save = saveTokensToPreferences();
+    auto save = _saveTokens(issuedBy);
     co_await std::move(save);
+    if (hostChanged()) {
+      // Switched while the keychain was writing: the pair goes again.
+      auto drop = clearTokensFromPreferences();
+      co_await std::move(drop);
+      co_return SignInOutcome::hostChanged;
+    }
     emit signedIn();
     co_return SignInOutcome::signedIn;
   } catch (const std::exception& e) {
@@ -284,6 +307,11 @@ QString AuthSession::currentVersionText() const {
 }
 
 QCoro::Task<void> AuthSession::saveTokensToPreferences() {
+  auto save = _saveTokens(environment_.apiBaseUrl());
+  co_await std::move(save);
+}
+
+QCoro::Task<void> AuthSession::_saveTokens(QString host) {
   std::exception_ptr failure;
   try {
     auto saveBearer = accessToken.saveStoredToken();
@@ -301,7 +329,7 @@ QCoro::Task<void> AuthSession::saveTokensToPreferences() {
   }
   // The pair belongs to the API host that issued it.
   SecureStorage storage;
-  auto writeHost = storage.write(kTokenHostKey, environment_.apiBaseUrl());
+  auto writeHost = storage.write(kTokenHostKey, host);
   co_await std::move(writeHost);
   const QString current = currentVersionText();
   AsyncPreferenceStore store;

@@ -26,6 +26,7 @@ enum class SignInOutcome {
   serverFailed,  // any other status, or a reply that does not read as a sign-in
   notSaved,      // signed in, but the keychain could not keep the tokens
   insecureAddress,  // the API host is plain http away from this machine: nothing was sent
+  hostChanged,   // the API host changed while the request ran: its pair is not taken
 };
 // What the sign-in screen tells the patient about a failed sign-in.
 QString signInFailureMessage(SignInOutcome outcome);
@@ -60,13 +61,15 @@ class AuthSession : public QObject {
   QCoro::Task<bool> refreshLogin();
   // The same, telling a refusal by the server from a failure to reach it.
   QCoro::Task<SignInOutcome> loginWithOutcome(QString userNameOrEmail, QString password);
-  // Takes a successful sign-in reply: replaces and stores the token pair.
+  // Takes a successful sign-in reply from the current API host: replaces and stores
+  // the token pair.
   QCoro::Task<bool> initializeTokens(QByteArray responseBody);
   // Replaces the token pair with one the back end issued (a sign-in, a password reset):
   // the stored pair is cleared first, then the new one is taken, logged and stored,
-  // and signedIn() is emitted. `issuedBy` is the API host that issued the pair: one
-  // from another host than the app talks to now is not taken (serverFailed, nothing
-  // changed). `allDataAtOnce` is the patient capability that came with the pair.
+  // and signedIn() is emitted. `issuedBy` is the API host the request went to (taken
+  // when it was sent): while the app talks to another host, before or during the
+  // install, the pair is not taken (hostChanged; nothing stays stored or in memory).
+  // `allDataAtOnce` is the patient capability that came with the pair.
   // Never throws: a pair whose claims do not read gives serverFailed, one the keychain
   // cannot keep notSaved (both tokens emptied).
   QCoro::Task<SignInOutcome> installTokenPair(QString access, QString refresh, QString issuedBy,
@@ -82,6 +85,20 @@ class AuthSession : public QObject {
   // token, refreshes (one refresh shared by all requests waiting on it) and re-sends once.
   std::unique_ptr<HttpClient> authenticatedClient();
 
+  // While one lives, a request that brings a token pair (sign-in, refresh, password
+  // reset) is running: the controls that change the API host stay disabled.
+  class RequestRunning {
+   public:
+    explicit RequestRunning(AuthSession& session);
+    ~RequestRunning();
+    RequestRunning(const RequestRunning&) = delete;
+    RequestRunning& operator=(const RequestRunning&) = delete;
+
+   private:
+    QPointer<AuthSession> session_;
+  };
+  bool isTokenRequestRunning() const { return tokenRequests_ > 0; }
+
   // The device's biometric sign-in, bound to this session's API host.
   BiometricAuthService& biometricService() { return biometricService_; }
 
@@ -94,6 +111,8 @@ class AuthSession : public QObject {
   std::optional<QString> biometricSetupPassword;
 
  signals:
+  // A request that brings a token pair started (true) or the last one ended (false).
+  void tokenRequestRunningChanged(bool running);
   // A new token pair was stored.
   void signedIn();
   // A sign-in was refused or a refresh failed: what belonged to the old session goes.
@@ -103,11 +122,13 @@ class AuthSession : public QObject {
 
  private:
   QCoro::Task<SignInOutcome> _signIn(QString path, QByteArray body);
-  QCoro::Task<SignInOutcome> _initializeTokens(QByteArray responseBody);
+  QCoro::Task<SignInOutcome> _initializeTokens(QByteArray responseBody, QString issuedBy);
   // `allDataAtOnce`: the capability that came with the pair, none to keep the current
   // one. `logged`: whether the sign-in and the pair's claims are logged.
   QCoro::Task<SignInOutcome> _installTokenPair(QString access, QString refresh, QString issuedBy,
                                                std::optional<bool> allDataAtOnce, bool logged);
+  // Stores the pair and names `host` as the host it belongs to.
+  QCoro::Task<void> _saveTokens(QString host);
   QCoro::Task<bool> _sharedRefresh();
   // The version rule: a pair stored by another version of the app is discarded.
   QCoro::Task<void> _checkVersionAndClearIfNeeded();
@@ -116,6 +137,7 @@ class AuthSession : public QObject {
   Environment& environment_;
   BiometricAuthService biometricService_;
   QPointer<QObject> refreshInFlight_;
+  int tokenRequests_ = 0;
 };
 
 }  // namespace corvane

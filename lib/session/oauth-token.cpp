@@ -14,7 +14,6 @@
 
 namespace corvane {
 
-using Json = nlohmann::ordered_json;
 
 QString toString(OAuthTokenType type) {
   return type == OAuthTokenType::bearerToken ? "OAuthTokenType.bearerToken" : "OAuthTokenType.refreshToken";

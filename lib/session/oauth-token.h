@@ -4,7 +4,7 @@
 #include <QDateTime>
 #include <QString>
 
-#include <nlohmann/json.hpp>
+#include "utilities/ordered-json.h"
 
 #include <optional>
 
@@ -34,9 +34,9 @@ class OAuthToken {
 
   // The decoded payload (a JSON object); an empty object when there is no value or
   // the payload cannot be decoded (the failure is logged as "Error decoding token: ...").
-  nlohmann::ordered_json tokenValues() const;
+  Json tokenValues() const;
   // The payload's "claims" object; an empty object when absent or not an object.
-  nlohmann::ordered_json claims() const;
+  Json claims() const;
   // The expiry ("exp", seconds since 1970-01-01 UTC; a fraction of a second is kept
   // to the millisecond) as a local date-time; none without "exp". An "exp" that is
   // not a number, or lies outside the representable range, gives none and is logged.
@@ -66,7 +66,7 @@ class OAuthToken {
 
  private:
   // The payload, or none after a logged decoding failure (none also without value).
-  std::optional<nlohmann::ordered_json> decodePayload() const;
+  std::optional<Json> decodePayload() const;
 };
 
 }  // namespace corvane

@@ -3,13 +3,12 @@
 #include <QByteArray>
 #include <QString>
 
-#include <nlohmann/json.hpp>
+#include "utilities/ordered-json.h"
 
 #include <string_view>
 
 namespace corvane {
 
-using Json = nlohmann::ordered_json;
 
 // The deepest nesting of arrays and objects any document the app reads may have.
 // Copying or writing a value walks it recursively, so a document nested tens of

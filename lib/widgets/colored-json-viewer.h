@@ -8,7 +8,7 @@
 #include <QList>
 #include <QString>
 
-#include <nlohmann/json.hpp>
+#include "utilities/ordered-json.h"
 
 #include <cstdint>
 #include <memory>
@@ -20,7 +20,6 @@ class QTextLayout;
 
 namespace corvane {
 
-using Json = nlohmann::ordered_json;
 
 // The fonts JSON text is shown in, the first one installed wins: monospace ones only.
 inline const QStringList kCodeFontFamilies{"Menlo", "Monaco", "Courier New", "monospace"};

@@ -9,7 +9,7 @@
 #include <QString>
 #include <QStringList>
 
-#include <nlohmann/json.hpp>
+#include "utilities/ordered-json.h"
 
 #include <functional>
 #include <memory>
@@ -22,7 +22,6 @@ class QLabel;
 
 namespace corvane {
 
-using Json = nlohmann::ordered_json;
 
 class CodeEditorView;
 class ColoredJsonViewer;

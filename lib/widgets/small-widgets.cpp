@@ -7,6 +7,7 @@
 #include "widgets/page-parts.h"
 
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QCoroCore>
@@ -124,8 +125,11 @@ LoadingScreen::LoadingScreen(QString message, QString title, QWidget* parent)
 
 // ---- AvatarPicture ----
 
-AvatarPicture::AvatarPicture(ImageSource image, QString fallbackAssetPath, QWidget* parent)
-    : QWidget(parent), image_(std::move(image)), fallbackAssetPath_(std::move(fallbackAssetPath)) {
+AvatarPicture::AvatarPicture(ImageSource image, QString fallbackAssetPath, QWidget* parent, double shownSide)
+    : QWidget(parent),
+      image_(std::move(image)),
+      fallbackAssetPath_(std::move(fallbackAssetPath)),
+      shownSide_(std::max(0.0, shownSide)) {
   setAttribute(Qt::WA_TranslucentBackground);
   if (image_.kind == ImageSource::Kind::svgAsset) {
     svg_ = new QSvgRenderer(image_.resourcePath(), this);
@@ -145,7 +149,11 @@ void AvatarPicture::startNetworkImage() {
   }
   loading_ = true;
   // The picture arrives later; a callback for an avatar that has gone is dropped.
-  QCoro::connect(fetchPicture(image_.path), this, [this](std::optional<QImage> picture) {
+  // Decoded for the screen's pixels, not the picture's: a large photo shrinks as it is read.
+  const double ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+  const int side = static_cast<int>(std::ceil(shownSide_ * ratio));
+  const QSize shownSize = side > 0 ? QSize(side, side) : QSize();
+  QCoro::connect(fetchPicture(image_.path, shownSize), this, [this](std::optional<QImage> picture) {
     loading_ = false;
     if (!picture) {
       useFallback();
@@ -157,9 +165,9 @@ void AvatarPicture::startNetworkImage() {
   });
 }
 
-QCoro::Task<std::optional<QImage>> AvatarPicture::fetchPicture(QString url) {
+QCoro::Task<std::optional<QImage>> AvatarPicture::fetchPicture(QString url, QSize shownSize) {
   try {
-    auto load = PictureLoader::load(url);
+    auto load = PictureLoader::load(url, shownSize);
     co_return co_await std::move(load);
   } catch (const std::exception&) {
     // The host only: a picture URL may carry signed query parameters.
@@ -200,7 +208,7 @@ void AvatarPicture::paintPicture(QPainter& painter, const QRectF& target, const 
 SquareAvatar::SquareAvatar(ImageSource image, double size, QWidget* parent, QString fallbackAssetPath)
     : AvatarPicture(std::move(image),
                     fallbackAssetPath.isEmpty() ? QStringLiteral("assets/svg/profile-square-doctor.svg") : fallbackAssetPath,
-                    parent),
+                    parent, size),
       avatarSize(std::max(0.0, size)) {
   setObjectName("SquareAvatar");
   const auto colors = AppConfig::colors();
@@ -228,7 +236,7 @@ void SquareAvatar::paintEvent(QPaintEvent*) {
 CircularAvatar::CircularAvatar(ImageSource image, double radius, QWidget* parent, QString fallbackAssetPath)
     : AvatarPicture(std::move(image),
                     fallbackAssetPath.isEmpty() ? QStringLiteral("assets/svg/profile-circle-doctor.svg") : fallbackAssetPath,
-                    parent),
+                    parent, 2 * radius),
       radius(std::max(0.0, radius)) {
   setObjectName("CircularAvatar");
   setFixedSize(qCeil(2 * this->radius), qCeil(2 * this->radius));

@@ -52,17 +52,20 @@ class AvatarPicture : public QWidget {
   void pictureChanged();
 
  protected:
-  AvatarPicture(ImageSource image, QString fallbackAssetPath, QWidget* parent);
+  // `shownSide`: the side of the square the picture covers (a network picture is
+  // decoded no larger than that needs).
+  AvatarPicture(ImageSource image, QString fallbackAssetPath, QWidget* parent, double shownSide = 0);
   // Draws the picture to cover `target`, clipped to `clip`.
   void paintPicture(QPainter& painter, const QRectF& target, const QPainterPath& clip) const;
 
  private:
   void startNetworkImage();
-  static QCoro::Task<std::optional<QImage>> fetchPicture(QString url);
+  static QCoro::Task<std::optional<QImage>> fetchPicture(QString url, QSize shownSize);
   void useFallback();
 
   ImageSource image_;
   QString fallbackAssetPath_;
+  double shownSide_ = 0;
   QSvgRenderer* svg_ = nullptr;
   QImage bitmap_;
   bool loading_ = false;

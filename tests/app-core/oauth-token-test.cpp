@@ -18,7 +18,6 @@ namespace {
 
 using testing::LogCapture;
 using testing::run;
-using Json = nlohmann::ordered_json;
 
 QByteArray base64Url(const QByteArray& bytes) {
   return bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);

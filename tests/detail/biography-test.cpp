@@ -7,6 +7,7 @@
 #include "screens/detail/biography-sheet.h"
 #include "utilities/extensions.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QElapsedTimer>
 #include <QTest>
 #include <QTextBlock>
@@ -21,6 +22,14 @@ using namespace corvane::testing;
 namespace {
 
 QString clean(const QString& html) { return BiographyHtml::sanitize(html).html; }
+
+// The cleaner's own limits, with the rich view's bound lifted: what the cleaner keeps.
+BiographyHtmlLimits cleanerOnly() {
+  BiographyHtmlLimits limits;
+  limits.maxShownElements = limits.maxTableCells = limits.maxListItems = limits.maxShownDepth = 1 << 30;
+  limits.maxShownText = limits.maxUnbrokenRun = qsizetype(1) << 40;
+  return limits;
+}
 
 // The anchors of a text document, in order.
 QStringList anchorsOf(const QTextDocument* document) {
@@ -100,17 +109,18 @@ TEST(BiographyHtml, ReportsWhatItDroppedAndRefused) {
 }
 
 TEST(BiographyHtml, LimitsDepthAndSize) {
+  const BiographyHtmlLimits unbounded = cleanerOnly();
   QString deep;
   for (int i = 0; i < 5000; ++i) deep += "<div>";
   deep += "text";
-  const auto nested = BiographyHtml::sanitize(deep);
+  const auto nested = BiographyHtml::sanitize(deep, {}, unbounded);
   EXPECT_TRUE(nested.truncated);
   EXPECT_TRUE(nested.html.contains("text"));
   EXPECT_LE(nested.html.count("<div>"), BiographyHtmlLimits{}.maxDepth);
 
   QString many;
   for (int i = 0; i < 30000; ++i) many += "<b>x</b>";
-  const auto wide = BiographyHtml::sanitize(many);
+  const auto wide = BiographyHtml::sanitize(many, {}, unbounded);
   EXPECT_TRUE(wide.truncated);
   EXPECT_EQ(wide.html.count("<b>"), BiographyHtmlLimits{}.maxElements);
   EXPECT_EQ(wide.html.count('x'), 30000);  // the text stays
@@ -145,7 +155,7 @@ TEST(BiographyHtml, HostileInputIsCleanedQuickly) {
     SCOPED_TRACE(c.name);
     // The time the cleaning thread itself ran, so a busy machine does not count.
     const double before = threadSeconds();
-    const auto result = BiographyHtml::sanitize(c.input);
+    const auto result = BiographyHtml::sanitize(c.input, {}, cleanerOnly());
     const double elapsed = threadSeconds() - before;
     EXPECT_EQ(result.html, c.expected);
     EXPECT_LT(elapsed, 1.0);
@@ -160,7 +170,7 @@ TEST_F(DetailFixture, BiographyDocumentCarriesThePageColours) {
             "<html><body style=\"zoom:2\"><style>a {color:black; text-decoration: none;}</style><div class=bioBody>"
             "<p>About <a href=\"https://www.tallowmere.example/\">me</a></p><ul><li>One</li></ul></div></body></html>");
   LogCapture log;
-  const QString document = page->biographyDocument();
+  const QString document = page->biographyDocument().html;
   const auto colors = AppConfig::colors();
   const QString background = HexColor::toHex(colors->backgroundColor);
   const QString text = HexColor::toHex(colors->textColor);
@@ -241,4 +251,77 @@ TEST_F(DetailFixture, MegabyteBiographyWithHostileMarkup) {
   EXPECT_TRUE(view->refusedResources().isEmpty());
   EXPECT_LT(elapsed, 20000);
   RecordProperty("open_ms", static_cast<int>(elapsed));
+}
+
+// A biography that Qt's text layout would take seconds or minutes over opens its sheet
+// at once: past the rich view's bound it is shown as plain text.
+TEST_F(DetailFixture, HostileBiographyShapesOpenTheSheetQuickly) {
+  const auto repeat = [](const QString& part, int times) {
+    QString out;
+    out.reserve(part.size() * times);
+    for (int i = 0; i < times; ++i) out += part;
+    return out;
+  };
+  struct Shape {
+    const char* name;
+    QString bio;
+    bool asPlainText;
+    QString shows;  // some of the text the sheet shows
+  };
+  const Shape shapes[] = {
+      {"a megabyte of \"<\"", QString(1024 * 1024, '<'), true, "<<<<"},
+      {"a 20,000-cell table", "<table>" + repeat("<tr>" + repeat("<td>cell</td>", 10) + "</tr>", 2000) + "</table>",
+       true, "cell cell"},
+      {"20,000 list items", "<ul>" + repeat("<li>item</li>", 20000) + "</ul>", true, "item\nitem"},
+      {"elements nested 40 deep", repeat("<div>", 40) + "deep" + repeat("</div>", 40), true, "deep"},
+      {"a megabyte of words", "<p>" + repeat("Board certified. ", 62000) + "</p>", true, "Board certified."},
+      {"a long ordinary biography", repeat("<p>Dr. Maya sees <b>adults</b> and children.</p><ul><li>MD</li></ul>", 150),
+       false, "Dr. Maya sees adults and children."},
+  };
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE(shape.name);
+    Json d = doctorDetail("P2001");
+    d["attributes"]["bio_html"] = shape.bio.toStdString();
+    SearchDetail* page = open(detailReply(d));
+    clog.setSink([](const QString&) {});
+    const double before = threadSeconds();
+    page->openBiography();
+    ASSERT_NE(page->biographySheet(), nullptr);
+    BiographyView* view = page->biographySheet()->view();
+    (void)view->document()->documentLayout()->documentSize();
+    QCoreApplication::processEvents();
+    const double cpu = threadSeconds() - before;
+    clog.resetSink();
+    // The sheet opens within 200 ms on an idle machine; the bound here is generous.
+    EXPECT_LT(cpu, 1.0);
+    EXPECT_EQ(page->biographyDocument().asPlainText, shape.asPlainText);
+    EXPECT_TRUE(view->toPlainText().contains(shape.shows));
+    RecordProperty(std::string("open_cpu_ms ") + shape.name, static_cast<int>(cpu * 1000));
+  }
+}
+
+TEST(BiographyHtml, PastTheRichViewsBoundTheTextIsPlain) {
+  BiographyHtmlLimits limits;
+  limits.maxListItems = 3;
+  limits.maxUnbrokenRun = 10;
+  limits.maxPlainText = 40;
+  limits.plainRunLength = 4;
+  // Within the bound: formatted.
+  const auto three = BiographyHtml::sanitize("<ul><li>a</li><li>b</li><li>c</li></ul>", {}, limits);
+  EXPECT_FALSE(three.asPlainText);
+  EXPECT_EQ(three.html, "<ul><li>a</li><li>b</li><li>c</li></ul>");
+  // One item more: the text alone, a line each, without markup or what was dropped.
+  const auto four = BiographyHtml::sanitize(
+      "<ul><li>a <b>b</b></li><li>c</li><li>d</li><li>e<script>x()</script></li></ul>", {}, limits);
+  EXPECT_TRUE(four.asPlainText);
+  EXPECT_TRUE(four.html.isEmpty());
+  EXPECT_EQ(four.plainText, "a b\nc\nd\ne");
+  // A run past the bound: places to wrap after every four characters, and the text
+  // cut at its length bound.
+  const auto run = BiographyHtml::sanitize("<p>x " + QString(11, 'y') + " &lt;&lt;</p>", {}, limits);
+  EXPECT_TRUE(run.asPlainText);
+  EXPECT_EQ(run.plainText, QString("x yyyy\u200Byyyy\u200Byyy <<"));
+  const auto cut = BiographyHtml::sanitize("<p>" + QString(30, 'z') + " tail tail tail</p>", {}, limits);
+  EXPECT_TRUE(cut.plainText.endsWith(QChar(0x2026)));
+  EXPECT_LE(cut.plainText.size(), 41);
 }

@@ -9,6 +9,7 @@
 #include "services/search-locations-service.h"
 #include "services/search-typeahead-service.h"
 
+#include <functional>
 #include <utility>
 
 #include <gtest/gtest.h>
@@ -237,13 +238,24 @@ TEST(SearchServicesLongReplies, TheFirstRecordsComeFirstThenTheRest) {
   EXPECT_EQ(previews.size(), 1u);
   EXPECT_TRUE(log.logged("Error reading doctor matches"));
 
-  // Text that is not JSON far into a long reply fails before anything is shown.
-  server.adjust = [](const sample::Request&, sample::Reply& reply) { reply.body.append(" @"); };
-  previews.clear();
-  EXPECT_THROW(run(doctors.getMatches(bag, server.options->doctorOptions,
-                                      [&](const SearchResponse& p) { previews.emplace_back(p.recordCount(), 0); })),
-               std::runtime_error);
-  EXPECT_TRUE(previews.empty());
+  // Text that is not JSON far into a long reply fails before anything is shown: a
+  // stray character after the end, invalid UTF-8 or a lone surrogate in a late record.
+  const std::vector<std::pair<const char*, std::function<void(QByteArray&)>>> spoilers = {
+      {"text after the end", [](QByteArray& body) { body.append(" @"); }},
+      {"invalid UTF-8 in the last record",
+       [](QByteArray& body) { body.insert(body.lastIndexOf("\"provider_id\":\"") + 15, "\xC3\x28"); }},
+      {"lone surrogate in the last record",
+       [](QByteArray& body) { body.insert(body.lastIndexOf("\"provider_id\":\"") + 15, "\\udfff"); }},
+  };
+  for (const auto& [name, spoil] : spoilers) {
+    SCOPED_TRACE(name);
+    server.adjust = [spoil = spoil](const sample::Request&, sample::Reply& reply) { spoil(reply.body); };
+    previews.clear();
+    EXPECT_THROW(run(doctors.getMatches(bag, server.options->doctorOptions,
+                                        [&](const SearchResponse& p) { previews.emplace_back(p.recordCount(), 0); })),
+                 std::runtime_error);
+    EXPECT_TRUE(previews.empty()) << "no results may show for a reply that does not read";
+  }
 }
 
 TEST(SearchResponsePreview, ChecksTheTextAndReadsTheFirstRecords) {
@@ -266,7 +278,7 @@ TEST(SearchResponsePreview, ChecksTheTextAndReadsTheFirstRecords) {
       {"{\"matches\": [], \"criteria\": {}", "parse error at byte 30: unexpected end of input"},
       {"{\"matches\": [], \"criteria\": {}} x", "parse error at byte 32: unexpected text after the end of the document"},
       {"{\"matches\": [\"a\\q\"], \"criteria\": {}}", "parse error at byte 17: bad escape"},
-      {"{\"matches\": [01x], \"criteria\": {}}", "parse error at byte 15: unexpected character"},
+      {"{\"matches\": [01x], \"criteria\": {}}", "parse error at byte 14: unexpected character"},  // no leading zeros
       {std::string(600, '[') + std::string(600, ']'), "parse error at byte 64: nested too deep"},
       {"[]", "SearchResponse: type must be object, but is array"},
       {"{\"criteria\": {}}", "SearchResponse.matches: required key is missing"},
@@ -281,6 +293,58 @@ TEST(SearchResponsePreview, ChecksTheTextAndReadsTheFirstRecords) {
     } catch (const std::exception& e) {
       EXPECT_EQ(std::string(e.what()), b.message) << b.text.substr(0, 60);
     }
+  }
+}
+
+// The quick first read and the full read take and refuse the same texts: a reply
+// that the full read refuses never shows its first records.
+TEST(SearchResponsePreview, AgreesWithTheFullReadOnEveryString) {
+  struct Shape {
+    const char* name;
+    std::string value;  // raw JSON text of a value placed deep in the last match
+    bool valid;
+  };
+  const std::vector<Shape> shapes = {
+      {"accented text", "\"Z\xC3\xB6\xC3\xAB \xE2\x82\xAC \xF0\x9F\x98\x80\"", true},
+      {"escaped surrogate pair", "\"\\ud83d\\ude00\"", true},
+      {"tiny number", "1e-999", true},
+      {"long integer", std::string(40, '9'), true},
+      {"stray continuation byte", "\"a\x80 b\"", false},
+      {"truncated two-byte character", "\"a\xC3\"", false},
+      {"overlong slash", "\"\xC0\xAF\"", false},
+      {"encoded surrogate", "\"\xED\xA0\x80\"", false},
+      {"past U+10FFFF", "\"\xF4\x90\x80\x80\"", false},
+      {"byte 0xFF", "\"\xFF\"", false},
+      {"lone high surrogate escape", "\"\\ud800 x\"", false},
+      {"lone low surrogate escape", "\"\\udc00\"", false},
+      {"high surrogate before a plain escape", "\"\\ud800\\n\"", false},
+      {"leading zero", "012", false},
+      {"number overflow", "1e999", false},
+      {"negative overflow", "-1.5E+400", false},
+  };
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE(shape.name);
+    std::string text = R"({"criteria": {}, "matches": [)";
+    for (int i = 0; i < 30; ++i) text += R"({"provider_id": "p)" + std::to_string(i) + R"("},)";
+    text += R"({"provider_id": "last", "extra": {"deep": [)" + shape.value + "]}}]}";
+    const QByteArray bytes = QByteArray::fromStdString(text);
+    bool fullReads = true;
+    try {
+      parseJsonChecked(bytes);
+    } catch (const Json::parse_error&) {
+      fullReads = false;
+    }
+    EXPECT_EQ(fullReads, shape.valid);
+    bool quickReads = true;
+    try {
+      SearchResponse::preview(std::nullopt, SearchResponseType::doctors, bytes, 2);
+    } catch (const JsonReadError&) {
+      quickReads = true;  // the records themselves may not read; the text did
+    } catch (const std::exception& e) {
+      quickReads = false;
+      EXPECT_NE(std::string(e.what()).find("parse error at byte"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(quickReads, fullReads);
   }
 }
 

@@ -422,6 +422,11 @@ QWidget* BrandSelectorScreen::_buildHostSection(const BrandPtr& brand, const Api
 QCoro::Task<void> BrandSelectorScreen::_selectBrandWithEnvironment(BrandPtr brand, discovery::Environment environment,
                                                                    QString host) {
   if (choosing_) co_return;  // the page is closing on an earlier choice
+  // A sign-in, refresh or password reset on its way keeps the host it was sent to.
+  if (webContext().auth().isTokenRequestRunning()) {
+    printLine("Brand choice refused while a sign-in runs: " + brand->id);
+    co_return;
+  }
   QPointer<BrandSelectorScreen> self(this);
   QPointer<Environment> session(&webContext().environment());
   // The brand document may have been refreshed while the page was open: the choice is

@@ -387,6 +387,137 @@ class Writer {
   BiographyHtml::Result& result_;
 };
 
+// Elements that start a new line in the plain-text form.
+const QSet<QString>& blockElements() {
+  static const QSet<QString> names = {"address", "blockquote", "br", "caption", "center", "dd", "div", "dl", "dt",
+                                      "h1", "h2", "h3", "h4", "h5", "h6", "hr", "li", "ol", "p", "pre", "table",
+                                      "tr", "ul"};
+  return names;
+}
+
+bool isWhitespace(QChar c) { return c.isSpace() || c == QChar(0x200B); }
+
+// Whether the cleaned tree stays within what the rich-text view is given.
+class ShownBudget {
+ public:
+  explicit ShownBudget(const BiographyHtmlLimits& limits) : limits_(limits) {}
+
+  bool fits(const Node& root) {
+    visit(root, 0);
+    return fits_;
+  }
+
+ private:
+  void visit(const Node& node, int depth) {
+    for (const auto& child : node.children) {
+      if (!fits_) return;
+      if (child->kind == Node::Kind::text) {
+        countText(child->text);
+        continue;
+      }
+      const QString& name = child->name;
+      if (++elements_ > limits_.maxShownElements) fits_ = false;
+      if ((name == u"td" || name == u"th") && ++cells_ > limits_.maxTableCells) fits_ = false;
+      if ((name == u"li" || name == u"dt" || name == u"dd") && ++items_ > limits_.maxListItems) fits_ = false;
+      if (depth + 1 > limits_.maxShownDepth) fits_ = false;
+      // A line break or a block ends a run.
+      if (blockElements().contains(name)) run_ = 0;
+      visit(*child, depth + 1);
+      if (blockElements().contains(name)) run_ = 0;
+    }
+  }
+
+  void countText(const QString& text) {
+    text_ += text.size();
+    if (text_ > limits_.maxShownText) fits_ = false;
+    for (const QChar c : text) {
+      run_ = isWhitespace(c) ? 0 : run_ + 1;
+      if (run_ > limits_.maxUnbrokenRun) {
+        fits_ = false;
+        return;
+      }
+    }
+  }
+
+  const BiographyHtmlLimits& limits_;
+  bool fits_ = true;
+  int elements_ = 0;
+  int cells_ = 0;
+  int items_ = 0;
+  qsizetype text_ = 0;
+  qsizetype run_ = 0;
+};
+
+// The text of the cleaned tree: blocks on lines of their own, white space of the
+// markup folded as the rich view would, cut at maxPlainText characters, and long
+// runs given places to wrap.
+class PlainTextWriter {
+ public:
+  explicit PlainTextWriter(const BiographyHtmlLimits& limits) : limits_(limits) {}
+
+  QString write(const Node& root) {
+    visit(root, false);
+    while (out_.endsWith('\n') || out_.endsWith(' ')) out_.chop(1);
+    if (cut_) out_ += QChar(0x2026);
+    return out_;
+  }
+
+ private:
+  bool full() const { return out_.size() >= limits_.maxPlainText; }
+
+  void newLine() {
+    while (out_.endsWith(' ')) out_.chop(1);
+    if (!out_.isEmpty() && !out_.endsWith('\n')) out_ += '\n';
+    run_ = 0;
+  }
+
+  void visit(const Node& node, bool preformatted) {
+    for (const auto& child : node.children) {
+      if (cut_) return;
+      if (child->kind == Node::Kind::text) {
+        append(child->text, preformatted);
+        continue;
+      }
+      const bool block = blockElements().contains(child->name);
+      if (block) newLine();
+      if (child->name == u"td" || child->name == u"th") append(QStringLiteral(" "), false);
+      visit(*child, preformatted || child->name == u"pre");
+      if (block) newLine();
+    }
+  }
+
+  void append(const QString& text, bool preformatted) {
+    for (const QChar c : text) {
+      if (full()) {
+        cut_ = true;
+        return;
+      }
+      if (c.isSpace() && !(preformatted && c == '\n')) {
+        if (!preformatted && (out_.isEmpty() || out_.endsWith(' ') || out_.endsWith('\n'))) continue;
+        out_ += ' ';
+        run_ = 0;
+        continue;
+      }
+      if (c == '\n') {
+        out_ += c;
+        run_ = 0;
+        continue;
+      }
+      if (run_ == limits_.plainRunLength) {
+        out_ += QChar(0x200B);
+        run_ = 0;
+      }
+      out_ += c;
+      ++run_;
+    }
+  }
+
+  const BiographyHtmlLimits& limits_;
+  QString out_;
+  qsizetype run_ = 0;
+  bool cut_ = false;
+};
+
 const QHash<QString, QString>& namedEntities() {
   static const QHash<QString, QString> table = {
       {"amp", "&"},        {"lt", "<"},         {"gt", ">"},         {"quot", "\""},      {"apos", "'"},
@@ -472,6 +603,11 @@ BiographyHtml::Result BiographyHtml::sanitize(const QString& html, const HtmlSty
   }
   Parser parser(limits, result);
   parser.parse(input);
+  if (!ShownBudget(limits).fits(parser.root())) {
+    result.asPlainText = true;
+    result.plainText = PlainTextWriter(limits).write(parser.root());
+    return result;
+  }
   Writer writer(styleHook, limits, result);
   writer.writeChildren(parser.root(), result.html);
   return result;

@@ -25,6 +25,21 @@ struct BiographyHtmlLimits {
   int maxDepth = 48;                           // deeper elements keep only their text
   int maxElements = 20000;                     // later tags are dropped, their text kept
   qsizetype maxDescriptionLength = 300;        // outer HTML handed to the style hook
+
+  // What the rich-text view is given at most: Qt's text layout takes far longer than
+  // linear time on long lists, large tables and long unbroken runs. A cleaned document
+  // past any of these is shown as plain text instead.
+  int maxShownElements = 2000;
+  int maxTableCells = 1000;
+  int maxListItems = 1000;
+  int maxShownDepth = 24;
+  qsizetype maxShownText = 100000;   // characters of text
+  qsizetype maxUnbrokenRun = 2000;   // characters without a space or a line break
+  // The plain text is cut after this many characters, and a run of more than
+  // plainRunLength characters without a space gets a zero-width space (a place to
+  // wrap) after every plainRunLength characters.
+  qsizetype maxPlainText = 200000;
+  qsizetype plainRunLength = 500;
 };
 
 // Style overrides of one element, e.g. {"color", "#ffffff"}: written as its style
@@ -41,6 +56,10 @@ class BiographyHtml {
     QStringList refusedLinks;     // link targets that were taken off their links
     int elementCount = 0;         // elements read (shown or not)
     bool truncated = false;       // a limit cut the document short
+    // The cleaned document was past what the rich-text view is given: `html` is empty
+    // and `plainText` holds its text.
+    bool asPlainText = false;
+    QString plainText;
   };
 
   // Parses `html` and writes out what may be shown, with the hook's overrides.

@@ -56,7 +56,7 @@ QColor BiographySheet::barrierColor() {
   return color;
 }
 
-BiographySheet::BiographySheet(const QString& documentHtml, QWidget* host) : QWidget(host), host_(host) {
+BiographySheet::BiographySheet(const QString& document, QWidget* host, bool plainText) : QWidget(host), host_(host) {
   setObjectName("BiographySheet");
   setAttribute(Qt::WA_NoSystemBackground);
   setFocusPolicy(Qt::StrongFocus);
@@ -82,7 +82,10 @@ BiographySheet::BiographySheet(const QString& documentHtml, QWidget* host) : QWi
   font.setPixelSize(16);
   view_->document()->setDefaultFont(font);
   view_->document()->setDocumentMargin(8);
-  view_->setHtml(documentHtml);
+  if (plainText)
+    view_->setPlainText(document);
+  else
+    view_->setHtml(document);
   layout->addWidget(view_);
 
   host->installEventFilter(this);

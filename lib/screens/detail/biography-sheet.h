@@ -39,7 +39,8 @@ class BiographySheet : public QWidget {
   Q_OBJECT
  public:
   // Covers `host` (the page); the sheet is as wide as the window divided by 1.4.
-  BiographySheet(const QString& documentHtml, QWidget* host);
+  // `document` is the cleaned HTML, or plain text when `plainText` is set.
+  BiographySheet(const QString& document, QWidget* host, bool plainText = false);
 
   BiographyView* view() const { return view_; }
   QWidget* panel() const { return panel_; }

@@ -167,7 +167,7 @@ std::optional<QString> SearchDetail::bioHTML() const {
          *bio + "</div></body></html>";
 }
 
-QString SearchDetail::biographyDocument() const {
+BiographyHtml::Result SearchDetail::biographyDocument() const {
   const auto document = bioHTML();
   if (!document) return {};
   const auto colors = AppConfig::colors();
@@ -195,7 +195,8 @@ QString SearchDetail::biographyDocument() const {
                      .arg(QStringList(result.droppedElements.mid(0, 10)).join(", ")));
   if (!result.refusedLinks.isEmpty())
     clog.warning(QStringLiteral("Biography: %1 link(s) not allowed").arg(result.refusedLinks.size()));
-  return result.html;
+  if (result.asPlainText) clog.warning("Biography: too large to lay out as formatted text - shown as plain text");
+  return result;
 }
 
 int SearchDetail::doctorLocationCount() const {
@@ -231,7 +232,9 @@ void SearchDetail::showDebugJSON() {
 
 void SearchDetail::openBiography() {
   if (sheet_ && !sheet_->isClosing()) return;
-  auto* sheet = new BiographySheet(biographyDocument(), this);
+  const BiographyHtml::Result document = biographyDocument();
+  auto* sheet = new BiographySheet(document.asPlainText ? document.plainText : document.html, this,
+                                   document.asPlainText);
   sheet_ = sheet;
   sheet->open();
   clog.info("Read more tapped - Viewing bioHTML");

@@ -10,6 +10,7 @@
 
 #include "models/search-doctors-model.h"
 #include "models/search-locations-model.h"
+#include "screens/detail/biography-html.h"
 #include "screens/detail/search-detail-heights.h"
 #include "services/search-detail-service.h"
 #include "widgets/screen.h"
@@ -74,8 +75,9 @@ class SearchDetail : public Screen {
   // none without attributes or biography.
   std::optional<QString> bioHTML() const;
   bool hasBio() const { return bioHTML().has_value(); }
-  // The document the biography sheet shows: bioHTML cleaned, with the page's colours.
-  QString biographyDocument() const;
+  // The document the biography sheet shows: bioHTML cleaned, with the page's colours
+  // (or, past what the rich-text view is given, its plain text).
+  BiographyHtml::Result biographyDocument() const;
   int doctorLocationCount() const;
   int locationDoctorCount() const;
 

@@ -276,6 +276,8 @@ QCoro::Task<void> PasswordResetNewScreen::_resetPassword() {
   setLoading(true);
   std::optional<PasswordResetResult> result;
   try {
+    // The reset may bring a token pair: the API host stays as it is until it is in.
+    const AuthSession::RequestRunning running(webContext().auth());
     auto reset = _resetService.resetPassword(_passwordController->text(), resetToken_);
     result = co_await std::move(reset);
   } catch (const std::exception&) {

@@ -102,7 +102,7 @@ void EnvironmentSelector::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void EnvironmentSelector::_handleTap() {
-  if (!active_) return;
+  if (!active_ || !isEnabled()) return;
   const qint64 now = clock_();
   // A tap later than the window after the series' first tap begins a new series.
   if (_firstTapTime && now - *_firstTapTime > timeWindow.count()) {
@@ -138,6 +138,11 @@ QCoro::Task<void> EnvironmentSelector::_selectEnvironment(QString key) {
   QPointer<EnvironmentSelector> self(this);
   printLine("Environment selector: Selecting environment " + key);
   if (dialog_) dialog_->accept();
+  // A sign-in, refresh or password reset on its way keeps the host it was sent to.
+  if (webContext().auth().isTokenRequestRunning()) {
+    printLine("Environment selector: a sign-in is running - environment not changed");
+    co_return;
+  }
 
   QPointer<Environment> environment(&webContext().environment());
   const QString previousHost = environment->apiBaseUrl();

@@ -11,6 +11,7 @@
 #include "widgets/progress-ring.h"
 #include "widgets/svg-picture.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QCheckBox>
 #include <QEasingCurve>
 #include <QHBoxLayout>
@@ -331,6 +332,9 @@ AppLoginResponsive::AppLoginResponsive(PackageInfo info, QWidget* parent)
   // Biometric sign-in belongs to the host its credentials were stored for: the button
   // follows a switch of host (environment or brand selector) at once.
   connect(&webContext().environment(), &Environment::apiBaseUrlChanged, this, [this] { checkBiometricAvailability(); });
+  // A token pair belongs to the host its request went to: while a sign-in, a refresh
+  // or a password reset runs, the host cannot be switched here.
+  connect(&webContext().auth(), &AuthSession::tokenRequestRunningChanged, this, [this] { updateHostControls(); });
   webContext().setPackageInfo(packageInfo);
   setDefaults();
   // Asked again after 100 ms: an answer that comes before the platform is ready would
@@ -666,10 +670,27 @@ void AppLoginResponsive::showMessage(const QString& message) {
   if (Navigator::isMounted(this) || isVisible()) WebContext::showSnackbar(this, message);
 }
 
+void AppLoginResponsive::updateHostControls() {
+  const bool locked = busy_ || webContext().auth().isTokenRequestRunning();
+  if (switchBrand_->isEnabled() == locked) {
+    // Faded while it cannot be used (its labels keep their own colours).
+    if (locked) {
+      auto* fade = new QGraphicsOpacityEffect(switchBrand_);
+      fade->setOpacity(0.45);
+      switchBrand_->setGraphicsEffect(fade);
+    } else {
+      switchBrand_->setGraphicsEffect(nullptr);
+    }
+  }
+  switchBrand_->setEnabled(!locked);
+  environmentSelector_->setEnabled(!locked);
+}
+
 void AppLoginResponsive::setBusy(bool busy) {
   busy_ = busy;
   loginButton_->setEnabled(!busy);
   biometricButton_->setEnabled(!busy);
+  updateHostControls();
   if (auto* ring = loginButton_->findChild<ProgressRing*>()) delete ring;
   if (busy) {
     auto* ring = new ProgressRing(Qt::black, 22, loginButton_);

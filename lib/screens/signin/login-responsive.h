@@ -69,6 +69,8 @@ class AppLoginResponsive : public QWidget {
   void arrange();
   void buildForm();
   void setBusy(bool busy);
+  // "Switch Brand" and the environment selector: disabled while a sign-in runs.
+  void updateHostControls();
   void _startSlideshow();
   void updateVersionLine();
   void showMessage(const QString& message);
