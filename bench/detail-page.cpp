@@ -3,6 +3,8 @@
 // long biography; then window resizes across the width classes, each measured again
 // and painted; and opening the biography sheet on a 1 MB biography. Prints the figures.
 //
+// The first round in the process (cold) is shown beside the median of the warm ones.
+//
 //   build/bench/bench-detail-page [rounds]
 
 #include "bench-app.h"
@@ -82,7 +84,7 @@ struct Figures {
 
 int main(int argc, char** argv) {
   BenchApplication app(argc, argv);
-  const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 15;
+  const int rounds = argc > 1 ? std::max(2, atoi(argv[1])) : 15;
   silenceLogs();
   registerNativePlugins(PluginRegistry::instance());
   keepSecretsInMemory();
@@ -129,8 +131,8 @@ int main(int argc, char** argv) {
               reply.size() / 1024.0);
 
   // ---- reply arrival to the first painted frame
-  Figures open;
-  Figures build;
+  RunTimes open;
+  RunTimes build;
   for (int round = 0; round < rounds; ++round) {
     QElapsedTimer timer;
     timer.start();
@@ -146,9 +148,8 @@ int main(int argc, char** argv) {
     navigator->pop();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
-  std::printf("reply arrival -> first painted frame: median %.1f ms, min %.1f, max %.1f (%d rounds)\n", open.median(),
-              open.min(), open.max(), rounds);
-  std::printf("  of which read + page built (before layout and paint): median %.1f ms\n", build.median());
+  std::printf("reply arrival -> first painted frame: %s\n", open.text().c_str());
+  std::printf("  of which read + page built (before layout and paint): %s\n", build.text().c_str());
 
   // ---- resizes across the width classes
   {
