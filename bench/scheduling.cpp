@@ -182,7 +182,7 @@ int main(int argc, char** argv) {
                                                                               {500, "narrow (grid)"}}) {
     // The first run pays for what is made once (fonts, styles): cold, then warm.
     const Figures f = measure(bytes, doctor, width, runs + 1);
-    const bool big = slotCount >= 50000;
+    const bool big = slotCount == 50000;  // the goals are set for 50,000 times
     std::printf("%-14s reply to first painted times: %s%s\n", name, f.open.text().c_str(),
                 !big ? "" : f.open.cold() <= 200 && f.open.warmMedian() <= 200 ? "  goal <= 200 ms: met"
                                                                                 : "  goal <= 200 ms: MISSED");

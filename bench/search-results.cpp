@@ -130,6 +130,11 @@ struct Window {
 int main(int argc, char** argv) {
   BenchApplication app(argc, argv);
   silenceLogs();
+  // The offscreen platform's notes about window hints say nothing about the list.
+  qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (message.contains("propagateSizeHints") || message.contains("XDG_RUNTIME_DIR")) return;
+    if (type != QtDebugMsg) std::fprintf(stderr, "%s\n", qPrintable(message));
+  });
   const int doctors = argc > 1 ? std::max(1, std::atoi(argv[1])) : 2000;
   const int runs = argc > 2 ? std::max(2, std::atoi(argv[2])) : 7;
   const int large = argc > 3 ? std::max(1, std::atoi(argv[3])) : 20000;

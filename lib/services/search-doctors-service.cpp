@@ -49,10 +49,7 @@ QCoro::Task<SearchResponse> fetchSearchResponse(std::shared_ptr<HttpClient> clie
     if (response.body.size() > maxSearchReplyBytes)
       throw std::runtime_error("the reply is larger than " + std::to_string(maxSearchReplyBytes) + " bytes");
     preview = SearchResponse::preview(keyword, type, response.body, searchPreviewRecords);
-    if (preview->isComplete()) {
-      preview->responseData = std::make_shared<const Json>(response.json());
-      co_return std::move(*preview);
-    }
+    if (preview->isComplete()) co_return SearchResponse::completed(std::move(*preview), keyword, response.body);
   } catch (const std::exception& e) {
     clog.exceptionError("Error reading " + kind + " matches: ", e, StackTrace::current());
     throw;

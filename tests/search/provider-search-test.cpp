@@ -384,8 +384,8 @@ TEST_F(ProviderSearch, InspectorGetsTheReplyWithoutACopy) {
   EXPECT_EQ(*tab()->listShortcuts()->data(), Json::object());
   EXPECT_EQ(tab()->listShortcuts()->title, "Search doctors response");
   searchFor("medicine");
-  EXPECT_EQ(tab()->listShortcuts()->data().get(), tab()->searchResponse()->responseData.get());
-  EXPECT_EQ(tab()->tabShortcuts()->data().get(), tab()->searchResponse()->responseData.get());
+  EXPECT_EQ(tab()->listShortcuts()->data().get(), tab()->searchResponse()->responseData().get());
+  EXPECT_EQ(tab()->tabShortcuts()->data().get(), tab()->searchResponse()->responseData().get());
   EXPECT_EQ(tab()->listShortcuts()->showLoadingScreen, JsonViewerUsingLoadingScreen::auto_);
 }
 
@@ -400,7 +400,7 @@ TEST(ProviderSearchCards, CardsAreBuiltAsTheListScrollsAndOpenTheDetail) {
   EXPECT_LT(list->builtCount(), rows);  // not every card at once
   auto* first = qobject_cast<DoctorCard*>(list->cardAt(0));
   ASSERT_TRUE(first);
-  EXPECT_EQ(first->doctor().providerId, tab->searchResponse()->doctors[0].providerId);
+  EXPECT_EQ(first->doctor().providerId, tab->searchResponse()->doctor(0).providerId);
   list->scrollToRow(rows - 1);
   EXPECT_TRUE(list->visibleRows().contains(rows - 1));
   EXPECT_TRUE(list->cardAt(rows - 1));

@@ -242,7 +242,7 @@ QString ProviderSearchWidget::semanticsLabelHeader() const {
 std::optional<ImageSource> ProviderSearchWidget::inNetworkLogo() const { return logo_; }
 
 std::shared_ptr<const Json> ProviderSearchWidget::responseData() const {
-  return searchResponse_ ? searchResponse_->responseData : nullptr;
+  return searchResponse_ ? searchResponse_->responseData() : nullptr;
 }
 
 // ---------------------------------------------------------------- the type-ahead choice
@@ -421,14 +421,18 @@ void ProviderSearchWidget::showPreview(std::shared_ptr<const SearchResponse> pre
   showList();
 }
 
+// The card of a match, its record read from the reply as the card comes near the screen.
 QWidget* ProviderSearchWidget::buildCard(const SearchResponse& response, int row) {
-  if (row >= response.recordCount()) return nullptr;
-  if (response.type == SearchResponseType::doctors) {
-    if (row >= response.doctors.size()) return nullptr;
-    return new DoctorCard(response.doctors[row], QStringLiteral("Matches"), environment_.openDetail, logo_);
+  if (row < 0 || row >= response.recordCount()) return nullptr;
+  try {
+    if (response.type == SearchResponseType::doctors)
+      return new DoctorCard(response.doctor(row), QStringLiteral("Matches"), environment_.openDetail, logo_);
+    return new LocationCard(response.location(row), QStringLiteral("Matches"), environment_.openDetail);
+  } catch (const std::exception& e) {
+    clog.exceptionError("Error reading match " + QString::number(row) + ": " + errorText(e), e,
+                        StackTrace::current());
+    return nullptr;
   }
-  if (row >= response.locations.size()) return nullptr;
-  return new LocationCard(response.locations[row], QStringLiteral("Matches"), environment_.openDetail);
 }
 
 void ProviderSearchWidget::resetSearchParameters() {
