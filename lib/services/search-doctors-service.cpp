@@ -7,6 +7,7 @@
 #include <QFuture>
 #include <QPromise>
 #include <QThreadPool>
+#include <QUrl>
 
 namespace corvane {
 
@@ -47,7 +48,13 @@ QCoro::Task<SearchResponse> fetchSearchResponse(std::shared_ptr<HttpClient> clie
   std::optional<SearchResponse> preview;
   try {
     if (response.body.size() > maxSearchReplyBytes)
-      throw std::runtime_error("the reply is larger than " + std::to_string(maxSearchReplyBytes) + " bytes");
+      throw HttpException(HttpException::Kind::tooLarge,
+                          QString("The reply from %1 is larger than %2 bytes")
+                              .arg(QUrl(url).toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery))
+                              .arg(maxSearchReplyBytes));
+    // The response keeps the text for as long as the list shows it: without the room
+    // the transfer left at its end.
+    response.body.squeeze();
     preview = SearchResponse::preview(keyword, type, response.body, searchPreviewRecords);
     if (preview->isComplete()) co_return SearchResponse::completed(std::move(*preview), keyword, response.body);
   } catch (const std::exception& e) {

@@ -33,8 +33,10 @@ QCoro::Task<SearchResponse> fetchSearchResponse(std::shared_ptr<HttpClient> clie
                                                 std::optional<QString> keyword, SearchResponseType type,
                                                 SearchPreviewHandler onPreview = {});
 
-// The largest list reply read (bytes): some twenty thousand records.
-inline constexpr qint64 maxSearchReplyBytes = 24LL * 1024 * 1024;
+// The largest list reply read (bytes): some forty thousand records. A list keeps its
+// reply's text and reads each match as its card is built, so it takes little more
+// memory than the reply; a larger reply fails as too large ("too many matches").
+inline constexpr qint64 maxSearchReplyBytes = 48LL * 1024 * 1024;
 // The matches read before a long reply is shown: more than a tall window's cards.
 inline constexpr int searchPreviewRecords = 24;
 

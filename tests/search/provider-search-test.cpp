@@ -320,6 +320,33 @@ TEST_F(ProviderSearch, AFailedSearchIsShownWithAWayToTryAgain) {
   EXPECT_EQ(tab()->sortOrderCode(), "D");
 }
 
+TEST_F(ProviderSearch, AReplyLargerThanAListMayBeSaysThereAreTooManyMatches) {
+  searchFor("medicine");
+  const auto shownHint = [&] {
+    for (QLabel* label : tab()->findChildren<QLabel*>("SearchFailure.hint"))
+      if (label->isVisible()) return label->text();
+    return QString();
+  };
+  struct Case {
+    const char* what;
+    sample::Reply reply;
+    QString hint;  // its start
+  };
+  const std::vector<Case> cases = {
+      {"over the cap",
+       sample::Reply{200, QByteArray(maxSearchReplyBytes + 1, ' '), {{"Content-Type", "application/json"}}},
+       "There are too many matches to show."},
+      {"a server failure", sample::Reply::json(503, Json::object()), "Check your connection and try again."},
+  };
+  for (const Case& c : cases) {
+    LogCapture log;
+    server.server.script("GET", "/api/v1/provider-search/doctors", c.reply, 1);
+    run(tab()->refreshMatches());
+    EXPECT_EQ(tab()->listState(), ProviderSearchWidget::ListState::failed) << c.what;
+    EXPECT_TRUE(shownHint().startsWith(c.hint)) << c.what << ": " << shownHint().toStdString();
+  }
+}
+
 TEST_F(ProviderSearch, BadRepliesGiveTheErrorStateAndTheTabStaysUsable) {
   const Json record = fixtureJson("doctors.json").at(0);
   const std::vector<sample::Reply> replies = {

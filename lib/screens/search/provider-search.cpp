@@ -1,5 +1,6 @@
 #include "provider-search.h"
 
+#include "net/http-client.h"
 #include "screens/search/match-list.h"
 #include "screens/search/search-dialogs.h"
 #include "screens/search/search-parts.h"
@@ -340,6 +341,7 @@ QCoro::Task<std::shared_ptr<const SearchResponse>> ProviderSearchWidget::getMatc
   };
   std::optional<SearchResponse> response;
   std::optional<QString> failure;
+  bool tooManyMatches = false;
   try {
     // A new service with a new plain client for every search: no bearer token.
     if (doctors) {
@@ -351,6 +353,9 @@ QCoro::Task<std::shared_ptr<const SearchResponse>> ProviderSearchWidget::getMatc
       auto task = service.getMatches(locationParameters, searchOptions(), onPreview);
       response = co_await std::move(task);
     }
+  } catch (const HttpException& e) {
+    failure = errorText(e);
+    tooManyMatches = e.kind() == HttpException::Kind::tooLarge;
   } catch (const std::exception& e) {
     failure = errorText(e);
   }
@@ -364,7 +369,7 @@ QCoro::Task<std::shared_ptr<const SearchResponse>> ProviderSearchWidget::getMatc
   }
   if (failure) {
     clog.error(kind + " search failed: " + *failure);
-    self->showFailure(*failure);
+    self->showFailure(*failure, tooManyMatches);
     self->setLoading(false);
     co_return std::shared_ptr<const SearchResponse>{};
   }
@@ -456,8 +461,9 @@ QCoro::Task<void> ProviderSearchWidget::refreshMatches() {
   co_await std::move(task);
 }
 
-void ProviderSearchWidget::showFailure(const QString& message) {
+void ProviderSearchWidget::showFailure(const QString& message, bool tooManyMatches) {
   failure_ = message;
+  tooManyMatches_ = tooManyMatches;
   preview_.reset();
   showList();
 }
@@ -612,7 +618,11 @@ QWidget* ProviderSearchWidget::buildFailurePanel() {
   title->setAlignment(Qt::AlignCenter);
   title->setWordWrap(true);
   column->addWidget(title);
-  QLabel* hint = plainText(QStringLiteral("Check your connection and try again."),
+  // A reply over the list's cap is no connection fault: the search finds more than
+  // the list can hold.
+  QLabel* hint = plainText(tooManyMatches_ ? QStringLiteral("There are too many matches to show. Narrow the search "
+                                                            "with a more specific word or a filter.")
+                                           : QStringLiteral("Check your connection and try again."),
                            TextStyle{.color = colors->textColor, .fontSize = 13}, "SearchFailure.hint");
   hint->setAlignment(Qt::AlignCenter);
   hint->setWordWrap(true);
