@@ -1,10 +1,10 @@
-// The scheduling page with many times in the chosen visit type (20 a day): from the
+// The scheduling page with many times in the chosen visit type (20 a day by default): from the
 // schedule reply's arrival (its bytes) to the first painted frame that shows the day's
 // times, and from a tap on a calendar day to that day's times painted. Wide (list) and
 // narrow (grid) layouts. Prints the first run in the process (cold) beside the median
 // of the warm runs; goals at 50,000 times: opens within 200 ms, a day tap within 50 ms.
 //
-//   build/bench/bench-scheduling [runs] [times]        (default 15 50000)
+//   build/bench/bench-scheduling [runs] [times] [a day]        (default 15 50000 20)
 
 #include "bench-app.h"
 
@@ -31,6 +31,7 @@ using namespace corvane;
 namespace {
 
 int slotCount = 50000;
+int slotsADay = 20;  // at most 36: every 20 minutes from 8:00 AM
 
 Json doctorRecord() {
   const QByteArray bytes = sample::directoryFixture("doctor-details.json");
@@ -43,8 +44,8 @@ Json doctorRecord() {
 }
 
 // A schedule reply with one department, one specialty and one new-patient visit type
-// holding `slotCount` times: 20 a day, every 20 minutes from 8:00 AM PST, on the days
-// from tomorrow.
+// holding `slotCount` times: `slotsADay` a day, every 20 minutes from 8:00 AM PST, on
+// the days from tomorrow.
 QByteArray replyBytes(const Json& doctor) {
   Json address;
   for (const Json& location : doctor["locations"])
@@ -53,7 +54,7 @@ QByteArray replyBytes(const Json& doctor) {
   const QDate firstDay = now.addSecs(-8 * 3600).date().addDays(1);
   Json times = Json::array();
   for (int i = 0; i < slotCount; ++i) {
-    const QDateTime pst(firstDay.addDays(i / 20), QTime(8, 0).addSecs((i % 20) * 20 * 60), Qt::UTC);
+    const QDateTime pst(firstDay.addDays(i / slotsADay), QTime(8, 0).addSecs((i % slotsADay) * 20 * 60), Qt::UTC);
     const QDateTime utc = pst.addSecs(8 * 3600);
     times.push_back({{"utc", utc.toString("yyyy-MM-ddTHH:mm:ssZ").toStdString()},
                      {"dateTime", (pst.toString("yyyy-MM-ddTHH:mm:ss") + "-08:00").toStdString()}});
@@ -172,12 +173,13 @@ int main(int argc, char** argv) {
   });
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
   if (argc > 2) slotCount = std::max(20, std::atoi(argv[2]));
+  if (argc > 3) slotsADay = std::clamp(std::atoi(argv[3]), 1, 36);
   await(defaultProfileImages().loadDefaultProfileImages());
   const Json record = doctorRecord();
   const Doctor doctor = Doctor::fromDetailJson(record);
   const QByteArray bytes = replyBytes(record);
-  std::printf("schedule reply: %.1f KB, %d times in the chosen visit type, 20 a day\n", bytes.size() / 1024.0,
-              slotCount);
+  std::printf("schedule reply: %.1f KB, %d times in the chosen visit type, %d a day\n", bytes.size() / 1024.0,
+              slotCount, slotsADay);
   for (const auto& [width, name] : std::vector<std::pair<int, const char*>>{{1000, "wide (list)"},
                                                                               {500, "narrow (grid)"}}) {
     // The first run pays for what is made once (fonts, styles): cold, then warm.

@@ -280,6 +280,16 @@ int main(int argc, char** argv) {
                                    report("scroll-bar jumps (random, ends):", jumps)});
     std::printf("  worst frame %.2f ms; goal no frame over 50 ms: %s (%d cards alive)\n", worst,
                 worst <= 50 ? "met" : "MISSED", list->builtCount());
+
+    // The inspector's data (Control+T on the list): the reply parsed when it asks.
+    const MemoryUse beforeData = MemoryUse::now();
+    QElapsedTimer parse;
+    parse.start();
+    const std::shared_ptr<const Json> data = window.tab->searchResponse()->responseData();
+    const double parsedMs = parse.nsecsElapsed() / 1e6;
+    const MemoryUse held = MemoryUse::now() - beforeData;
+    std::printf("inspector's data of the %d-match list: parsed when asked in %.1f ms, %+.1f MB (resident) while held\n",
+                count, parsedMs, held.residentMb);
     return use;
   };
   const std::optional<MemoryUse> largeUse = listMemory(largeBytes, large, true);
