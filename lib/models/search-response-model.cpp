@@ -220,7 +220,8 @@ Doctor SearchResponse::doctor(int row) const {
   if (type != SearchResponseType::doctors) throw std::out_of_range("SearchResponse: not a doctors' response");
   Json parsed;
   const Json& item = matchJson(row, parsed);
-  return readMatch(item, static_cast<size_t>(row), [this](const Json& j) { return Doctor::fromJson(reply_->keyword, j); });
+  return readMatch(item, static_cast<size_t>(row),
+                   [this](const Json& j) { return Doctor::fromJson(reply_->keyword, j); });
 }
 
 Location SearchResponse::location(int row) const {

@@ -217,7 +217,8 @@ TEST(SearchServicesLongReplies, TheFirstRecordsComeFirstThenTheRest) {
   EXPECT_TRUE(whole.isComplete());
   EXPECT_EQ(whole.recordCount(), 50);
   EXPECT_EQ(whole.responseData()->at("matches").size(), 50u);
-  EXPECT_EQ(whole.doctor(30).providerId, QString::fromStdString(whole.responseData()->at("matches")[30]["provider_id"]));
+  EXPECT_EQ(whole.doctor(30).providerId,
+            QString::fromStdString(whole.responseData()->at("matches")[30]["provider_id"]));
 
   // A record past the first ones that does not read fails the search after its preview.
   server.adjust = [](const sample::Request&, sample::Reply& reply) {
