@@ -250,15 +250,19 @@ int main(int argc, char** argv) {
     const MemoryUse use = MemoryUse::now() - before;
     if (!scroll) return use;
 
-    // Each frame: the scroll, the cards it brings built and placed, the viewport painted.
+    // Each frame: the scroll, the cards it brings built and placed, the viewport painted,
+    // and the events these posted handled. Between frames the event loop runs, as it
+    // does between a person's scrolls (cards that went are deleted then).
     QScrollBar* bar = list->verticalScrollBar();
     const auto frame = [&](int value, std::vector<double>& into) {
       QElapsedTimer timer;
       timer.start();
       bar->setValue(value);
       list->viewport()->repaint();
+      QCoreApplication::processEvents();
       into.push_back(timer.nsecsElapsed() / 1e6);
       QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      QCoreApplication::processEvents();
     };
     std::vector<double> wheel, pages, jumps;
     for (int i = 1; i <= 400; ++i) frame(i * 3 * bar->singleStep(), wheel);
