@@ -203,7 +203,7 @@ int main(int argc, char** argv) {
               arrivalMet ? "met" : "MISSED");
   std::printf("  of which checking the text and reading %d records: median %7.2f ms\n", searchPreviewRecords,
               stats(previewRead).median);
-  std::printf("  the rest (parse, %d records) on a worker thread:  median %7.2f ms\n", doctors, stats(rest).median);
+  std::printf("  the rest (all %d matches checked) on a worker thread: median %7.2f ms\n", doctors, stats(rest).median);
 
   // Request to first card through the back end.
   RunTimes full;
