@@ -18,6 +18,8 @@
 #include <QVariantMap>
 #include <QWidget>
 
+#include <nlohmann/json.hpp>
+
 #include <malloc.h>
 #include <unistd.h>
 
@@ -212,5 +214,19 @@ struct RunTimes {
     return std::vector<double>(ms.begin() + 1, ms.end());
   }
 };
+
+// The floor of a reply's figures, measured in the same run: its bytes parsed as the
+// app parses JSON (nothing read from it, nothing shown), `runs` times.
+inline RunTimes bareParse(const QByteArray& bytes, int runs) {
+  RunTimes times;
+  for (int run = 0; run < std::max(1, runs); ++run) {
+    QElapsedTimer timer;
+    timer.start();
+    const auto parsed = nlohmann::ordered_json::parse(bytes.constData(), bytes.constData() + bytes.size());
+    times.add(timer.nsecsElapsed() / 1e6);
+    if (parsed.is_discarded()) std::printf("(the reply did not parse)\n");
+  }
+  return times;
+}
 
 }  // namespace corvane

@@ -130,6 +130,9 @@ int main(int argc, char** argv) {
   std::printf("detail reply: %.1f KB (20 practicing locations, 40 insurances, 64 KB biography)\n",
               reply.size() / 1024.0);
 
+  const RunTimes floor = bareParse(reply, rounds);
+  std::printf("floor: a bare JSON parse of the reply: %s\n", floor.text().c_str());
+
   // ---- reply arrival to the first painted frame
   RunTimes open;
   RunTimes build;
@@ -149,6 +152,8 @@ int main(int argc, char** argv) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
   std::printf("reply arrival -> first painted frame: %s\n", open.text().c_str());
+  std::printf("  = %.1fx (cold) and %.1fx (warm) the floor's warm median\n", open.cold() / floor.warmMedian(),
+              open.warmMedian() / floor.warmMedian());
   std::printf("  of which read + page built (before layout and paint): %s\n", build.text().c_str());
 
   // ---- resizes across the width classes

@@ -180,6 +180,8 @@ int main(int argc, char** argv) {
   const QByteArray bytes = replyBytes(record);
   std::printf("schedule reply: %.1f KB, %d times in the chosen visit type, %d a day\n", bytes.size() / 1024.0,
               slotCount, slotsADay);
+  const RunTimes floor = bareParse(bytes, runs + 1);
+  std::printf("floor: a bare JSON parse of the reply: %s\n", floor.text().c_str());
   for (const auto& [width, name] : std::vector<std::pair<int, const char*>>{{1000, "wide (list)"},
                                                                               {500, "narrow (grid)"}}) {
     // The first run pays for what is made once (fonts, styles): cold, then warm.
@@ -188,6 +190,8 @@ int main(int argc, char** argv) {
     std::printf("%-14s reply to first painted times: %s%s\n", name, f.open.text().c_str(),
                 !big ? "" : f.open.cold() <= 200 && f.open.warmMedian() <= 200 ? "  goal <= 200 ms: met"
                                                                                 : "  goal <= 200 ms: MISSED");
+    std::printf("%-14s   opening = %.2fx (cold) and %.2fx (warm) the floor's warm median\n", "",
+                f.open.cold() / floor.warmMedian(), f.open.warmMedian() / floor.warmMedian());
     std::printf("%-14s day tap to its times painted: %s%s\n", name, f.dayTap.text().c_str(),
                 !big ? "" : f.dayTap.cold() <= 50 && f.dayTap.warmMedian() <= 50 ? "  goal <= 50 ms: met"
                                                                                  : "  goal <= 50 ms: MISSED");

@@ -166,6 +166,10 @@ int main(int argc, char** argv) {
   std::printf("reply: %d doctors, %.2f MB; %d runs; large reply: %d doctors, %.2f MB\n", doctors,
               bytes.size() / 1048576.0, runs, large, largeBytes.size() / 1048576.0);
 
+  // The floor: the same reply's bytes parsed, nothing read or shown.
+  const RunTimes floor = bareParse(bytes, runs);
+  std::printf("floor: a bare JSON parse of the reply: %s\n", floor.text().c_str());
+
   // From the reply's arrival to the first card painted, as the doctors' service and the
   // tab take a long reply: the text checked, the first records read and shown; the rest
   // is read on a worker thread (timed apart).
@@ -201,6 +205,8 @@ int main(int argc, char** argv) {
   const bool arrivalMet = arrival.cold() <= 100 && arrival.warmMedian() <= 100;
   std::printf("arrival -> first card painted:   %s  goal <= 100 ms: %s\n", arrival.text().c_str(),
               arrivalMet ? "met" : "MISSED");
+  std::printf("  = %.2fx (cold) and %.2fx (warm) the floor's warm median\n", arrival.cold() / floor.warmMedian(),
+              arrival.warmMedian() / floor.warmMedian());
   std::printf("  of which checking the text and reading %d records: median %7.2f ms\n", searchPreviewRecords,
               stats(previewRead).median);
   std::printf("  the rest (all %d matches checked) on a worker thread: median %7.2f ms\n", doctors, stats(rest).median);
