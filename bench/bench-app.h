@@ -18,12 +18,21 @@
 #include <QVariantMap>
 #include <QWidget>
 
+#include <nlohmann/json.hpp>
+
+#include <malloc.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace corvane {
 
@@ -146,6 +155,78 @@ inline void keepSecretsInMemory() {
                                           if (method == "read" && secrets->contains(key)) co_return secrets->value(key);
                                           co_return QVariant();
                                         });
+}
+
+// Memory a phase takes, counting every block the allocator holds (small ones in its
+// arenas and large ones mapped on their own) and the resident size of the process.
+struct MemoryUse {
+  double heapMb = 0;      // allocated and not freed (mallinfo2: arenas and mapped blocks)
+  double residentMb = 0;  // resident set size, after free memory went back to the system
+
+  // Freed memory goes back to the system first, so that the resident size counts what
+  // is in use rather than what the allocator kept.
+  static MemoryUse now() {
+    malloc_trim(0);
+    const struct mallinfo2 info = mallinfo2();
+    long pages = 0;
+    long resident = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+      if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+      std::fclose(statm);
+    }
+    return {static_cast<double>(info.uordblks + info.hblkhd) / 1048576.0,
+            static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1048576.0};
+  }
+  MemoryUse operator-(const MemoryUse& before) const {
+    return {heapMb - before.heapMb, residentMb - before.residentMb};
+  }
+};
+
+// The times of repeated runs of one thing in one process: the first (cold) run, which
+// pays for what is loaded or made once (fonts, styles, caches), beside the warm ones.
+struct RunTimes {
+  std::vector<double> ms;
+
+  void add(double value) { ms.push_back(value); }
+  double cold() const { return ms.empty() ? 0 : ms.front(); }
+  // The median and the worst of the runs after the first (the first when it is the only one).
+  double warmMedian() const {
+    std::vector<double> warm = this->warm();
+    std::sort(warm.begin(), warm.end());
+    return warm.empty() ? 0 : warm[warm.size() / 2];
+  }
+  double warmWorst() const {
+    const std::vector<double> warm = this->warm();
+    return warm.empty() ? 0 : *std::max_element(warm.begin(), warm.end());
+  }
+  double fastest() const { return ms.empty() ? 0 : *std::min_element(ms.begin(), ms.end()); }
+  // "cold 82.1 ms, warm median 41.0 ms (worst 45.2 ms, 6 runs)"
+  std::string text() const {
+    char line[160];
+    std::snprintf(line, sizeof line, "cold %7.1f ms, warm median %7.1f ms (worst %7.1f ms, %zu runs)", cold(),
+                  warmMedian(), warmWorst(), ms.size() > 1 ? ms.size() - 1 : ms.size());
+    return line;
+  }
+
+ private:
+  std::vector<double> warm() const {
+    if (ms.size() < 2) return ms;
+    return std::vector<double>(ms.begin() + 1, ms.end());
+  }
+};
+
+// The floor of a reply's figures, measured in the same run: its bytes parsed as the
+// app parses JSON (nothing read from it, nothing shown), `runs` times.
+inline RunTimes bareParse(const QByteArray& bytes, int runs) {
+  RunTimes times;
+  for (int run = 0; run < std::max(1, runs); ++run) {
+    QElapsedTimer timer;
+    timer.start();
+    const auto parsed = nlohmann::ordered_json::parse(bytes.constData(), bytes.constData() + bytes.size());
+    times.add(timer.nsecsElapsed() / 1e6);
+    if (parsed.is_discarded()) std::printf("(the reply did not parse)\n");
+  }
+  return times;
 }
 
 }  // namespace corvane

@@ -3,6 +3,8 @@
 // long biography; then window resizes across the width classes, each measured again
 // and painted; and opening the biography sheet on a 1 MB biography. Prints the figures.
 //
+// The first round in the process (cold) is shown beside the median of the warm ones.
+//
 //   build/bench/bench-detail-page [rounds]
 
 #include "bench-app.h"
@@ -82,7 +84,7 @@ struct Figures {
 
 int main(int argc, char** argv) {
   BenchApplication app(argc, argv);
-  const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 15;
+  const int rounds = argc > 1 ? std::max(2, atoi(argv[1])) : 15;
   silenceLogs();
   registerNativePlugins(PluginRegistry::instance());
   keepSecretsInMemory();
@@ -128,9 +130,12 @@ int main(int argc, char** argv) {
   std::printf("detail reply: %.1f KB (20 practicing locations, 40 insurances, 64 KB biography)\n",
               reply.size() / 1024.0);
 
+  const RunTimes floor = bareParse(reply, rounds);
+  std::printf("floor: a bare JSON parse of the reply: %s\n", floor.text().c_str());
+
   // ---- reply arrival to the first painted frame
-  Figures open;
-  Figures build;
+  RunTimes open;
+  RunTimes build;
   for (int round = 0; round < rounds; ++round) {
     QElapsedTimer timer;
     timer.start();
@@ -146,9 +151,10 @@ int main(int argc, char** argv) {
     navigator->pop();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
-  std::printf("reply arrival -> first painted frame: median %.1f ms, min %.1f, max %.1f (%d rounds)\n", open.median(),
-              open.min(), open.max(), rounds);
-  std::printf("  of which read + page built (before layout and paint): median %.1f ms\n", build.median());
+  std::printf("reply arrival -> first painted frame: %s\n", open.text().c_str());
+  std::printf("  = %.1fx (cold) and %.1fx (warm) the floor's warm median\n", open.cold() / floor.warmMedian(),
+              open.warmMedian() / floor.warmMedian());
+  std::printf("  of which read + page built (before layout and paint): %s\n", build.text().c_str());
 
   // ---- resizes across the width classes
   {

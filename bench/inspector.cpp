@@ -1,6 +1,7 @@
 // The JSON inspector on a 5 MB document: from the shortcut to the first screen of the
 // tree (with the loading page it shows first), the memory it takes, opening the editor
-// and find-all of a common key in it. Prints the figures.
+// and find-all of a common key in it; then the same shortcut again, the first opening
+// (cold) beside the median of the warm ones. Prints the figures.
 //
 //   build/bench/bench-inspector [megabytes] [shared]
 
@@ -181,5 +182,26 @@ int main(int argc, char** argv) {
     const size_t matches = find->value()->result ? find->value()->result->matches.size() : 0;
     std::printf("find-all %s: %zu matches in %lld ms\n", s.label, matches, ms);
   }
+
+  // Opening it again: the first opening above was the process's first (cold: fonts,
+  // styles, the tree's first use); the same shortcut again on a warm process.
+  RunTimes opens;
+  opens.add(treePaint.paintedAt);
+  for (int i = 0; i < 5; ++i) {
+    navigator->pop();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    runUntil([] { return false; }, 50);
+    field->setFocus();
+    treePaint.reset();
+    clock.restart();
+    QKeyEvent again(QEvent::ShortcutOverride, Qt::Key_T, Qt::ControlModifier, "t");
+    QApplication::sendEvent(field, &again);
+    if (!qobject_cast<JsonViewer*>(navigator->top()) || !runUntil([&] { return treePaint.painted(); })) {
+      std::printf("the inspector did not open again\n");
+      return 1;
+    }
+    opens.add(treePaint.paintedAt);
+  }
+  std::printf("shortcut -> first screen of the tree drawn: %s\n", opens.text().c_str());
   return 0;
 }

@@ -1,9 +1,10 @@
-// The scheduling page with 500 times in the chosen visit type: from the schedule
-// reply's arrival (its bytes) to the first painted frame that shows the day's times,
-// and from a tap on a calendar day to that day's times painted. Wide (list) and narrow
-// (grid) layouts. Prints the figures.
+// The scheduling page with many times in the chosen visit type (20 a day by default): from the
+// schedule reply's arrival (its bytes) to the first painted frame that shows the day's
+// times, and from a tap on a calendar day to that day's times painted. Wide (list) and
+// narrow (grid) layouts. Prints the first run in the process (cold) beside the median
+// of the warm runs; goals at 50,000 times: opens within 200 ms, a day tap within 50 ms.
 //
-//   build/bench/bench-scheduling [runs]
+//   build/bench/bench-scheduling [runs] [times] [a day]        (default 15 50000 20)
 
 #include "bench-app.h"
 
@@ -29,7 +30,8 @@ using namespace corvane;
 
 namespace {
 
-constexpr int slotCount = 500;
+int slotCount = 50000;
+int slotsADay = 20;  // at most 36: every 20 minutes from 8:00 AM
 
 Json doctorRecord() {
   const QByteArray bytes = sample::directoryFixture("doctor-details.json");
@@ -42,8 +44,8 @@ Json doctorRecord() {
 }
 
 // A schedule reply with one department, one specialty and one new-patient visit type
-// holding 500 times: 20 a day, every 20 minutes from 8:00 AM PST, over 25 days from
-// tomorrow.
+// holding `slotCount` times: `slotsADay` a day, every 20 minutes from 8:00 AM PST, on
+// the days from tomorrow.
 QByteArray replyBytes(const Json& doctor) {
   Json address;
   for (const Json& location : doctor["locations"])
@@ -52,7 +54,7 @@ QByteArray replyBytes(const Json& doctor) {
   const QDate firstDay = now.addSecs(-8 * 3600).date().addDays(1);
   Json times = Json::array();
   for (int i = 0; i < slotCount; ++i) {
-    const QDateTime pst(firstDay.addDays(i / 20), QTime(8, 0).addSecs((i % 20) * 20 * 60), Qt::UTC);
+    const QDateTime pst(firstDay.addDays(i / slotsADay), QTime(8, 0).addSecs((i % slotsADay) * 20 * 60), Qt::UTC);
     const QDateTime utc = pst.addSecs(8 * 3600);
     times.push_back({{"utc", utc.toString("yyyy-MM-ddTHH:mm:ssZ").toStdString()},
                      {"dateTime", (pst.toString("yyyy-MM-ddTHH:mm:ss") + "-08:00").toStdString()}});
@@ -93,15 +95,9 @@ QByteArray replyBytes(const Json& doctor) {
 }
 
 struct Figures {
-  std::vector<double> open;
-  std::vector<double> dayTap;
+  RunTimes open;
+  RunTimes dayTap;
 };
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
-double worst(const std::vector<double>& v) { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); }
 
 Figures measure(const QByteArray& bytes, const Doctor& doctor, int width, int runs) {
   Figures figures;
@@ -133,7 +129,7 @@ Figures measure(const QByteArray& bytes, const Doctor& doctor, int width, int ru
       std::printf("the page did not paint its times\n");
       return figures;
     }
-    figures.open.push_back(watch.paintedAt);
+    figures.open.add(watch.paintedAt);
 
     // A tap on the next day with times.
     runUntil([] { return false; }, 30);
@@ -160,7 +156,7 @@ Figures measure(const QByteArray& bytes, const Doctor& doctor, int width, int ru
       std::printf("the tapped day's times were not painted\n");
       return figures;
     }
-    figures.dayTap.push_back(watch.paintedAt);
+    figures.dayTap.add(watch.paintedAt);
   }
   return figures;
 }
@@ -176,21 +172,29 @@ int main(int argc, char** argv) {
     if (type != QtDebugMsg) std::fprintf(stderr, "%s\n", qPrintable(message));
   });
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
+  if (argc > 2) slotCount = std::max(20, std::atoi(argv[2]));
+  if (argc > 3) slotsADay = std::clamp(std::atoi(argv[3]), 1, 36);
   await(defaultProfileImages().loadDefaultProfileImages());
   const Json record = doctorRecord();
   const Doctor doctor = Doctor::fromDetailJson(record);
   const QByteArray bytes = replyBytes(record);
-  std::printf("schedule reply: %.1f KB, %d times in the chosen visit type, 20 a day\n", bytes.size() / 1024.0,
-              slotCount);
+  std::printf("schedule reply: %.1f KB, %d times in the chosen visit type, %d a day\n", bytes.size() / 1024.0,
+              slotCount, slotsADay);
+  const RunTimes floor = bareParse(bytes, runs + 1);
+  std::printf("floor: a bare JSON parse of the reply: %s\n", floor.text().c_str());
   for (const auto& [width, name] : std::vector<std::pair<int, const char*>>{{1000, "wide (list)"},
                                                                               {500, "narrow (grid)"}}) {
-    // One run to warm up (fonts, styles), then the measured runs.
-    measure(bytes, doctor, width, 1);
-    const Figures f = measure(bytes, doctor, width, runs);
-    std::printf("%-14s reply to first painted times: median %6.1f ms, worst %6.1f ms (%zu runs)\n", name,
-                median(f.open), worst(f.open), f.open.size());
-    std::printf("%-14s day tap to its times painted: median %6.1f ms, worst %6.1f ms\n", name, median(f.dayTap),
-                worst(f.dayTap));
+    // The first run pays for what is made once (fonts, styles): cold, then warm.
+    const Figures f = measure(bytes, doctor, width, runs + 1);
+    const bool big = slotCount == 50000;  // the goals are set for 50,000 times
+    std::printf("%-14s reply to first painted times: %s%s\n", name, f.open.text().c_str(),
+                !big ? "" : f.open.cold() <= 200 && f.open.warmMedian() <= 200 ? "  goal <= 200 ms: met"
+                                                                                : "  goal <= 200 ms: MISSED");
+    std::printf("%-14s   opening = %.2fx (cold) and %.2fx (warm) the floor's warm median\n", "",
+                f.open.cold() / floor.warmMedian(), f.open.warmMedian() / floor.warmMedian());
+    std::printf("%-14s day tap to its times painted: %s%s\n", name, f.dayTap.text().c_str(),
+                !big ? "" : f.dayTap.cold() <= 50 && f.dayTap.warmMedian() <= 50 ? "  goal <= 50 ms: met"
+                                                                                 : "  goal <= 50 ms: MISSED");
   }
   return 0;
 }

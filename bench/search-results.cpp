@@ -1,16 +1,23 @@
 // The provider search with a large reply, and the type-ahead field at typing speed.
 //
-//   bench-search-results [doctors] [runs]          (default 2000 7)
+//   bench-search-results [doctors] [runs] [large]      (default 2000 7 20000)
 //
 // - One doctors' reply of `doctors` list-form records (the sample back end's generated
 //   directory). From the reply's arrival (its bytes in hand) to the first result card
-//   painted: parsing, reading the records and building the visible cards. Median and
-//   fastest of `runs`; goal at most 100 ms.
+//   painted: parsing, reading the records and building the visible cards. The first
+//   run in the process (cold: fonts, styles and pictures are made then) beside the
+//   median of the warm runs; goal at most 100 ms for both.
 // - The same from the request to the first card, through the sample back end on
 //   loopback (the back end's own work and the transfer included), for comparison.
+// - The memory of the whole list for `large` and for `doctors` matches, through the
+//   sample back end: from before the request to the list shown with every match read,
+//   as the heap in use (small and large blocks) and the resident size; goal at most
+//   2 times the reply's size for `large` matches.
+// - Scrolling the `large` list: each frame from the scroll to the viewport painted
+//   (wheel steps, page steps, jumps of the scroll bar); goal no frame over 50 ms.
 // - The cards that exist: after the reply is shown, after scrolling through the whole
-//   list, and the heap the cards take (mallinfo2) next to a reply of 100 doctors, so
-//   that the cards' memory is seen to follow the screen, not the matches.
+//   list, and the heap the cards take next to a reply of 100 doctors, so that the
+//   cards' memory is seen to follow the screen, not the matches.
 // - Typing "cardiology" at 150 ms a key, then a pause: the type-ahead requests sent.
 
 #include "bench-app.h"
@@ -32,6 +39,8 @@
 #include <QLineEdit>
 #include <QPixmapCache>
 #include <QKeyEvent>
+#include <QRandomGenerator>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -49,7 +58,11 @@ using namespace corvane;
 
 namespace {
 
-size_t heapInUse() { return mallinfo2().uordblks; }
+// Small and large blocks in use.
+size_t heapInUse() {
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
 
 void wait(int ms) {
   QEventLoop loop;
@@ -117,11 +130,17 @@ struct Window {
 int main(int argc, char** argv) {
   BenchApplication app(argc, argv);
   silenceLogs();
+  // The offscreen platform's notes about window hints say nothing about the list.
+  qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (message.contains("propagateSizeHints") || message.contains("XDG_RUNTIME_DIR")) return;
+    if (type != QtDebugMsg) std::fprintf(stderr, "%s\n", qPrintable(message));
+  });
   const int doctors = argc > 1 ? std::max(1, std::atoi(argv[1])) : 2000;
-  const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
+  const int runs = argc > 2 ? std::max(2, std::atoi(argv[2])) : 7;
+  const int large = argc > 3 ? std::max(1, std::atoi(argv[3])) : 20000;
 
   await(defaultProfileImages().loadDefaultProfileImages());
-  auto directory = sample::Directory::shared(std::max(500, doctors / 4));
+  auto directory = sample::Directory::shared(std::max(500, std::max(doctors, large) / 4));
   sample::SampleServer server;
   sample::registerDirectoryRoutes(server, sample::SampleSettings{});
   if (!server.listen(0)) {
@@ -143,12 +162,18 @@ int main(int argc, char** argv) {
   const Json template_ = small.json();
   const QByteArray bytes = bigReply(*directory, template_, doctors);
   const QByteArray hundred = bigReply(*directory, template_, 100);
-  std::printf("reply: %d doctors, %.2f MB; %d runs\n", doctors, bytes.size() / 1048576.0, runs);
+  const QByteArray largeBytes = bigReply(*directory, template_, large);
+  std::printf("reply: %d doctors, %.2f MB; %d runs; large reply: %d doctors, %.2f MB\n", doctors,
+              bytes.size() / 1048576.0, runs, large, largeBytes.size() / 1048576.0);
+
+  // The floor: the same reply's bytes parsed, nothing read or shown.
+  const RunTimes floor = bareParse(bytes, runs);
+  std::printf("floor: a bare JSON parse of the reply: %s\n", floor.text().c_str());
 
   // From the reply's arrival to the first card painted, as the doctors' service and the
   // tab take a long reply: the text checked, the first records read and shown; the rest
   // is read on a worker thread (timed apart).
-  std::vector<double> arrival;
+  RunTimes arrival;
   std::vector<double> previewRead;
   std::vector<double> rest;
   int builtAfterShow = 0;
@@ -166,7 +191,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "the first card was not painted\n");
       return 1;
     }
-    arrival.push_back(timer.nsecsElapsed() / 1e6);
+    arrival.add(timer.nsecsElapsed() / 1e6);
     builtAfterShow = window.tab->matchList()->builtCount();
     QElapsedTimer restTimer;
     restTimer.start();
@@ -177,15 +202,17 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  const Stats a = stats(arrival);
-  std::printf("arrival -> first card painted:   median %7.2f ms  (fastest %7.2f ms)  goal <= 100 ms: %s\n", a.median,
-              a.fastest, a.median <= 100 ? "met" : "MISSED");
+  const bool arrivalMet = arrival.cold() <= 100 && arrival.warmMedian() <= 100;
+  std::printf("arrival -> first card painted:   %s  goal <= 100 ms: %s\n", arrival.text().c_str(),
+              arrivalMet ? "met" : "MISSED");
+  std::printf("  = %.2fx (cold) and %.2fx (warm) the floor's warm median\n", arrival.cold() / floor.warmMedian(),
+              arrival.warmMedian() / floor.warmMedian());
   std::printf("  of which checking the text and reading %d records: median %7.2f ms\n", searchPreviewRecords,
               stats(previewRead).median);
-  std::printf("  the rest (parse, %d records) on a worker thread:  median %7.2f ms\n", doctors, stats(rest).median);
+  std::printf("  the rest (all %d matches checked) on a worker thread: median %7.2f ms\n", doctors, stats(rest).median);
 
   // Request to first card through the back end.
-  std::vector<double> full;
+  RunTimes full;
   for (int run = 0; run < runs; ++run) {
     Window window(env);
     server.script("GET", "/api/v1/provider-search/doctors",
@@ -202,11 +229,92 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "the first card was not painted (full path)\n");
       return 1;
     }
-    full.push_back(firstCard.paintedAt);
+    full.add(firstCard.paintedAt);
   }
-  const Stats f = stats(full);
-  std::printf("request -> first card painted:   median %7.2f ms  (fastest %7.2f ms)  (loopback, with the back end's work)\n",
-              f.median, f.fastest);
+  std::printf("request -> first card painted:   %s  (loopback, with the back end's work)\n", full.text().c_str());
+
+  // The memory of the whole list, through the back end as the app searches: the reply
+  // read, its matches checked, the first screen of cards built. Then scrolling it.
+  const auto listMemory = [&](const QByteArray& body, int count, bool scroll) -> std::optional<MemoryUse> {
+    Window window(env);
+    MatchList* list = window.tab->matchList();
+    PaintWatch firstCard(
+        [list](QWidget* w) { return w->objectName() == QLatin1String("DoctorCard") && list->isAncestorOf(w); });
+    server.script("GET", "/api/v1/provider-search/doctors",
+                  sample::Reply{200, body, {{"Content-Type", "application/json"}}}, 1);
+    const MemoryUse before = MemoryUse::now();
+    await(window.tab->typeaheadOptionSelected(QStringLiteral("medicine")));
+    runUntil([&] { return firstCard.painted(); }, 5000);
+    if (!window.tab->searchResponse() || window.tab->searchResponse()->recordCount() != count) {
+      std::fprintf(stderr, "the list of %d matches was not shown%s\n", count,
+                   window.tab->failure() ? qPrintable(": " + *window.tab->failure()) : "");
+      return std::nullopt;
+    }
+    // Pictures asked for by the cards arrive (or fail) meanwhile.
+    wait(500);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const MemoryUse use = MemoryUse::now() - before;
+    if (!scroll) return use;
+
+    // Each frame: the scroll, the cards it brings built and placed, the viewport painted,
+    // and the events these posted handled. Between frames the event loop runs, as it
+    // does between a person's scrolls (cards that went are deleted then).
+    QScrollBar* bar = list->verticalScrollBar();
+    const auto frame = [&](int value, std::vector<double>& into) {
+      QElapsedTimer timer;
+      timer.start();
+      bar->setValue(value);
+      list->viewport()->repaint();
+      QCoreApplication::processEvents();
+      into.push_back(timer.nsecsElapsed() / 1e6);
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      QCoreApplication::processEvents();
+    };
+    std::vector<double> wheel, pages, jumps;
+    for (int i = 1; i <= 400; ++i) frame(i * 3 * bar->singleStep(), wheel);
+    for (int i = 1; i <= 300; ++i) frame(bar->value() + bar->pageStep(), pages);
+    QRandomGenerator random(28);
+    for (int i = 0; i < 100; ++i) frame(random.bounded(bar->maximum() + 1), jumps);
+    frame(bar->maximum(), jumps);
+    frame(0, jumps);
+    frame(bar->maximum() / 2, jumps);
+    const auto report = [](const char* what, std::vector<double> ms) {
+      std::sort(ms.begin(), ms.end());
+      const long over = std::count_if(ms.begin(), ms.end(), [](double m) { return m > 50; });
+      std::printf("  %-34s median %6.2f ms, worst %6.2f ms, %ld of %zu over 50 ms\n", what, ms[ms.size() / 2],
+                  ms.back(), over, ms.size());
+      return ms.back();
+    };
+    std::printf("scrolling %d matches, each frame scrolled, built and painted:\n", count);
+    const double worst = std::max({report("wheel steps (120 px):", wheel), report("page steps:", pages),
+                                   report("scroll-bar jumps (random, ends):", jumps)});
+    std::printf("  worst frame %.2f ms; goal no frame over 50 ms: %s (%d cards alive)\n", worst,
+                worst <= 50 ? "met" : "MISSED", list->builtCount());
+
+    // The inspector's data (Control+T on the list): the reply parsed when it asks.
+    const MemoryUse beforeData = MemoryUse::now();
+    QElapsedTimer parse;
+    parse.start();
+    const std::shared_ptr<const Json> data = window.tab->searchResponse()->responseData();
+    const double parsedMs = parse.nsecsElapsed() / 1e6;
+    const MemoryUse held = MemoryUse::now() - beforeData;
+    std::printf("inspector's data of the %d-match list: parsed when asked in %.1f ms, %+.1f MB (resident) while held\n",
+                count, parsedMs, held.residentMb);
+    return use;
+  };
+  const std::optional<MemoryUse> largeUse = listMemory(largeBytes, large, true);
+  const std::optional<MemoryUse> smallUse = listMemory(bytes, doctors, false);
+  if (!largeUse || !smallUse) return 1;
+  const double largeMb = largeBytes.size() / 1048576.0;
+  const double smallMb = bytes.size() / 1048576.0;
+  std::printf("memory of the list, %d matches (reply %.2f MB): heap %+.1f MB = %.2fx, resident %+.1f MB = %.2fx"
+              "  goal <= 2x: %s\n",
+              large, largeMb, largeUse->heapMb, largeUse->heapMb / largeMb, largeUse->residentMb,
+              largeUse->residentMb / largeMb,
+              std::max(largeUse->heapMb, largeUse->residentMb) <= 2 * largeMb ? "met" : "MISSED");
+  std::printf("memory of the list, %d matches (reply %.2f MB): heap %+.1f MB = %.2fx, resident %+.1f MB = %.2fx\n",
+              doctors, smallMb, smallUse->heapMb, smallUse->heapMb / smallMb, smallUse->residentMb,
+              smallUse->residentMb / smallMb);
 
   // Cards and their memory.
   const auto cardsHeap = [&](const QByteArray& body, int* built, int* afterScroll, size_t* scrolledHeap,
@@ -284,5 +392,5 @@ int main(int argc, char** argv) {
       if (entry.path == "/api/v1/provider-search/typeahead") ++requests;
     std::printf("typing \"car\", a pause, \"dio\", a pause:              %d type-ahead request(s)\n", requests);
   }
-  return a.median <= 100 ? 0 : 2;
+  return arrivalMet ? 0 : 2;
 }

@@ -56,8 +56,12 @@ qint64 statusKb(const QByteArray& name) {
 // Resident memory of this process in KB.
 qint64 residentKb() { return statusKb("VmRSS"); }
 
-// Bytes the allocator has handed out and not got back, in KB.
-qint64 heapInUseKb() { return static_cast<qint64>(mallinfo2().uordblks / 1024); }
+// Bytes the allocator has handed out and not got back (small blocks in its arenas and
+// large ones mapped on their own), in KB.
+qint64 heapInUseKb() {
+  const struct mallinfo2 info = mallinfo2();
+  return static_cast<qint64>((info.uordblks + info.hblkhd) / 1024);
+}
 
 QCoro::Task<bool> until(std::function<bool()> done, int timeoutMs = 10000) {
   QElapsedTimer timer;

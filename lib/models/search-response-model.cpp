@@ -8,7 +8,11 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <mutex>
+#include <stdexcept>
 #include <string_view>
+#include <vector>
 
 namespace corvane {
 
@@ -35,30 +39,16 @@ std::optional<QList<std::pair<QString, QString>>> readValueMap(const JsonFields&
   return map;
 }
 
-template <typename Record, typename Read>
-QList<Record> readRecords(const Json& matches, Read read) {
-  QList<Record> out;
-  out.reserve(static_cast<qsizetype>(matches.size()));
-  for (size_t i = 0; i < matches.size(); ++i) {
-    const Json& item = matches[i];
-    if (!item.is_object())
-      throw JsonReadError("SearchResponse", JsonFields::indexed("matches", i),
-                          std::string("type must be object, but is ") + item.type_name());
-    try {
-      out.push_back(read(item));
-    } catch (const JsonReadError& e) {
-      throw e.within("SearchResponse", JsonFields::indexed("matches", i));
-    }
-  }
-  return out;
-}
-
-// The array `matches` read as records of the response's kind.
-void readMatches(SearchResponse& response, const Json& matches, const std::optional<QString>& keyword) {
-  if (response.type == SearchResponseType::doctors) {
-    response.doctors = readRecords<Doctor>(matches, [&](const Json& j) { return Doctor::fromJson(keyword, j); });
-  } else {
-    response.locations = readRecords<Location>(matches, [&](const Json& j) { return Location::fromJson(keyword, j); });
+// One match read by its kind's reader; a failure names the match.
+template <typename Read>
+auto readMatch(const Json& item, size_t index, Read read) -> decltype(read(item)) {
+  if (!item.is_object())
+    throw JsonReadError("SearchResponse", JsonFields::indexed("matches", index),
+                        std::string("type must be object, but is ") + item.type_name());
+  try {
+    return read(item);
+  } catch (const JsonReadError& e) {
+    throw e.within("SearchResponse", JsonFields::indexed("matches", index));
   }
 }
 
@@ -182,6 +172,98 @@ void SearchResponseFilters::sortOptions(const QStringList& selected) {
 
 // ---------------------------------------------------------------- the response
 
+// The reply behind a response and where its matches lie. Shared by the copies of a
+// response (a preview and its completion share one).
+struct SearchResponse::Reply {
+  struct Span {
+    qsizetype begin = 0;
+    qsizetype size = 0;
+  };
+
+  std::optional<QString> keyword;
+  // Read from parsed JSON: the reply and its "matches" (inside it). Read from text: none.
+  std::shared_ptr<const Json> json;
+  const Json* jsonMatches = nullptr;
+  // Read from text: the text and each match's place in it.
+  QByteArray text;
+  std::vector<Span> matches;
+  std::vector<Span> others;  // the other members of the top-level object
+
+  // The text parsed for responseData, while anyone holds it.
+  mutable std::mutex mutex;
+  mutable std::weak_ptr<const Json> parsed;
+};
+
+namespace {
+
+// Part of a reply's text parsed; a failure gives its place in the whole text.
+Json parseSpan(const QByteArray& text, qsizetype begin, qsizetype size) {
+  try {
+    return parseJsonChecked(std::string_view(text.constData() + begin, static_cast<size_t>(size)));
+  } catch (const Json::parse_error& e) {
+    if (e.byte == 0) throw;
+    throw Json::parse_error::create(e.id, e.byte + static_cast<size_t>(begin), "the text is not valid JSON",
+                                    static_cast<const Json*>(nullptr));
+  }
+}
+
+}  // namespace
+
+const Json& SearchResponse::matchJson(int row, Json& parsed) const {
+  if (!reply_ || row < 0 || row >= records_) throw std::out_of_range("SearchResponse: no match " + std::to_string(row));
+  if (reply_->jsonMatches) return (*reply_->jsonMatches)[static_cast<size_t>(row)];
+  const Reply::Span& span = reply_->matches.at(static_cast<size_t>(row));
+  parsed = parseSpan(reply_->text, span.begin, span.size);
+  return parsed;
+}
+
+Doctor SearchResponse::doctor(int row) const {
+  if (type != SearchResponseType::doctors) throw std::out_of_range("SearchResponse: not a doctors' response");
+  Json parsed;
+  const Json& item = matchJson(row, parsed);
+  return readMatch(item, static_cast<size_t>(row),
+                   [this](const Json& j) { return Doctor::fromJson(reply_->keyword, j); });
+}
+
+Location SearchResponse::location(int row) const {
+  if (type != SearchResponseType::locations) throw std::out_of_range("SearchResponse: not a locations' response");
+  Json parsed;
+  const Json& item = matchJson(row, parsed);
+  return readMatch(item, static_cast<size_t>(row),
+                   [this](const Json& j) { return Location::fromJson(reply_->keyword, j); });
+}
+
+std::shared_ptr<const Json> SearchResponse::responseData() const {
+  if (!reply_ || !whole_) return std::make_shared<const Json>(Json::object());
+  if (reply_->json) return reply_->json;
+  std::lock_guard lock(reply_->mutex);
+  if (std::shared_ptr<const Json> held = reply_->parsed.lock()) return held;
+  std::shared_ptr<const Json> json;
+  try {
+    json = std::make_shared<const Json>(parseJsonChecked(reply_->text));
+  } catch (const std::exception& e) {
+    // Cannot happen to a completed reply (every part of it was read); shown empty.
+    clog.exceptionError("SearchResponse.responseData " + errorText(e), e, StackTrace::current());
+    return std::make_shared<const Json>(Json::object());
+  }
+  reply_->parsed = json;
+  return json;
+}
+
+namespace {
+
+// Reads every match from `from` on, keeping nothing: a match its reader rejects fails.
+void checkMatches(const SearchResponse& response, int from) {
+  for (int row = from; row < response.recordCount(); ++row) {
+    if (response.type == SearchResponseType::doctors)
+      (void)response.doctor(row);
+    else
+      (void)response.location(row);
+  }
+}
+
+}  // namespace
+
 SearchResponse SearchResponse::fromJson(const std::optional<QString>& keyword, SearchResponseType type,
                                         std::shared_ptr<const Json> reply) {
   if (!reply) reply = std::make_shared<const Json>();
@@ -190,7 +272,13 @@ SearchResponse SearchResponse::fromJson(const std::optional<QString>& keyword, S
   const Json* matches = f.present("matches");
   if (!matches) f.fail("matches", "required key is missing");
   if (!matches->is_array()) f.typeError("matches", "array", *matches);
-  readMatches(response, *matches, keyword);
+  auto source = std::make_shared<Reply>();
+  source->keyword = keyword;
+  source->json = reply;
+  source->jsonMatches = matches;
+  response.reply_ = std::move(source);
+  response.records_ = static_cast<int>(std::min<size_t>(matches->size(), std::numeric_limits<int>::max()));
+  checkMatches(response, 0);
   const Json* criteria = f.present("criteria");
   if (!criteria) f.fail("criteria", "required key is missing");
   if (!criteria->is_object()) f.typeError("criteria", "object", *criteria);
@@ -199,7 +287,7 @@ SearchResponse SearchResponse::fromJson(const std::optional<QString>& keyword, S
     if (!facets->is_array()) f.typeError("filter_counts", "array", *facets);
     response.filters = readFacets(*facets);
   }
-  response.responseData = std::move(reply);
+  response.whole_ = true;
   return response;
 }
 
@@ -223,9 +311,8 @@ class ReplyScanner {
   Range criteria;
   Range filterCounts;
   Range matches;
-  QList<Range> matchElements;  // only the first `keepElements` are noted
-  int matchCount = 0;
-  int keepElements = 0;
+  std::vector<Range> matchElements;
+  std::vector<Range> members;  // the value of every member of the top-level object
   bool topIsObject = true;
 
   void scan() {
@@ -235,12 +322,14 @@ class ReplyScanner {
       items('}', [this] {
         const std::string_view name = memberName();
         const char* valueStart = at_;
+        if (name == "matches") matchElements.clear();  // a later key of the same name wins, as in parsed JSON
         if (name == "matches" && peek() == '[') {
           elements();
         } else {
           value(1);
         }
         const Range range{valueStart, at_};
+        members.push_back(range);
         if (name == "criteria") criteria = range;
         if (name == "filter_counts") filterCounts = range;
         if (name == "matches") matches = range;
@@ -458,8 +547,7 @@ class ReplyScanner {
     items(']', [this] {
       const char* begin = at_;
       value(2);
-      if (matchCount < keepElements) matchElements.push_back({begin, at_});
-      ++matchCount;
+      matchElements.push_back({begin, at_});
     });
   }
 
@@ -502,7 +590,6 @@ bool hasTopLevelValue(const ReplyScanner::Range& range, const char* key, char op
 SearchResponse SearchResponse::preview(const std::optional<QString>& keyword, SearchResponseType type,
                                        const QByteArray& reply, int records) {
   ReplyScanner scanner(reply.constData(), reply.constData() + reply.size());
-  scanner.keepElements = std::max(0, records);
   scanner.scan();
   if (!scanner.topIsObject) {
     const QByteArray text = reply.trimmed();
@@ -513,27 +600,57 @@ SearchResponse SearchResponse::preview(const std::optional<QString>& keyword, Se
   hasTopLevelValue(scanner.criteria, "criteria", '{', true);
   qint64 toParse = scanner.criteria.end - scanner.criteria.begin;
   if (scanner.filterCounts.found()) toParse += scanner.filterCounts.end - scanner.filterCounts.begin;
-  for (const auto& element : scanner.matchElements) toParse += element.end - element.begin;
+  const size_t previewed = std::min(scanner.matchElements.size(), static_cast<size_t>(std::max(0, records)));
+  for (size_t i = 0; i < previewed; ++i) toParse += scanner.matchElements[i].end - scanner.matchElements[i].begin;
   if (toParse > maxPreviewReadBytes)
     throw SearchPreviewTooLarge("the first parts of the reply are too large for a quick first read");
 
   SearchResponse response(type);
-  Json firstMatches = Json::array();
-  for (const auto& element : scanner.matchElements) firstMatches.push_back(parseRange(element));
-  readMatches(response, firstMatches, keyword);
+  auto source = std::make_shared<Reply>();
+  source->keyword = keyword;
+  source->text = reply;  // shared, not copied
+  const char* base = reply.constData();
+  source->matches.reserve(scanner.matchElements.size());
+  for (const auto& element : scanner.matchElements)
+    source->matches.push_back({element.begin - base, element.end - element.begin});
+  // What the preview does not read is checked when the reply is completed.
+  for (const auto& member : scanner.members) {
+    if (member.begin == scanner.matches.begin || member.begin == scanner.criteria.begin ||
+        member.begin == scanner.filterCounts.begin)
+      continue;
+    source->others.push_back({member.begin - base, member.end - member.begin});
+  }
+  const int count = static_cast<int>(source->matches.size());
+  response.reply_ = std::move(source);
+  response.records_ = std::min(count, std::max(0, records));
+  checkMatches(response, 0);
   response.criteria = parseRange(scanner.criteria);
   if (hasTopLevelValue(scanner.filterCounts, "filter_counts", '[', false))
     response.filters = readFacets(parseRange(scanner.filterCounts));
-  if (scanner.matchCount > response.recordCount()) response.expectedMatches = scanner.matchCount;
+  if (count > response.records_) response.expectedMatches = count;
   return response;
 }
 
 SearchResponse SearchResponse::completed(SearchResponse preview, const std::optional<QString>& keyword,
                                          const QByteArray& reply) {
-  auto json = std::make_shared<const Json>(parseJsonChecked(reply));
-  readMatches(preview, json->at("matches"), keyword);
+  const Reply* source = preview.reply_.get();
+  if (!source || source->json || source->text.constData() != reply.constData() || source->text.size() != reply.size())
+    throw std::invalid_argument("SearchResponse::completed: the response is not a preview of this reply");
+  if (source->keyword != keyword) {
+    auto rekeyed = std::make_shared<Reply>();
+    rekeyed->keyword = keyword;
+    rekeyed->text = source->text;
+    rekeyed->matches = source->matches;
+    rekeyed->others = source->others;
+    preview.reply_ = std::move(rekeyed);
+    source = preview.reply_.get();
+  }
+  for (const Reply::Span& span : source->others) (void)parseSpan(source->text, span.begin, span.size);
+  const int read = preview.records_;
+  preview.records_ = static_cast<int>(source->matches.size());
+  checkMatches(preview, read);
   preview.expectedMatches = -1;
-  preview.responseData = std::move(json);
+  preview.whole_ = true;
   return preview;
 }
 

@@ -68,45 +68,47 @@ class SearchResponseFilters {
   static SearchResponseFilters read(const Json& json, bool withChildren);
 };
 
-// A list search's reply: the matching records, the criteria the back end applied and
-// the result facets. The whole reply is kept shared (the JSON inspector shows it).
+// A list search's reply: its matches, the criteria the back end applied and the result
+// facets. The matches are not kept as records: each is read from the reply when it is
+// asked for (a card coming on screen, the detail page it opens), so that a reply of
+// thousands of matches costs little more than its text. The reply itself is kept
+// shared, as the parsed JSON it was read from or as its text (the JSON inspector shows
+// it, parsed when it asks).
 class SearchResponse {
  public:
   SearchResponse(SearchResponseType type = SearchResponseType::doctors) : type(type) {}
 
   SearchResponseType type;
-  QList<Doctor> doctors;      // the matches of a doctors' search, in reply order
-  QList<Location> locations;  // the matches of a locations' search
   Json criteria = Json::object();
   QList<SearchResponseFilters> filters;
-  std::shared_ptr<const Json> responseData = std::make_shared<const Json>(Json::object());
 
   // The number of matches of a reply of which only the first have been read (a
   // preview); -1 when every match has been read.
   int expectedMatches = -1;
 
   // Reads a reply. Fails with JsonReadError when the reply is not an object, lacks
-  // "matches" or "criteria", or holds a record that its reader rejects. `keyword`
-  // orders each record's lists.
+  // "matches" or "criteria", or holds a record that its reader rejects (every match is
+  // read once to check it). `keyword` orders each record's lists. The reply is shared,
+  // not copied.
   static SearchResponse fromJson(const std::optional<QString>& keyword, SearchResponseType type,
                                  std::shared_ptr<const Json> reply);
 
   // A first look at a reply's text: the whole text is checked to be JSON (arrays and
-  // objects nested at most `maxDepth` deep) and the criteria, the facets and the first `records` matches
-  // are read, the rest only counted. Fails as fromJson does, with "parse error at
-  // byte N: ..." for text that is not JSON. Its responseData stays empty; a reply of
-  // no more than `records` matches is read completely (expectedMatches -1) but still
-  // without its responseData.
-  // The criteria, facets and first records together are parsed only when they take
-  // at most `maxPreviewReadBytes` of the text; else, once the text has been checked,
-  // it fails with SearchPreviewTooLarge and the reply is read whole (fromJson) off the
-  // window's thread.
+  // objects nested at most `maxDepth` deep), the criteria and the facets are read, the
+  // first `records` matches are read and the rest only found. Fails as fromJson does,
+  // with "parse error at byte N: ..." for text that is not JSON. A reply of no more
+  // than `records` matches has all of them read (expectedMatches -1). A preview has no
+  // responseData (an empty object) until it is completed.
   static SearchResponse preview(const std::optional<QString>& keyword, SearchResponseType type,
                                 const QByteArray& reply, int records);
+  // The criteria, facets and first records are parsed only when together they take at
+  // most this much of the text; else, once the text has been checked, the preview
+  // fails with SearchPreviewTooLarge and the reply is read whole off the window's thread.
   static constexpr qint64 maxPreviewReadBytes = 512 * 1024;
-  // The rest of a preview: the reply parsed (as responseData) and every match read;
-  // the criteria and facets are the preview's. Logs nothing, so it may run on a worker
-  // thread. Fails as fromJson does.
+  // The rest of a preview of `reply`: every match past the first ones read to check
+  // it, and every other part of the text checked to read as JSON; the criteria and
+  // facets are the preview's, responseData the reply. Logs nothing, so it may run on a
+  // worker thread. Fails as fromJson does.
   static SearchResponse completed(SearchResponse preview, const std::optional<QString>& keyword,
                                   const QByteArray& reply);
 
@@ -114,17 +116,34 @@ class SearchResponse {
 
   // Whether every match has been read.
   bool isComplete() const { return expectedMatches < 0; }
-  int matchCount() const {
-    if (expectedMatches >= 0) return expectedMatches;
-    return type == SearchResponseType::doctors ? doctors.size() : locations.size();
-  }
-  // The matches read so far.
-  int recordCount() const { return type == SearchResponseType::doctors ? doctors.size() : locations.size(); }
+  int matchCount() const { return expectedMatches >= 0 ? expectedMatches : recordCount(); }
+  // The matches that can be shown: all of them, or a preview's first ones.
+  int recordCount() const { return records_; }
+  // The match of a row (0 <= row < recordCount()) as a record of the response's kind,
+  // read from the reply each time it is asked for. Fails with std::out_of_range for
+  // another row or kind, and with JsonReadError as its reader does (which a response
+  // that was read or completed never does: its matches were all checked).
+  Doctor doctor(int row) const;
+  Location location(int row) const;
+  // The whole reply, shared: the JSON it was read from, or its text parsed when first
+  // asked for (and kept while anyone holds it). An empty object for a preview or a
+  // response without a reply.
+  std::shared_ptr<const Json> responseData() const;
+
   // "sort_description", "sort_by_code" and "max_radius_miles" of the criteria; none
   // when absent (or of another JSON type).
   std::optional<QString> sortOrder() const;
   std::optional<QString> sortOrderCode() const;
   std::optional<int> maxRadiusMiles() const;
+
+ private:
+  struct Reply;
+
+  const Json& matchJson(int row, Json& parsed) const;
+
+  std::shared_ptr<const Reply> reply_;
+  int records_ = 0;
+  bool whole_ = false;  // responseData is the reply
 };
 
 }  // namespace corvane

@@ -8,6 +8,7 @@
 #include <QFuture>
 #include <QPromise>
 #include <QThreadPool>
+#include <QUrl>
 
 namespace corvane {
 
@@ -65,7 +66,13 @@ QCoro::Task<SearchResponse> fetchSearchResponse(std::shared_ptr<HttpClient> clie
   bool readWhole = false;
   try {
     if (response.body.size() > maxSearchReplyBytes)
-      throw std::runtime_error("the reply is larger than " + std::to_string(maxSearchReplyBytes) + " bytes");
+      throw HttpException(HttpException::Kind::tooLarge,
+                          QString("The reply from %1 is larger than %2 bytes")
+                              .arg(QUrl(url).toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery))
+                              .arg(maxSearchReplyBytes));
+    // The response keeps the text for as long as the list shows it: without the room
+    // the transfer left at its end.
+    response.body.squeeze();
     preview = SearchResponse::preview(keyword, type, response.body, searchPreviewRecords);
   } catch (const SearchPreviewTooLarge&) {
     readWhole = true;  // the text is JSON; its first parts are read with the rest

@@ -20,22 +20,26 @@ using SearchPreviewHandler = std::function<void(const SearchResponse& preview)>;
 
 // Sends a list search and reads its reply (shared by the doctors' and the locations'
 // service). A failed request (no connection, a time-out, a status outside 200..299)
-// is logged and thrown as the client's HttpException; a reply that is larger than
-// `maxSearchReplyBytes`, is not JSON, lacks its keys or holds a record of the wrong
-// shape is logged and thrown with the reader's message. An empty list of matches is a
-// result, never a failure.
+// is logged and thrown as the client's HttpException, and so is a reply larger than
+// `maxSearchReplyBytes` (kind tooLarge, whatever the client's own cap); a reply that
+// is not JSON, lacks its keys or holds a record of the wrong shape is logged and
+// thrown with the reader's message. An empty list of matches is a result, never a
+// failure.
 //
 // A reply of more than `searchPreviewRecords` matches is read in two steps: the text
 // is checked, and its criteria, facets and first matches are read and handed to
-// `onPreview` at once; the rest is read on a worker thread. A shorter reply, or one
-// whose first parts are too large for a quick read, is read whole on a worker thread
-// without a preview. The task gives the whole response (or fails, also after a preview).
+// `onPreview` at once; the rest of its matches are checked on a worker thread. A
+// shorter reply is checked whole on a worker thread without a preview, and one whose
+// first parts are too large for a quick read is parsed whole there. The task gives the
+// whole response (or fails, also after a preview).
 QCoro::Task<SearchResponse> fetchSearchResponse(std::shared_ptr<HttpClient> client, QString url,
                                                 std::optional<QString> keyword, SearchResponseType type,
                                                 SearchPreviewHandler onPreview = {});
 
-// The largest list reply read (bytes): some twenty thousand records.
-inline constexpr qint64 maxSearchReplyBytes = 24LL * 1024 * 1024;
+// The largest list reply read (bytes): some forty thousand records. A list keeps its
+// reply's text and reads each match as its card is built, so it takes little more
+// memory than the reply; a larger reply fails as too large ("too many matches").
+inline constexpr qint64 maxSearchReplyBytes = 48LL * 1024 * 1024;
 // The matches read before a long reply is shown: more than a tall window's cards.
 inline constexpr int searchPreviewRecords = 24;
 

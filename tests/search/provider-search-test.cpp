@@ -320,6 +320,33 @@ TEST_F(ProviderSearch, AFailedSearchIsShownWithAWayToTryAgain) {
   EXPECT_EQ(tab()->sortOrderCode(), "D");
 }
 
+TEST_F(ProviderSearch, AReplyLargerThanAListMayBeSaysThereAreTooManyMatches) {
+  searchFor("medicine");
+  const auto shownHint = [&] {
+    for (QLabel* label : tab()->findChildren<QLabel*>("SearchFailure.hint"))
+      if (label->isVisible()) return label->text();
+    return QString();
+  };
+  struct Case {
+    const char* what;
+    sample::Reply reply;
+    QString hint;  // its start
+  };
+  const std::vector<Case> cases = {
+      {"over the cap",
+       sample::Reply{200, QByteArray(maxSearchReplyBytes + 1, ' '), {{"Content-Type", "application/json"}}},
+       "There are too many matches to show."},
+      {"a server failure", sample::Reply::json(503, Json::object()), "Check your connection and try again."},
+  };
+  for (const Case& c : cases) {
+    LogCapture log;
+    server.server.script("GET", "/api/v1/provider-search/doctors", c.reply, 1);
+    run(tab()->refreshMatches());
+    EXPECT_EQ(tab()->listState(), ProviderSearchWidget::ListState::failed) << c.what;
+    EXPECT_TRUE(shownHint().startsWith(c.hint)) << c.what << ": " << shownHint().toStdString();
+  }
+}
+
 TEST_F(ProviderSearch, BadRepliesGiveTheErrorStateAndTheTabStaysUsable) {
   const Json record = fixtureJson("doctors.json").at(0);
   const std::vector<sample::Reply> replies = {
@@ -384,8 +411,8 @@ TEST_F(ProviderSearch, InspectorGetsTheReplyWithoutACopy) {
   EXPECT_EQ(*tab()->listShortcuts()->data(), Json::object());
   EXPECT_EQ(tab()->listShortcuts()->title, "Search doctors response");
   searchFor("medicine");
-  EXPECT_EQ(tab()->listShortcuts()->data().get(), tab()->searchResponse()->responseData.get());
-  EXPECT_EQ(tab()->tabShortcuts()->data().get(), tab()->searchResponse()->responseData.get());
+  EXPECT_EQ(tab()->listShortcuts()->data().get(), tab()->searchResponse()->responseData().get());
+  EXPECT_EQ(tab()->tabShortcuts()->data().get(), tab()->searchResponse()->responseData().get());
   EXPECT_EQ(tab()->listShortcuts()->showLoadingScreen, JsonViewerUsingLoadingScreen::auto_);
 }
 
@@ -400,7 +427,7 @@ TEST(ProviderSearchCards, CardsAreBuiltAsTheListScrollsAndOpenTheDetail) {
   EXPECT_LT(list->builtCount(), rows);  // not every card at once
   auto* first = qobject_cast<DoctorCard*>(list->cardAt(0));
   ASSERT_TRUE(first);
-  EXPECT_EQ(first->doctor().providerId, tab->searchResponse()->doctors[0].providerId);
+  EXPECT_EQ(first->doctor().providerId, tab->searchResponse()->doctor(0).providerId);
   list->scrollToRow(rows - 1);
   EXPECT_TRUE(list->visibleRows().contains(rows - 1));
   EXPECT_TRUE(list->cardAt(rows - 1));

@@ -78,7 +78,7 @@ TEST_F(SearchScreen, TheMatchCountOpensTheInspectorOnTheReply) {
   auto* viewer = qobject_cast<JsonViewer*>(navigator.top());
   ASSERT_TRUE(viewer);
   EXPECT_EQ(viewer->windowTitle, "Search doctors response");
-  EXPECT_EQ(&viewer->jsonData(), screen->doctorsTab()->searchResponse()->responseData.get());  // shared, not copied
+  EXPECT_EQ(&viewer->jsonData(), screen->doctorsTab()->searchResponse()->responseData().get());  // shared, not copied
   EXPECT_EQ(viewer->jsonViewerToUse, JsonViewerToUse::internal);
   EXPECT_EQ(viewer->jsonDefaultMode, JsonViewEditMode::view);
   EXPECT_FALSE(viewer->applyChanges);

@@ -100,7 +100,7 @@ TEST(SearchResponse, ReadsAReplyAndSharesIt) {
   const auto response = SearchResponse::fromJson(std::nullopt, SearchResponseType::doctors, reply);
   EXPECT_EQ(response.matchCount(), 0);
   EXPECT_TRUE(response.filters.isEmpty());
-  EXPECT_EQ(response.responseData.get(), reply.get());  // not copied
+  EXPECT_EQ(response.responseData().get(), reply.get());  // not copied
   EXPECT_FALSE(response.sortOrder());
   EXPECT_FALSE(response.sortOrderCode());
   EXPECT_FALSE(response.maxRadiusMiles());
@@ -126,19 +126,19 @@ class SearchServices : public ::testing::Test {
 TEST_F(SearchServices, DoctorsAndLocationsFromTheSampleBackEnd) {
   SearchDoctorsService doctors(url());
   const auto found = run(doctors.getMatches(doctorsFor("cardiology"), server.options->doctorOptions));
-  EXPECT_GT(found.doctors.size(), 0);
+  EXPECT_GT(found.recordCount(), 0);
   EXPECT_EQ(found.type, SearchResponseType::doctors);
   EXPECT_EQ(found.sortOrderCode(), "APP");
   EXPECT_EQ(found.maxRadiusMiles(), 25);
   EXPECT_FALSE(found.filters.isEmpty());
-  EXPECT_TRUE(found.responseData->contains("filter_counts"));
+  EXPECT_TRUE(found.responseData()->contains("filter_counts"));
 
   SearchLocationsParameters bag;
   bag.initDefaults(server.options->locationOptions);
   bag.set("keyword", "lab");
   SearchLocationsService locations(url());
   const auto places = run(locations.getMatches(bag, server.options->locationOptions));
-  EXPECT_GT(places.locations.size(), 0);
+  EXPECT_GT(places.recordCount(), 0);
   EXPECT_EQ(places.sortOrderCode(), "D");
 
   // A search that finds nothing is a result, not a failure.
@@ -217,8 +217,9 @@ TEST(SearchServicesLongReplies, TheFirstRecordsComeFirstThenTheRest) {
   EXPECT_EQ(previews[0], std::make_pair(searchPreviewRecords, 50));
   EXPECT_TRUE(whole.isComplete());
   EXPECT_EQ(whole.recordCount(), 50);
-  EXPECT_EQ(whole.responseData->at("matches").size(), 50u);
-  EXPECT_EQ(whole.doctors[30].providerId, QString::fromStdString(whole.responseData->at("matches")[30]["provider_id"]));
+  EXPECT_EQ(whole.responseData()->at("matches").size(), 50u);
+  EXPECT_EQ(whole.doctor(30).providerId,
+            QString::fromStdString(whole.responseData()->at("matches")[30]["provider_id"]));
 
   // A record past the first ones that does not read fails the search after its preview.
   server.adjust = [](const sample::Request&, sample::Reply& reply) {
@@ -345,6 +346,77 @@ TEST(SearchResponsePreview, AgreesWithTheFullReadOnEveryString) {
       EXPECT_NE(std::string(e.what()).find("parse error at byte"), std::string::npos) << e.what();
     }
     EXPECT_EQ(quickReads, fullReads);
+  }
+}
+
+// A reply read from its text keeps the text, not records: each match is read when it
+// is asked for, and the whole reply is parsed only for the inspector.
+TEST(SearchResponseFromText, MatchesAreReadWhenAskedForAndTheReplyWhenTheInspectorAsks) {
+  const Json records = fixtureJson("doctors.json");
+  Json body{{"search_type", "doctors"}, {"criteria", {{"sort_by_code", "D"}}}, {"matches", Json::array()}};
+  for (int i = 0; i < 30; ++i) {
+    Json record = records.at(static_cast<size_t>(i) % records.size());
+    record["provider_id"] = "T" + std::to_string(i);
+    body["matches"].push_back(std::move(record));
+  }
+  const QByteArray text = QByteArray::fromStdString(body.dump(2));
+  const auto parsed = SearchResponse::fromJson(QStringLiteral("card"), SearchResponseType::doctors,
+                                               std::make_shared<const Json>(body));
+
+  const auto preview = SearchResponse::preview(QStringLiteral("card"), SearchResponseType::doctors, text, 4);
+  EXPECT_EQ(preview.recordCount(), 4);
+  EXPECT_EQ(*preview.responseData(), Json::object());  // not before the whole reply is read
+  EXPECT_THROW((void)preview.doctor(4), std::out_of_range);
+  EXPECT_THROW((void)preview.location(0), std::out_of_range);
+
+  const auto whole = SearchResponse::completed(preview, QStringLiteral("card"), text);
+  ASSERT_EQ(whole.recordCount(), 30);
+  for (int row : {0, 3, 4, 29}) {
+    // The same record as the reader makes of the parsed reply (specialties in keyword order).
+    EXPECT_EQ(whole.doctor(row).toJson(), parsed.doctor(row).toJson()) << row;
+    EXPECT_EQ(whole.doctor(row).providerId, QString("T%1").arg(row));
+  }
+  {
+    const std::shared_ptr<const Json> data = whole.responseData();
+    EXPECT_EQ(*data, body);
+    EXPECT_EQ(whole.responseData().get(), data.get());  // one copy while it is held
+  }
+  EXPECT_EQ(*whole.responseData(), body);  // parsed again once let go
+  EXPECT_THROW(SearchResponse::completed(preview, QStringLiteral("card"), QByteArray(text.constData(), text.size())),
+               std::invalid_argument);  // not the text the preview was read from
+}
+
+TEST(SearchResponseFromText, EveryPartOfTheReplyIsCheckedAndTheLastKeyOfANameCounts) {
+  const Json record = fixtureJson("doctors.json").at(0);
+  const std::string one = record.dump();
+  struct Case {
+    const char* what;
+    std::string text;
+    int records;      // read once complete; -1: the completion fails
+    std::string message;  // part of the failure's text
+  };
+  const std::vector<Case> cases = {
+      {"a number no kind holds, outside the matches",
+       "{\"matches\": [" + one + "], \"criteria\": {}, \"duration\": 1e999}", -1, "cannot be read"},
+      {"text that is not UTF-8, outside the matches", "{\"note\": \"\xff\xfe\", \"matches\": [], \"criteria\": {}}",
+       -1, "not valid JSON"},
+      {"text that is not UTF-8, in a match",
+       "{\"criteria\": {}, \"matches\": [" + one + ", {\"name\": \"\xc3\"}]}", -1, "parse error at byte"},
+      {"two keys \"matches\": the later one", "{\"matches\": [" + one + ", " + one + ", " + one +
+                                                     "], \"criteria\": {}, \"matches\": [" + one + "]}",
+       1, ""},
+  };
+  for (const Case& c : cases) {
+    const QByteArray text = QByteArray::fromStdString(c.text);
+    try {
+      const auto preview = SearchResponse::preview(std::nullopt, SearchResponseType::doctors, text, 0);
+      const auto whole = SearchResponse::completed(preview, std::nullopt, text);
+      EXPECT_EQ(whole.recordCount(), c.records) << c.what;
+      EXPECT_EQ(whole.responseData()->at("matches").size(), static_cast<size_t>(c.records)) << c.what;
+    } catch (const std::exception& e) {
+      EXPECT_EQ(c.records, -1) << c.what << ": " << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.what << ": " << e.what();
+    }
   }
 }
 

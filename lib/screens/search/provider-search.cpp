@@ -1,5 +1,6 @@
 #include "provider-search.h"
 
+#include "net/http-client.h"
 #include "screens/search/match-list.h"
 #include "screens/search/search-dialogs.h"
 #include "screens/search/search-parts.h"
@@ -242,7 +243,7 @@ QString ProviderSearchWidget::semanticsLabelHeader() const {
 std::optional<ImageSource> ProviderSearchWidget::inNetworkLogo() const { return logo_; }
 
 std::shared_ptr<const Json> ProviderSearchWidget::responseData() const {
-  return searchResponse_ ? searchResponse_->responseData : nullptr;
+  return searchResponse_ ? searchResponse_->responseData() : nullptr;
 }
 
 // ---------------------------------------------------------------- the type-ahead choice
@@ -340,6 +341,7 @@ QCoro::Task<std::shared_ptr<const SearchResponse>> ProviderSearchWidget::getMatc
   };
   std::optional<SearchResponse> response;
   std::optional<QString> failure;
+  bool tooManyMatches = false;
   try {
     // A new service with a new plain client for every search: no bearer token.
     if (doctors) {
@@ -351,6 +353,9 @@ QCoro::Task<std::shared_ptr<const SearchResponse>> ProviderSearchWidget::getMatc
       auto task = service.getMatches(locationParameters, searchOptions(), onPreview);
       response = co_await std::move(task);
     }
+  } catch (const HttpException& e) {
+    failure = errorText(e);
+    tooManyMatches = e.kind() == HttpException::Kind::tooLarge;
   } catch (const std::exception& e) {
     failure = errorText(e);
   }
@@ -364,7 +369,7 @@ QCoro::Task<std::shared_ptr<const SearchResponse>> ProviderSearchWidget::getMatc
   }
   if (failure) {
     clog.error(kind + " search failed: " + *failure);
-    self->showFailure(*failure);
+    self->showFailure(*failure, tooManyMatches);
     self->setLoading(false);
     co_return std::shared_ptr<const SearchResponse>{};
   }
@@ -421,14 +426,18 @@ void ProviderSearchWidget::showPreview(std::shared_ptr<const SearchResponse> pre
   showList();
 }
 
+// The card of a match, its record read from the reply as the card comes near the screen.
 QWidget* ProviderSearchWidget::buildCard(const SearchResponse& response, int row) {
-  if (row >= response.recordCount()) return nullptr;
-  if (response.type == SearchResponseType::doctors) {
-    if (row >= response.doctors.size()) return nullptr;
-    return new DoctorCard(response.doctors[row], QStringLiteral("Matches"), environment_.openDetail, logo_);
+  if (row < 0 || row >= response.recordCount()) return nullptr;
+  try {
+    if (response.type == SearchResponseType::doctors)
+      return new DoctorCard(response.doctor(row), QStringLiteral("Matches"), environment_.openDetail, logo_);
+    return new LocationCard(response.location(row), QStringLiteral("Matches"), environment_.openDetail);
+  } catch (const std::exception& e) {
+    clog.exceptionError("Error reading match " + QString::number(row) + ": " + errorText(e), e,
+                        StackTrace::current());
+    return nullptr;
   }
-  if (row >= response.locations.size()) return nullptr;
-  return new LocationCard(response.locations[row], QStringLiteral("Matches"), environment_.openDetail);
 }
 
 void ProviderSearchWidget::resetSearchParameters() {
@@ -452,8 +461,9 @@ QCoro::Task<void> ProviderSearchWidget::refreshMatches() {
   co_await std::move(task);
 }
 
-void ProviderSearchWidget::showFailure(const QString& message) {
+void ProviderSearchWidget::showFailure(const QString& message, bool tooManyMatches) {
   failure_ = message;
+  tooManyMatches_ = tooManyMatches;
   preview_.reset();
   showList();
 }
@@ -608,7 +618,11 @@ QWidget* ProviderSearchWidget::buildFailurePanel() {
   title->setAlignment(Qt::AlignCenter);
   title->setWordWrap(true);
   column->addWidget(title);
-  QLabel* hint = plainText(QStringLiteral("Check your connection and try again."),
+  // A reply over the list's cap is no connection fault: the search finds more than
+  // the list can hold.
+  QLabel* hint = plainText(tooManyMatches_ ? QStringLiteral("There are too many matches to show. Narrow the search "
+                                                            "with a more specific word or a filter.")
+                                           : QStringLiteral("Check your connection and try again."),
                            TextStyle{.color = colors->textColor, .fontSize = 13}, "SearchFailure.hint");
   hint->setAlignment(Qt::AlignCenter);
   hint->setWordWrap(true);

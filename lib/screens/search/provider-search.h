@@ -140,7 +140,8 @@ class ProviderSearchWidget : public QWidget {
  private:
   QCoro::Task<void> searchForChoice(TypeaheadChoice choice, bool doctors);
   QCoro::Task<std::shared_ptr<const SearchResponse>> getMatches();
-  void showFailure(const QString& message);
+  // `tooManyMatches`: the reply was larger than a list may be.
+  void showFailure(const QString& message, bool tooManyMatches = false);
   void showPreview(std::shared_ptr<const SearchResponse> preview);
   void showMatches(const std::shared_ptr<const SearchResponse>& response, const char* kind);
   void rebuildStatus();
@@ -156,6 +157,7 @@ class ProviderSearchWidget : public QWidget {
   std::shared_ptr<const SearchResponse> searchResponse_;
   TypeaheadChoice typeaheadSelection_;
   std::optional<QString> failure_;
+  bool tooManyMatches_ = false;  // the failure is a reply over the list's cap
   std::shared_ptr<const SearchResponse> preview_;  // the first records of the newest reply, while shown
   int search_ = 0;  // the newest search; replies to older ones are dropped
   std::optional<ImageSource> logo_;
