@@ -3,6 +3,7 @@
 #include "utilities/app-log.h"
 #include "widgets/page-parts.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -109,7 +110,13 @@ void KeyboardShortcuts::showEvent(QShowEvent* event) {
   if (shownOnce_) return;
   shownOnce_ = true;
   // After the page stack has finished showing the page (which focuses the page itself).
-  if (autofocus) QTimer::singleShot(0, this, [this] { setFocus(Qt::OtherFocusReason); });
+  // A control of the wrapped content that already has the keyboard keeps it.
+  if (autofocus)
+    QTimer::singleShot(0, this, [this] {
+      QWidget* focus = QApplication::focusWidget();
+      if (focus && isAncestorOf(focus)) return;
+      setFocus(Qt::OtherFocusReason);
+    });
 }
 
 }  // namespace corvane

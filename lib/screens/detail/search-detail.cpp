@@ -25,7 +25,9 @@
 #include "widgets/small-widgets.h"
 #include "widgets/svg-picture.h"
 
+#include <QApplication>
 #include <QHash>
+#include <QPointer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -233,6 +235,11 @@ void SearchDetail::openBiography() {
   if (sheet_ && !sheet_->isClosing()) return;
   auto* sheet = new BiographySheet(biographyDocument(), this);
   sheet_ = sheet;
+  // Closed, the sheet gives the keyboard back to the control that opened it.
+  QPointer<QWidget> opener(QApplication::focusWidget());
+  connect(sheet, &BiographySheet::dismissed, this, [opener] {
+    if (opener && opener->isVisible()) opener->setFocus(Qt::OtherFocusReason);
+  });
   sheet->open();
   clog.info("Read more tapped - Viewing bioHTML");
 }
@@ -554,6 +561,19 @@ MultiItemView* SearchDetail::buildBody() {
 
 namespace {
 
+// A card on the detail page is tapped through its inner card, which takes the
+// keyboard: it is read with the card's own name (or `name` when the card has none).
+QWidget* namedCard(QWidget* card, const QString& name = {}) {
+  const QString spoken = card->accessibleName().isEmpty() ? name : card->accessibleName();
+  if (auto* tap = card->findChild<DashboardCard*>(card->objectName() + ".card"); tap && tap->accessibleName().isEmpty())
+    tap->setAccessibleName(spoken);
+  return card;
+}
+
+}  // namespace
+
+namespace {
+
 // A section's body: its content with room around it, in a box that draws a debug
 // border when asked.
 QWidget* sectionBody(const QString& name, QWidget* content, bool drawBorder) {
@@ -645,7 +665,7 @@ void SearchDetail::addDoctorSections(MultiItemView* view) {
         clog.trace(QStringLiteral("DoctorLocation[%1]: ").arg(i) + locations[i].toString());
         auto* card = new LocationForDoctorCard(locations[i], doctorName, openDetailPage, detailCardLook);
         card->layout()->setContentsMargins(0, 3, 0, 3);
-        return static_cast<QWidget*>(card);
+        return namedCard(card);
       } catch (const std::exception& e) {
         clog.exceptionError("Error rendering doctor locations: " + errorText(e), e, StackTrace::current());
         throw;
@@ -775,7 +795,7 @@ void SearchDetail::addLocationSections(MultiItemView* view) {
         clog.trace(QStringLiteral("LocationProvider[%1]: ").arg(i) + providers[i].toString());
         auto* card = new DoctorAtLocationCard(providers[i], locationName, openDetailPage, detailCardLook);
         card->layout()->setContentsMargins(0, 3, 0, 3);
-        return static_cast<QWidget*>(card);
+        return namedCard(card, providers[i].name.wholeName.value_or(QString()));
       } catch (const std::exception& e) {
         clog.exceptionError("Error rendering location providers: " + errorText(e), e, StackTrace::current());
         throw;

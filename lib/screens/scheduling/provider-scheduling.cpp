@@ -141,8 +141,34 @@ void ProviderScheduling::setSelections(ScheduleSelectionUpdates updates) {
     throw ScheduleSelectionError("Error setting selections: " + errorText(e));
   }
   if (building_) return;  // takes effect for the rest of this build
-  restoreCalendarFocus_ = calendar_ && calendar_->isAncestorOf(QApplication::focusWidget());
+  rebuildKeepingFocus();
+}
+
+QString ProviderScheduling::focusKey() const {
+  // The named widget that holds the keyboard (or the nearest named one round it).
+  for (QWidget* w = QApplication::focusWidget(); w && w != this; w = w->parentWidget()) {
+    if (!isAncestorOf(w)) break;
+    if (!w->objectName().isEmpty()) return w->objectName();
+  }
+  return {};
+}
+
+void ProviderScheduling::rebuildKeepingFocus(const QString& key) {
+  if (!key.isEmpty()) keepFocus_ = key;
+  else if (keepFocus_.isEmpty()) keepFocus_ = focusKey();
   rebuild();
+  restoreFocus();
+}
+
+void ProviderScheduling::restoreFocus() {
+  if (keepFocus_.isEmpty()) return;
+  for (QWidget* w : findChildren<QWidget*>(keepFocus_)) {
+    if (!w->isEnabled()) continue;
+    w->setFocus(Qt::OtherFocusReason);
+    // Kept until the widget is shown: the measuring pass may still hide it.
+    if (w->isVisible() && w->hasFocus()) keepFocus_.clear();
+    return;
+  }
 }
 
 QDate ProviderScheduling::scheduleToday() const {
@@ -225,7 +251,6 @@ QWidget* ProviderScheduling::build() {
     content = renderErrorInPlace("ProviderScheduling", errorText(e));
   }
   column->addWidget(content, 1);
-  restoreCalendarFocus_ = false;
   return root;
 }
 
@@ -299,7 +324,7 @@ QWidget* ProviderScheduling::buildSteps() {
         if (!self) return std::nullopt;
         return self->inspectorData();
       }),
-      {.autofocus = !restoreCalendarFocus_,
+      {.autofocus = true,
        .onSetData = [self](const Json& map) {
          if (!self) throw std::runtime_error("The scheduling page has closed");
          self->setScheduleFromJson(map);
@@ -390,9 +415,11 @@ QWidget* ProviderScheduling::choiceStep(const ChoiceStep& step, QList<std::share
          .menuItemColor = colors->schedulingMenuItemColor,
          .itemHeight = step.itemHeight,
          .iconSize = step.iconSize});
-    connect(dropdown, &CardDropdown::chosen, this, [this, choose](int i) {
+    connect(dropdown, &CardDropdown::chosen, this, [this, choose, name = dropdown->objectName()](int i) {
       ScheduleSelectionUpdates updates = choose(i);
       updates.offstage = true;
+      // The keyboard stays on the drop-down just used (built again with the choice).
+      keepFocus_ = name;
       setSelections(std::move(updates));
     });
     content = dropdown;
@@ -425,9 +452,10 @@ QWidget* ProviderScheduling::departmentCard(const QColor& color, const ScheduleD
     row->addWidget(avatarBox, 0, Qt::AlignVCenter);
     QLabel* address =
         wrappedPlainText(department.address.toStringMultiline(true), styles_.stepTextStyle, "department.card.address");
-    address->setFixedWidth(200);
-    row->addWidget(address, 0, Qt::AlignVCenter);
-    row->addStretch(1);
+    // At least 200 wide; a long name uses the room the step has before it wraps.
+    address->setMinimumWidth(200);
+    address->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    row->addWidget(address, 1, Qt::AlignVCenter);
     auto* box = new BorderContainer(card, "department.card", {.backgroundColor = color, .height = 110});
     box->setAccessibleName(department.address.toString());
     return box;
@@ -574,7 +602,6 @@ QWidget* ProviderScheduling::selectTimeSlot() {
       setSelections({.offstage = true, .focusedDay = day});
       clog.info("Selected day: " + day.toString(Qt::ISODate));
     });
-    if (restoreCalendarFocus_) calendar->calendar()->setFocus(Qt::OtherFocusReason);
     auto* calendarBox = new BorderContainer(calendar, "body.timeSlot.row.calendar", {.height = 280, .width = 270});
     heights_->section("body.timeSlot.row.calendar").attach(calendarBox);
     heights_->section("calendar").attach(calendar);
@@ -598,7 +625,10 @@ QWidget* ProviderScheduling::selectTimeSlot() {
       for (const ScheduleTimeSlotPtr& slot : daySlots) cells->addWidget(timeSlotCell(slot, true), 0, Qt::AlignLeft);
       cells->addStretch(1);
       QScrollArea* scroll = pageScrollArea("timeSlotsListView");
-      scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+      // The bar shows only when the times do not fit; the times themselves take the keyboard.
+      scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+      scroll->setFocusPolicy(Qt::NoFocus);
+      scroll->setAccessibleName("Available times for " + dayText);
       styleScrollBar(scroll->verticalScrollBar());
       scroll->viewport()->setAutoFillBackground(false);
       list->setAutoFillBackground(false);
@@ -784,7 +814,9 @@ QCoro::Task<void> ProviderScheduling::finishBooking(bool scheduled) {
   booking_ = false;
   if (scheduled) selections_.setScheduled(true);
   selections_.setOffstage(true);
-  rebuild();
+  // The keyboard goes on from the confirmation's button.
+  rebuildKeepingFocus(scheduled ? QStringLiteral("ScheduleAppointmentClose")
+                                : QStringLiteral("ScheduleAppointmentButton"));
   emit bookingFinished(scheduled);
 }
 
@@ -793,6 +825,13 @@ QCoro::Task<void> ProviderScheduling::finishBooking(bool scheduled) {
 void ProviderScheduling::settleLayout() {
   selections_.setOffstage(false);
   scrollToBottom();
+  restoreFocus();
+  if (!keepFocus_.isEmpty()) {
+    // The widget is gone (a choice left nothing to choose there): the page keeps the keyboard.
+    keepFocus_.clear();
+    if (auto* shortcuts = findChild<KeyboardShortcuts*>(); shortcuts && !isAncestorOf(QApplication::focusWidget()))
+      shortcuts->setFocus(Qt::OtherFocusReason);
+  }
   emit layoutSettled();
 }
 
@@ -807,7 +846,7 @@ void ProviderScheduling::resizeEvent(QResizeEvent* event) {
   // The time-slot step lays itself out by the window's width.
   if (builtKey_ && keyFor(windowWidthOf(this)) != *builtKey_) {
     selections_.setOffstage(true);
-    rebuild();
+    rebuildKeepingFocus();
   }
 }
 

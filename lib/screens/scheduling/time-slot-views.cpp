@@ -258,6 +258,10 @@ void TimeSlotCalendar::showMonth(int year, int month) { calendar_->setCurrentPag
 void TimeSlotCalendar::pageChanged() {
   title_->setText(title());
   title_->setAccessibleName(title());
+  // The grid is read as a table: it is named by the month it shows.
+  calendar_->setAccessibleName("Appointment dates, " + title());
+  if (auto* grid = calendar_->findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview")))
+    grid->setAccessibleName("Appointment dates, " + title());
   previous_->setEnabled(canShowPreviousMonth());
   next_->setEnabled(canShowNextMonth());
 }

@@ -8,6 +8,7 @@
 #include "services/search-typeahead-service.h"
 #include "utilities/app-config.h"
 #include "utilities/app-log.h"
+#include "widgets/accessible-popups.h"
 #include "widgets/common-widgets.h"
 #include "widgets/doctor-card.h"
 #include "widgets/icons.h"
@@ -121,6 +122,7 @@ ProviderSearchWidget::ProviderSearchWidget(ProviderSearchType type, ProviderSear
   ring->setAccessibleName("Searching " + searchType());
   loadingLayout->addWidget(ring, 0, Qt::AlignCenter);
   list_ = new MatchList;
+  list_->setAccessibleName("Search results for " + searchType());
   failurePage_ = new QWidget;
   failurePage_->setObjectName("ProviderSearchWidget.failure");
   new QVBoxLayout(failurePage_);
@@ -511,6 +513,22 @@ void ProviderSearchWidget::rebuildStatus() {
                                [this] { return buildStatusLine(); });
   statusLine_ = line;
   statusHolder_->layout()->addWidget(line);
+  // The line is built after the list: its links go right after the field in the Tab
+  // order, before the results.
+  QWidget* last = typeahead_;
+  for (QWidget* w = typeahead_->nextInFocusChain(); w != typeahead_ && typeahead_->isAncestorOf(w);
+       w = w->nextInFocusChain())
+    last = w;
+  QList<QWidget*> stops;
+  QWidget* w = line;
+  do {
+    if (w->focusPolicy() & Qt::TabFocus) stops << w;
+    w = w->nextInFocusChain();
+  } while (w != line && line->isAncestorOf(w));
+  for (QWidget* stop : stops) {
+    QWidget::setTabOrder(last, stop);
+    last = stop;
+  }
 }
 
 QWidget* ProviderSearchWidget::buildStatusLine() {
@@ -518,6 +536,8 @@ QWidget* ProviderSearchWidget::buildStatusLine() {
   auto* line = new DecoratedBox(colors->sectionHeadingDecoration());
   line->setObjectName("SearchStatusLine");
   line->setAccessibleName(semanticsLabelHeader());
+  // The sort and range dialogs are read under the line while open.
+  ownPopups(line, QAccessible::Grouping);
   QHBoxLayout* row = rowLayoutOf(line, QMargins(10, 4, 10, 4));
 
   const TextStyle plain{.color = colors->textColor, .fontSize = 12, .fontWeight = 700};

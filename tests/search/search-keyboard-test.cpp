@@ -1,0 +1,180 @@
+// The search tab's dialogs with the keyboard alone and as a screen reader meets them:
+// where the keyboard starts, the arrow keys between the options, Return to choose,
+// Escape to leave, the named options and the popups in the accessibility tree.
+
+#include "search-support.h"
+#include "widgets/badges-and-tiles.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QRadioButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace corvane::testing {
+namespace {
+
+class SearchKeyboard : public ::testing::Test {
+ protected:
+  void SetUp() override { window = std::make_unique<TabWindow>(ProviderSearchType::doctors, server.environment(timer)); }
+  ProviderSearchWidget* tab() { return window->tab; }
+  void searchFor(const QString& keyword) { run(tab()->typeaheadOptionSelected(keyword)); }
+  bool searched(int count) {
+    return waitUntil([&] { return server.doctorSearches().size() == count && !tab()->loadingData(); });
+  }
+  // Presses a key on the focused widget and lets the app react.
+  static void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QWidget* target = QApplication::focusWidget();
+    ASSERT_NE(target, nullptr) << "nothing has the keyboard";
+    QTest::keyClick(target, key, modifiers);
+    QCoreApplication::processEvents();
+  }
+  // Opens a dialog from its status-line link with Return.
+  QDialog* openFromLink(const char* link, const char* dialogName) {
+    auto* control = tab()->statusLine()->findChild<QWidget*>(link);
+    if (!control) return nullptr;
+    control->setFocus();
+    press(Qt::Key_Return);
+    return tab()->window()->findChild<QDialog*>(dialogName);
+  }
+  static QRadioButton* radio(QDialog* dialog, const QString& value) {
+    for (auto* row : dialog->findChildren<RadioButtonTile*>())
+      if (row->value == value) return row->button();
+    return nullptr;
+  }
+
+  SearchServer server;
+  std::shared_ptr<ManualRestTimer::State> timer = std::make_shared<ManualRestTimer::State>();
+  std::unique_ptr<TabWindow> window;
+};
+
+TEST_F(SearchKeyboard, SortDialogStartsOnTheChosenOrderAndTheArrowsMoveBetweenOrders) {
+  searchFor("medicine");
+  QStringList codes;
+  for (const SearchOption& option : tab()->searchOptions().sortOptions) codes << jsonTextForm(option.code);
+  ASSERT_GE(codes.size(), 2);
+  const int chosen = static_cast<int>(codes.indexOf(*tab()->sortOrderCode()));
+  ASSERT_GE(chosen, 0);
+
+  QPointer<QDialog> sort = openFromLink("SearchStatusLine.sort", "SortDialog");
+  ASSERT_TRUE(sort);
+  EXPECT_EQ(QApplication::focusWidget(), radio(sort, codes[chosen]));
+  // Every option is read by its label.
+  for (auto* row : sort->findChildren<RadioButtonTile*>()) EXPECT_EQ(row->button()->accessibleName(), row->accessibleName());
+
+  // Down and Up move and stop at the ends; Home and End jump.
+  press(Qt::Key_End);
+  EXPECT_EQ(QApplication::focusWidget(), radio(sort, codes.last()));
+  press(Qt::Key_Down);
+  EXPECT_EQ(QApplication::focusWidget(), radio(sort, codes.last()));
+  press(Qt::Key_Home);
+  EXPECT_EQ(QApplication::focusWidget(), radio(sort, codes.first()));
+  press(Qt::Key_Up);
+  EXPECT_EQ(QApplication::focusWidget(), radio(sort, codes.first()));
+  const int target = chosen == 0 ? 1 : 0;
+  if (target == 1) press(Qt::Key_Down);
+  EXPECT_EQ(QApplication::focusWidget(), radio(sort, codes[target]));
+
+  // Return chooses as a tap does: one search with the new order.
+  press(Qt::Key_Return);
+  ASSERT_TRUE(searched(2));
+  EXPECT_TRUE(sort.isNull() || !sort->isVisible());
+  EXPECT_EQ(queryValue(server.doctorSearches().last(), "sort_by_code"), codes[target]);
+}
+
+TEST_F(SearchKeyboard, RangeDialogLeavesWithEscapeAndChoosesWithSpace) {
+  searchFor("medicine");
+  QPointer<QDialog> range = openFromLink("SearchStatusLine.range", "RangeDialog");
+  ASSERT_TRUE(range);
+  EXPECT_EQ(QApplication::focusWidget(), radio(range, "25"));
+  press(Qt::Key_Escape);
+  ASSERT_TRUE(waitUntil([&] { return range.isNull() || !range->isVisible(); }));
+  QTest::qWait(50);
+  EXPECT_EQ(server.doctorSearches().size(), 1);
+
+  range = openFromLink("SearchStatusLine.range", "RangeDialog");
+  ASSERT_TRUE(range);
+  press(Qt::Key_Down);
+  QAbstractButton* next = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+  ASSERT_NE(next, nullptr);
+  ASSERT_NE(next, radio(range, "25"));
+  press(Qt::Key_Space);
+  ASSERT_TRUE(searched(2));
+  EXPECT_NE(queryValue(server.doctorSearches().last(), "max_radius_miles"), "25");
+}
+
+TEST_F(SearchKeyboard, OpenPopupsAreReadUnderTheStatusLine) {
+  searchFor("medicine");
+  QAccessibleInterface* line = QAccessible::queryAccessibleInterface(tab()->statusLine());
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->text(QAccessible::Name), tab()->semanticsLabelHeader());
+  const int closedChildren = line->childCount();
+
+  for (const auto& [open, heading] : {std::pair<QDialog* (ProviderSearchWidget::*)(), QString>{
+                                          &ProviderSearchWidget::showSortDialog, "Order doctors by"},
+                                      {&ProviderSearchWidget::showRangeDialog, "Search for doctors within"}}) {
+    SCOPED_TRACE(heading.toStdString());
+    QPointer<QDialog> dialog = (tab()->*open)();
+    ASSERT_TRUE(dialog);
+    ASSERT_EQ(line->childCount(), closedChildren + 1);
+    QAccessibleInterface* popup = line->child(closedChildren);
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->object(), dialog.data());
+    EXPECT_EQ(popup->role(), QAccessible::Dialog);
+    EXPECT_EQ(popup->text(QAccessible::Name), heading);
+    EXPECT_EQ(popup->parent(), line);
+    dialog->close();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(line->childCount(), closedChildren);
+  }
+}
+
+TEST_F(SearchKeyboard, FilterDialogOptionsAreNamedAndWalkedWithTheKeyboard) {
+  searchFor("medicine");
+  QPointer<QDialog> dialog = openFromLink("SearchStatusLine.filters", "FilterDialog");
+  ASSERT_TRUE(dialog);
+  // Every check box and radio button is read with its row's text.
+  QStringList unnamed;
+  int options = 0;
+  for (QAbstractButton* option : dialog->findChildren<QAbstractButton*>()) {
+    if (!qobject_cast<QCheckBox*>(option) && !qobject_cast<QRadioButton*>(option)) continue;
+    ++options;
+    if (option->accessibleName().trimmed().isEmpty()) unnamed << option->parentWidget()->objectName();
+  }
+  EXPECT_GT(options, 10);
+  EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(", ").toStdString();
+  // The records row shows a logo in place of its text and is read by the facet's name.
+  auto* logo = dialog->findChild<QWidget*>("FilterUI.inNetworkLogo");
+  ASSERT_TRUE(logo);
+  auto* logoRow = qobject_cast<CheckBoxTile*>(logo->parentWidget());
+  ASSERT_TRUE(logoRow);
+  EXPECT_EQ(logoRow->checkBox()->accessibleName(), logo->accessibleName());
+
+  // The keyboard starts on the first facet's first option; Down moves within the facet.
+  auto* first = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+  ASSERT_NE(first, nullptr);
+  EXPECT_TRUE(dialog->isAncestorOf(first));
+  press(Qt::Key_Down);
+  auto* second = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(second, first);
+  EXPECT_EQ(second->parentWidget()->parentWidget(), first->parentWidget()->parentWidget());
+
+  // Return ticks a value as a tap does: the dialog closes and searches once.
+  QCheckBox* english = nullptr;
+  for (auto* row : dialog->findChild<QWidget*>("FilterUI - Languages Spoken")->findChildren<CheckBoxTile*>())
+    if (row->accessibleName().startsWith("English")) english = row->checkBox();
+  ASSERT_NE(english, nullptr);
+  english->setFocus();
+  press(Qt::Key_Return);
+  ASSERT_TRUE(searched(2));
+  EXPECT_TRUE(dialog.isNull() || !dialog->isVisible());
+  EXPECT_EQ(queryValue(server.doctorSearches().last(), "languages"), "English");
+}
+
+}  // namespace
+}  // namespace corvane::testing
