@@ -57,8 +57,12 @@ Location locationOf(const PatientAppointment& appointment) {
   return appointment.location.isSet() ? appointment.location.get() : Location();
 }
 
+// What the card is announced as: the provider and the date and time as the card shows
+// them ("Appointment with Maya R. Okafor, MD at Mar 7, 10:30 AM").
 QString semanticsLabelOf(const PatientAppointment& appointment) {
-  return "Appointment with " + textOf(appointment.providerName) + " at " + dateTimeDebugText(dateOf(appointment));
+  const QString with = "Appointment with " + textOf(appointment.providerName);
+  const auto when = dateOf(appointment);
+  return when ? with + " at " + DateTimeExtensions::toAppointmentFormat(*when) : with;
 }
 
 bool locationIsEmpty(const Location& location) {

@@ -18,10 +18,6 @@ QString countBadgeText(int count) { return count < 100 ? QString::number(count) 
 
 QColor dashboardBadgeColor() { return QColor::fromRgba(0xFFF44336); }
 
-bool isActivationKey(const QKeyEvent* event) {
-  return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space;
-}
-
 bool isTapRelease(const QWidget* widget, const QMouseEvent* event) {
   return event->button() == Qt::LeftButton && widget->rect().contains(event->position().toPoint());
 }
@@ -47,6 +43,7 @@ void DashboardCard::setTappable(bool tappable) {
   tappable_ = tappable;
   setCursor(tappable ? Qt::PointingHandCursor : Qt::ArrowCursor);
   setFocusPolicy(tappable ? Qt::TabFocus : Qt::NoFocus);
+  if (tappable && !property("corvaneAccessibleRole").isValid()) setAccessibleRole(this, QAccessible::Button);
 }
 
 void DashboardCard::paintEvent(QPaintEvent*) {
@@ -78,15 +75,16 @@ void DashboardCard::mouseReleaseEvent(QMouseEvent* event) {
 
 void DashboardCard::keyPressEvent(QKeyEvent* event) {
   if (tappable_ && isActivationKey(event)) {
-    emit clicked();
+    if (!event->isAutoRepeat()) emit clicked();
     return;
   }
   QWidget::keyPressEvent(event);
 }
 
-CountBadge::CountBadge(int count, QWidget* parent) : QLabel(countBadgeText(count), parent), count(count) {
+CountBadge::CountBadge(int count, const QString& counted, QWidget* parent)
+    : QLabel(countBadgeText(count), parent), count(count) {
   setObjectName("CountBadge");
-  setAccessibleName(text());
+  setAccessibleName(counted.isEmpty() ? text() : counted + ": " + text());
   setAlignment(Qt::AlignCenter);
   TextStyle{.color = QColor(Qt::white), .fontSize = 11, .fontWeight = 700}.applyTo(this);
   const int textWidth = QFontMetrics(font()).horizontalAdvance(text());
@@ -105,7 +103,7 @@ constexpr int kBadgeTop = 8;
 }  // namespace
 
 BadgedIcon::BadgedIcon(const QString& iconName, int diameter, const QColor& circleColor, const QColor& iconColor,
-                       int count, QWidget* parent)
+                       int count, const QString& counted, QWidget* parent)
     : QWidget(parent), diameter_(diameter), circleColor_(circleColor) {
   setObjectName("BadgedIcon");
   setFixedSize(diameter + 2 * kBadgeSide, diameter + kBadgeTop);
@@ -113,7 +111,7 @@ BadgedIcon::BadgedIcon(const QString& iconName, int diameter, const QColor& circ
   QLabel* icon = Icons::label(iconName, iconSize, iconColor, this);
   icon->move(kBadgeSide + (diameter - iconSize) / 2, kBadgeTop + (diameter - iconSize) / 2);
   if (count > 0) {
-    badge_ = new CountBadge(count, this);
+    badge_ = new CountBadge(count, counted, this);
     // Centred on the circle's top-right corner (at 45 degrees), kept inside the widget.
     const double cx = kBadgeSide + diameter / 2.0 + diameter / 2.0 * M_SQRT1_2;
     const double cy = kBadgeTop + diameter / 2.0 - diameter / 2.0 * M_SQRT1_2;

@@ -5,6 +5,7 @@
 
 #include "utilities/text-styles.h"
 #include "widgets/common-widgets.h"
+#include "widgets/keyboard-access.h"
 
 #include <QColor>
 #include <QLabel>
@@ -24,14 +25,14 @@ QString countBadgeText(int count);
 // The red of count badges and of the mail button's dot.
 QColor dashboardBadgeColor();
 
-// What taps a tappable widget: Return, Enter or Space while it has the focus, and a
-// left-button release inside it.
-bool isActivationKey(const QKeyEvent* event);
+// What taps a tappable widget: Return, Enter or Space while it has the focus
+// (isActivationKey), and a left-button release inside it.
 bool isTapRelease(const QWidget* widget, const QMouseEvent* event);
 
 // A dashboard card: a filled box with rounded corners and an optional border, painted
 // by the card itself (no style sheet reaches its children). A tappable card reacts to
-// taps (and Return/Space while focused) over its whole area.
+// taps (and Return, Enter or Space while focused) over its whole area, and is announced
+// as a push button unless given another role (setAccessibleRole).
 class DashboardCard : public QWidget {
   Q_OBJECT
  public:
@@ -63,20 +64,22 @@ QLabel* dashboardText(const QString& text, const TextStyle& style, const QString
                       QWidget* parent = nullptr);
 
 // A red badge with a count ("7", "15", "99+"); round for one digit, a pill otherwise.
+// Announced with what it counts: "Messages: 99+".
 class CountBadge : public QLabel {
   Q_OBJECT
  public:
-  explicit CountBadge(int count, QWidget* parent = nullptr);
+  CountBadge(int count, const QString& counted, QWidget* parent = nullptr);
   const int count;
 };
 
 // An icon on a filled circle, with a count badge over the circle's top-right corner
-// when the count is above 0. The widget leaves the badge its room above and right.
+// when the count is above 0 (announced with `counted`, what it counts). The widget leaves
+// the badge its room above and right; the icon itself is decorative.
 class BadgedIcon : public QWidget {
   Q_OBJECT
  public:
   BadgedIcon(const QString& iconName, int diameter, const QColor& circleColor, const QColor& iconColor, int count,
-             QWidget* parent = nullptr);
+             const QString& counted, QWidget* parent = nullptr);
   CountBadge* badge() const { return badge_; }
 
  protected:

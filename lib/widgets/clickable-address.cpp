@@ -27,6 +27,7 @@ ClickableAddress::ClickableAddress(Address a, ClickableAddressOptions o, QString
     auto* tap = new DashboardCard;
     tap->setObjectName("ClickableAddress.tap");
     tap->setCardStyle(QColor(Qt::transparent), QColor(), 4);
+    setAccessibleRole(tap, QAccessible::Link);
     tap->setTappable(true);
     tap->setAccessibleName(semanticLabel);
     auto* row = rowLayoutOf(tap);

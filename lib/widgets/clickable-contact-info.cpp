@@ -43,6 +43,7 @@ ClickableContact::ClickableContact(Contact c, std::shared_ptr<BodyHeightsCalcula
   auto* tap = new DashboardCard;
   tap->setObjectName("ClickableContact.tap");
   tap->setCardStyle(QColor(Qt::transparent), QColor(), 4);
+  setAccessibleRole(tap, QAccessible::Link);
   tap->setTappable(true);
   tap->setAccessibleName((contact.numberType ? *contact.numberType + " " : QString()) + displayValue());
 

@@ -1,5 +1,7 @@
 #include "icons.h"
 
+#include "widgets/keyboard-access.h"
+
 #include <QCache>
 #include <QCoreApplication>
 #include <QFontDatabase>
@@ -121,9 +123,12 @@ QLabel* label(const QString& name, int size, const QColor& color, QWidget* paren
   const qreal dpr = parent ? parent->devicePixelRatioF() : qApp->devicePixelRatio();
   l->setPixmap(pixmap(name, size, color, dpr));
   l->setFixedSize(size, size);
-  l->setAccessibleName(name);
+  l->setProperty("iconName", name);
+  markDecorative(l);
   return l;
 }
+
+QString nameOf(const QWidget* label) { return label ? label->property("iconName").toString() : QString(); }
 
 QIcon icon(const QString& name, int size, const QColor& color) {
   const QString key = name + QLatin1Char('|') + QString::number(size) + QLatin1Char('|') + color.name(QColor::HexArgb);

@@ -16,8 +16,11 @@ namespace Icons {
 QFont font(int pixelSize);
 bool available();
 // A label that shows one icon, in the shared picture of that icon (below) at the
-// device pixel ratio of `parent` (without one, the application's).
+// device pixel ratio of `parent` (without one, the application's). It is decorative
+// (hidden from assistive technology); one that means something on its own is given an
+// accessible name by its user. nameOf() tells the icon a label shows.
 QLabel* label(const QString& name, int size, const QColor& color, QWidget* parent = nullptr);
+QString nameOf(const QWidget* label);
 // The picture of an icon at a size, colour and device pixel ratio. Pictures are made
 // once and shared: the same request gives the same picture while it is kept. At most
 // pixmapCacheLimit() bytes of pictures are kept; the least recently used go first.

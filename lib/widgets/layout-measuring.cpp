@@ -109,6 +109,8 @@ MultiItemView::MultiItemView(std::shared_ptr<BodyHeightsCalculatorBase> heights,
   setObjectName(debugLabel);
   setFrameShape(QFrame::NoFrame);
   setWidgetResizable(true);
+  // Not a focus stop itself: its items take the focus, and it scrolls to the focused one.
+  setFocusPolicy(Qt::NoFocus);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   viewport()->setAutoFillBackground(false);
 

@@ -1,5 +1,9 @@
 #include "navigator.h"
 
+#include "widgets/keyboard-access.h"
+
+#include <QKeyEvent>
+
 namespace corvane {
 
 namespace {
@@ -72,6 +76,17 @@ void Navigator::popUntilFirst() {
   while (count() > 1) removePage(widget(count() - 1));
   setCurrentIndex(count() - 1);
   emit stackChanged();
+}
+
+void Navigator::keyPressEvent(QKeyEvent* event) {
+  if (count() > 1 && isBackKey(event)) {
+    if (QWidget* control = backControlOf(top())) {
+      event->accept();
+      if (!event->isAutoRepeat()) activateControl(control);
+      return;
+    }
+  }
+  QStackedWidget::keyPressEvent(event);
 }
 
 QString Navigator::topName() const { return count() ? nameAt(count() - 1) : QString(); }

@@ -8,6 +8,8 @@ namespace corvane {
 
 // The app's page stack. A pushed page belongs to the navigator and is deleted once
 // popped or replaced; a QPointer to a page tells whether it is still shown (mounted).
+// Escape or Back on a pushed page that no control took activates the page's back
+// control (setBackControl in keyboard-access.h).
 class Navigator : public QStackedWidget {
   Q_OBJECT
  public:
@@ -36,6 +38,9 @@ class Navigator : public QStackedWidget {
 
  signals:
   void stackChanged();
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void removePage(QWidget* page);

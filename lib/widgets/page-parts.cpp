@@ -100,6 +100,9 @@ QScrollArea* pageScrollArea(const QString& objectName, Qt::ScrollBarPolicy horiz
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(horizontal);
+  // Not a stop of its own: the controls inside take the focus, and the area scrolls
+  // to show the focused one.
+  scroll->setFocusPolicy(Qt::NoFocus);
   return scroll;
 }
 

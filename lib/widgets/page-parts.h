@@ -52,7 +52,8 @@ QWidget* centredTitleBar(const QString& objectName, int height, QWidget* title, 
 QPushButton* roundIconButton(const QString& icon, const QColor& iconColor, const QString& accessibleName,
                              const QString& objectName, const QString& hover, const QString& pressed);
 
-// The scroll area of a page's body: no frame, its content as wide as the view.
+// The scroll area of a page's body: no frame, its content as wide as the view; not a
+// focus stop itself.
 QScrollArea* pageScrollArea(const QString& objectName = {},
                             Qt::ScrollBarPolicy horizontal = Qt::ScrollBarAlwaysOff);
 

@@ -84,7 +84,8 @@ GlyphIcon::GlyphIcon(QString name_, int size, const QColor& color_, QWidget* par
     : QWidget(parent), name(std::move(name_)), color(color_), size_(size) {
   setObjectName("GlyphIcon");
   setFixedSize(size, size);
-  setAccessibleName(name);
+  // Beside the text it stands for: hidden from assistive technology.
+  markDecorative(this);
 }
 
 void GlyphIcon::paintEvent(QPaintEvent*) {
@@ -98,7 +99,6 @@ void GlyphIcon::paintEvent(QPaintEvent*) {
 GlyphIcon* cardForwardArrow(int size, const QColor& color, QWidget* parent) {
   auto* arrow = new GlyphIcon(QStringLiteral("arrow_forward_ios"), size, color, parent);
   arrow->setObjectName("ForwardArrow");
-  arrow->setAccessibleName(QString());
   return arrow;
 }
 
@@ -214,6 +214,7 @@ void CompactRecordCard::build(const QString& failureText, const std::function<vo
     if (!look.onCard) {
       setCursor(Qt::PointingHandCursor);
       setFocusPolicy(Qt::TabFocus);
+      setAccessibleRole(this, QAccessible::Button);
     }
   } catch (const std::exception& e) {
     delete frame;
@@ -239,7 +240,7 @@ void CompactRecordCard::mouseReleaseEvent(QMouseEvent* event) {
 
 void CompactRecordCard::keyPressEvent(QKeyEvent* event) {
   if (isActivationKey(event)) {
-    open();
+    if (!event->isAutoRepeat()) open();
     return;
   }
   QWidget::keyPressEvent(event);

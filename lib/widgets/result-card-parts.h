@@ -127,6 +127,8 @@ class CompactRecordCard : public QWidget {
 
   // The tap: logs the choice and opens the record's detail page.
   void open();
+  // A tap by keyboard or assistive technology: the same as open().
+  Q_INVOKABLE void click() { open(); }
 
  protected:
   CompactRecordCard(const QString& cardName, QString returnLabel, OpenDetail openDetail, CompactCardLook look,

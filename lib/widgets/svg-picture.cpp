@@ -1,5 +1,7 @@
 #include "svg-picture.h"
 
+#include "widgets/keyboard-access.h"
+
 #include <QPainter>
 #include <QSvgRenderer>
 
@@ -7,7 +9,8 @@ namespace corvane {
 
 SvgPicture::SvgPicture(const QString& assetPath, QWidget* parent)
     : QWidget(parent), assetPath_(assetPath), renderer_(new QSvgRenderer(":/" + assetPath, this)) {
-  setAccessibleName(assetPath);
+  // A picture is decorative unless its user names it.
+  markDecorative(this);
   setAttribute(Qt::WA_TranslucentBackground);
 }
 

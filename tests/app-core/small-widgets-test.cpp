@@ -4,6 +4,7 @@
 #include "utilities/app-config.h"
 #include "utilities/extensions.h"
 #include "widgets/date-views.h"
+#include "widgets/keyboard-access.h"
 #include "widgets/small-widgets.h"
 
 #include <QApplication>
@@ -278,7 +279,9 @@ TEST_P(TabSvgTest, TintsEveryPixelAndKeepsItsAlpha) {
   TabSvg unselected("assets/svg/tab-doctor.svg", false);
   EXPECT_EQ(selected.height(), 18);
   EXPECT_EQ(selected.width(), 18) << "square picture";
-  EXPECT_EQ(selected.accessibleName(), "assets/svg/tab-doctor.svg");
+  // Beside its tab's text: hidden from assistive technology, never read as its path.
+  EXPECT_TRUE(isDecorative(&selected));
+  EXPECT_EQ(selected.accessibleName(), "");
   EXPECT_EQ(selected.selectedColor.rgba(), 0xFFFFFFFFu);
   EXPECT_EQ(selected.unselectedColor.rgba(), 0xB3FFFFFFu);
 

@@ -93,10 +93,11 @@ TEST_F(CardFixture, EachWidthClassBuildsItsLayout) {
 TEST_F(CardFixture, TitleDateAndAccessibility) {
   AppointmentCard* c = card(fullAppointmentJson("a", "2025-03-07T10:30:00", "Annual Physical"), 900);
   EXPECT_EQ(c->titleText(), "Upcoming - Annual Physical");
-  EXPECT_EQ(c->findChild<QWidget*>("DateTile")->accessibleName(),
-            "Appointment with Maya R. Okafor, MD at 2025-03-07 10:30:00.000");
   const QStringList dateRow = texts(c, "AppointmentDateTime.text");
   ASSERT_EQ(dateRow.size(), 1);
+  // Announced with the date and time the card shows, not a raw timestamp.
+  EXPECT_EQ(c->findChild<QWidget*>("DateTile")->accessibleName(),
+            "Appointment with Maya R. Okafor, MD at " + dateRow.first().trimmed());
   EXPECT_TRUE(dateRow.first().startsWith(" Mar 7, ")) << dateRow.first().toStdString();
   EXPECT_TRUE(dateRow.first().endsWith("10:30\u202FAM")) << dateRow.first().toStdString();
   auto* body = c->findChild<QWidget*>("AppointmentCard.card");

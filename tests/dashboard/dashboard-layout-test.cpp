@@ -287,7 +287,7 @@ TEST_F(DashboardFixture, WhatsNewCards) {
   for (int i = 0; i < 3; ++i) {
     auto* icon = cards[i]->findChild<QLabel*>("WhatsNewIcon");
     ASSERT_TRUE(icon);
-    EXPECT_EQ(icon->accessibleName(), icons[i]) << i;
+    EXPECT_EQ(Icons::nameOf(icon), icons[i]) << i;
   }
   EXPECT_EQ(texts("WhatsNewCardTitle", cards[2]), QStringList{""});
   // The long description is cut to two lines ending in an ellipsis.

@@ -5,6 +5,7 @@
 
 #include "screens/dashboard/dashboard-side.h"
 #include "screens/dashboard/dashboard-welcome.h"
+#include "widgets/icons.h"
 
 #include <QVBoxLayout>
 
@@ -67,7 +68,7 @@ TEST_F(DashboardFixture, HealthPlanCardWithTheBuiltInDeductible) {
   const QStringList icons = {"credit_card", "medical_services", "local_pharmacy", "receipt", "support_agent"};
   EXPECT_EQ(texts("BenefitIcon").size(), 5);
   QStringList iconNames;
-  for (QLabel* icon : all<QLabel>("BenefitIcon")) iconNames << icon->accessibleName();
+  for (QLabel* icon : all<QLabel>("BenefitIcon")) iconNames << Icons::nameOf(icon);
   EXPECT_EQ(iconNames, icons);
   EXPECT_EQ(all("BenefitDivider").size(), 4);
 }

@@ -71,7 +71,7 @@ void addQuickActionFace(QVBoxLayout* column, const AppColors& colors, const QStr
                         int count, int iconSize, int labelWeight, const QString& labelName) {
   QColor circle = colors.primaryColor;
   circle.setAlpha(36);
-  column->addWidget(new BadgedIcon(icon, iconSize, circle, colors.primaryColor, count), 0, Qt::AlignHCenter);
+  column->addWidget(new BadgedIcon(icon, iconSize, circle, colors.primaryColor, count, label), 0, Qt::AlignHCenter);
   QLabel* text = dashboardText(label, {.color = colors.textColor, .fontSize = 13, .fontWeight = labelWeight}, labelName);
   text->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   column->addWidget(text);
@@ -267,7 +267,7 @@ QWidget* DashboardMainColumn::_buildSectionHeader(const QString& title, int coun
   row->addWidget(dashboardText(title, {.color = colors_.textColor, .fontSize = 20, .fontWeight = 700},
                                "SectionTitle"),
                  0, Qt::AlignVCenter);
-  if (count > 0) row->addWidget(new CountBadge(count), 0, Qt::AlignVCenter);
+  if (count > 0) row->addWidget(new CountBadge(count, title), 0, Qt::AlignVCenter);
   row->addStretch(1);
   if (onViewAll) {
     auto* viewAll = new QPushButton("View all");
