@@ -8,6 +8,7 @@
 #include "widgets/colored-json-viewer.h"
 #include "widgets/icons.h"
 #include "widgets/json-editor-find-replace.h"
+#include "widgets/keyboard-access.h"
 #include "widgets/small-widgets.h"
 #include "widgets/snackbar.h"
 
@@ -264,6 +265,8 @@ JsonViewer::JsonViewer(std::shared_ptr<const Json> responseData, QString windowT
   // The page holds the keyboard only to hand it on (focusInEvent); it is no Tab stop.
   setFocusPolicy(Qt::ClickFocus);
   setAccessibleName(windowTitle);
+  // Escape (or Back) closes the inspector as its back arrow does.
+  setBackControl(this, QStringLiteral("JsonViewer.back"));
   fillWith(this, kPageBackground);
   setData(std::move(responseData));
   setCurrentMode(jsonDefaultMode);
@@ -641,14 +644,6 @@ void JsonViewer::focusInEvent(QFocusEvent* event) {
   Screen::focusInEvent(event);
   QWidget* target = keyboardTarget();
   if (target && isAncestorOf(target) && target->isVisibleTo(this)) target->setFocus(event->reason());
-}
-
-void JsonViewer::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-    popIfOnTop(this);
-    return;
-  }
-  Screen::keyPressEvent(event);
 }
 
 // ---- Actions ----

@@ -143,8 +143,6 @@ class JsonViewer : public Screen {
   bool eventFilter(QObject* watched, QEvent* event) override;
   // The page passes the keyboard on to what it shows: the tree, or the editor.
   void focusInEvent(QFocusEvent* event) override;
-  // Escape left by the focused control closes the inspector, as its back arrow does.
-  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void addCallbacks(QWidget* loadingPage);

@@ -19,6 +19,7 @@
 #include "widgets/icons.h"
 #include "widgets/keyboard-shortcuts.h"
 #include "widgets/layout-measuring.h"
+#include "widgets/keyboard-access.h"
 #include "widgets/location-card.h"
 #include "widgets/navigator.h"
 #include "widgets/page-parts.h"
@@ -378,6 +379,8 @@ QWidget* SearchDetail::buildAppBar() {
   backStyle.ellipsis = true;
   backRow->addWidget(plainText("Return to " + returnLabel, backStyle, "ReturnLabel"), 1, Qt::AlignVCenter);
   connect(back, &DashboardCard::clicked, this, [this] { popIfOnTop(this); });
+  // Escape (or Back) returns as the return bar does.
+  setBackControl(this, QStringLiteral("appBar.bottom"));
   barColumn->addWidget(back);
   return bar;
 }

@@ -13,6 +13,7 @@
 #include "widgets/cards.h"
 #include "widgets/common-widgets.h"
 #include "widgets/icons.h"
+#include "widgets/keyboard-access.h"
 #include "widgets/keyboard-shortcuts.h"
 #include "widgets/page-parts.h"
 #include "widgets/small-widgets.h"
@@ -264,6 +265,7 @@ QWidget* schedulingAppBar(QToolButton* close) {
 QWidget* ProviderScheduling::buildAppBar() {
   QToolButton* close = appBarIconButton("close", "Close", "CloseButton");
   connect(close, &QToolButton::clicked, this, &ProviderScheduling::closePage);
+  setBackControl(this, QStringLiteral("CloseButton"));
   QWidget* bar = schedulingAppBar(close);
   heights_->section("appBar").attach(bar, NamedSectionHeight::Measure::laidOut);
   return bar;

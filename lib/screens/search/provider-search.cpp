@@ -13,6 +13,7 @@
 #include "widgets/doctor-card.h"
 #include "widgets/icons.h"
 #include "widgets/json-viewer.h"
+#include "widgets/keyboard-access.h"
 #include "widgets/keyboard-shortcuts.h"
 #include "widgets/location-card.h"
 #include "widgets/page-parts.h"
@@ -598,6 +599,7 @@ QWidget* ProviderSearchWidget::buildStatusLine() {
       palette.setColor(QPalette::WindowText, colors->linkColor);
       clear->setPalette(palette);
       clear->setAccessibleName("Clear filters");
+      setAccessibleRole(clear, QAccessible::Button);
       connect(clear, &TappableText::clicked, this, [self = QPointer<ProviderSearchWidget>(this)] {
         clog.info("Clear filters tapped");
         [](QPointer<ProviderSearchWidget> tab) -> QCoro::Task<void> {
