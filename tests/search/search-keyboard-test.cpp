@@ -2,14 +2,22 @@
 // where the keyboard starts, the arrow keys between the options, Return to choose,
 // Escape to leave, the named options and the popups in the accessibility tree.
 
+#include "accessibility-sweep.h"
+#include "routes.h"
+#include "screens/search/match-list.h"
+#include "screens/search/search-matches.h"
 #include "search-support.h"
+#include "test-window.h"
 #include "widgets/badges-and-tiles.h"
+#include "widgets/page-parts.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QTest>
 
@@ -174,6 +182,114 @@ TEST_F(SearchKeyboard, FilterDialogOptionsAreNamedAndWalkedWithTheKeyboard) {
   ASSERT_TRUE(searched(2));
   EXPECT_TRUE(dialog.isNull() || !dialog->isVisible());
   EXPECT_EQ(queryValue(server.doctorSearches().last(), "languages"), "English");
+}
+
+// The search page on a page stack above the dashboard, driven by keys alone.
+class SearchPageKeyboard : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host = std::make_unique<Window>(withPageStack, 430, 900);
+    host->navigator->push(new QLabel("dashboard"), routes::patientDashboard);
+    screen = new SearchMatches("Provider Search", ProfileImageType::square, false, server.environment(timer),
+                               [](QWidget* page) { popIfOnTop(page); });
+    host->navigator->push(screen, routes::searchMatches);
+    ASSERT_TRUE(host->show());
+    host->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return screen->doctorsTab()->typeahead()->field()->hasFocus(); }));
+  }
+  void TearDown() override {
+    host.reset();
+    Navigator::setRoot(nullptr);
+  }
+  bool searched(int count) {
+    return waitUntil([&] {
+      return server.doctorSearches().size() == count && screen->doctorsTab()->listState() ==
+                                                            ProviderSearchWidget::ListState::shown;
+    });
+  }
+
+  SearchServer server;
+  std::shared_ptr<ManualRestTimer::State> timer = std::make_shared<ManualRestTimer::State>();
+  std::unique_ptr<Window> host;
+  SearchMatches* screen = nullptr;
+};
+
+TEST_F(SearchPageKeyboard, TypedSearchThenTheLinksThenTheResultsThenEscape) {
+  KeyWalk walk(host.get(), host->navigator);
+  QTest::keyClicks(screen->doctorsTab()->typeahead()->field(), "medicine");
+  walk.press(Qt::Key_Return);
+  ASSERT_TRUE(searched(1));
+  sweepAccessibility(screen, "search page with results");
+
+  // From the field, Tab visits the status line's links before any result card.
+  screen->doctorsTab()->typeahead()->field()->setFocus();
+  const QList<QWidget*> cycle = walk.tabCycle();
+  QStringList names;
+  int firstCard = -1;
+  for (QWidget* w : cycle) {
+    names << (w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName());
+    if (firstCard < 0 && screen->doctorsTab()->matchList()->isAncestorOf(w)) firstCard = static_cast<int>(names.size()) - 1;
+  }
+  const auto at = [&](const char* name) { return static_cast<int>(names.indexOf(name)); };
+  ASSERT_GE(at("SearchStatusLine.range"), 0) << names.join(", ").toStdString();
+  ASSERT_GE(at("SearchStatusLine.sort"), 0);
+  ASSERT_GE(at("SearchStatusLine.filters"), 0);
+  ASSERT_GE(firstCard, 0) << names.join(", ").toStdString();
+  EXPECT_LT(at("SearchStatusLine.range"), at("SearchStatusLine.sort"));
+  EXPECT_LT(at("SearchStatusLine.sort"), at("SearchStatusLine.filters"));
+  EXPECT_LT(at("SearchStatusLine.filters"), firstCard) << names.join(", ").toStdString();
+  // The walk goes round: the page's close button and tabs come again after the results.
+  EXPECT_GE(at("CloseButton"), 0);
+
+  // Each card of the list is reached in row order, scrolled into view.
+  MatchList* list = screen->doctorsTab()->matchList();
+  ASSERT_GE(list->rowCount(), 3);
+  ASSERT_TRUE(walk.tabTo("SearchStatusLine.filters"));
+  list->scrollToRow(0);  // the list is entered at its first visible card
+  walk.press(Qt::Key_Tab);
+  for (int row = 0; row < list->rowCount(); ++row) {
+    while (QApplication::focusWidget() == list) walk.press(Qt::Key_Tab);
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus && list->isAncestorOf(focus)) << "row " << row;
+    QWidget* card = list->cardAt(row);
+    ASSERT_TRUE(card && (card == focus || card->isAncestorOf(focus))) << "row " << row << " " << widgetPath(focus).toStdString();
+    EXPECT_TRUE(list->visibleRows().contains(row)) << "row " << row;
+    // On to the next card (past the card's own inner stops).
+    while (card->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == card) walk.press(Qt::Key_Tab);
+  }
+  // After the last card the keyboard leaves the list.
+  EXPECT_FALSE(list->isAncestorOf(QApplication::focusWidget()));
+
+  // The sort dialog by keys alone, then Escape back to the dashboard.
+  ASSERT_TRUE(walk.tabTo("SearchStatusLine.sort"));
+  walk.press(Qt::Key_Return);
+  auto* sort = host->findChild<QDialog*>("SortDialog");
+  ASSERT_NE(sort, nullptr);
+  sweepAccessibility(sort, "sort dialog");
+  EXPECT_TRUE(sort->isAncestorOf(QApplication::focusWidget()));
+  walk.press(Qt::Key_Escape);
+  EXPECT_EQ(host->navigator->topName(), routes::searchMatches) << "Escape in the dialog closes only the dialog";
+  ASSERT_TRUE(walk.tabTo("SearchStatusLine.filters"));
+  walk.press(Qt::Key_Return);
+  auto* filters = host->findChild<QDialog*>("FilterDialog");
+  ASSERT_NE(filters, nullptr);
+  sweepAccessibility(filters, "filter dialog");
+  EXPECT_TRUE(filters->isAncestorOf(QApplication::focusWidget())) << widgetPath(QApplication::focusWidget()).toStdString();
+  QPointer<QDialog> filtersGuard(filters);
+  walk.press(Qt::Key_Escape);
+  EXPECT_TRUE(filtersGuard.isNull() || !filtersGuard->isVisible()) << "Escape closes the filter dialog";
+  EXPECT_EQ(host->navigator->topName(), routes::searchMatches);
+  // In the field, Escape first closes the suggestions, then leaves the page.
+  SearchTypeaheadWidget* field = screen->doctorsTab()->typeahead();
+  host->activateWindow();  // the closed dialog's window had it
+  ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == host.get(); }));
+  field->field()->setFocus();
+  QTest::keyClicks(field->field(), " care");
+  firePause(*timer);
+  ASSERT_NE(field->boxState(), SearchTypeaheadWidget::BoxState::hidden);
+  walk.run({{"escape closes the suggestions", Qt::Key_Escape, {}, {}, routes::searchMatches}});
+  EXPECT_EQ(field->boxState(), SearchTypeaheadWidget::BoxState::hidden);
+  walk.run({{"escape leaves the search", Qt::Key_Escape, {}, {}, routes::patientDashboard}});
 }
 
 }  // namespace

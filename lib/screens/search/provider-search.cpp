@@ -530,6 +530,8 @@ void ProviderSearchWidget::rebuildStatus() {
     QWidget::setTabOrder(last, stop);
     last = stop;
   }
+  // Then the list, which hands the keyboard on to its cards in row order.
+  QWidget::setTabOrder(last, list_);
 }
 
 QWidget* ProviderSearchWidget::buildStatusLine() {
