@@ -3,7 +3,6 @@
 #include "utilities/app-log.h"
 #include "widgets/page-parts.h"
 
-#include <QApplication>
 #include <QKeyEvent>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -113,7 +112,8 @@ void KeyboardShortcuts::showEvent(QShowEvent* event) {
   // A control of the wrapped content that already has the keyboard keeps it.
   if (autofocus)
     QTimer::singleShot(0, this, [this] {
-      QWidget* focus = QApplication::focusWidget();
+      // (The window's own focus widget: a dialog may hold the activation for now.)
+      QWidget* focus = window()->focusWidget();
       if (focus && isAncestorOf(focus)) return;
       setFocus(Qt::OtherFocusReason);
     });

@@ -164,10 +164,12 @@ void ProviderScheduling::rebuildKeepingFocus(const QString& key) {
 void ProviderScheduling::restoreFocus() {
   if (keepFocus_.isEmpty()) return;
   for (QWidget* w : findChildren<QWidget*>(keepFocus_)) {
-    if (!w->isEnabled()) continue;
+    // Of this build (the last build's content waits for its deletion).
+    if (!w->isEnabled() || !content() || !content()->isAncestorOf(w)) continue;
     w->setFocus(Qt::OtherFocusReason);
-    // Kept until the widget is shown: the measuring pass may still hide it.
-    if (w->isVisible() && w->hasFocus()) keepFocus_.clear();
+    // Kept until the widget is shown: the measuring pass may still hide it. (While a
+    // dialog has the activation, the widget is the one its window gives the keyboard to.)
+    if (w->isVisible() && w->window()->focusWidget() == w) keepFocus_.clear();
     return;
   }
 }
@@ -831,7 +833,7 @@ void ProviderScheduling::settleLayout() {
   if (!keepFocus_.isEmpty()) {
     // The widget is gone (a choice left nothing to choose there): the page keeps the keyboard.
     keepFocus_.clear();
-    if (auto* shortcuts = findChild<KeyboardShortcuts*>(); shortcuts && !isAncestorOf(QApplication::focusWidget()))
+    if (auto* shortcuts = findChild<KeyboardShortcuts*>(); shortcuts && !isAncestorOf(window()->focusWidget()))
       shortcuts->setFocus(Qt::OtherFocusReason);
   }
   emit layoutSettled();

@@ -6,6 +6,7 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QPainter>
@@ -315,6 +316,15 @@ TimeSlotCell::TimeSlotCell(QWidget* card, bool chosen_, QColor background, QMarg
   setAccessibleName(card->accessibleName());
   setText(card->accessibleName());
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+}
+
+void TimeSlotCell::keyPressEvent(QKeyEvent* event) {
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+      !(event->modifiers() & ~Qt::KeypadModifier)) {
+    if (!event->isAutoRepeat()) click();
+    return;
+  }
+  QAbstractButton::keyPressEvent(event);
 }
 
 QSize TimeSlotCell::sizeHint() const { return layout()->sizeHint(); }
