@@ -69,14 +69,18 @@ class RoleAccessible : public QAccessibleWidget {
   }
 };
 
-// A decorative picture: no name and not shown to assistive technology.
+// A decorative picture: no name and not shown to assistive technology, unless its user
+// named it later (then a picture with that name).
 class DecorativeAccessible : public QAccessibleWidget {
  public:
   explicit DecorativeAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::Graphic) {}
-  QString text(QAccessible::Text) const override { return QString(); }
+  bool named() const { return !widget()->accessibleName().isEmpty(); }
+  QString text(QAccessible::Text t) const override {
+    return t == QAccessible::Name && named() ? widget()->accessibleName() : QString();
+  }
   QAccessible::State state() const override {
     QAccessible::State s = QAccessibleWidget::state();
-    s.invisible = true;
+    if (!named()) s.invisible = true;
     s.focusable = false;
     return s;
   }
@@ -86,11 +90,7 @@ class DecorativeAccessible : public QAccessibleWidget {
 QAccessibleInterface* accessibleFactory(const QString&, QObject* object) {
   if (!object || !object->isWidgetType()) return nullptr;
   auto* widget = static_cast<QWidget*>(object);
-  if (widget->property(kDecorativeProperty).toBool()) {
-    // A picture its user named means something: announced as a picture with that name.
-    if (!widget->accessibleName().isEmpty()) return new QAccessibleWidget(widget, QAccessible::Graphic);
-    return new DecorativeAccessible(widget);
-  }
+  if (widget->property(kDecorativeProperty).toBool()) return new DecorativeAccessible(widget);
   const QVariant role = widget->property(kRoleProperty);
   if (role.isValid()) return new RoleAccessible(widget, static_cast<QAccessible::Role>(role.toInt()));
   return nullptr;

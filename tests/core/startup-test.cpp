@@ -1,3 +1,4 @@
+#include "accessibility-sweep.h"
 #include "fake-platform.h"
 #include "test-helpers.h"
 
@@ -174,6 +175,12 @@ TEST_F(StartupTest, SplashShowsTheBrandLogoAndVersionOnceFadedIn) {
   auto* version = splash.findChild<QLabel*>("SplashVersion");
   ASSERT_TRUE(version);
   EXPECT_EQ(version->text(), "Version 1.0.0-7");
-  EXPECT_TRUE(splash.findChild<QWidget*>("SplashLogo"));
+  auto* logo = splash.findChild<QWidget*>("SplashLogo");
+  ASSERT_TRUE(logo);
   grabToPng(&splash, "splash");
+  // A screen reader reads the product's name for the logo (never its file), and the
+  // splash has no focus stops to name.
+  EXPECT_EQ(accessibleNameOf(logo), "Corvane");
+  EXPECT_EQ(accessibleRoleOf(logo), QAccessible::Graphic);
+  sweepAccessibility(&splash, "splash");
 }

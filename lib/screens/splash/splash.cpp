@@ -33,6 +33,8 @@ SplashScreen::SplashScreen(QWidget* parent) : QWidget(parent) {
   layout->setAlignment(Qt::AlignCenter);
   auto* logo = new SvgPicture(logoPath);
   logo->setObjectName("SplashLogo");
+  // The splash's one picture names the product.
+  logo->setAccessibleName(brand ? brand->productName : QStringLiteral("Corvane"));
   if (logo->isValidPicture()) {
     logo->setHeightOnly(80);
     layout->addWidget(logo, 0, Qt::AlignHCenter);
