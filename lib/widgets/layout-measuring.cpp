@@ -111,6 +111,7 @@ MultiItemView::MultiItemView(std::shared_ptr<BodyHeightsCalculatorBase> heights,
   setWidgetResizable(true);
   // Not a focus stop itself: its items take the focus, and it scrolls to the focused one.
   setFocusPolicy(Qt::NoFocus);
+  themeScrollBars(this);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   viewport()->setAutoFillBackground(false);
 

@@ -1,6 +1,7 @@
 #include "widgets/page-parts.h"
 
 #include "utilities/app-config.h"
+#include "utilities/color-theme.h"
 #include "widgets/common-widgets.h"
 #include "widgets/icons.h"
 #include "widgets/navigator.h"
@@ -11,6 +12,7 @@
 #include <QLayout>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -94,6 +96,22 @@ QPushButton* roundIconButton(const QString& icon, const QColor& iconColor, const
   return button;
 }
 
+void themeScrollBars(QAbstractScrollArea* area) {
+  if (currentColorTheme() != ColorTheme::dark) return;
+  // A groove a little lighter than the dark background, a grey handle, no arrows.
+  static const QString sheet = QStringLiteral(
+      "QScrollBar { background: #1E1E1E; border: none; margin: 0; }"
+      "QScrollBar:vertical { width: 12px; }"
+      "QScrollBar:horizontal { height: 12px; }"
+      "QScrollBar::handle { background: #5F5F5F; border-radius: 4px; margin: 2px; }"
+      "QScrollBar::handle:hover, QScrollBar::handle:pressed { background: #7A7A7A; }"
+      "QScrollBar::handle:vertical { min-height: 24px; }"
+      "QScrollBar::handle:horizontal { min-width: 24px; }"
+      "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; background: none; }"
+      "QScrollBar::add-page, QScrollBar::sub-page { background: none; }");
+  for (QScrollBar* bar : {area->verticalScrollBar(), area->horizontalScrollBar()}) bar->setStyleSheet(sheet);
+}
+
 QScrollArea* pageScrollArea(const QString& objectName, Qt::ScrollBarPolicy horizontal) {
   auto* scroll = new QScrollArea;
   scroll->setObjectName(objectName);
@@ -103,6 +121,7 @@ QScrollArea* pageScrollArea(const QString& objectName, Qt::ScrollBarPolicy horiz
   // Not a stop of its own: the controls inside take the focus, and the area scrolls
   // to show the focused one.
   scroll->setFocusPolicy(Qt::NoFocus);
+  themeScrollBars(scroll);
   return scroll;
 }
 

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QString>
 
+class QAbstractScrollArea;
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
@@ -52,8 +53,12 @@ QWidget* centredTitleBar(const QString& objectName, int height, QWidget* title, 
 QPushButton* roundIconButton(const QString& icon, const QColor& iconColor, const QString& accessibleName,
                              const QString& objectName, const QString& hover, const QString& pressed);
 
+// Gives the area's scroll bars the dark theme's colours while the dark theme is on (the
+// style draws them in the application's light palette otherwise).
+void themeScrollBars(QAbstractScrollArea* area);
+
 // The scroll area of a page's body: no frame, its content as wide as the view; not a
-// focus stop itself.
+// focus stop itself; scroll bars in the theme's colours.
 QScrollArea* pageScrollArea(const QString& objectName = {},
                             Qt::ScrollBarPolicy horizontal = Qt::ScrollBarAlwaysOff);
 

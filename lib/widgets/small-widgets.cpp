@@ -3,6 +3,7 @@
 #include "net/http-client.h"
 #include "net/picture-loader.h"
 #include "utilities/app-log.h"
+#include "utilities/color-theme.h"
 #include "widgets/page-parts.h"
 
 #include <QElapsedTimer>
@@ -187,6 +188,9 @@ void AvatarPicture::paintPicture(QPainter& painter, const QRectF& target, const 
     QSizeF source = (!usingFallback_ && image_.size.isValid() && !image_.size.isEmpty()) ? QSizeF(image_.size)
                                                                                           : QSizeF(svg_->defaultSize());
     svg_->render(&painter, coverRect(source, target));
+    // The built-in pictures are light placeholders: dimmed on the dark theme's background.
+    const bool placeholder = usingFallback_ || image_.kind == ImageSource::Kind::svgAsset;
+    if (placeholder && currentColorTheme() == ColorTheme::dark) painter.fillRect(target, QColor(0, 0, 0, 150));
   }
   painter.restore();
 }
