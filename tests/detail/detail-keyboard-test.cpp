@@ -71,3 +71,34 @@ TEST_F(DetailKeyboard, BiographySheetIsOpenedWalkedAndClosedWithKeys) {
 
 }  // namespace
 }  // namespace corvane::testing
+
+namespace corvane::testing {
+namespace {
+
+// Pictures of the page with the focus shown on a location card and on the biography,
+// in both themes (written to the build's screenshots folder).
+TEST_F(DetailKeyboard, FocusGrabsInBothThemes) {
+  host->activateWindow();
+  ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == host.get(); }));
+  for (ColorTheme theme : {ColorTheme::light, ColorTheme::dark}) {
+    activeColorTheme = theme;
+    const QString suffix = theme == ColorTheme::light ? "light" : "dark";
+    SearchDetail* page = open(detailReply(doctorDetail("P2001")));
+    KeyWalk walk(host.get(), navigator);
+    ASSERT_TRUE(walk.tabTo("LocationForDoctorCard.card"));
+    grabToPng(host.get(), "detail-focus-1-location-card-" + suffix);
+    ASSERT_TRUE(walk.tabTo("ReadMore"));
+    grabToPng(host.get(), "detail-focus-2-read-more-" + suffix);
+    walk.press(Qt::Key_Return);
+    ASSERT_NE(page->biographySheet(), nullptr);
+    waitUntil([&] { return page->biographySheet()->panel()->x() == page->biographySheet()->width() -
+                                                                       page->biographySheet()->sheetWidth(); }, 2000);
+    grabToPng(host.get(), "detail-focus-3-biography-" + suffix);
+    walk.press(Qt::Key_Escape);
+    waitUntil([&] { return page->biographySheet() == nullptr; }, 2000);
+    walk.press(Qt::Key_Escape);
+  }
+}
+
+}  // namespace
+}  // namespace corvane::testing

@@ -14,6 +14,8 @@
 #include <QCalendarWidget>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 using namespace corvane;
 using namespace corvane::testing;
@@ -133,6 +135,87 @@ TEST_F(SchedulingKeyboard, ADayChosenWithTheArrowsKeepsTheKeyboardOnTheCalendar)
   walk.press(Qt::Key_Tab);
   EXPECT_TRUE(focusName().startsWith("timeSlot: ")) << focusName().toStdString();
   walk.run({{"escape closes the page", Qt::Key_Escape, {}, {}, routes::patientDashboard}});
+}
+
+}  // namespace
+
+namespace {
+
+// The wide layout's list of a day's times: a scroll bar only when the times do not
+// fit, and the keyboard reaches every time, the list scrolling to the one in focus.
+TEST_F(SchedulingKeyboard, TheTimesListScrollsOnlyWhenTheTimesDoNotFit) {
+  struct Case {
+    const char* name;
+    std::vector<QDateTime> times;
+    bool scrolls;
+  };
+  const std::vector<Case> cases = {
+      {"three times fit", timesOn("2024-03-12", {"16:00", "16:30", "17:00"}), false},
+      {"eleven times do not", timesOn("2024-03-12", {"16:00", "16:30", "17:00", "17:30", "18:00", "19:00", "20:00",
+                                                      "21:30", "22:00", "23:00", "23:30"}),
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host = std::make_unique<Window>(withPageStack, 1000, 900);
+    host->navigator->push(new QLabel("dashboard"), routes::patientDashboard);
+    const Json reply = scheduleReply(
+        {department("D10110", "L1011", {specialty("SP-FM", "Family Medicine", {visitType("VT-1000", "New Patient Visit", c.times)})})});
+    auto* page = new ProviderScheduling(responseOf(reply), testDoctor());
+    host->navigator->push(page, routes::scheduleAppointment);
+    ASSERT_TRUE(host->show());
+    host->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == host.get(); }));
+    ASSERT_TRUE(settled(page));
+    auto* list = shown<QScrollArea>(page, "timeSlotsListView");
+    ASSERT_NE(list, nullptr);
+    QScrollBar* bar = list->verticalScrollBar();
+    EXPECT_EQ(bar->maximum() > 0, c.scrolls) << "range " << bar->maximum();
+    EXPECT_EQ(bar->isVisible(), c.scrolls);
+
+    // Tab from the calendar through every time: each one is shown when it has the keyboard.
+    KeyWalk walk(host.get(), host->navigator);
+    ASSERT_TRUE(walk.tabTo("qt_calendar_calendarview"));
+    for (size_t i = 0; i < c.times.size(); ++i) {
+      walk.press(Qt::Key_Tab);
+      QWidget* time = QApplication::focusWidget();
+      ASSERT_TRUE(time && time->objectName().startsWith("timeSlot: ")) << "time " << i;
+      const QRect shownPart = list->viewport()->rect();
+      const QRect at(time->mapTo(list->viewport(), QPoint(0, 0)), time->size());
+      EXPECT_TRUE(shownPart.contains(at)) << "time " << i << " is outside the list's view";
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Pictures of the page with the focus shown on each kind of control, in both themes
+// (written to the build's screenshots folder).
+TEST_F(SchedulingKeyboard, FocusGrabsInBothThemes) {
+  for (ColorTheme theme : {ColorTheme::light, ColorTheme::dark}) {
+    activeColorTheme = theme;
+    const QString suffix = theme == ColorTheme::light ? "light" : "dark";
+    ProviderScheduling* page = openOnStack({});
+    KeyWalk walk(host.get(), host->navigator);
+    ASSERT_TRUE(walk.tabTo("body.department.dropdown"));
+    grabToPng(host.get(), "scheduling-focus-1-dropdown-" + suffix);
+    walk.press(Qt::Key_Return);
+    walk.press(Qt::Key_Down);
+    QWidget* list = QApplication::focusWidget()->window();
+    grabToPng(list, "scheduling-focus-2-open-list-" + suffix);
+    walk.press(Qt::Key_Return);
+    ASSERT_TRUE(settled(page));
+    walkToTimes(page);
+    host->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == host.get(); }));
+    ASSERT_TRUE(walk.tabTo("qt_calendar_calendarview"));
+    grabToPng(host.get(), "scheduling-focus-3-calendar-" + suffix);
+    walk.press(Qt::Key_Tab);
+    grabToPng(host.get(), "scheduling-focus-4-time-" + suffix);
+    host.reset();
+  }
 }
 
 }  // namespace

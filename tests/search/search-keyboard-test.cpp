@@ -294,3 +294,40 @@ TEST_F(SearchPageKeyboard, TypedSearchThenTheLinksThenTheResultsThenEscape) {
 
 }  // namespace
 }  // namespace corvane::testing
+
+namespace corvane::testing {
+namespace {
+
+// Pictures of the page with the focus shown on the tabs, the status line's links, a
+// result card and an option of the sort dialog, in both themes (written to the build's
+// screenshots folder).
+TEST_F(SearchPageKeyboard, FocusGrabsInBothThemes) {
+  for (ColorTheme theme : {ColorTheme::light, ColorTheme::dark}) {
+    activeColorTheme = theme;
+    const QString suffix = theme == ColorTheme::light ? "light" : "dark";
+    TearDown();
+    SetUp();
+    KeyWalk walk(host.get(), host->navigator);
+    const int before = static_cast<int>(server.doctorSearches().size());
+    QTest::keyClicks(screen->doctorsTab()->typeahead()->field(), "medicine");
+    walk.press(Qt::Key_Return);
+    ASSERT_TRUE(searched(before + 1));
+    ASSERT_TRUE(walk.tabTo("SearchTab.Locations"));
+    grabToPng(host.get(), "search-focus-1-tab-" + suffix);
+    ASSERT_TRUE(walk.tabTo("SearchStatusLine.sort"));
+    grabToPng(host.get(), "search-focus-2-sort-link-" + suffix);
+    ASSERT_TRUE(walk.tabTo("DoctorCard"));
+    grabToPng(host.get(), "search-focus-3-card-" + suffix);
+    ASSERT_TRUE(walk.tabTo("SearchStatusLine.sort"));
+    walk.press(Qt::Key_Return);
+    walk.press(Qt::Key_Down);
+    auto* sort = host->findChild<QDialog*>("SortDialog");
+    ASSERT_NE(sort, nullptr);
+    grabToPng(sort, "search-focus-4-sort-dialog-" + suffix);
+    walk.press(Qt::Key_Escape);
+  }
+  activeColorTheme = ColorTheme::light;
+}
+
+}  // namespace
+}  // namespace corvane::testing

@@ -50,11 +50,7 @@ class MenuEntry : public QAbstractButton {
     QPainter painter(this);
     QColor fill = color_;
     if (underMouse() || hasFocus()) fill = fill.lightness() > 128 ? fill.darker(108) : fill.lighter(125);
-    painter.fillRect(rect(), fill);
-    if (hasFocus()) {
-      painter.setPen(QPen(AppConfig::colors()->primaryColor, 2));
-      painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
-    }
+    painter.fillRect(rect(), fill);  // the focus ring goes round the entry in focus
   }
   bool event(QEvent* e) override {
     if (e->type() == QEvent::HoverEnter || e->type() == QEvent::HoverLeave) update();
