@@ -219,3 +219,34 @@ TEST_F(SchedulingKeyboard, FocusGrabsInBothThemes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A location's name and address take the room the step has: each line of the address
+// fits on one line of the card, in the closed drop-down and in its open list.
+TEST_F(SchedulingKeyboard, LocationAddressesUseTheRoomTheStepHas) {
+  host = std::make_unique<Window>(withPageStack, 1000, 900);
+  host->navigator->push(new QLabel("dashboard"), routes::patientDashboard);
+  auto* page = new ProviderScheduling(responseOf(twoLocationsReply()), testDoctor());
+  host->navigator->push(page, routes::scheduleAppointment);
+  ASSERT_TRUE(host->show());
+  ASSERT_TRUE(settled(page));
+  auto* dropdown = shown<CardDropdown>(page, "body.department.dropdown");
+  ASSERT_NE(dropdown, nullptr);
+  dropdown->showMenu();
+  ASSERT_NE(dropdown->menu(), nullptr);
+  QCoreApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  int addresses = 0;
+  for (QLabel* address : dropdown->menu()->findChildren<QLabel*>("department.card.address")) {
+    ++addresses;
+    EXPECT_GT(address->width(), 200);
+    for (const QString& line : address->text().split('\n'))
+      EXPECT_LE(address->fontMetrics().horizontalAdvance(line), address->contentsRect().width())
+          << "\"" << line.toStdString() << "\" wraps at " << address->contentsRect().width() << " px";
+  }
+  EXPECT_EQ(addresses, 2);
+  dropdown->menu()->close();
+}
+
+}  // namespace
