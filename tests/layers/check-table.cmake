@@ -6,9 +6,15 @@
 #   cmake -DREADME=<README.md> -DLIB_DIR=<lib/> -DLAYER=<folder> -DINCLUDE_ROOT=<dir>
 #         -DCOMPILER=<c++> -DPROBE_DIR=<dir> -P check-table.cmake
 
+# A script run with -P gets no policies of its own: the project's (empty table cells
+# kept when a row is split, IN_LIST).
+cmake_policy(VERSION 3.25)
+
 file(STRINGS ${README} rows REGEX "^\\| `lib/")
 set(folders "")
 foreach(row IN LISTS rows)
+  # A ";" inside a cell would split it as a list: it is read as a ",".
+  string(REPLACE ";" "," row "${row}")
   string(REPLACE "|" ";" cells "${row}")
   list(GET cells 1 folderCell)
   list(GET cells 3 allowCell)
