@@ -120,6 +120,20 @@ TEST_F(SearchKeyboard, OpenPopupsAreReadUnderTheStatusLine) {
   QAccessibleInterface* line = QAccessible::queryAccessibleInterface(tab()->statusLine());
   ASSERT_NE(line, nullptr);
   EXPECT_EQ(line->text(QAccessible::Name), tab()->semanticsLabelHeader());
+  // The line is read by its own name: its count, plain texts and the filter glyph are
+  // hidden; its links are links.
+  for (const char* hidden : {"SearchStatusLine.count", "SearchStatusLine.within", "SearchStatusLine.orderedBy",
+                             "SearchStatusLine.filterGlyph"}) {
+    QAccessibleInterface* part = QAccessible::queryAccessibleInterface(tab()->statusLine()->findChild<QWidget*>(hidden));
+    ASSERT_NE(part, nullptr) << hidden;
+    EXPECT_TRUE(part->state().invisible) << hidden;
+    EXPECT_TRUE(part->text(QAccessible::Name).isEmpty()) << hidden;
+  }
+  for (const char* link : {"SearchStatusLine.range", "SearchStatusLine.sort", "SearchStatusLine.filters"}) {
+    QAccessibleInterface* part = QAccessible::queryAccessibleInterface(tab()->statusLine()->findChild<QWidget*>(link));
+    ASSERT_NE(part, nullptr) << link;
+    EXPECT_EQ(part->role(), QAccessible::Link) << link;
+  }
   const int closedChildren = line->childCount();
 
   for (const auto& [open, heading] : {std::pair<QDialog* (ProviderSearchWidget::*)(), QString>{

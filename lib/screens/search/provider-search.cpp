@@ -551,11 +551,11 @@ QWidget* ProviderSearchWidget::buildStatusLine() {
   auto* run = new QWidget;
   auto* wrap = new WrapLayout(run);
   auto* count = new TappableText(QString::number(matchCount()), plain, "SearchStatusLine.count", false);
-  count->setAccessibleName(QString());
+  markDecorative(count);  // the line's own name says it
   connect(count, &TappableText::clicked, this, [this] { showDebugJSON(); });
   wrap->addWidget(count);
   QLabel* within = plainText(" " + searchType() + " within ", plain, "SearchStatusLine.within");
-  within->setAccessibleName(QString());
+  markDecorative(within);
   wrap->addWidget(within);
   if (const auto miles = searchRangeMiles()) {
     auto* range = new TappableText(QString::number(*miles) + " mi", link, "SearchStatusLine.range");
@@ -566,7 +566,7 @@ QWidget* ProviderSearchWidget::buildStatusLine() {
   if (matchCount() > 0) {
     QLabel* ordered = plainText(QStringLiteral(" ordered by "), TextStyle{.color = colors->textColor, .fontSize = 12},
                                 "SearchStatusLine.orderedBy");
-    ordered->setAccessibleName(QString());
+    markDecorative(ordered);
     wrap->addWidget(ordered);
     if (const auto order = sortOrder()) {
       auto* sort = new TappableText(*order, link, "SearchStatusLine.sort");
@@ -591,7 +591,7 @@ QWidget* ProviderSearchWidget::buildStatusLine() {
     if (filtersSet == 0) {
       QLabel* glyph = glyphLabel(iconGlyph(QStringLiteral("filter_alt"), 0xF0B0, 18), 18, colors->linkColor,
                                  "SearchStatusLine.filterGlyph");
-      glyph->setAccessibleName(QString());
+      markDecorative(glyph);  // beside "Apply Filters"
       filtersRow->addWidget(glyph);
     } else {
       auto* clear = new TappableText(iconGlyph(QStringLiteral("filter_alt_off"), 0xE17B, 18), TextStyle{},
