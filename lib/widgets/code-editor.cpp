@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QKeyEvent>
 #include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -61,6 +62,7 @@ class CodeEditor::FocusedLineNumber : public QWidget {
 
 CodeEditor::CodeEditor(QWidget* parent) : QsciScintilla(parent), focusedNumber_(new FocusedLineNumber(this)) {
   setObjectName("CodeEditor");
+  setAccessibleName(QStringLiteral("JSON text"));
   setUtf8(true);
   setWrapMode(WrapNone);
   setMargins(3);
@@ -422,6 +424,15 @@ void CodeFindController::replaceAllMatches() {
   editing_ = false;
   refreshTimer_->stop();
   recompute(false);
+}
+
+void CodeEditor::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && !isListActive() &&
+      !isCallTipActive()) {
+    event->ignore();
+    return;
+  }
+  QsciScintilla::keyPressEvent(event);
 }
 
 // ---- CodeEditorView ----

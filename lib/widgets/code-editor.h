@@ -49,6 +49,8 @@ class CodeEditor : public QsciScintilla {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  // Escape with no list or tip open is left to the page (it closes the inspector).
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   class FocusedLineNumber;

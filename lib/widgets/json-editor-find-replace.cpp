@@ -47,6 +47,7 @@ CodeFindPanelView::CodeFindPanelView(CodeFindController* findController, Setting
   auto* scroller = new QScrollArea(this);
   scroller->setObjectName("CodeFindPanelView.scroller");
   scroller->setFrameShape(QFrame::NoFrame);
+  scroller->setFocusPolicy(Qt::NoFocus);  // its fields and buttons take the keyboard
   scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroller->setMaximumWidth(stripWidth);

@@ -8,12 +8,15 @@
 #include "widgets/colored-json-viewer.h"
 #include "widgets/icons.h"
 #include "widgets/json-editor-find-replace.h"
+#include "widgets/keyboard-access.h"
 #include "widgets/small-widgets.h"
 #include "widgets/snackbar.h"
 
 #include <Qsci/qscilexerjson.h>
 
+#include <QApplication>
 #include <QClipboard>
+#include <QPointer>
 #include <QEvent>
 #include <QFontInfo>
 #include <QGuiApplication>
@@ -21,6 +24,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QScrollBar>
+#include <QKeyEvent>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -258,7 +262,11 @@ JsonViewer::JsonViewer(std::shared_ptr<const Json> responseData, QString windowT
       jsonDefaultMode(jsonDefaultMode_),
       applyChanges(std::move(applyChanges_)),
       refreshData(std::move(refreshData_)) {
-  setFocusPolicy(Qt::StrongFocus);
+  // The page holds the keyboard only to hand it on (focusInEvent); it is no Tab stop.
+  setFocusPolicy(Qt::ClickFocus);
+  setAccessibleName(windowTitle);
+  // Escape (or Back) closes the inspector as its back arrow does.
+  setBackControl(this, QStringLiteral("JsonViewer.back"));
   fillWith(this, kPageBackground);
   setData(std::move(responseData));
   setCurrentMode(jsonDefaultMode);
@@ -409,6 +417,22 @@ void JsonViewer::showSnackbar(const QString& text) {
 // ---- Building ----
 
 QWidget* JsonViewer::build() {
+  // The keyboard stays where it was: on the app bar's button of the same name when
+  // the new bar has it, else on what the page shows (the tree or the editor).
+  QWidget* focus = QApplication::focusWidget();
+  if (focus && (focus == this || isAncestorOf(focus))) {
+    const QString name = focus->objectName();
+    QTimer::singleShot(0, this, [self = QPointer<JsonViewer>(this), name] {
+      if (!self || !self->isVisible()) return;
+      if (name.startsWith("JsonViewer."))
+        if (auto* same = self->findChild<QWidget*>(name); same && same->isVisible()) {
+          same->setFocus(Qt::OtherFocusReason);
+          return;
+        }
+      if (QWidget* target = self->keyboardTarget(); target && target->isVisible())
+        target->setFocus(Qt::OtherFocusReason);
+    });
+  }
   // The tree and the editor outlive builds: take them out of the old content first.
   for (QWidget* kept : {static_cast<QWidget*>(tree_.data()), static_cast<QWidget*>(editorView_.data())}) {
     if (!kept) continue;
@@ -527,6 +551,7 @@ QWidget* JsonViewer::buildBody(JsonViewEditMode mode) {
       layout->addWidget(Screen::renderError("ColoredJsonViewer", "jsonViewer", errorText(e)), 1);
       return body;
     }
+    tree_->setAccessibleName(windowTitle);
     tree_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     tree_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     tree_->verticalScrollBar()->setStyleSheet(scrollBarStyle());
@@ -607,6 +632,18 @@ bool JsonViewer::eventFilter(QObject* watched, QEvent* event) {
     });
   }
   return Screen::eventFilter(watched, event);
+}
+
+QWidget* JsonViewer::keyboardTarget() const {
+  if (buildMode_ == BuildMode::loading) return nullptr;
+  if (currentMode_ == JsonViewEditMode::edit) return editorView_ ? editorView_->editor() : nullptr;
+  return tree_;
+}
+
+void JsonViewer::focusInEvent(QFocusEvent* event) {
+  Screen::focusInEvent(event);
+  QWidget* target = keyboardTarget();
+  if (target && isAncestorOf(target) && target->isVisibleTo(this)) target->setFocus(event->reason());
 }
 
 // ---- Actions ----

@@ -140,12 +140,16 @@ class JsonViewer : public Screen {
  protected:
   QWidget* build() override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // The page passes the keyboard on to what it shows: the tree, or the editor.
+  void focusInEvent(QFocusEvent* event) override;
 
  private:
   void addCallbacks(QWidget* loadingPage);
   QWidget* buildAppBar(JsonViewEditMode mode);
   QWidget* buildBody(JsonViewEditMode mode);
   void ensureEditor();
+  // The tree in view mode, the editor in edit mode (none while loading).
+  QWidget* keyboardTarget() const;
   void setEditorText(const std::string& text);
   void showSnackbar(const QString& text);
   void setData(std::shared_ptr<const Json> data);

@@ -109,7 +109,14 @@ void KeyboardShortcuts::showEvent(QShowEvent* event) {
   if (shownOnce_) return;
   shownOnce_ = true;
   // After the page stack has finished showing the page (which focuses the page itself).
-  if (autofocus) QTimer::singleShot(0, this, [this] { setFocus(Qt::OtherFocusReason); });
+  // A control of the wrapped content that already has the keyboard keeps it.
+  if (autofocus)
+    QTimer::singleShot(0, this, [this] {
+      // (The window's own focus widget: a dialog may hold the activation for now.)
+      QWidget* focus = window()->focusWidget();
+      if (focus && isAncestorOf(focus)) return;
+      setFocus(Qt::OtherFocusReason);
+    });
 }
 
 }  // namespace corvane

@@ -147,8 +147,10 @@ void MultiItemView::addSection(const QString& name, QWidget* body, SectionHeader
     auto* placeholder = new QWidget;
     placeholder->setObjectName(name + QStringLiteral(".sectionHeader.room"));
     placeholder->setFixedHeight(shown && header->shown ? header->height() : 0);
-    placeholder->setVisible(shown && header->shown);
+    // Into the column first: shown without a parent it would open as a window of its own
+    // (and take the activation, and so the keyboard, from the app's window).
     column->insertWidget(at, placeholder);
+    placeholder->setVisible(shown && header->shown);
     section.placeholder = placeholder;
     header->setParent(content_);
     header->setVisible(shown && header->shown);

@@ -33,6 +33,8 @@ StarRatingBar::StarRatingBar(double rating, int starSize, const QColor& color, Q
     : QWidget(parent), starSize_(std::max(0, starSize)), color_(color) {
   setObjectName("StarRatingBar");
   setCursor(Qt::PointingHandCursor);
+  // A tap sets the rating: announced as an adjustable control, not as a container.
+  setAccessibleRole(this, QAccessible::Slider);
   setFixedSize(sizeHint());
   setRating(rating);
 }

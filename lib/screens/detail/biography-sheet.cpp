@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QScrollBar>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QVBoxLayout>
 
@@ -59,7 +60,9 @@ QColor BiographySheet::barrierColor() {
 BiographySheet::BiographySheet(const QString& document, QWidget* host, bool plainText) : QWidget(host), host_(host) {
   setObjectName("BiographySheet");
   setAttribute(Qt::WA_NoSystemBackground);
-  setFocusPolicy(Qt::StrongFocus);
+  // The view takes the keyboard; keys it leaves (Escape) reach the sheet.
+  setFocusPolicy(Qt::NoFocus);
+  setAccessibleName(QStringLiteral("Biography"));
   const auto colors = AppConfig::colors();
 
   panel_ = new QWidget(this);
@@ -72,6 +75,7 @@ BiographySheet::BiographySheet(const QString& document, QWidget* host, bool plai
   layout->setContentsMargins(10, 10, 10, 10);
 
   view_ = new BiographyView;
+  view_->setAccessibleName(QStringLiteral("Biography"));
   QPalette viewPalette = view_->palette();
   viewPalette.setColor(QPalette::Base, colors->backgroundColor);
   viewPalette.setColor(QPalette::Text, colors->textColor);
@@ -110,7 +114,7 @@ void BiographySheet::place() {
 void BiographySheet::open() {
   show();
   raise();
-  setFocus(Qt::OtherFocusReason);
+  view_->setFocus(Qt::OtherFocusReason);
   auto* animation = new QPropertyAnimation(panel_, "pos", this);
   animation->setDuration(250);
   animation->setEasingCurve(QEasingCurve::OutCubic);
@@ -158,6 +162,16 @@ void BiographySheet::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QWidget::keyPressEvent(event);
+}
+
+bool BiographySheet::focusNextPrevChild(bool next) {
+  // The view has passed its last (or first) link: start over from the other end.
+  QTextCursor cursor = view_->textCursor();
+  cursor.clearSelection();
+  cursor.movePosition(next ? QTextCursor::Start : QTextCursor::End);
+  view_->setTextCursor(cursor);
+  view_->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+  return true;
 }
 
 bool BiographySheet::eventFilter(QObject* watched, QEvent* event) {

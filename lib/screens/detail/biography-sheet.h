@@ -61,6 +61,9 @@ class BiographySheet : public QWidget {
   void paintEvent(QPaintEvent*) override;
   void mousePressEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  // The keyboard stays in the sheet while it is open: Tab walks the biography's links
+  // and starts over, it never reaches the dimmed page behind.
+  bool focusNextPrevChild(bool next) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:

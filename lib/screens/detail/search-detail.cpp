@@ -19,13 +19,16 @@
 #include "widgets/icons.h"
 #include "widgets/keyboard-shortcuts.h"
 #include "widgets/layout-measuring.h"
+#include "widgets/keyboard-access.h"
 #include "widgets/location-card.h"
 #include "widgets/navigator.h"
 #include "widgets/page-parts.h"
 #include "widgets/small-widgets.h"
 #include "widgets/svg-picture.h"
 
+#include <QApplication>
 #include <QHash>
+#include <QPointer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -236,6 +239,11 @@ void SearchDetail::openBiography() {
   auto* sheet = new BiographySheet(document.asPlainText ? document.plainText : document.html, this,
                                    document.asPlainText);
   sheet_ = sheet;
+  // Closed, the sheet gives the keyboard back to the control that opened it.
+  QPointer<QWidget> opener(QApplication::focusWidget());
+  connect(sheet, &BiographySheet::dismissed, this, [opener] {
+    if (opener && opener->isVisible()) opener->setFocus(Qt::OtherFocusReason);
+  });
   sheet->open();
   clog.info("Read more tapped - Viewing bioHTML");
 }
@@ -374,6 +382,8 @@ QWidget* SearchDetail::buildAppBar() {
   backStyle.ellipsis = true;
   backRow->addWidget(plainText("Return to " + returnLabel, backStyle, "ReturnLabel"), 1, Qt::AlignVCenter);
   connect(back, &DashboardCard::clicked, this, [this] { popIfOnTop(this); });
+  // Escape (or Back) returns as the return bar does.
+  setBackControl(this, QStringLiteral("appBar.bottom"));
   barColumn->addWidget(back);
   return bar;
 }
@@ -557,6 +567,19 @@ MultiItemView* SearchDetail::buildBody() {
 
 namespace {
 
+// A card on the detail page is tapped through its inner card, which takes the
+// keyboard: it is read with the card's own name (or `name` when the card has none).
+QWidget* namedCard(QWidget* card, const QString& name = {}) {
+  const QString spoken = card->accessibleName().isEmpty() ? name : card->accessibleName();
+  if (auto* tap = card->findChild<DashboardCard*>(card->objectName() + ".card"); tap && tap->accessibleName().isEmpty())
+    tap->setAccessibleName(spoken);
+  return card;
+}
+
+}  // namespace
+
+namespace {
+
 // A section's body: its content with room around it, in a box that draws a debug
 // border when asked.
 QWidget* sectionBody(const QString& name, QWidget* content, bool drawBorder) {
@@ -648,7 +671,7 @@ void SearchDetail::addDoctorSections(MultiItemView* view) {
         clog.trace(QStringLiteral("DoctorLocation[%1]: ").arg(i) + locations[i].toString());
         auto* card = new LocationForDoctorCard(locations[i], doctorName, openDetailPage, detailCardLook);
         card->layout()->setContentsMargins(0, 3, 0, 3);
-        return static_cast<QWidget*>(card);
+        return namedCard(card);
       } catch (const std::exception& e) {
         clog.exceptionError("Error rendering doctor locations: " + errorText(e), e, StackTrace::current());
         throw;
@@ -778,7 +801,7 @@ void SearchDetail::addLocationSections(MultiItemView* view) {
         clog.trace(QStringLiteral("LocationProvider[%1]: ").arg(i) + providers[i].toString());
         auto* card = new DoctorAtLocationCard(providers[i], locationName, openDetailPage, detailCardLook);
         card->layout()->setContentsMargins(0, 3, 0, 3);
-        return static_cast<QWidget*>(card);
+        return namedCard(card, providers[i].name.wholeName.value_or(QString()));
       } catch (const std::exception& e) {
         clog.exceptionError("Error rendering location providers: " + errorText(e), e, StackTrace::current());
         throw;

@@ -1,6 +1,7 @@
 #include "card-dropdown.h"
 
 #include "utilities/app-config.h"
+#include "widgets/accessible-popups.h"
 #include "widgets/common-widgets.h"
 #include "widgets/icons.h"
 #include "widgets/page-parts.h"
@@ -48,8 +49,8 @@ class MenuEntry : public QAbstractButton {
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     QColor fill = color_;
-    if (underMouse()) fill = fill.lightness() > 128 ? fill.darker(108) : fill.lighter(125);
-    painter.fillRect(rect(), fill);
+    if (underMouse() || hasFocus()) fill = fill.lightness() > 128 ? fill.darker(108) : fill.lighter(125);
+    painter.fillRect(rect(), fill);  // the focus ring goes round the entry in focus
   }
   bool event(QEvent* e) override {
     if (e->type() == QEvent::HoverEnter || e->type() == QEvent::HoverLeave) update();
@@ -58,6 +59,58 @@ class MenuEntry : public QAbstractButton {
 
  private:
   QColor color_;
+};
+
+// The open list: the entries take the keyboard. Down and Up (Tab and Shift+Tab too,
+// Home and End) move between them, Return, Enter or Space chooses the entry in focus,
+// Escape closes the list without a choice.
+class DropdownMenu : public QFrame {
+ public:
+  DropdownMenu(QWidget* owner, QScrollArea* scroll) : QFrame(owner, Qt::Popup), scroll_(scroll) {}
+
+  void add(QAbstractButton* entry) {
+    entries_ << entry;
+    entry->installEventFilter(this);
+  }
+  // Puts the focus on an entry (the first when `index` is outside the list).
+  void focusEntry(int index) {
+    if (entries_.isEmpty()) return;
+    if (index < 0 || index >= entries_.size()) index = 0;
+    entries_[index]->setFocus(Qt::OtherFocusReason);
+    scroll_->ensureWidgetVisible(entries_[index], 0, 0);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return QFrame::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    const int at = static_cast<int>(entries_.indexOf(static_cast<QAbstractButton*>(watched)));
+    if (at < 0) return false;
+    const int last = static_cast<int>(entries_.size()) - 1;
+    const bool backwards = key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
+    switch (key->key()) {
+      case Qt::Key_Down: focusEntry(std::min(at + 1, last)); return true;
+      case Qt::Key_Up: focusEntry(std::max(at - 1, 0)); return true;
+      case Qt::Key_Tab:
+      case Qt::Key_Backtab:
+        if (backwards) focusEntry(at == 0 ? last : at - 1);
+        else focusEntry(at == last ? 0 : at + 1);
+        return true;
+      case Qt::Key_Home: focusEntry(0); return true;
+      case Qt::Key_End: focusEntry(last); return true;
+      case Qt::Key_Return:
+      case Qt::Key_Enter:
+      case Qt::Key_Space:
+        if (key->isAutoRepeat()) return true;
+        entries_[at]->click();
+        return true;
+      default: return false;
+    }
+  }
+
+ private:
+  QScrollArea* scroll_;
+  QList<QAbstractButton*> entries_;
 };
 
 }  // namespace
@@ -74,6 +127,7 @@ CardDropdown::CardDropdown(QString label, int count, int current, CardBuilder bu
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::StrongFocus);
   setAccessibleName(options_.hint);
+  ownPopups(this, QAccessible::ComboBox);
   QHBoxLayout* row = rowLayoutOf(this, QMargins(0, 0, 4, 0), 4);
   if (current_ >= 0) {
     QWidget* card = buildCard_(current_, options_.closedColor);
@@ -98,14 +152,17 @@ QWidget* CardDropdown::menuItem(int index) const {
 
 void CardDropdown::showMenu() {
   if (menu_ || count_ <= 0) return;
-  auto* menu = new QFrame(this, Qt::Popup);
+  QScrollArea* scroll = pageScrollArea();
+  scroll->setFocusPolicy(Qt::NoFocus);  // the entries take the keyboard
+  auto* menu = new DropdownMenu(this, scroll);
   menu->setObjectName(debugLabel + ".menu");
+  menu->setAccessibleName(options_.hint);
+  setPopupOwner(menu, this, QAccessible::List);
   menu->setAttribute(Qt::WA_DeleteOnClose);
   menu->setFrameShape(QFrame::NoFrame);
   fillWith(menu, options_.menuItemColor);
   auto* outer = new QVBoxLayout(menu);
   outer->setContentsMargins(0, 0, 0, 0);
-  QScrollArea* scroll = pageScrollArea();
   auto* list = new QWidget;
   list->setAutoFillBackground(false);
   QVBoxLayout* column = columnLayoutOf(list);
@@ -113,8 +170,10 @@ void CardDropdown::showMenu() {
   for (int i = 0; i < count_; ++i) {
     auto* entry = new MenuEntry(buildCard_(i, options_.menuItemColor), options_.menuItemColor, options_.itemHeight);
     entry->setObjectName(debugLabel + ".item." + QString::number(i));
+    entry->setFocusPolicy(Qt::StrongFocus);
     connect(entry, &QAbstractButton::clicked, this, [this, i] { choose(i); });
     column->addWidget(entry);
+    menu->add(entry);
     height += std::max(options_.itemHeight, entry->sizeHint().height());
   }
   column->addStretch(1);
@@ -132,6 +191,8 @@ void CardDropdown::showMenu() {
   menu->resize(width(), shownHeight);
   menu->move(at);
   menu->show();
+  // The keyboard starts on the chosen entry, or on the first.
+  menu->focusEntry(current_);
 }
 
 void CardDropdown::choose(int index) {

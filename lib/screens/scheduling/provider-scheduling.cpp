@@ -13,6 +13,7 @@
 #include "widgets/cards.h"
 #include "widgets/common-widgets.h"
 #include "widgets/icons.h"
+#include "widgets/keyboard-access.h"
 #include "widgets/keyboard-shortcuts.h"
 #include "widgets/page-parts.h"
 #include "widgets/small-widgets.h"
@@ -141,8 +142,36 @@ void ProviderScheduling::setSelections(ScheduleSelectionUpdates updates) {
     throw ScheduleSelectionError("Error setting selections: " + errorText(e));
   }
   if (building_) return;  // takes effect for the rest of this build
-  restoreCalendarFocus_ = calendar_ && calendar_->isAncestorOf(QApplication::focusWidget());
+  rebuildKeepingFocus();
+}
+
+QString ProviderScheduling::focusKey() const {
+  // The named widget that holds the keyboard (or the nearest named one round it).
+  for (QWidget* w = QApplication::focusWidget(); w && w != this; w = w->parentWidget()) {
+    if (!isAncestorOf(w)) break;
+    if (!w->objectName().isEmpty()) return w->objectName();
+  }
+  return {};
+}
+
+void ProviderScheduling::rebuildKeepingFocus(const QString& key) {
+  if (!key.isEmpty()) keepFocus_ = key;
+  else if (keepFocus_.isEmpty()) keepFocus_ = focusKey();
   rebuild();
+  restoreFocus();
+}
+
+void ProviderScheduling::restoreFocus() {
+  if (keepFocus_.isEmpty()) return;
+  for (QWidget* w : findChildren<QWidget*>(keepFocus_)) {
+    // Of this build (the last build's content waits for its deletion).
+    if (!w->isEnabled() || !content() || !content()->isAncestorOf(w)) continue;
+    w->setFocus(Qt::OtherFocusReason);
+    // Kept until the widget is shown: the measuring pass may still hide it. (While a
+    // dialog has the activation, the widget is the one its window gives the keyboard to.)
+    if (w->isVisible() && w->window()->focusWidget() == w) keepFocus_.clear();
+    return;
+  }
 }
 
 QDate ProviderScheduling::scheduleToday() const {
@@ -225,7 +254,6 @@ QWidget* ProviderScheduling::build() {
     content = renderErrorInPlace("ProviderScheduling", errorText(e));
   }
   column->addWidget(content, 1);
-  restoreCalendarFocus_ = false;
   return root;
 }
 
@@ -239,6 +267,7 @@ QWidget* schedulingAppBar(QToolButton* close) {
 QWidget* ProviderScheduling::buildAppBar() {
   QToolButton* close = appBarIconButton("close", "Close", "CloseButton");
   connect(close, &QToolButton::clicked, this, &ProviderScheduling::closePage);
+  setBackControl(this, QStringLiteral("CloseButton"));
   QWidget* bar = schedulingAppBar(close);
   heights_->section("appBar").attach(bar, NamedSectionHeight::Measure::laidOut);
   return bar;
@@ -299,7 +328,7 @@ QWidget* ProviderScheduling::buildSteps() {
         if (!self) return std::nullopt;
         return self->inspectorData();
       }),
-      {.autofocus = !restoreCalendarFocus_,
+      {.autofocus = true,
        .onSetData = [self](const Json& map) {
          if (!self) throw std::runtime_error("The scheduling page has closed");
          self->setScheduleFromJson(map);
@@ -390,9 +419,11 @@ QWidget* ProviderScheduling::choiceStep(const ChoiceStep& step, QList<std::share
          .menuItemColor = colors->schedulingMenuItemColor,
          .itemHeight = step.itemHeight,
          .iconSize = step.iconSize});
-    connect(dropdown, &CardDropdown::chosen, this, [this, choose](int i) {
+    connect(dropdown, &CardDropdown::chosen, this, [this, choose, name = dropdown->objectName()](int i) {
       ScheduleSelectionUpdates updates = choose(i);
       updates.offstage = true;
+      // The keyboard stays on the drop-down just used (built again with the choice).
+      keepFocus_ = name;
       setSelections(std::move(updates));
     });
     content = dropdown;
@@ -425,9 +456,10 @@ QWidget* ProviderScheduling::departmentCard(const QColor& color, const ScheduleD
     row->addWidget(avatarBox, 0, Qt::AlignVCenter);
     QLabel* address =
         wrappedPlainText(department.address.toStringMultiline(true), styles_.stepTextStyle, "department.card.address");
-    address->setFixedWidth(200);
-    row->addWidget(address, 0, Qt::AlignVCenter);
-    row->addStretch(1);
+    // At least 200 wide; a long name uses the room the step has before it wraps.
+    address->setMinimumWidth(200);
+    address->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    row->addWidget(address, 1, Qt::AlignVCenter);
     auto* box = new BorderContainer(card, "department.card", {.backgroundColor = color, .height = 110});
     box->setAccessibleName(department.address.toString());
     return box;
@@ -574,7 +606,6 @@ QWidget* ProviderScheduling::selectTimeSlot() {
       setSelections({.offstage = true, .focusedDay = day});
       clog.info("Selected day: " + day.toString(Qt::ISODate));
     });
-    if (restoreCalendarFocus_) calendar->calendar()->setFocus(Qt::OtherFocusReason);
     // 280 high would cut the last week of 42-high day rows: the box fits the calendar.
     auto* calendarBox = new BorderContainer(calendar, "body.timeSlot.row.calendar",
                                             {.height = std::max(280, TimeSlotCalendar::fullHeight), .width = 270});
@@ -600,7 +631,10 @@ QWidget* ProviderScheduling::selectTimeSlot() {
       for (const ScheduleTimeSlotPtr& slot : daySlots) cells->addWidget(timeSlotCell(slot, true), 0, Qt::AlignLeft);
       cells->addStretch(1);
       QScrollArea* scroll = pageScrollArea("timeSlotsListView");
-      scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+      // The bar shows only when the times do not fit; the times themselves take the keyboard.
+      scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+      scroll->setFocusPolicy(Qt::NoFocus);
+      scroll->setAccessibleName("Available times for " + dayText);
       styleScrollBar(scroll->verticalScrollBar());
       scroll->viewport()->setAutoFillBackground(false);
       list->setAutoFillBackground(false);
@@ -787,7 +821,9 @@ QCoro::Task<void> ProviderScheduling::finishBooking(bool scheduled) {
   booking_ = false;
   if (scheduled) selections_.setScheduled(true);
   selections_.setOffstage(true);
-  rebuild();
+  // The keyboard goes on from the confirmation's button.
+  rebuildKeepingFocus(scheduled ? QStringLiteral("ScheduleAppointmentClose")
+                                : QStringLiteral("ScheduleAppointmentButton"));
   emit bookingFinished(scheduled);
 }
 
@@ -796,6 +832,13 @@ QCoro::Task<void> ProviderScheduling::finishBooking(bool scheduled) {
 void ProviderScheduling::settleLayout() {
   selections_.setOffstage(false);
   scrollToBottom();
+  restoreFocus();
+  if (!keepFocus_.isEmpty()) {
+    // The widget is gone (a choice left nothing to choose there): the page keeps the keyboard.
+    keepFocus_.clear();
+    if (auto* shortcuts = findChild<KeyboardShortcuts*>(); shortcuts && !isAncestorOf(window()->focusWidget()))
+      shortcuts->setFocus(Qt::OtherFocusReason);
+  }
   emit layoutSettled();
 }
 
@@ -810,7 +853,7 @@ void ProviderScheduling::resizeEvent(QResizeEvent* event) {
   // The time-slot step lays itself out by the window's width.
   if (builtKey_ && keyFor(windowWidthOf(this)) != *builtKey_) {
     selections_.setOffstage(true);
-    rebuild();
+    rebuildKeepingFocus();
   }
 }
 

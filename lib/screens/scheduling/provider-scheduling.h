@@ -171,6 +171,11 @@ class ProviderScheduling : public Screen {
   void scheduleAppointment();
   QCoro::Task<void> finishBooking(bool scheduled);
 
+  // Builds the page again with the keyboard on the widget of the same name as before
+  // (or on the one named `key`): a choice leaves the focus where it was made.
+  void rebuildKeepingFocus(const QString& key = {});
+  QString focusKey() const;
+  void restoreFocus();
   void settleLayout();
   void scrollToBottom();
   void closePage();
@@ -189,7 +194,8 @@ class ProviderScheduling : public Screen {
   std::optional<BuildKey> builtKey_;
   bool building_ = false;
   bool booking_ = false;
-  bool restoreCalendarFocus_ = false;
+  // The name of the widget that takes the keyboard once the page is built again.
+  QString keepFocus_;
 };
 
 }  // namespace corvane

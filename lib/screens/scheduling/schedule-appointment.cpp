@@ -8,6 +8,7 @@
 #include "utilities/app-config.h"
 #include "utilities/app-log.h"
 #include "web-context.h"
+#include "widgets/keyboard-access.h"
 #include "widgets/common-widgets.h"
 #include "widgets/icons.h"
 #include "widgets/navigator.h"
@@ -30,6 +31,8 @@ ScheduleAppointmentPage::ScheduleAppointmentPage(Doctor doctor, std::optional<Pr
     : QWidget(parent), doctor_(std::move(doctor)) {
   setObjectName(routeName);
   columnLayoutOf(this);
+  // Escape (or Back) closes the page as its close button does, in every state.
+  setBackControl(this, QStringLiteral("CloseButton"));
   if (response && response->schedule) {
     showLoaded(std::move(*response));
     return;

@@ -153,6 +153,8 @@ void ScheduleDialog::showContent() {
     fresh = new QWidget;
   }
   replaceContent(this, content_, fresh);
+  // The outcome's one control takes the keyboard: Return or Space closes the dialog.
+  if (auto* close = fresh->findChild<QPushButton*>("ScheduleDialog.close")) close->setFocus(Qt::OtherFocusReason);
 }
 
 QWidget* ScheduleDialog::dialogContent() {
@@ -230,6 +232,7 @@ QWidget* ScheduleDialog::dialogContent() {
                                        .borderRadius = 5,
                                        .padding = QMarginsF(10, 10, 10, 10)});
   QScrollArea* scroll = pageScrollArea("ScheduleDialog.outcomeView");
+  scroll->setFocusPolicy(Qt::NoFocus);  // the close button takes the keyboard
   scroll->viewport()->setAutoFillBackground(false);
   scroll->setWidget(wrapper);
   // QScrollArea makes its widget fill its background with the palette's colour, which

@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QPainter>
@@ -269,6 +270,10 @@ void TimeSlotCalendar::showMonth(int year, int month) { calendar_->setCurrentPag
 void TimeSlotCalendar::pageChanged() {
   title_->setText(title());
   title_->setAccessibleName(title());
+  // The grid is read as a table: it is named by the month it shows.
+  calendar_->setAccessibleName("Appointment dates, " + title());
+  if (auto* grid = calendar_->findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview")))
+    grid->setAccessibleName("Appointment dates, " + title());
   previous_->setEnabled(canShowPreviousMonth());
   next_->setEnabled(canShowNextMonth());
 }
@@ -330,6 +335,15 @@ TimeSlotCell::TimeSlotCell(QWidget* card, bool chosen_, QColor background, QMarg
   setAccessibleName(card->accessibleName());
   setText(card->accessibleName());
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+}
+
+void TimeSlotCell::keyPressEvent(QKeyEvent* event) {
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+      !(event->modifiers() & ~Qt::KeypadModifier)) {
+    if (!event->isAutoRepeat()) click();
+    return;
+  }
+  QAbstractButton::keyPressEvent(event);
 }
 
 QSize TimeSlotCell::sizeHint() const { return layout()->sizeHint(); }

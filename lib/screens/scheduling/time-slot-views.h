@@ -104,6 +104,8 @@ class TimeSlotCell : public QAbstractButton {
 
  protected:
   void paintEvent(QPaintEvent*) override;
+  // Return and Enter choose the time as Space does.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   QWidget* card_;

@@ -1,5 +1,6 @@
 #include "match-list.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QResizeEvent>
 #include <QScrollBar>
@@ -172,6 +173,94 @@ void MatchList::scrollToRow(int row) {
   for (int r = 0; r < row; ++r) y += heightOf(r) + spacing;
   verticalScrollBar()->setValue(y - spacing);
   relayout();
+}
+
+namespace {
+
+bool isFocusStop(const QWidget* w) {
+  return (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisible();
+}
+
+// The focus stops of a card (the card first when it is one), in focus-chain order.
+QList<QWidget*> stopsOf(QWidget* card) {
+  QList<QWidget*> stops;
+  QWidget* w = card;
+  do {
+    if (isFocusStop(w)) stops << w;
+    w = w->nextInFocusChain();
+  } while (w && w != card && card->isAncestorOf(w));
+  return stops;
+}
+
+}  // namespace
+
+int MatchList::rowOf(const QWidget* widget) const {
+  for (auto it = built_.begin(); it != built_.end(); ++it)
+    if (it.value() && (it.value() == widget || it.value()->isAncestorOf(widget))) return it.key();
+  return -1;
+}
+
+void MatchList::ensureRowVisible(int row) {
+  int y = spacing;
+  for (int r = 0; r < row; ++r) y += heightOf(r) + spacing;
+  QScrollBar* bar = verticalScrollBar();
+  const int top = bar->value();
+  const int bottom = top + viewport()->height();
+  if (y - spacing < top)
+    bar->setValue(y - spacing);
+  else if (y + heightOf(row) + spacing > bottom)
+    bar->setValue(std::min(y - spacing, y + heightOf(row) + spacing - viewport()->height()));
+  relayout();
+}
+
+bool MatchList::focusRow(int row, bool first) {
+  ensureRowVisible(row);
+  QWidget* card = built_.value(row);
+  if (!card) return false;
+  const QList<QWidget*> stops = stopsOf(card);
+  if (stops.isEmpty()) return false;
+  QWidget* target = first ? stops.first() : stops.last();
+  target->setFocus(first ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+  ensureRowVisible(row);  // the measured height may differ from the estimate
+  return true;
+}
+
+bool MatchList::leave(bool next) {
+  // The nearest focus stop outside the list, in the direction of the key.
+  QWidget* w = next ? nextInFocusChain() : previousInFocusChain();
+  while (w && w != this) {
+    if (!isAncestorOf(w) && isFocusStop(w) && w->window() == window()) {
+      w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+      return true;
+    }
+    w = next ? w->nextInFocusChain() : w->previousInFocusChain();
+  }
+  return QAbstractScrollArea::focusNextPrevChild(next);
+}
+
+bool MatchList::focusNextPrevChild(bool next) {
+  QWidget* focus = QApplication::focusWidget();
+  if (focus == this) {
+    if (!next || count_ == 0) return leave(next);
+    const QList<int> shown = visibleRows();
+    return focusRow(shown.isEmpty() ? 0 : shown.first(), true) || leave(next);
+  }
+  const int row = focus ? rowOf(focus) : -1;
+  if (row < 0) return QAbstractScrollArea::focusNextPrevChild(next);
+  // Within the card first.
+  const QList<QWidget*> stops = stopsOf(built_.value(row));
+  const int at = static_cast<int>(stops.indexOf(focus));
+  if (at >= 0 && (next ? at + 1 < stops.size() : at > 0)) {
+    stops[next ? at + 1 : at - 1]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+  }
+  const int target = row + (next ? 1 : -1);
+  if (target >= 0 && target < count_ && focusRow(target, next)) return true;
+  if (!next) {
+    setFocus(Qt::BacktabFocusReason);  // the list itself, then what is above it
+    return true;
+  }
+  return leave(next);
 }
 
 void MatchList::resizeEvent(QResizeEvent* event) {

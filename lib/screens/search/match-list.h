@@ -49,6 +49,9 @@ class MatchList : public QAbstractScrollArea {
   int contentHeight() const;
 
  protected:
+  // Tab and Shift+Tab walk the cards in row order (building and scrolling to the next
+  // card as needed), then leave the list to the controls before or after it.
+  bool focusNextPrevChild(bool next) override;
   void resizeEvent(QResizeEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;
   bool viewportEvent(QEvent* event) override;
@@ -59,6 +62,10 @@ class MatchList : public QAbstractScrollArea {
   int measure(QWidget* card, int width) const;
   QWidget* ensureCard(int row);
   void evict(const QList<int>& keep);
+  int rowOf(const QWidget* widget) const;
+  void ensureRowVisible(int row);
+  bool focusRow(int row, bool first);
+  bool leave(bool next);
 
   int count_ = 0;
   CardBuilder builder_;

@@ -9,10 +9,12 @@
 #include "services/search-typeahead-service.h"
 #include "utilities/app-config.h"
 #include "utilities/app-log.h"
+#include "widgets/accessible-popups.h"
 #include "widgets/common-widgets.h"
 #include "widgets/doctor-card.h"
 #include "widgets/icons.h"
 #include "widgets/json-viewer.h"
+#include "widgets/keyboard-access.h"
 #include "widgets/keyboard-shortcuts.h"
 #include "widgets/location-card.h"
 #include "widgets/page-parts.h"
@@ -122,6 +124,7 @@ ProviderSearchWidget::ProviderSearchWidget(ProviderSearchType type, ProviderSear
   ring->setAccessibleName("Searching " + searchType());
   loadingLayout->addWidget(ring, 0, Qt::AlignCenter);
   list_ = new MatchList;
+  list_->setAccessibleName("Search results for " + searchType());
   failurePage_ = new QWidget;
   failurePage_->setObjectName("ProviderSearchWidget.failure");
   new QVBoxLayout(failurePage_);
@@ -521,6 +524,24 @@ void ProviderSearchWidget::rebuildStatus() {
                                [this] { return buildStatusLine(); });
   statusLine_ = line;
   statusHolder_->layout()->addWidget(line);
+  // The line is built after the list: its links go right after the field in the Tab
+  // order, before the results.
+  QWidget* last = typeahead_;
+  for (QWidget* w = typeahead_->nextInFocusChain(); w != typeahead_ && typeahead_->isAncestorOf(w);
+       w = w->nextInFocusChain())
+    last = w;
+  QList<QWidget*> stops;
+  QWidget* w = line;
+  do {
+    if (w->focusPolicy() & Qt::TabFocus) stops << w;
+    w = w->nextInFocusChain();
+  } while (w != line && line->isAncestorOf(w));
+  for (QWidget* stop : stops) {
+    QWidget::setTabOrder(last, stop);
+    last = stop;
+  }
+  // Then the list, which hands the keyboard on to its cards in row order.
+  QWidget::setTabOrder(last, list_);
 }
 
 QWidget* ProviderSearchWidget::buildStatusLine() {
@@ -528,6 +549,8 @@ QWidget* ProviderSearchWidget::buildStatusLine() {
   auto* line = new DecoratedBox(colors->sectionHeadingDecoration());
   line->setObjectName("SearchStatusLine");
   line->setAccessibleName(semanticsLabelHeader());
+  // The sort and range dialogs are read under the line while open.
+  ownPopups(line, QAccessible::Grouping);
   QHBoxLayout* row = rowLayoutOf(line, QMargins(10, 4, 10, 4));
 
   const TextStyle plain{.color = colors->textColor, .fontSize = 12, .fontWeight = 700};
@@ -538,11 +561,11 @@ QWidget* ProviderSearchWidget::buildStatusLine() {
   auto* run = new QWidget;
   auto* wrap = new WrapLayout(run);
   auto* count = new TappableText(QString::number(matchCount()), plain, "SearchStatusLine.count", false);
-  count->setAccessibleName(QString());
+  markDecorative(count);  // the line's own name says it
   connect(count, &TappableText::clicked, this, [this] { showDebugJSON(); });
   wrap->addWidget(count);
   QLabel* within = plainText(" " + searchType() + " within ", plain, "SearchStatusLine.within");
-  within->setAccessibleName(QString());
+  markDecorative(within);
   wrap->addWidget(within);
   if (const auto miles = searchRangeMiles()) {
     auto* range = new TappableText(QString::number(*miles) + " mi", link, "SearchStatusLine.range");
@@ -553,7 +576,7 @@ QWidget* ProviderSearchWidget::buildStatusLine() {
   if (matchCount() > 0) {
     QLabel* ordered = plainText(QStringLiteral(" ordered by "), TextStyle{.color = colors->textColor, .fontSize = 12},
                                 "SearchStatusLine.orderedBy");
-    ordered->setAccessibleName(QString());
+    markDecorative(ordered);
     wrap->addWidget(ordered);
     if (const auto order = sortOrder()) {
       auto* sort = new TappableText(*order, link, "SearchStatusLine.sort");
@@ -578,7 +601,7 @@ QWidget* ProviderSearchWidget::buildStatusLine() {
     if (filtersSet == 0) {
       QLabel* glyph = glyphLabel(iconGlyph(QStringLiteral("filter_alt"), 0xF0B0, 18), 18, colors->linkColor,
                                  "SearchStatusLine.filterGlyph");
-      glyph->setAccessibleName(QString());
+      markDecorative(glyph);  // beside "Apply Filters"
       filtersRow->addWidget(glyph);
     } else {
       auto* clear = new TappableText(iconGlyph(QStringLiteral("filter_alt_off"), 0xE17B, 18), TextStyle{},
@@ -588,6 +611,7 @@ QWidget* ProviderSearchWidget::buildStatusLine() {
       palette.setColor(QPalette::WindowText, colors->linkColor);
       clear->setPalette(palette);
       clear->setAccessibleName("Clear filters");
+      setAccessibleRole(clear, QAccessible::Button);
       connect(clear, &TappableText::clicked, this, [self = QPointer<ProviderSearchWidget>(this)] {
         clog.info("Clear filters tapped");
         [](QPointer<ProviderSearchWidget> tab) -> QCoro::Task<void> {

@@ -4,6 +4,7 @@
 #include "screens/search/search-parts.h"
 #include "utilities/app-config.h"
 #include "utilities/app-log.h"
+#include "widgets/accessible-popups.h"
 #include "widgets/badges-and-tiles.h"
 #include "widgets/common-widgets.h"
 #include "widgets/icons.h"
@@ -11,8 +12,13 @@
 #include "widgets/page-parts.h"
 #include "widgets/svg-picture.h"
 
+#include <QAbstractButton>
+#include <QCheckBox>
 #include <QDialog>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QRadioButton>
+#include <QScrollArea>
 #include <QLabel>
 #include <QPointer>
 #include <QScreen>
@@ -23,6 +29,87 @@ namespace corvane::SearchDialogs {
 
 namespace {
 
+// The keyboard in a dialog of options: Up and Down (Left and Right too) move between
+// the options, Home and End to the first and the last; Return or Enter chooses the
+// option in focus as Space does.
+class OptionKeys : public QObject {
+ public:
+  static constexpr const char* name = "OptionKeys";
+  explicit OptionKeys(QWidget* dialog) : QObject(dialog) { setObjectName(name); }
+
+  static OptionKeys* of(QWidget* dialog) {
+    auto* keys = static_cast<OptionKeys*>(dialog->findChild<QObject*>(name, Qt::FindDirectChildrenOnly));
+    return keys ? keys : new OptionKeys(dialog);
+  }
+  // The first set of options under `root` (a dialog's facets each have their own).
+  static OptionKeys* first(QWidget* root) { return static_cast<OptionKeys*>(root->findChild<QObject*>(name)); }
+  void add(QAbstractButton* option) {
+    options_ << option;
+    option->installEventFilter(this);
+  }
+  // The keyboard starts on the chosen option, else on the first one.
+  void focusFirst() {
+    for (QAbstractButton* option : options_)
+      if (option->isChecked() && option->isEnabled()) return focus(option);
+    for (QAbstractButton* option : options_)
+      if (option->isEnabled()) return focus(option);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->modifiers() & ~Qt::KeypadModifier) return false;
+    const int at = static_cast<int>(options_.indexOf(static_cast<QAbstractButton*>(watched)));
+    if (at < 0) return false;
+    switch (key->key()) {
+      case Qt::Key_Down:
+      case Qt::Key_Right: return step(at, 1);
+      case Qt::Key_Up:
+      case Qt::Key_Left: return step(at, -1);
+      case Qt::Key_Home: return step(-1, 1);
+      case Qt::Key_End: return step(static_cast<int>(options_.size()), -1);
+      case Qt::Key_Return:
+      case Qt::Key_Enter:
+        if (!key->isAutoRepeat()) options_[at]->click();
+        return true;
+      default: return false;
+    }
+  }
+
+ private:
+  // Moves to the next enabled option in the direction; stays at the ends.
+  bool step(int from, int direction) {
+    for (int i = from + direction; i >= 0 && i < options_.size(); i += direction)
+      if (options_[i]->isEnabled()) {
+        focus(options_[i]);
+        break;
+      }
+    return true;
+  }
+  static void focus(QAbstractButton* option) {
+    option->setFocus(Qt::OtherFocusReason);
+    for (QWidget* w = option->parentWidget(); w && !w->isWindow(); w = w->parentWidget())
+      if (auto* scroll = qobject_cast<QScrollArea*>(w)) {
+        scroll->ensureWidgetVisible(option, 0, 40);
+        break;
+      }
+  }
+
+  QList<QAbstractButton*> options_;  // children of the dialog, as this is
+};
+
+// Names a tile's control as the tile is named (the control is what takes the keyboard)
+// and lets the dialog's keys move to it.
+void addRadio(QWidget* dialog, RadioButtonTile* tile) {
+  tile->button()->setAccessibleName(tile->accessibleName());
+  OptionKeys::of(dialog)->add(tile->button());
+}
+void addCheckBox(QWidget* dialog, CheckBoxTile* tile, const QString& name) {
+  tile->checkBox()->setAccessibleName(name);
+  OptionKeys::of(dialog)->add(tile->checkBox());
+}
+
 // A small dialog over the tab's window, sized to its content; a tap outside closes it.
 QDialog* smallDialog(ProviderSearchWidget& tab, const QString& objectName, const QString& heading,
                      double headingSize) {
@@ -31,6 +118,8 @@ QDialog* smallDialog(ProviderSearchWidget& tab, const QString& objectName, const
   dialog->setObjectName(objectName);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->setAccessibleName(heading);
+  // Read as a child of the status line whose link opened it.
+  if (QWidget* line = tab.statusLine()) setPopupOwner(dialog, line, QAccessible::Dialog);
   fillWith(dialog, colors->backgroundColor);
   QVBoxLayout* column = columnLayoutOf(dialog, QMargins(8, 8, 8, 8), 4);
   QLabel* title = plainText(heading, TextStyle{.color = colors->textColor, .fontSize = headingSize, .fontWeight = 700},
@@ -45,6 +134,7 @@ void present(QDialog* dialog, QWidget* over) {
   const QPoint centre = window->mapToGlobal(window->rect().center());
   dialog->move(centre - QPoint(dialog->width() / 2, dialog->height() / 2));
   dialog->open();
+  OptionKeys::of(dialog)->focusFirst();
 }
 
 }  // namespace
@@ -67,6 +157,7 @@ QDialog* sortDialog(ProviderSearchWidget& tab, std::function<void()> refresh) {
         },
         colors->textColor);
     dialog->layout()->addWidget(row);
+    addRadio(dialog, row);
   }
   present(dialog, &tab);
   return dialog;
@@ -91,6 +182,7 @@ QDialog* rangeDialog(ProviderSearchWidget& tab, std::function<void()> refresh) {
         },
         colors->textColor);
     dialog->layout()->addWidget(row);
+    addRadio(dialog, row);
   }
   present(dialog, &tab);
   return dialog;
@@ -127,7 +219,7 @@ QWidget* filterUI(ProviderSearchWidget& tab, SearchResponseFilters& facet, std::
           const bool isAll = option.value == QLatin1String("All");
           const bool counted = !isAll || !currentValue || *currentValue == QLatin1String("All");
           const QString label = counted ? option.value + " - (" + QString::number(option.count) + ")" : option.value;
-          column->addWidget(new RadioButtonTile(
+          auto* tile = new RadioButtonTile(
               label, option.value, groupValue,
               [self, property, done](std::optional<QString> chosen) {
                 if (!chosen || !self) {
@@ -138,7 +230,9 @@ QWidget* filterUI(ProviderSearchWidget& tab, SearchResponseFilters& facet, std::
                                                                                       : Json(chosen->toStdString()));
                 if (done) done(true);
               },
-              color));
+              color);
+          column->addWidget(tile);
+          addRadio(block, tile);
         }
         break;
       }
@@ -168,7 +262,9 @@ QWidget* filterUI(ProviderSearchWidget& tab, SearchResponseFilters& facet, std::
               if (done) done(true);
             };
           }
-          column->addWidget(new CheckBoxTile(color, option.count, option.value, onChanged, !ticked, ticked));
+          auto* tile = new CheckBoxTile(color, option.count, option.value, onChanged, !ticked, ticked);
+          column->addWidget(tile);
+          addCheckBox(block, tile, tile->accessibleName());
         }
         break;
       }
@@ -196,7 +292,10 @@ QWidget* filterUI(ProviderSearchWidget& tab, SearchResponseFilters& facet, std::
             self->searchParameters().set(property, tick ? Json(true) : Json(nullptr));
             if (done) done(true);
           };
-          column->addWidget(new CheckBoxTile(color, member.trueCount(), label, onChanged, !ticked, ticked, logo));
+          auto* tile = new CheckBoxTile(color, member.trueCount(), label, onChanged, !ticked, ticked, logo);
+          column->addWidget(tile);
+          // The records row shows the health system's logo in place of its label.
+          addCheckBox(block, tile, label ? tile->accessibleName() : member.description);
         }
         break;
       }
@@ -249,6 +348,7 @@ QDialog* filterDialog(ProviderSearchWidget& tab, std::function<void()> refresh) 
   auto heights = std::make_shared<StandardHeightsCalculator>(sections);
   auto* list = new MultiItemView(heights, QStringLiteral("FilterDialog.list"));
   list->setObjectName("FilterDialog.list");
+  list->setAccessibleName(QStringLiteral("Filters"));
   const QPointer<QDialog> guard(dialog);
   const auto done = [guard, refresh](bool changed) {
     if (!guard) return;
@@ -268,6 +368,9 @@ QDialog* filterDialog(ProviderSearchWidget& tab, std::function<void()> refresh) 
   body->setObjectName("FilterDialog.body");
   column->addWidget(body, 1);
   dialog->open();
+  // The keyboard starts on the first facet's options.
+  if (auto* keys = OptionKeys::first(dialog)) keys->focusFirst();
+  else back->setFocus(Qt::OtherFocusReason);
   return dialog;
 }
 

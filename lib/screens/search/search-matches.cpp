@@ -8,6 +8,7 @@
 #include "widgets/cards.h"
 #include "widgets/common-widgets.h"
 #include "widgets/icons.h"
+#include "widgets/keyboard-access.h"
 #include "widgets/page-parts.h"
 #include "widgets/small-widgets.h"
 
@@ -32,6 +33,7 @@ class TabButton : public QWidget {
   TabButton(const SearchTabStrip::Tab& tab, std::function<void()> tapped) : tapped_(std::move(tapped)) {
     setObjectName("SearchTab." + tab.label);
     setAccessibleName(tab.spokenLabel);
+    setAccessibleRole(this, QAccessible::PageTab);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setFixedHeight(35);
@@ -58,7 +60,7 @@ class TabButton : public QWidget {
   }
   void keyPressEvent(QKeyEvent* event) override {
     if (isActivationKey(event)) {
-      tapped_();
+      if (!event->isAutoRepeat()) tapped_();
       return;
     }
     QWidget::keyPressEvent(event);
@@ -130,6 +132,7 @@ SearchMatches::SearchMatches(QString title_, ProfileImageType profileImageType_,
   titleRow->setFixedHeight(30);
   QToolButton* closeButton = appBarIconButton(QStringLiteral("close"), "Close", "CloseButton", 20, 28);
   connect(closeButton, &QToolButton::clicked, this, &SearchMatches::closeSearch);
+  setBackControl(this, QStringLiteral("CloseButton"));
   QLabel* titleText = plainText(title, TextStyle{.color = QColor(Qt::white), .fontSize = 16, .fontWeight = 500},
                                 "AppBarTitle.text");
   titleText->setAlignment(Qt::AlignCenter);

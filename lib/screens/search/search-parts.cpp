@@ -2,6 +2,7 @@
 
 #include "widgets/cards.h"
 #include "widgets/icons.h"
+#include "widgets/keyboard-access.h"
 
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -21,6 +22,7 @@ TappableText::TappableText(const QString& text, const TextStyle& style, const QS
   style.applyTo(this);
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(focusable ? Qt::TabFocus : Qt::NoFocus);
+  setAccessibleRole(this, QAccessible::Link);
 }
 
 void TappableText::mouseReleaseEvent(QMouseEvent* event) {
@@ -33,7 +35,7 @@ void TappableText::mouseReleaseEvent(QMouseEvent* event) {
 
 void TappableText::keyPressEvent(QKeyEvent* event) {
   if (isActivationKey(event)) {
-    emit clicked();
+    if (!event->isAutoRepeat()) emit clicked();
     return;
   }
   QLabel::keyPressEvent(event);

@@ -4,6 +4,7 @@
 #include "utilities/app-log.h"
 #include "widgets/common-widgets.h"
 #include "widgets/icons.h"
+#include "widgets/keyboard-access.h"
 #include "widgets/page-parts.h"
 #include "widgets/progress-ring.h"
 
@@ -61,7 +62,7 @@ class SuggestionRow : public QWidget {
     QLabel* match = plainText(suggestion.matchString, title, "SuggestionRow.title");
     QLabel* group = plainText(suggestion.groupDisplayName, subtitle, "SuggestionRow.subtitle");
     for (QLabel* label : {match, group}) {
-      label->setAccessibleName(QString());
+      markDecorative(label);  // the row is read by its own name
       label->setAttribute(Qt::WA_TransparentForMouseEvents);
       column->addWidget(label);
     }
