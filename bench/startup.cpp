@@ -184,13 +184,14 @@ QCoro::Task<int> walk(QString apiUrl) {
   click(getCare);
   if (!co_await until([] { return topPage<SearchMatches>() && topPage<SearchMatches>()->doctorsTab(); })) co_return 6;
   ProviderSearchWidget* doctors = topPage<SearchMatches>()->doctorsTab();
-  doctors->typeahead()->field()->setText("car");
-  if (!co_await until([&] {
-        return doctors->typeahead()->boxState() == SearchTypeaheadWidget::BoxState::suggestions;
-      }))
-    co_return 7;
+  // "car" typed, then Return searches for it.
   QLineEdit* field = doctors->typeahead()->field();
   field->setFocus();
+  for (const char c : {'c', 'a', 'r'}) {
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_A + (c - 'a'), Qt::NoModifier, QString(QChar(c)));
+    QApplication::sendEvent(field, &key);
+  }
+  co_await QCoro::sleepFor(500ms);
   QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
   QApplication::sendEvent(field, &enter);
   if (!co_await until([&] { return doctors->searchResponse() && !doctors->loadingData(); })) co_return 8;
@@ -250,6 +251,14 @@ int signedInChild(int argc, char** argv, const QString& apiUrl) {
 
 // ---- Start to window mapped, on the X display ----
 
+// This process's environment without its offscreen platform: children show their
+// windows on the display.
+QProcessEnvironment onDisplay() {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.remove("QT_QPA_PLATFORM");
+  return env;
+}
+
 #if CORVANE_BENCH_XCB
 // Watches the display's root for windows being mapped.
 class MapWatch {
@@ -299,8 +308,9 @@ Mapped startToMapped(MapWatch& watch, const QString& program) {
   Mapped result;
   watch.drain();
   QProcess process;
-  process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  process.setProcessEnvironment(onDisplay());
   process.setStandardOutputFile(QProcess::nullDevice());
+  process.setStandardErrorFile(QProcess::nullDevice());
   QElapsedTimer timer;
   timer.start();
   process.start(program, {});
@@ -370,9 +380,7 @@ int main(int argc, char** argv) {
     }
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("QT_QPA_PLATFORM");
-    child.setProcessEnvironment(env);
+    child.setProcessEnvironment(onDisplay());
     child.start(QCoreApplication::applicationFilePath(), {"--signed-in-child", server.baseUrl()});
     runUntil([&] { return child.state() == QProcess::NotRunning; }, 120000);
     const QList<QByteArray> lines = child.readAllStandardOutput().split('\n');
