@@ -127,12 +127,10 @@ void click(QWidget* widget) {
   QCoreApplication::sendEvent(widget, &release);
 }
 
-// Control+T to the widget with the focus inside `page` (or `page` itself).
-void inspectorShortcut(QWidget* page) {
-  QWidget* target = QApplication::focusWidget();
-  if (!target || !page->isAncestorOf(target)) target = page;
+// Control+T to a widget inside a screen's shortcut wrapper (the key goes up to it).
+void inspectorShortcut(QWidget* inside) {
   QKeyEvent press(QEvent::ShortcutOverride, Qt::Key_T, Qt::ControlModifier, "t");
-  QApplication::sendEvent(target, &press);
+  QApplication::sendEvent(inside, &press);
 }
 
 // Back to the page below the top one, and what the top one made gone.
@@ -204,7 +202,7 @@ QCoro::Task<int> walk(QString apiUrl) {
       }))
     co_return 9;
   // The search's inspector on its reply.
-  inspectorShortcut(topPage<SearchMatches>());
+  inspectorShortcut(doctors->matchList());
   if (!co_await until([] { return topPage<JsonViewer>() && topPage<JsonViewer>()->tree(); })) co_return 10;
   co_await QCoro::sleepFor(300ms);
   co_await back();

@@ -5,6 +5,9 @@
 #include "register-native-plugins.h"
 #include "ui_main-window.h"
 
+#include <QEvent>
+#include <QTimer>
+
 namespace corvane {
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui_(new Ui::MainWindow) {
@@ -23,8 +26,19 @@ void MainWindow::awakeFromNib() {
   setCentralWidget(viewController_);
   // Keep the interface file's frame.
   setGeometry(frame);
+  // The view is shown once the window is on screen: a child shown with the window
+  // starts the accessibility bridge (a session-bus connection, launching the bus where
+  // none runs) before the window is mapped. The view is empty until `main` has run.
+  viewController_->hide();
   // The platform plug-ins.
   registerNativePlugins(PluginRegistry::instance());
+}
+
+bool MainWindow::event(QEvent* event) {
+  // The first paint comes when the window is first on screen.
+  if (event->type() == QEvent::Paint && viewController_ && viewController_->isHidden())
+    QTimer::singleShot(0, viewController_, &QWidget::show);
+  return QMainWindow::event(event);
 }
 
 }  // namespace corvane
