@@ -142,7 +142,8 @@ QCoro::Task<void> back() {
 
 void report(const char* what) {
   malloc_trim(0);
-  std::printf("%s %lld\n", what, statusKb("self", "VmRSS"));
+  std::printf("%s %lld %lld %lld\n", what, statusKb("self", "VmRSS"), statusKb("self", "RssAnon"),
+              statusKb("self", "RssFile"));
   std::fflush(stdout);
 }
 
@@ -299,6 +300,8 @@ class MapWatch {
 struct Mapped {
   double ms = -1;
   qint64 residentKb = -1;
+  qint64 anonKb = -1;  // of it: heap, stacks ...
+  qint64 fileKb = -1;  // ... and pages of mapped files (libraries, fonts)
 };
 
 // Starts `program` and waits for its window.
@@ -314,7 +317,10 @@ Mapped startToMapped(MapWatch& watch, const QString& program) {
   process.start(program, {});
   if (watch.waitForMap(20000)) {
     result.ms = timer.nsecsElapsed() / 1e6;
-    result.residentKb = statusKb(QString::number(process.processId()), "VmRSS");
+    const QString pid = QString::number(process.processId());
+    result.residentKb = statusKb(pid, "VmRSS");
+    result.anonKb = statusKb(pid, "RssAnon");
+    result.fileKb = statusKb(pid, "RssFile");
   }
   process.kill();
   process.waitForFinished(5000);
@@ -367,6 +373,11 @@ int main(int argc, char** argv) {
     const double floorMb = warm(floors, mb);
     std::printf("resident memory at the window mapped: empty window %.1f MB, corvane %.1f MB (%.2fx)\n", floorMb,
                 warm(apps, mb), warm(apps, mb) / floorMb);
+    auto anon = [](const Mapped& m) { return m.anonKb / 1024.0; };
+    auto file = [](const Mapped& m) { return m.fileKb / 1024.0; };
+    std::printf("  of which anonymous (heap, stacks): empty window %.1f MB, corvane %.1f MB; mapped files: %.1f MB, "
+                "%.1f MB\n",
+                warm(floors, anon), warm(apps, anon), warm(floors, file), warm(apps, file));
 
     // Signed in, in a child process; the back end in this one.
     sample::SampleSettings settings;
@@ -382,21 +393,30 @@ int main(int argc, char** argv) {
     child.start(QCoreApplication::applicationFilePath(), {"--signed-in-child", server.baseUrl()});
     runUntil([&] { return child.state() == QProcess::NotRunning; }, 120000);
     const QList<QByteArray> lines = child.readAllStandardOutput().split('\n');
-    double dashboardMb = -1, visitedMb = -1;
+    // "<where> <resident KB> <anonymous KB> <file KB>"
+    struct Figures {
+      double mb = -1, anonMb = -1, fileMb = -1;
+    };
+    Figures dashboard, visited;
     for (const QByteArray& line : lines) {
-      if (line.startsWith("dashboard ")) dashboardMb = line.mid(10).toDouble() / 1024.0;
-      if (line.startsWith("visited ")) visitedMb = line.mid(8).toDouble() / 1024.0;
+      const QList<QByteArray> parts = line.split(' ');
+      if (parts.size() != 4) continue;
+      Figures* figures = parts[0] == "dashboard" ? &dashboard : parts[0] == "visited" ? &visited : nullptr;
+      if (figures)
+        *figures = {parts[1].toDouble() / 1024.0, parts[2].toDouble() / 1024.0, parts[3].toDouble() / 1024.0};
     }
+    const double dashboardMb = dashboard.mb, visitedMb = visited.mb;
     if (dashboardMb < 0) {
       std::printf("the signed-in run did not reach the dashboard (status %d)\n", child.exitCode());
       return 1;
     }
-    std::printf("resident memory at the dashboard: %.1f MB = %.2fx the empty window (goal 1.8x)\n", dashboardMb,
-                dashboardMb / floorMb);
+    std::printf("resident memory at the dashboard: %.1f MB = %.2fx the empty window (goal 1.8x); anonymous %.1f MB, "
+                "mapped files %.1f MB\n",
+                dashboardMb, dashboardMb / floorMb, dashboard.anonMb, dashboard.fileMb);
     if (visitedMb > 0)
       std::printf("resident memory after the history, search, inspector, detail and scheduling: %.1f MB = %.2fx "
-                  "(goal 2.2x)\n",
-                  visitedMb, visitedMb / floorMb);
+                  "(goal 2.2x); anonymous %.1f MB, mapped files %.1f MB\n",
+                  visitedMb, visitedMb / floorMb, visited.anonMb, visited.fileMb);
     else
       std::printf("the walk through the screens did not finish (status %d)\n", child.exitCode());
   } else {

@@ -295,7 +295,21 @@ const ColoredJsonViewer::Row& ColoredJsonViewer::row(int index) const {
   return layouts_.insert(index, std::move(result)).value();
 }
 
+void ColoredJsonViewer::releaseLines() {
+  if (linesReleased_) return;
+  linesReleased_ = true;
+  layouts_.clear();
+  JsonListing().lines.swap(listing_.lines);
+}
+
+void ColoredJsonViewer::restoreLines(JsonListing listing) {
+  listing_ = std::move(listing);
+  linesReleased_ = false;
+  relayout();
+}
+
 void ColoredJsonViewer::relayout() {
+  if (linesReleased_) return;  // kept where it was until the lines are back
   layouts_.clear();
   updateScrollBars();
   viewport()->update();
@@ -351,6 +365,7 @@ void ColoredJsonViewer::scrollToLine(int index) {
 }
 
 void ColoredJsonViewer::scrollByPixels(double dy) {
+  if (linesReleased_) return;
   const int last = lineCount() - 1;
   topOffset_ += dy;
   while (topOffset_ < 0 && topLine_ > 0) {

@@ -129,6 +129,13 @@ class ColoredJsonViewer : public QAbstractScrollArea {
   // How many rows are laid out now (the rows on screen and a few recently shown).
   int laidOutRowCount() const { return static_cast<int>(layouts_.size()); }
 
+  // Gives up the lines while the listing is not shown (the page's editor holds the
+  // text meanwhile), keeping the place it is scrolled to; restoreLines takes them back
+  // (JsonListing::of on the same document).
+  void releaseLines();
+  void restoreLines(JsonListing listing);
+  bool linesReleased() const { return linesReleased_; }
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -167,6 +174,7 @@ class ColoredJsonViewer : public QAbstractScrollArea {
   int maxTopLine_ = 0;
   double maxTopOffset_ = 0;
   bool syncingScrollBar_ = false;
+  bool linesReleased_ = false;
   mutable QHash<int, Row> layouts_;
 };
 

@@ -577,6 +577,8 @@ QWidget* JsonViewer::buildBody(JsonViewEditMode mode) {
       layout->addWidget(error);
     }
     ensureEditor();
+    // The editor holds the text now: the hidden tree gives up its lines meanwhile.
+    if (tree_) tree_->releaseLines();
     layout->addWidget(editorView_, 1);
     editorView_->show();
     return body;
@@ -604,6 +606,8 @@ QWidget* JsonViewer::buildBody(JsonViewEditMode mode) {
     tree_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     tree_->verticalScrollBar()->setStyleSheet(scrollBarStyle());
     tree_->horizontalScrollBar()->setStyleSheet(scrollBarStyle());
+  } else if (tree_->linesReleased()) {
+    tree_->restoreLines(JsonListing::of(*jsonData_));
   }
   layout->addWidget(tree_, 1);
   tree_->show();
