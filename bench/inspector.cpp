@@ -134,7 +134,8 @@ struct Opening {
   double treeMs = -1;         // shortcut -> first screen of the tree drawn
   double openBlockMs = 0;     // longest UI-thread block from the shortcut to the tree's first screen
   double scrollMs = 0;        // 200 pages scrolled and drawn
-  double editMs = 0;          // editor made, text set and drawn
+  double editMs = 0;          // editor made, all of the text in and drawn
+  double editBlockMs = 0;     // longest UI-thread block meanwhile
   double treeMb = 0;          // resident growth with the tree
   double editorMb = 0;        // resident growth with the tree and the editor
   double peakMb = 0;          // peak resident growth while opening the tree
@@ -146,6 +147,11 @@ struct Opening {
 int main(int argc, char** argv) {
   BenchApplication app(argc, argv);
   silenceLogs();
+  // The offscreen platform says at every window change that it keeps no size hints.
+  static const QtMessageHandler qtHandler = qInstallMessageHandler(nullptr);
+  qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (!message.contains("propagateSizeHints")) qtHandler(type, context, message);
+  });
   const double megabytes = argc > 1 ? std::atof(argv[1]) : 5.0;
   const bool shared = !(argc > 2 && std::string(argv[2]) == "copy");
   const int openings = std::max(1, argc > 3 ? std::atoi(argv[3]) : 5);
@@ -238,12 +244,15 @@ int main(int argc, char** argv) {
     }
     o.scrollMs = scroll.nsecsElapsed() / 1e6;
 
-    // The editor.
+    // The editor: a long text reaches it a part at a time.
     QElapsedTimer edit;
     edit.start();
+    block.start();
     viewer->editJson();
+    runUntil([&] { return !viewer->editorLoading(); });
     viewer->editorView()->editor()->repaint();
     o.editMs = edit.nsecsElapsed() / 1e6;
+    o.editBlockMs = block.stop();
     o.editorMb = residentMegabytes() - rssBefore;
 
     if (run == 0) {
@@ -304,7 +313,8 @@ int main(int argc, char** argv) {
   row("shortcut -> first screen of the tree drawn:", &Opening::treeMs, "ms");
   row("longest UI-thread block from the shortcut to that screen:", &Opening::openBlockMs, "ms");
   row("tree: 200 pages scrolled and drawn:", &Opening::scrollMs, "ms");
-  row("edit mode: editor made, text set and drawn:", &Opening::editMs, "ms");
+  row("edit mode: editor made, all of the text in and drawn:", &Opening::editMs, "ms");
+  row("longest UI-thread block meanwhile:", &Opening::editBlockMs, "ms");
   std::printf("(the loading page stays %d ms after its first frame by design)\n", JsonViewer::loadingPageDelayMs);
   auto memory = [&](const char* label, double Opening::*figure) {
     std::printf("%-58s cold +%.1f MB = %.2fx the document", label, cold.*figure, cold.*figure / documentMb);

@@ -47,6 +47,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <malloc.h>
 
@@ -140,7 +141,29 @@ QCoro::Task<void> back() {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// With CORVANE_BENCH_SMAPS=1: the mapped files with the most resident pages, on stderr.
+void listMappedFiles() {
+  QFile smaps("/proc/self/smaps");
+  if (!smaps.open(QIODevice::ReadOnly)) return;
+  QHash<QByteArray, qint64> kb;
+  QByteArray file;
+  for (const QByteArray& line : smaps.readAll().split('\n')) {
+    const QList<QByteArray> parts = line.simplified().split(' ');
+    if (parts.size() >= 5 && parts[0].contains('-') && !parts[0].endsWith(':')) file = parts.size() > 5 ? parts[5] : "[anonymous]";
+    else if (parts.size() >= 2 && parts[0] == "Rss:") kb[file] += parts[1].toLongLong();
+  }
+  QList<QPair<qint64, QByteArray>> sorted;
+  for (auto it = kb.begin(); it != kb.end(); ++it) sorted.append({it.value(), it.key()});
+  std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  for (int i = 0; i < std::min<int>(25, sorted.size()); ++i)
+    std::fprintf(stderr, "  %8lld KB  %s\n", sorted[i].first, sorted[i].second.constData());
+}
+
 void report(const char* what) {
+  if (qEnvironmentVariableIsSet("CORVANE_BENCH_SMAPS")) {
+    std::fprintf(stderr, "%s:\n", what);
+    listMappedFiles();
+  }
   malloc_trim(0);
   std::printf("%s %lld %lld %lld\n", what, statusKb("self", "VmRSS"), statusKb("self", "RssAnon"),
               statusKb("self", "RssFile"));
@@ -302,6 +325,7 @@ struct Mapped {
   qint64 residentKb = -1;
   qint64 anonKb = -1;  // of it: heap, stacks ...
   qint64 fileKb = -1;  // ... and pages of mapped files (libraries, fonts)
+  qint64 settledKb = -1;  // resident a second after the window was mapped (drawn, settled)
 };
 
 // Starts `program` and waits for its window.
@@ -321,6 +345,8 @@ Mapped startToMapped(MapWatch& watch, const QString& program) {
     result.residentKb = statusKb(pid, "VmRSS");
     result.anonKb = statusKb(pid, "RssAnon");
     result.fileKb = statusKb(pid, "RssFile");
+    QThread::msleep(1000);
+    result.settledKb = statusKb(pid, "VmRSS");
   }
   process.kill();
   process.waitForFinished(5000);
@@ -370,9 +396,15 @@ int main(int argc, char** argv) {
     std::printf("  corvane:                 cold %6.1f ms   warm median %6.1f ms\n", apps[0].ms, warm(apps, ms));
     std::printf("  ratio:                   cold %6.2fx     warm median %6.2fx (goal 1.3x)\n", apps[0].ms / floors[0].ms,
                 warm(apps, ms) / warm(floors, ms));
-    const double floorMb = warm(floors, mb);
-    std::printf("resident memory at the window mapped: empty window %.1f MB, corvane %.1f MB (%.2fx)\n", floorMb,
-                warm(apps, mb), warm(apps, mb) / floorMb);
+    auto settledMb = [](const Mapped& m) { return m.settledKb / 1024.0; };
+    // The floor of the memory figures: the empty window drawn and settled, as the app's
+    // screens are measured.
+    const double floorMb = warm(floors, settledMb);
+    std::printf("resident memory at the window mapped: empty window %.1f MB, corvane %.1f MB (%.2fx)\n",
+                warm(floors, mb), warm(apps, mb), warm(apps, mb) / warm(floors, mb));
+    std::printf("resident memory a second later (drawn, settled): empty window %.1f MB, corvane (sign-in page) %.1f MB "
+                "(%.2fx)\n",
+                floorMb, warm(apps, settledMb), warm(apps, settledMb) / floorMb);
     auto anon = [](const Mapped& m) { return m.anonKb / 1024.0; };
     auto file = [](const Mapped& m) { return m.fileKb / 1024.0; };
     std::printf("  of which anonymous (heap, stacks): empty window %.1f MB, corvane %.1f MB; mapped files: %.1f MB, "
@@ -410,7 +442,7 @@ int main(int argc, char** argv) {
       std::printf("the signed-in run did not reach the dashboard (status %d)\n", child.exitCode());
       return 1;
     }
-    std::printf("resident memory at the dashboard: %.1f MB = %.2fx the empty window (goal 1.8x); anonymous %.1f MB, "
+    std::printf("resident memory at the dashboard: %.1f MB = %.2fx the settled empty window (goal 1.8x); anonymous %.1f MB, "
                 "mapped files %.1f MB\n",
                 dashboardMb, dashboardMb / floorMb, dashboard.anonMb, dashboard.fileMb);
     if (visitedMb > 0)
