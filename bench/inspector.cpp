@@ -134,7 +134,7 @@ struct Opening {
   double treeMs = -1;         // shortcut -> first screen of the tree drawn
   double openBlockMs = 0;     // longest UI-thread block from the shortcut to the tree's first screen
   double scrollMs = 0;        // 200 pages scrolled and drawn
-  double editMs = 0;          // editor made, all of the text in and drawn
+  double editMs = 0;          // editor made, its text set and drawn
   double editBlockMs = 0;     // longest UI-thread block meanwhile
   double treeMb = 0;          // resident growth with the tree
   double editorMb = 0;        // resident growth with the tree and the editor
@@ -244,12 +244,11 @@ int main(int argc, char** argv) {
     }
     o.scrollMs = scroll.nsecsElapsed() / 1e6;
 
-    // The editor: a long text reaches it a part at a time.
+    // The editor.
     QElapsedTimer edit;
     edit.start();
     block.start();
     viewer->editJson();
-    runUntil([&] { return !viewer->editorLoading(); });
     viewer->editorView()->editor()->repaint();
     o.editMs = edit.nsecsElapsed() / 1e6;
     o.editBlockMs = block.stop();
@@ -313,7 +312,7 @@ int main(int argc, char** argv) {
   row("shortcut -> first screen of the tree drawn:", &Opening::treeMs, "ms");
   row("longest UI-thread block from the shortcut to that screen:", &Opening::openBlockMs, "ms");
   row("tree: 200 pages scrolled and drawn:", &Opening::scrollMs, "ms");
-  row("edit mode: editor made, all of the text in and drawn:", &Opening::editMs, "ms");
+  row("edit mode: editor made, its text set and drawn:", &Opening::editMs, "ms");
   row("longest UI-thread block meanwhile:", &Opening::editBlockMs, "ms");
   std::printf("(the loading page stays %d ms after its first frame by design)\n", JsonViewer::loadingPageDelayMs);
   auto memory = [&](const char* label, double Opening::*figure) {

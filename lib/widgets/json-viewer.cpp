@@ -652,67 +652,7 @@ void JsonViewer::ensureEditor() {
   gutter.background = kPageBackground;
   gutter.separatorColor = blend(kSeparator, kPageBackground);
   editor->setGutterStyle(gutter);
-  loadEditorText();
-}
-
-void JsonViewer::loadEditorText() {
-  if (!editorView_) return;  // made with the current text on first edit
-  ++editorGeneration_;
-  if (!tooDeep_) tooDeep_ = nestedDeeperThan(*jsonData_, maxDepth);
-  if (jsonText_ || *tooDeep_ || !indentedLengthExceeds(*jsonData_, editorLoadThreshold)) {
-    editorLoading_ = false;
-    editorView_->editor()->setReadOnly(false);
-    setEditorText(jsonText());
-    return;
-  }
-  // A long text: written by a worker, then handed over a part at a time so that the UI
-  // thread keeps turning. Plain colours (it is over the highlight limit); read-only
-  // until all of it is in.
-  editorLoading_ = true;
-  CodeEditor* editor = editorView_->editor();
-  if (auto* lexer = qobject_cast<QsciLexerJSON*>(editor->lexer())) applyTheme(lexer, true);
-  editor->setReadOnly(false);
-  editor->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0UL);
-  editor->SendScintilla(QsciScintillaBase::SCI_CLEARALL);
-  editor->setReadOnly(true);
-  const int generation = editorGeneration_;
-  auto text = std::make_shared<std::string>();
-  auto promise = std::make_shared<QPromise<void>>();
-  auto* watcher = new QFutureWatcher<void>(this);
-  connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, text, generation] {
-    watcher->deleteLater();
-    appendEditorPart(text, 0, generation);
-  });
-  watcher->setFuture(promise->future());
-  promise->start();
-  QThreadPool::globalInstance()->start([promise, text, data = jsonData_] {
-    *text = indentedText(*data);
-    promise->finish();
-  });
-}
-
-void JsonViewer::appendEditorPart(std::shared_ptr<const std::string> text, size_t from, int generation) {
-  if (generation != editorGeneration_ || !editorView_) return;  // replaced meanwhile
-  CodeEditor* editor = editorView_->editor();
-  // Parts end after a line break where there is one.
-  size_t end = std::min(text->size(), from + static_cast<size_t>(editorLoadPart));
-  if (end < text->size()) {
-    const size_t lineEnd = text->rfind('\n', end);
-    if (lineEnd != std::string::npos && lineEnd >= from) end = lineEnd + 1;
-  }
-  editor->setReadOnly(false);
-  editor->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<unsigned long>(end - from),
-                        text->data() + from);
-  editor->setReadOnly(true);
-  if (end < text->size()) {
-    QTimer::singleShot(0, this, [this, text, end, generation] { appendEditorPart(text, end, generation); });
-    return;
-  }
-  editor->setReadOnly(false);
-  editor->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 1UL);
-  editor->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
-  editor->setCursorPosition(0, 0);
-  editorLoading_ = false;
+  setEditorText(jsonText());
 }
 
 void JsonViewer::setEditorText(const std::string& text) {
@@ -756,14 +696,14 @@ bool JsonViewer::eventFilter(QObject* watched, QEvent* event) {
 void JsonViewer::discardChanges() {
   showSnackbar("Discarding Changes");
   setCurrentMode(JsonViewEditMode::view);
-  loadEditorText();
+  setEditorText(jsonText());
   saveError_.clear();
   rebuild();
 }
 
 bool JsonViewer::saveChanges() {
   showSnackbar("Saving JSON");
-  if (!editorView_ || editorLoading_) return false;
+  if (!editorView_) return false;
   std::string text = editorView_->editor()->textBytes();
   JsonParseResult parsed = parseJsonObject(text);
   if (!parsed.data) {
@@ -819,7 +759,7 @@ QCoro::Task<void> JsonViewer::refreshJson() {
   // A result that arrives after the page has closed is dropped.
   if (!self || !self->isShown()) co_return;
   self->setData(std::make_shared<const Json>(std::move(*fresh)));
-  self->loadEditorText();
+  self->setEditorText(self->jsonText());
   self->saveError_.clear();
   self->rebuild();
 }

@@ -85,10 +85,6 @@ class JsonViewer : public Screen {
   static constexpr qsizetype highlightSizeLimit = 4194304;
   static constexpr qsizetype highlightLineLengthLimit = 1048576;
   static constexpr int loadingPageDelayMs = 200;
-  // Longer indented texts are written off the UI thread and handed to the editor in
-  // parts of about editorLoadPart bytes, one part per turn of the event loop.
-  static constexpr qsizetype editorLoadThreshold = 8 * 1024 * 1024;
-  static constexpr qsizetype editorLoadPart = 4 * 1024 * 1024;
 
   // `responseData` is shared with the screen that opens the page and never modified
   // (none stands for an empty object).
@@ -118,8 +114,6 @@ class JsonViewer : public Screen {
   BuildMode buildMode() const { return buildMode_; }
   // The mode without logging (for tests and checks).
   JsonViewEditMode currentMode() const { return currentMode_; }
-  // Whether the editor is still taking a long text (it is read-only meanwhile).
-  bool editorLoading() const { return editorLoading_; }
   // The message of the last save that did not go through; empty otherwise.
   const QString& saveError() const { return saveError_; }
 
@@ -155,9 +149,6 @@ class JsonViewer : public Screen {
   QWidget* buildBody(JsonViewEditMode mode);
   void ensureEditor();
   void setEditorText(const std::string& text);
-  // The editor's text := jsonText, written off the UI thread when it is long.
-  void loadEditorText();
-  void appendEditorPart(std::shared_ptr<const std::string> text, size_t from, int generation);
   void showSnackbar(const QString& text);
   void setData(std::shared_ptr<const Json> data);
   void checkDepth();
@@ -177,8 +168,6 @@ class JsonViewer : public Screen {
   std::shared_ptr<Preparation> preparation_;  // while one runs
   std::unique_ptr<JsonListing> preparedListing_;
   bool loadingWaitOver_ = false;
-  bool editorLoading_ = false;
-  int editorGeneration_ = 0;  // a load of the editor's text that is no longer wanted stops
   JsonViewEditMode currentMode_ = JsonViewEditMode::view;
   BuildMode buildMode_ = BuildMode::loading;
   QString saveError_;

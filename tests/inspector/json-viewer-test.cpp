@@ -346,41 +346,6 @@ TEST_F(JsonViewerTest, TreeKeepsItsPlaceAcrossAnEdit) {
   tree->viewport()->repaint();
 }
 
-// A long text is written off the UI thread and reaches the editor a part at a time:
-// read-only and not saved meanwhile; a discard in the middle starts it afresh; in the
-// end the whole text, nothing to undo.
-TEST_F(JsonViewerTest, LongTextReachesTheEditorInParts) {
-  Json data = Json::object();
-  const std::string value(1000, 'v');
-  for (int i = 0; i < 10000; ++i) data["k" + std::to_string(i)] = value;
-  const std::string text = data.dump(2);
-  ASSERT_GT(static_cast<qsizetype>(text.size()), JsonViewer::editorLoadThreshold);
-  ASSERT_GT(static_cast<qsizetype>(text.size()), 2 * JsonViewer::editorLoadPart);  // three parts or more
-  pushPage(new QWidget);
-  showWindow();
-  int applied = 0;
-  JsonViewer* viewer = openViewer(data, JsonViewerUsingLoadingScreen::no, [&](const Json&) { ++applied; });
-
-  viewer->editJson();
-  CodeEditor* editor = viewer->editorView()->editor();
-  ASSERT_TRUE(viewer->editorLoading());
-  EXPECT_TRUE(editor->isReadOnly());
-  EXPECT_FALSE(viewer->saveChanges());
-  EXPECT_EQ(applied, 0);
-  EXPECT_EQ(viewer->currentMode(), JsonViewEditMode::edit);
-
-  viewer->discardChanges();
-  ASSERT_TRUE(waitUntil([&] { return !viewer->editorLoading(); }, 20000));
-  EXPECT_FALSE(editor->isReadOnly());
-  EXPECT_EQ(editor->textBytes(), text);
-  EXPECT_FALSE(editor->isUndoAvailable());
-
-  viewer->editJson();
-  EXPECT_TRUE(viewer->saveChanges());
-  EXPECT_EQ(applied, 1);
-  EXPECT_EQ(viewer->jsonData(), data);
-}
-
 TEST_F(JsonViewerTest, EnumerationTextForms) {
   EXPECT_EQ(toString(JsonViewerUsingLoadingScreen::auto_), "JsonViewerUsingLoadingScreen.auto");
   EXPECT_EQ(toString(JsonViewerUsingLoadingScreen::yes), "JsonViewerUsingLoadingScreen.yes");
