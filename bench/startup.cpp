@@ -3,11 +3,14 @@
 // In fresh processes, on the X display (run it under xvfb-run): the time from starting a
 // program to its window being mapped, for the host program `corvane` and for the floor,
 // an empty Qt Widgets window of the same size (bench-empty-window), in alternating runs;
-// and their resident memory at that moment. Then the app signed in with the sample
-// account (in a child process, the sample back end in this one): its resident memory
-// at the dashboard and after visiting the appointment history, the search with a
-// doctor search, the doctor's detail page, the scheduling page and the JSON inspector.
-// The first run of each program is printed beside the median of the runs after it.
+// and their resident memory then and a second later, drawn and settled (the settled
+// empty window is the floor of the memory figures). Then the app signed in with the
+// sample account (in a child process, the sample back end in this one): its resident
+// memory at the dashboard and after visiting the appointment history, the search with
+// a doctor search and its JSON inspector, the doctor's detail page and the scheduling
+// page. The first run of each program is printed beside the median of the runs after
+// it. With CORVANE_BENCH_SMAPS=1 the child lists the mappings with the most resident
+// pages on stderr.
 //
 // In this process (offscreen): from the app's `main` to the first frame of the sign-in
 // page, and reading a brand document of 100 brands.
@@ -149,7 +152,9 @@ void listMappedFiles() {
   QByteArray file;
   for (const QByteArray& line : smaps.readAll().split('\n')) {
     const QList<QByteArray> parts = line.simplified().split(' ');
-    if (parts.size() >= 5 && parts[0].contains('-') && !parts[0].endsWith(':')) file = parts.size() > 5 ? parts[5] : "[anonymous]";
+    // A mapping's first line: "start-end perms offset device inode [path]".
+    if (parts.size() >= 5 && parts[0].contains('-') && !parts[0].endsWith(':'))
+      file = parts.size() > 5 ? parts[5] : "[anonymous]";
     else if (parts.size() >= 2 && parts[0] == "Rss:") kb[file] += parts[1].toLongLong();
   }
   QList<QPair<qint64, QByteArray>> sorted;
@@ -394,7 +399,8 @@ int main(int argc, char** argv) {
     std::printf("start to window mapped, fresh processes, %d runs each (alternating):\n", runs);
     std::printf("  empty Qt window (floor): cold %6.1f ms   warm median %6.1f ms\n", floors[0].ms, warm(floors, ms));
     std::printf("  corvane:                 cold %6.1f ms   warm median %6.1f ms\n", apps[0].ms, warm(apps, ms));
-    std::printf("  ratio:                   cold %6.2fx     warm median %6.2fx (goal 1.3x)\n", apps[0].ms / floors[0].ms,
+    std::printf("  ratio:                   cold %6.2fx     warm median %6.2fx (goal 1.3x)\n",
+                apps[0].ms / floors[0].ms,
                 warm(apps, ms) / warm(floors, ms));
     auto settledMb = [](const Mapped& m) { return m.settledKb / 1024.0; };
     // The floor of the memory figures: the empty window drawn and settled, as the app's
@@ -442,8 +448,8 @@ int main(int argc, char** argv) {
       std::printf("the signed-in run did not reach the dashboard (status %d)\n", child.exitCode());
       return 1;
     }
-    std::printf("resident memory at the dashboard: %.1f MB = %.2fx the settled empty window (goal 1.8x); anonymous %.1f MB, "
-                "mapped files %.1f MB\n",
+    std::printf("resident memory at the dashboard: %.1f MB = %.2fx the settled empty window (goal 1.8x); "
+                "anonymous %.1f MB, mapped files %.1f MB\n",
                 dashboardMb, dashboardMb / floorMb, dashboard.anonMb, dashboard.fileMb);
     if (visitedMb > 0)
       std::printf("resident memory after the history, search, inspector, detail and scheduling: %.1f MB = %.2fx "

@@ -90,8 +90,8 @@ static_assert(sizeof(JsonKeyValueLine) == 16);
 namespace {
 
 // Walks a document without recursion and hands every line to `take`.
-template <typename Emit>
-void walkLines(const Json& root, Emit&& take) {
+template <typename Take>
+void walkLines(const Json& root, Take&& take) {
   using Kind = JsonKeyValueLine::Kind;
   struct Frame {
     const Json* container;

@@ -59,7 +59,9 @@ struct JsonKeyValueLine {
       : level(level), kind(kind), hasComma(hasComma), member_(true), item_(member) {}
 
   // The scalar, or the container opened, closed or empty.
-  const Json* value() const { return member_ ? &static_cast<const Member*>(item_)->second : static_cast<const Json*>(item_); }
+  const Json* value() const {
+    return member_ ? &static_cast<const Member*>(item_)->second : static_cast<const Json*>(item_);
+  }
   // The member's key; none for elements, closing lines and the top level.
   const std::string* key() const { return member_ ? &static_cast<const Member*>(item_)->first : nullptr; }
 
