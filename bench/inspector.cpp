@@ -323,5 +323,7 @@ int main(int argc, char** argv) {
   memory("resident memory with the tree:", &Opening::treeMb);
   memory("resident memory with the tree and the editor:", &Opening::editorMb);
   memory("peak resident memory while the tree opens:", &Opening::peakMb);
+  std::printf("(the cold figures hold what a first opening sets up once: fonts, the editor's own set-up, a worker\n"
+              " thread; the warm ones are smaller still where an opening reuses pages the ones before it freed)\n");
   return 0;
 }
