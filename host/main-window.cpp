@@ -5,8 +5,10 @@
 #include "register-native-plugins.h"
 #include "ui_main-window.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -37,8 +39,19 @@ void MainWindow::awakeFromNib() {
   // Keep the interface file's frame, within the screen.
   QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
   setGeometry(screen ? fitFrameWithin(frame, screen->availableGeometry()) : frame);
+  // The view is shown once the window is on screen: a child shown with the window
+  // starts the accessibility bridge (a session-bus connection, launching the bus where
+  // none runs) before the window is mapped. The view is empty until `main` has run.
+  viewController_->hide();
   // The platform plug-ins.
   registerNativePlugins(PluginRegistry::instance());
+}
+
+bool MainWindow::event(QEvent* event) {
+  // The first paint comes when the window is first on screen.
+  if (event->type() == QEvent::Paint && viewController_ && viewController_->isHidden())
+    QTimer::singleShot(0, viewController_, &QWidget::show);
+  return QMainWindow::event(event);
 }
 
 }  // namespace corvane

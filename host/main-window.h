@@ -25,6 +25,9 @@ class MainWindow : public QMainWindow {
   ~MainWindow() override;
   AppViewController* viewController() const { return viewController_; }
 
+ protected:
+  bool event(QEvent* event) override;
+
  private:
   // Runs once the window has been loaded from its interface file.
   void awakeFromNib();

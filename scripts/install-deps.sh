@@ -7,6 +7,7 @@ packages=(
   qcoro-qt6-dev qtkeychain-qt6-dev libqscintilla2-qt6-dev nlohmann-json3-dev libicu-dev libgtest-dev libgmock-dev libgl-dev
   fonts-material-design-icons-iconfont fonts-dejavu-core fonts-roboto-unhinted fonts-noto-color-emoji
   gnome-keyring dbus dbus-x11 libsecret-tools xvfb xauth
+  libxcb1-dev  # the start-up benchmark watches the X display for mapped windows
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -57,7 +57,14 @@ JsonViewerProperties JsonViewerProperties::defaultProperties() {
 
 ColoredJsonViewer::ColoredJsonViewer(std::shared_ptr<const Json> json, JsonViewerProperties properties,
                                      QWidget* parent)
-    : QAbstractScrollArea(parent), json_(std::move(json)), properties_(std::move(properties)) {
+    : ColoredJsonViewer(json, json ? JsonListing::of(*json) : JsonListing(), std::move(properties), parent) {}
+
+ColoredJsonViewer::ColoredJsonViewer(std::shared_ptr<const Json> json, JsonListing listing,
+                                     JsonViewerProperties properties, QWidget* parent)
+    : QAbstractScrollArea(parent),
+      json_(std::move(json)),
+      properties_(std::move(properties)),
+      listing_(std::move(listing)) {
   if (!json_ || !(json_->is_object() || json_->is_array()))
     throw std::runtime_error("Not Correct type only List or Map allowed");
   setObjectName("ColoredJsonViewer");
@@ -67,7 +74,6 @@ ColoredJsonViewer::ColoredJsonViewer(std::shared_ptr<const Json> json, JsonViewe
   base.setStyleHint(QFont::Monospace);
   font_ = properties_.textStyle.font(base);
   fillWith(viewport(), properties_.backgroundColor);
-  buildLines();
   updateScrollBars();
 }
 
@@ -79,31 +85,41 @@ ColoredJsonViewer* ColoredJsonViewer::fromJsonString(const std::string& jsonStri
 
 ColoredJsonViewer::~ColoredJsonViewer() = default;
 
-// Walks the document without recursion: one line per scalar, an opening and a closing
-// line per non-empty container, one line per empty container.
-void ColoredJsonViewer::buildLines() {
+static_assert(sizeof(JsonKeyValueLine) == 16);
+
+namespace {
+
+// Walks a document without recursion and hands every line to `take`.
+template <typename Take>
+void walkLines(const Json& root, Take&& take) {
+  using Kind = JsonKeyValueLine::Kind;
   struct Frame {
     const Json* container;
+    const JsonKeyValueLine::Member* member;  // the member that holds the container, if any
     size_t index;
     std::uint32_t level;
     bool hasComma;
   };
   std::vector<Frame> stack;
-  auto startContainer = [&](const Json* c, const std::string* key, std::uint32_t level, bool comma) {
-    maxLevel_ = std::max(maxLevel_, level);
+  auto lineOf = [](const Json* value, const JsonKeyValueLine::Member* member, std::uint32_t level, Kind kind,
+                   bool comma) {
+    return member ? JsonKeyValueLine(member, level, kind, comma) : JsonKeyValueLine(value, level, kind, comma);
+  };
+  auto startContainer = [&](const Json* c, const JsonKeyValueLine::Member* member, std::uint32_t level, bool comma) {
     if (c->empty()) {
-      lines_.push_back({c, key, level, JsonKeyValueLine::Kind::empty, comma});
+      take(lineOf(c, member, level, Kind::empty, comma));
       return;
     }
-    lines_.push_back({c, key, level, JsonKeyValueLine::Kind::open, false});
-    stack.push_back({c, 0, level, comma});
+    take(lineOf(c, member, level, Kind::open, false));
+    stack.push_back({c, member, 0, level, comma});
   };
-  startContainer(json_.get(), nullptr, 0, false);
+  startContainer(&root, nullptr, 0, false);
   while (!stack.empty()) {
     Frame& top = stack.back();
     const size_t size = top.container->size();
     if (top.index >= size) {
-      lines_.push_back({top.container, nullptr, top.level, JsonKeyValueLine::Kind::close, top.hasComma});
+      // The closing line shows no key.
+      take(JsonKeyValueLine(top.container, top.level, Kind::close, top.hasComma));
       stack.pop_back();
       continue;
     }
@@ -111,21 +127,34 @@ void ColoredJsonViewer::buildLines() {
     const bool comma = i + 1 < size;
     const std::uint32_t level = top.level + 1;
     const Json* child;
-    const std::string* key = nullptr;
+    const JsonKeyValueLine::Member* member = nullptr;
     if (top.container->is_object()) {
-      const auto& member = top.container->get_ref<const Json::object_t&>().begin()[static_cast<std::ptrdiff_t>(i)];
-      key = &member.first;
-      child = &member.second;
+      member = &top.container->template get_ref<const Json::object_t&>().begin()[static_cast<std::ptrdiff_t>(i)];
+      child = &member->second;
     } else {
-      child = &top.container->get_ref<const Json::array_t&>()[i];
+      child = &top.container->template get_ref<const Json::array_t&>()[i];
     }
     if (child->is_object() || child->is_array()) {
-      startContainer(child, key, level, comma);  // may grow the stack: `top` is not used after this
+      startContainer(child, member, level, comma);  // may grow the stack: `top` is not used after this
     } else {
-      maxLevel_ = std::max(maxLevel_, level);
-      lines_.push_back({child, key, level, JsonKeyValueLine::Kind::value, comma});
+      take(lineOf(child, member, level, Kind::value, comma));
     }
   }
+}
+
+}  // namespace
+
+JsonListing JsonListing::of(const Json& json) {
+  JsonListing listing;
+  if (!json.is_structured()) return listing;
+  size_t count = 0;
+  walkLines(json, [&](const JsonKeyValueLine&) { ++count; });
+  listing.lines.reserve(count);
+  walkLines(json, [&](const JsonKeyValueLine& line) {
+    listing.maxLevel = std::max(listing.maxLevel, line.level);
+    listing.lines.push_back(line);
+  });
+  return listing;
 }
 
 QString ColoredJsonViewer::spaces(int level) const {
@@ -136,10 +165,10 @@ QString ColoredJsonViewer::spaces(int level) const {
 QList<ColoredJsonViewer::Span> ColoredJsonViewer::textSpans(const JsonKeyValueLine& line) const {
   const JsonViewerProperties& p = properties_;
   QList<Span> spans;
-  const bool object = line.value->is_object();
+  const bool object = line.value()->is_object();
   const QColor bracketColor = object ? p.curlyBracketColor : p.squareBracketColor;
-  if (line.key) {
-    spans << Span{quoted(*line.key), p.keyColor} << Span{" : ", p.colonColor};
+  if (const std::string* key = line.key()) {
+    spans << Span{quoted(*key), p.keyColor} << Span{" : ", p.colonColor};
   }
   switch (line.kind) {
     case JsonKeyValueLine::Kind::open:
@@ -152,7 +181,7 @@ QList<ColoredJsonViewer::Span> ColoredJsonViewer::textSpans(const JsonKeyValueLi
       spans << Span{object ? "{}" : "[]", bracketColor};
       break;
     case JsonKeyValueLine::Kind::value: {
-      const Json& v = *line.value;
+      const Json& v = *line.value();
       QColor color = p.nullColor;
       if (v.is_string()) color = p.stringColor;
       else if (v.is_number_integer()) color = p.intColor;
@@ -170,7 +199,7 @@ QList<ColoredJsonViewer::Span> ColoredJsonViewer::lineSpans(int index) const {
   const JsonKeyValueLine& l = line(index);
   QList<Span> spans = textSpans(l);
   const QString indent = spaces(static_cast<int>(l.level));
-  if (l.kind == JsonKeyValueLine::Kind::open && !l.key) {
+  if (l.kind == JsonKeyValueLine::Kind::open && !l.key()) {
     // An opening line without a key is one text in the bracket colour.
     spans.first().text.prepend(indent);
   } else {
@@ -266,7 +295,21 @@ const ColoredJsonViewer::Row& ColoredJsonViewer::row(int index) const {
   return layouts_.insert(index, std::move(result)).value();
 }
 
+void ColoredJsonViewer::releaseLines() {
+  if (linesReleased_) return;
+  linesReleased_ = true;
+  layouts_.clear();
+  JsonListing().lines.swap(listing_.lines);
+}
+
+void ColoredJsonViewer::restoreLines(JsonListing listing) {
+  listing_ = std::move(listing);
+  linesReleased_ = false;
+  relayout();
+}
+
 void ColoredJsonViewer::relayout() {
+  if (linesReleased_) return;  // kept where it was until the lines are back
   layouts_.clear();
   updateScrollBars();
   viewport()->update();
@@ -292,7 +335,7 @@ void ColoredJsonViewer::updateScrollBars() {
   verticalScrollBar()->setRange(0, maxTopLine_);
   verticalScrollBar()->setSingleStep(1);
   verticalScrollBar()->setPageStep(std::max(1, static_cast<int>(viewHeight / lineSpacing)));
-  const double contentWidth = 2 * kPadding + indentPixels(maxLevel_) + kMinTextWidth;
+  const double contentWidth = 2 * kPadding + indentPixels(listing_.maxLevel) + kMinTextWidth;
   horizontalScrollBar()->setRange(0, std::max(0, static_cast<int>(contentWidth - viewport()->width())));
   horizontalScrollBar()->setPageStep(std::max(1, viewport()->width()));
   horizontalScrollBar()->setSingleStep(static_cast<int>(lineSpacing));
@@ -322,6 +365,7 @@ void ColoredJsonViewer::scrollToLine(int index) {
 }
 
 void ColoredJsonViewer::scrollByPixels(double dy) {
+  if (linesReleased_) return;
   const int last = lineCount() - 1;
   topOffset_ += dy;
   while (topOffset_ < 0 && topLine_ > 0) {

@@ -45,14 +45,43 @@ struct JsonViewerProperties {
 };
 
 // One line of a listing: a member or element, or the opening or closing line of a
-// container. It points into the document it was made from.
+// container. It points into the document it was made from (16 bytes a line: a
+// listing of millions of lines stays small next to its document).
 struct JsonKeyValueLine {
   enum class Kind : std::uint8_t { value, open, close, empty };
-  const Json* value = nullptr;        // the scalar, or the container opened, closed or empty
-  const std::string* key = nullptr;   // the member's key; none for elements and the top level
-  std::uint32_t level = 0;            // nesting depth
+  using Member = Json::object_t::value_type;
+
+  JsonKeyValueLine() = default;
+  JsonKeyValueLine(const Json* value, std::uint32_t level, Kind kind, bool hasComma)
+      : level(level), kind(kind), hasComma(hasComma), item_(value) {}
+  JsonKeyValueLine(const Member* member, std::uint32_t level, Kind kind, bool hasComma)
+      : level(level), kind(kind), hasComma(hasComma), member_(true), item_(member) {}
+
+  // The scalar, or the container opened, closed or empty.
+  const Json* value() const {
+    return member_ ? &static_cast<const Member*>(item_)->second : static_cast<const Json*>(item_);
+  }
+  // The member's key; none for elements, closing lines and the top level.
+  const std::string* key() const { return member_ ? &static_cast<const Member*>(item_)->first : nullptr; }
+
+  std::uint32_t level = 0;  // nesting depth
   Kind kind = Kind::value;
   bool hasComma = false;
+
+ private:
+  bool member_ = false;          // item_ is an object's member (key and value)
+  const void* item_ = nullptr;   // the member, or the value itself
+};
+
+// The lines of a listing, made from a document without widgets (on any thread: it
+// only reads the document).
+struct JsonListing {
+  std::vector<JsonKeyValueLine> lines;
+  std::uint32_t maxLevel = 0;
+
+  // One line per scalar, an opening and a closing line per non-empty container, one
+  // line per empty container; walked without recursion, the vector sized exactly.
+  static JsonListing of(const Json& json);
 };
 
 // A read-only, indented and coloured listing of a JSON object or array, one line per
@@ -73,6 +102,9 @@ class ColoredJsonViewer : public QAbstractScrollArea {
   // Fails with "Not Correct type only List or Map allowed" unless `json` is an object or array.
   ColoredJsonViewer(std::shared_ptr<const Json> json, JsonViewerProperties properties,
                     QWidget* parent = nullptr);
+  // The same with the listing made beforehand (JsonListing::of on the same document).
+  ColoredJsonViewer(std::shared_ptr<const Json> json, JsonListing listing, JsonViewerProperties properties,
+                    QWidget* parent = nullptr);
   // Parses `jsonString` first; a text that is not JSON fails with the reader's message.
   static ColoredJsonViewer* fromJsonString(const std::string& jsonString, JsonViewerProperties properties,
                                            QWidget* parent = nullptr);
@@ -81,8 +113,8 @@ class ColoredJsonViewer : public QAbstractScrollArea {
   const JsonViewerProperties& properties() const { return properties_; }
   const std::shared_ptr<const Json>& json() const { return json_; }
 
-  int lineCount() const { return static_cast<int>(lines_.size()); }
-  const JsonKeyValueLine& line(int index) const { return lines_[static_cast<size_t>(index)]; }
+  int lineCount() const { return static_cast<int>(listing_.lines.size()); }
+  const JsonKeyValueLine& line(int index) const { return listing_.lines[static_cast<size_t>(index)]; }
   // The line's text with its indentation, as shown.
   QString lineText(int index) const;
   // The line's coloured parts, its indentation first.
@@ -97,6 +129,13 @@ class ColoredJsonViewer : public QAbstractScrollArea {
   void scrollByPixels(double dy);
   // How many rows are laid out now (the rows on screen and a few recently shown).
   int laidOutRowCount() const { return static_cast<int>(layouts_.size()); }
+
+  // Gives up the lines while the listing is not shown (the page's editor holds the
+  // text meanwhile), keeping the place it is scrolled to; restoreLines takes them back
+  // (JsonListing::of on the same document).
+  void releaseLines();
+  void restoreLines(JsonListing listing);
+  bool linesReleased() const { return linesReleased_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -118,7 +157,6 @@ class ColoredJsonViewer : public QAbstractScrollArea {
     std::vector<Segment> segments;
     double height = 0;
   };
-  void buildLines();
   QList<Span> textSpans(const JsonKeyValueLine& line) const;
   double indentPixels(std::uint32_t level) const;
   double textWidthFor(std::uint32_t level) const;
@@ -131,13 +169,13 @@ class ColoredJsonViewer : public QAbstractScrollArea {
   std::shared_ptr<const Json> json_;
   JsonViewerProperties properties_;
   QFont font_;
-  std::vector<JsonKeyValueLine> lines_;
-  std::uint32_t maxLevel_ = 0;
+  JsonListing listing_;
   int topLine_ = 0;
   double topOffset_ = 0;
   int maxTopLine_ = 0;
   double maxTopOffset_ = 0;
   bool syncingScrollBar_ = false;
+  bool linesReleased_ = false;
   mutable QHash<int, Row> layouts_;
 };
 

@@ -19,6 +19,9 @@
 #include <QPointer>
 #include <QEvent>
 #include <QFontInfo>
+#include <QFutureWatcher>
+#include <QPromise>
+#include <QThreadPool>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -268,34 +271,98 @@ JsonViewer::JsonViewer(std::shared_ptr<const Json> responseData, QString windowT
   // Escape (or Back) closes the inspector as its back arrow does.
   setBackControl(this, QStringLiteral("JsonViewer.back"));
   fillWith(this, kPageBackground);
-  setData(std::move(responseData));
+  jsonData_ = responseData ? std::move(responseData) : std::make_shared<const Json>(Json::object());
   setCurrentMode(jsonDefaultMode);
+  // The rule counts at most 100,001 characters of the indented text, and that text
+  // reaches no deeper than about 320 levels before it is that long: safe before the
+  // depth check.
   buildMode_ = useLoadingScreen() ? BuildMode::loading : BuildMode::viewer;
+  if (buildMode_ == BuildMode::loading) startPreparing();
+  else checkDepth();
   rebuild();
 }
+
+// What a preparation hands back to the UI thread.
+struct JsonViewer::Preparation {
+  bool tooDeep = false;
+  JsonListing listing;
+};
 
 JsonViewer::~JsonViewer() = default;
 
 const std::string& JsonViewer::jsonText() const {
-  if (!jsonText_) jsonText_ = indentedText(*jsonData_);
+  if (!jsonText_) {
+    if (!tooDeep_) tooDeep_ = nestedDeeperThan(*jsonData_, maxDepth);
+    jsonText_ = *tooDeep_ ? std::string() : indentedText(*jsonData_);
+  }
   return *jsonText_;
 }
 
 ColoredJsonViewer* JsonViewer::tree() const { return tree_; }
 CodeEditorView* JsonViewer::editorView() const { return editorView_; }
 
-// Takes new data and its indented text. Data nested too deep is kept but neither
-// written out nor shown (writing it out would recurse as deep as it goes).
+// Takes new data; its indented text is written when first needed.
 void JsonViewer::setData(std::shared_ptr<const Json> data) {
   jsonData_ = data ? std::move(data) : std::make_shared<const Json>(Json::object());
-  if (nestedDeeperThan(*jsonData_, maxDepth)) {
+  preparation_.reset();
+  preparedListing_.reset();
+  checkDepth();
+}
+
+// Data nested too deep is kept but neither written out nor shown (writing it out
+// would recurse as deep as it goes).
+void JsonViewer::checkDepth() {
+  jsonTextTyped_ = false;
+  tooDeep_ = nestedDeeperThan(*jsonData_, maxDepth);
+  if (*tooDeep_) {
     dataError_ = QString("The JSON is nested deeper than %1 levels and is not shown").arg(maxDepth);
     clog.warning(dataError_);
     jsonText_ = std::string();
   } else {
     dataError_.clear();
-    jsonText_.reset();  // written when first needed
+    jsonText_.reset();
   }
+}
+
+void JsonViewer::startPreparing() {
+  auto preparation = std::make_shared<Preparation>();
+  preparation_ = preparation;
+  auto promise = std::make_shared<QPromise<void>>();
+  auto* watcher = new QFutureWatcher<void>(this);
+  connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, preparation] {
+    watcher->deleteLater();
+    takePreparation(preparation);
+  });
+  watcher->setFuture(promise->future());
+  promise->start();
+  // The worker shares the document (read only) and its result with the page; a page
+  // closed meanwhile drops the result.
+  QThreadPool::globalInstance()->start([promise, preparation, data = jsonData_] {
+    preparation->tooDeep = nestedDeeperThan(*data, maxDepth);
+    if (!preparation->tooDeep) preparation->listing = JsonListing::of(*data);
+    promise->finish();
+  });
+}
+
+void JsonViewer::takePreparation(const std::shared_ptr<Preparation>& preparation) {
+  if (preparation != preparation_) return;  // for data since replaced
+  preparation_.reset();
+  tooDeep_ = preparation->tooDeep;
+  if (preparation->tooDeep) {
+    dataError_ = QString("The JSON is nested deeper than %1 levels and is not shown").arg(maxDepth);
+    clog.warning(dataError_);
+    jsonText_ = std::string();
+  } else if (jsonData_->is_structured()) {
+    preparedListing_ = std::make_unique<JsonListing>(std::move(preparation->listing));
+  }
+  finishLoading();
+}
+
+// The tree replaces the loading page once the wait is over and the preparation is done.
+void JsonViewer::finishLoading() {
+  if (buildMode_ != BuildMode::loading || !loadingWaitOver_ || preparation_ || !isShown()) return;
+  buildMode_ = BuildMode::viewer;
+  rebuild();
 }
 
 qsizetype JsonViewer::utf16Length(std::string_view text) {
@@ -534,6 +601,8 @@ QWidget* JsonViewer::buildBody(JsonViewEditMode mode) {
       layout->addWidget(error);
     }
     ensureEditor();
+    // The editor holds the text now: the hidden tree gives up its lines meanwhile.
+    if (tree_) tree_->releaseLines();
     layout->addWidget(editorView_, 1);
     editorView_->show();
     return body;
@@ -546,7 +615,13 @@ QWidget* JsonViewer::buildBody(JsonViewEditMode mode) {
   if (!tree_ || tree_->json() != jsonData_) {
     delete tree_;
     try {
-      tree_ = new ColoredJsonViewer(jsonData_, JsonViewerProperties::defaultProperties(), this);
+      if (preparedListing_) {
+        JsonListing listing = std::move(*preparedListing_);
+        preparedListing_.reset();
+        tree_ = new ColoredJsonViewer(jsonData_, std::move(listing), JsonViewerProperties::defaultProperties(), this);
+      } else {
+        tree_ = new ColoredJsonViewer(jsonData_, JsonViewerProperties::defaultProperties(), this);
+      }
     } catch (const std::exception& e) {
       layout->addWidget(Screen::renderError("ColoredJsonViewer", "jsonViewer", errorText(e)), 1);
       return body;
@@ -556,6 +631,8 @@ QWidget* JsonViewer::buildBody(JsonViewEditMode mode) {
     tree_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     tree_->verticalScrollBar()->setStyleSheet(scrollBarStyle());
     tree_->horizontalScrollBar()->setStyleSheet(scrollBarStyle());
+  } else if (tree_->linesReleased()) {
+    tree_->restoreLines(JsonListing::of(*jsonData_));
   }
   layout->addWidget(tree_, 1);
   tree_->show();
@@ -607,9 +684,15 @@ void JsonViewer::setEditorText(const std::string& text) {
   if (!editorView_) return;  // made with the current text on first edit
   CodeEditor* editor = editorView_->editor();
   if (auto* lexer = qobject_cast<QsciLexerJSON*>(editor->lexer())) applyTheme(lexer, !highlightable(text));
+  // Not recorded for undo: the undo history would hold a second copy of the text.
+  editor->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0UL);
   editor->setTextBytes(text);
+  editor->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 1UL);
   editor->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
   editor->setCursorPosition(0, 0);
+  // The written text is not kept beside the editor's copy: it is written again when
+  // Copy or Discard needs it. The text as typed at a save is kept.
+  if (jsonText_ && &text == &*jsonText_ && !jsonTextTyped_) jsonText_.reset();
 }
 
 // The loading page stays for its first frame and a further 200 ms.
@@ -625,9 +708,8 @@ bool JsonViewer::eventFilter(QObject* watched, QEvent* event) {
     QTimer::singleShot(0, this, [this] {
       if (buildMode_ != BuildMode::loading) return;
       QTimer::singleShot(loadingPageDelayMs, this, [this] {
-        if (buildMode_ != BuildMode::loading || !isShown()) return;
-        buildMode_ = BuildMode::viewer;
-        rebuild();
+        loadingWaitOver_ = true;
+        finishLoading();
       });
     });
   }
@@ -681,7 +763,10 @@ bool JsonViewer::saveChanges() {
     }
   }
   jsonText_ = std::move(text);
+  jsonTextTyped_ = true;
   jsonData_ = std::make_shared<const Json>(std::move(*parsed.data));
+  tooDeep_ = false;  // the text was checked before it was parsed
+  preparedListing_.reset();
   dataError_.clear();
   saveError_.clear();
   setCurrentMode(JsonViewEditMode::view);

@@ -25,6 +25,7 @@ namespace corvane {
 
 class CodeEditorView;
 class ColoredJsonViewer;
+struct JsonListing;
 
 // Whether the inspector shows its loading page first: always, never, or (auto_) only
 // when the indented text is longer than 100,000 characters.
@@ -153,11 +154,23 @@ class JsonViewer : public Screen {
   void setEditorText(const std::string& text);
   void showSnackbar(const QString& text);
   void setData(std::shared_ptr<const Json> data);
+  void checkDepth();
   bool isShown() const;
+  // Behind the loading page the depth check and the tree's lines are made off the UI
+  // thread; the tree is shown once they are ready and the page's wait is over.
+  struct Preparation;
+  void startPreparing();
+  void takePreparation(const std::shared_ptr<Preparation>& preparation);
+  void finishLoading();
 
   std::shared_ptr<const Json> jsonData_;
   mutable std::optional<std::string> jsonText_;
+  bool jsonTextTyped_ = false;  // jsonText_ is the text of a save as typed, not written from the data
+  mutable std::optional<bool> tooDeep_;  // unknown while the check runs off the UI thread
   QString dataError_;  // set when the data cannot be shown (nested too deep)
+  std::shared_ptr<Preparation> preparation_;  // while one runs
+  std::unique_ptr<JsonListing> preparedListing_;
+  bool loadingWaitOver_ = false;
   JsonViewEditMode currentMode_ = JsonViewEditMode::view;
   BuildMode buildMode_ = BuildMode::loading;
   QString saveError_;

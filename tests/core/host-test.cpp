@@ -90,6 +90,8 @@ TEST(Host, WindowKeepsItsFrameAndClosingItEndsTheApp) {
   bool quit = false;
   QObject::connect(qApp, &QCoreApplication::aboutToQuit, [&] { quit = true; });
   window.show();
+  // The app's view comes on once the window is on screen.
+  EXPECT_TRUE(waitUntil([&] { return window.viewController()->isVisible(); }));
   QApplication::setQuitOnLastWindowClosed(false);  // keep this test process alive
   window.close();
   EXPECT_FALSE(window.isVisible());

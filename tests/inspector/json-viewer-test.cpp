@@ -303,6 +303,49 @@ TEST_F(JsonViewerTest, DataNestedTooDeepIsRefusedNotWalked) {
   EXPECT_EQ(viewer->tree()->lineCount(), 3);
 }
 
+// Behind the loading page the depth check runs off the UI thread: data nested too deep
+// still ends on the error, and its text is never written out meanwhile.
+TEST_F(JsonViewerTest, DataNestedTooDeepBehindTheLoadingPage) {
+  pushPage(new QWidget);
+  showWindow();
+  Json deep = Json::array();
+  for (int i = 0; i < 5000; ++i) deep = Json::array({std::move(deep)});
+  JsonViewer* viewer = openViewer(Json{{"deep", std::move(deep)}}, JsonViewerUsingLoadingScreen::yes);
+  ASSERT_EQ(viewer->buildMode(), BuildMode::loading);
+  EXPECT_EQ(viewer->jsonText(), "");
+  ASSERT_TRUE(waitUntil([&] { return viewer->buildMode() == BuildMode::viewer; }, 5000));
+  EXPECT_EQ(viewer->tree(), nullptr);
+  auto* error = find<QLabel>(viewer, "RenderError");
+  ASSERT_NE(error, nullptr);
+  EXPECT_TRUE(error->text().contains("nested deeper than 512 levels"));
+}
+
+// The tree gives up its lines while the editor is shown and comes back where it was
+// scrolled to, with the same lines.
+TEST_F(JsonViewerTest, TreeKeepsItsPlaceAcrossAnEdit) {
+  Json data = Json::object();
+  for (int i = 0; i < 2000; ++i) data["key" + std::to_string(i)] = i;
+  pushPage(new QWidget);
+  showWindow();
+  JsonViewer* viewer = openViewer(data, JsonViewerUsingLoadingScreen::auto_);
+  ASSERT_TRUE(waitUntil([&] { return viewer->tree() != nullptr; }, 5000));
+  ColoredJsonViewer* tree = viewer->tree();
+  tree->scrollToLine(1500);
+  const QString shown = tree->lineText(1500);
+  EXPECT_EQ(shown, "    \"key1499\" : 1499,");
+
+  click(viewer, "JsonViewer.edit");
+  EXPECT_TRUE(tree->linesReleased());
+  viewer->editorView()->editor()->repaint();
+  click(viewer, "JsonViewer.discard");
+  ASSERT_EQ(viewer->tree(), tree);
+  EXPECT_FALSE(tree->linesReleased());
+  EXPECT_EQ(tree->lineCount(), 2002);
+  EXPECT_EQ(tree->topLine(), 1500);
+  EXPECT_EQ(tree->lineText(1500), shown);
+  tree->viewport()->repaint();
+}
+
 TEST_F(JsonViewerTest, EnumerationTextForms) {
   EXPECT_EQ(toString(JsonViewerUsingLoadingScreen::auto_), "JsonViewerUsingLoadingScreen.auto");
   EXPECT_EQ(toString(JsonViewerUsingLoadingScreen::yes), "JsonViewerUsingLoadingScreen.yes");
