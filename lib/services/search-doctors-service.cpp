@@ -14,15 +14,14 @@ namespace corvane {
 
 namespace {
 
-// The rest of a long reply, read on a worker thread.
-QFuture<SearchResponse> completeLater(SearchResponse preview, std::optional<QString> keyword, QByteArray body) {
+// Runs a reading of a reply on a worker thread.
+QFuture<SearchResponse> onWorker(std::function<SearchResponse()> read) {
   auto promise = std::make_shared<QPromise<SearchResponse>>();
   QFuture<SearchResponse> future = promise->future();
   promise->start();
-  QThreadPool::globalInstance()->start([promise, preview = std::move(preview), keyword = std::move(keyword),
-                                        body = std::move(body)]() mutable {
+  QThreadPool::globalInstance()->start([promise, read = std::move(read)] {
     try {
-      promise->addResult(SearchResponse::completed(std::move(preview), keyword, body));
+      promise->addResult(read());
     } catch (...) {
       promise->setException(std::current_exception());
     }
@@ -31,20 +30,20 @@ QFuture<SearchResponse> completeLater(SearchResponse preview, std::optional<QStr
   return future;
 }
 
-// A reply read whole on a worker thread (no quick first read).
-QFuture<SearchResponse> readLater(std::optional<QString> keyword, SearchResponseType type, QByteArray body) {
-  auto promise = std::make_shared<QPromise<SearchResponse>>();
-  QFuture<SearchResponse> future = promise->future();
-  promise->start();
-  QThreadPool::globalInstance()->start([promise, keyword = std::move(keyword), type, body = std::move(body)] {
-    try {
-      promise->addResult(SearchResponse::fromJson(keyword, type, std::make_shared<const Json>(parseJsonChecked(body))));
-    } catch (...) {
-      promise->setException(std::current_exception());
-    }
-    promise->finish();
-  });
-  return future;
+// Awaits a reading on a worker thread; a failure is logged as the reply's and thrown on.
+QCoro::Task<SearchResponse> awaitReading(QFuture<SearchResponse> reading, QString kind) {
+  std::optional<SearchResponse> whole;
+  std::exception_ptr failure;
+  try {
+    whole = co_await std::move(reading);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) {
+    clog.exceptionError("Error reading " + kind + " matches: ", failure, StackTrace::current());
+    std::rethrow_exception(failure);
+  }
+  co_return std::move(*whole);
 }
 
 }  // namespace
@@ -81,36 +80,21 @@ QCoro::Task<SearchResponse> fetchSearchResponse(std::shared_ptr<HttpClient> clie
     throw;
   }
   if (readWhole) {
-    std::optional<SearchResponse> whole;
-    std::exception_ptr failure;
-    try {
-      auto future = readLater(keyword, type, response.body);
-      whole = co_await std::move(future);
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    if (failure) {
-      clog.exceptionError("Error reading " + kind + " matches: ", failure, StackTrace::current());
-      std::rethrow_exception(failure);
-    }
-    co_return std::move(*whole);
+    // No quick first read: the reply is parsed whole.
+    auto reading = onWorker([keyword, type, body = response.body] {
+      return SearchResponse::fromJson(keyword, type, std::make_shared<const Json>(parseJsonChecked(body)));
+    });
+    auto whole = awaitReading(std::move(reading), kind);
+    co_return co_await std::move(whole);
   }
-  // A short reply shows once it is whole; either way the whole text is parsed on a
-  // worker thread, so a large reply never holds up the window.
+  // A short reply shows once it is whole; either way the rest of the text is checked
+  // on a worker thread, so a large reply never holds up the window.
   if (onPreview && !preview->isComplete()) onPreview(*preview);
-  std::optional<SearchResponse> whole;
-  std::exception_ptr failure;
-  try {
-    auto future = completeLater(std::move(*preview), keyword, response.body);
-    whole = co_await std::move(future);
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (failure) {
-    clog.exceptionError("Error reading " + kind + " matches: ", failure, StackTrace::current());
-    std::rethrow_exception(failure);
-  }
-  co_return std::move(*whole);
+  auto reading = onWorker([preview = std::move(*preview), keyword, body = response.body]() mutable {
+    return SearchResponse::completed(std::move(preview), keyword, body);
+  });
+  auto whole = awaitReading(std::move(reading), kind);
+  co_return co_await std::move(whole);
 }
 
 std::shared_ptr<HttpClient> searchListClient(std::shared_ptr<HttpClient> client) {

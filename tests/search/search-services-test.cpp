@@ -397,9 +397,9 @@ TEST(SearchResponseFromText, EveryPartOfTheReplyIsCheckedAndTheLastKeyOfANameCou
   };
   const std::vector<Case> cases = {
       {"a number no kind holds, outside the matches",
-       "{\"matches\": [" + one + "], \"criteria\": {}, \"duration\": 1e999}", -1, "cannot be read"},
+       "{\"matches\": [" + one + "], \"criteria\": {}, \"duration\": 1e999}", -1, "number overflow"},
       {"text that is not UTF-8, outside the matches", "{\"note\": \"\xff\xfe\", \"matches\": [], \"criteria\": {}}",
-       -1, "not valid JSON"},
+       -1, "invalid UTF-8"},
       {"text that is not UTF-8, in a match",
        "{\"criteria\": {}, \"matches\": [" + one + ", {\"name\": \"\xc3\"}]}", -1, "parse error at byte"},
       {"two keys \"matches\": the later one", "{\"matches\": [" + one + ", " + one + ", " + one +
