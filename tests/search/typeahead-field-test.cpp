@@ -147,6 +147,27 @@ TEST_F(TypeaheadField, ChoosingASuggestion) {
   EXPECT_TRUE(std::holds_alternative<std::shared_ptr<const TypeaheadSuggestion>>(choices.back()));
 }
 
+// The box is drawn over the window: a page pushed over the search (which hides the
+// field) takes it away at once, and suggestions still on their way do not bring it back.
+TEST_F(TypeaheadField, HidingTheFieldTakesTheBoxAway) {
+  type("cardio");
+  ASSERT_TRUE(firePause(*timer));
+  ASSERT_TRUE(settled(SearchTypeaheadWidget::BoxState::suggestions));
+  ASSERT_TRUE(field->suggestionBox()->isVisible());
+  field->hide();
+  EXPECT_FALSE(field->suggestionBox()->isVisible());
+  EXPECT_EQ(field->boxState(), SearchTypeaheadWidget::BoxState::hidden);
+
+  server.adjust = [](const sample::Request&, sample::Reply& reply) { reply.delayMs = 200; };
+  field->show();
+  type("l");
+  ASSERT_TRUE(firePause(*timer));
+  field->hide();
+  QTest::qWait(400);  // the reply has arrived by now
+  EXPECT_FALSE(field->suggestionBox()->isVisible());
+  EXPECT_EQ(field->boxState(), SearchTypeaheadWidget::BoxState::hidden);
+}
+
 TEST_F(TypeaheadField, ReturnAndClear) {
   QTest::keyClick(field->field(), Qt::Key_Return);  // empty: nothing
   QCoreApplication::processEvents();

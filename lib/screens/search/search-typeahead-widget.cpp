@@ -162,6 +162,13 @@ class SuggestionBox : public QWidget {
     animation_->start();
   }
 
+  // Goes at once, without closing slowly.
+  void dismiss() {
+    animation_->stop();
+    closing_ = false;
+    hide();
+  }
+
   void close() {
     if (!isVisible() || closing_) return;
     closing_ = true;
@@ -395,6 +402,15 @@ void SearchTypeaheadWidget::select(TypeaheadChoice choice) {
       clog.exceptionError("Typeahead selection failed: ", e, StackTrace::current());
     }
   }(options_.selectionCallback, std::move(choice));
+}
+
+void SearchTypeaheadWidget::hideEvent(QHideEvent* event) {
+  ++request_;
+  restTimer_->stop();
+  boxState_ = BoxState::hidden;
+  highlighted_ = -1;
+  if (box_) box_->dismiss();
+  QWidget::hideEvent(event);
 }
 
 bool SearchTypeaheadWidget::eventFilter(QObject* watched, QEvent* event) {

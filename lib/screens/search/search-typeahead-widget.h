@@ -117,6 +117,9 @@ class SearchTypeaheadWidget : public QWidget {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // The box is drawn over the window, not inside the page: it goes at once when the
+  // field is hidden (a page pushed over the search), with the suggestions on their way.
+  void hideEvent(QHideEvent* event) override;
 
  private:
   void textEdited(const QString& text);
