@@ -233,6 +233,12 @@ Location SearchResponse::location(int row) const {
                    [this](const Json& j) { return Location::fromJson(reply_->keyword, j); });
 }
 
+qsizetype SearchResponse::unparsedBytes() const {
+  if (!reply_ || !whole_ || reply_->json) return 0;
+  std::lock_guard lock(reply_->mutex);
+  return reply_->parsed.expired() ? reply_->text.size() : 0;
+}
+
 std::shared_ptr<const Json> SearchResponse::responseData() const {
   if (!reply_ || !whole_) return std::make_shared<const Json>(Json::object());
   if (reply_->json) return reply_->json;

@@ -129,6 +129,9 @@ class SearchResponse {
   // asked for (and kept while anyone holds it). An empty object for a preview or a
   // response without a reply.
   std::shared_ptr<const Json> responseData() const;
+  // The size of the reply's text still to be parsed for responseData: 0 when the reply
+  // was read from parsed JSON (or has been parsed and is held).
+  qsizetype unparsedBytes() const;
 
   // "sort_description", "sort_by_code" and "max_radius_miles" of the criteria; none
   // when absent (or of another JSON type).

@@ -284,6 +284,7 @@ JsonViewer::JsonViewer(std::shared_ptr<const Json> responseData, QString windowT
 
 // What a preparation hands back to the UI thread.
 struct JsonViewer::Preparation {
+  std::shared_ptr<const Json> data;  // made by a producer; none: the page's own
   bool tooDeep = false;
   JsonListing listing;
 };
@@ -324,7 +325,17 @@ void JsonViewer::checkDepth() {
   }
 }
 
-void JsonViewer::startPreparing() {
+void JsonViewer::takeDataFrom(JsonDataProducer producer) {
+  if (!producer) return;
+  jsonData_ = std::make_shared<const Json>(Json::object());
+  jsonText_.reset();
+  dataError_.clear();
+  buildMode_ = BuildMode::loading;
+  startPreparing(std::move(producer));
+  rebuild();
+}
+
+void JsonViewer::startPreparing(JsonDataProducer producer) {
   auto preparation = std::make_shared<Preparation>();
   preparation_ = preparation;
   auto promise = std::make_shared<QPromise<void>>();
@@ -337,9 +348,19 @@ void JsonViewer::startPreparing() {
   promise->start();
   // The worker shares the document (read only) and its result with the page; a page
   // closed meanwhile drops the result.
-  QThreadPool::globalInstance()->start([promise, preparation, data = jsonData_] {
-    preparation->tooDeep = nestedDeeperThan(*data, maxDepth);
-    if (!preparation->tooDeep) preparation->listing = JsonListing::of(*data);
+  QThreadPool::globalInstance()->start([promise, preparation, data = jsonData_, producer = std::move(producer)] {
+    std::shared_ptr<const Json> document = data;
+    if (producer) {
+      try {
+        document = producer();
+      } catch (...) {
+        document = nullptr;
+      }
+      if (!document) document = std::make_shared<const Json>(Json::object());
+      preparation->data = document;
+    }
+    preparation->tooDeep = nestedDeeperThan(*document, maxDepth);
+    if (!preparation->tooDeep) preparation->listing = JsonListing::of(*document);
     promise->finish();
   });
 }
@@ -347,6 +368,10 @@ void JsonViewer::startPreparing() {
 void JsonViewer::takePreparation(const std::shared_ptr<Preparation>& preparation) {
   if (preparation != preparation_) return;  // for data since replaced
   preparation_.reset();
+  if (preparation->data) {
+    jsonData_ = preparation->data;
+    jsonText_.reset();
+  }
   tooDeep_ = preparation->tooDeep;
   if (preparation->tooDeep) {
     dataError_ = QString("The JSON is nested deeper than %1 levels and is not shown").arg(maxDepth);

@@ -48,6 +48,9 @@ QString toString(BuildMode value);
 using JsonApplyChanges = std::function<void(const Json& data)>;
 // Fetches fresh data for the inspector; a failure leaves the inspector as it was.
 using JsonRefreshData = std::function<QCoro::Task<Json>()>;
+// Makes the data the inspector shows where making it takes long (a large reply parsed
+// from its text); it is run off the UI thread, so it must read nothing but what it holds.
+using JsonDataProducer = std::function<std::shared_ptr<const Json>()>;
 
 // One class of the editor's highlight theme.
 struct CodeHighlightStyle {
@@ -95,6 +98,9 @@ class JsonViewer : public Screen {
              JsonViewerToUse jsonViewerToUse, JsonEditorToUse jsonEditorToUse, JsonViewEditMode jsonDefaultMode,
              JsonApplyChanges applyChanges = {}, JsonRefreshData refreshData = {}, QWidget* parent = nullptr);
   ~JsonViewer() override;
+  // Takes the data from `producer` instead, run off the UI thread behind the loading
+  // page (shown at once). Call before the page is shown.
+  void takeDataFrom(JsonDataProducer producer);
 
   const QString windowTitle;
   const JsonViewerUsingLoadingScreen showLoadingScreen;
@@ -159,7 +165,7 @@ class JsonViewer : public Screen {
   // Behind the loading page the depth check and the tree's lines are made off the UI
   // thread; the tree is shown once they are ready and the page's wait is over.
   struct Preparation;
-  void startPreparing();
+  void startPreparing(JsonDataProducer producer = {});
   void takePreparation(const std::shared_ptr<Preparation>& preparation);
   void finishLoading();
 

@@ -44,6 +44,7 @@ KeyboardShortcuts::KeyboardShortcuts(QWidget* child, QString title_, SharedDataG
       onSetData(std::move(options.onSetData)),
       onRefreshData(std::move(options.onRefreshData)),
       showLoadingScreen(options.showLoadingScreen),
+      dataProducer(std::move(options.dataProducer)),
       child_(child) {
   setObjectName("KeyboardShortcuts");
   // The focus holder: a click on the wrapped content that lands on nothing focusable
@@ -78,8 +79,11 @@ void KeyboardShortcuts::showDebugJSON(QWidget* context) {
   // deleted) by its screen while the inspector is open.
   JsonApplyChanges apply;
   if (onSetData) apply = [set = onSetData](const Json& map) { set(map); };
-  auto* page = new JsonViewer(data(), title, showLoadingScreen, JsonViewerToUse::internal,
-                              JsonEditorToUse::codeEditor, JsonViewEditMode::view, std::move(apply), onRefreshData);
+  JsonDataProducer producer = dataProducer ? dataProducer() : JsonDataProducer();
+  auto* page = new JsonViewer(producer ? std::make_shared<const Json>(Json::object()) : data(), title,
+                              showLoadingScreen, JsonViewerToUse::internal, JsonEditorToUse::codeEditor,
+                              JsonViewEditMode::view, std::move(apply), onRefreshData);
+  if (producer) page->takeDataFrom(std::move(producer));
   showJsonViewer(context, page);
 }
 

@@ -21,6 +21,9 @@ struct KeyboardShortcutsOptions {
   JsonApplyChanges onSetData;  // takes saved data; throws to refuse it
   JsonRefreshData onRefreshData;  // fresh data for "Refresh Data"
   JsonViewerUsingLoadingScreen showLoadingScreen = JsonViewerUsingLoadingScreen::no;
+  // For data that takes long to make: gives a producer (or none, to use the getter)
+  // that the inspector runs off the UI thread behind its loading page.
+  std::function<JsonDataProducer()> dataProducer;
 };
 
 // Put around a screen's content so that a developer can open the JSON inspector on the
@@ -65,6 +68,7 @@ class KeyboardShortcuts : public QWidget {
   const SetData onSetData;
   const RefreshData onRefreshData;
   const JsonViewerUsingLoadingScreen showLoadingScreen;
+  const std::function<JsonDataProducer()> dataProducer;
 
   // The binding of a key with its modifiers: T with exactly one of Command, Alt or
   // Control (Shift up; Num Lock and the keypad flag are ignored); none otherwise.

@@ -87,6 +87,40 @@ TEST_F(SearchScreen, TheMatchCountOpensTheInspectorOnTheReply) {
   Navigator::setRoot(nullptr);
 }
 
+// A long list keeps its reply as text: the inspector parses it behind its loading page,
+// off the UI thread, and then shows the whole reply.
+TEST(SearchScreenLongList, TheInspectorParsesALongReplyBehindItsLoadingPage) {
+  SearchServer server(400);
+  server.adjust = [](const sample::Request&, sample::Reply& reply) {  // a long reply
+    const qsizetype end = reply.body.lastIndexOf('}');
+    if (end > 0) reply.body.insert(end, ", \"notes\": [\"" + QByteArray(200000, 'n') + "\"]");
+  };
+  Navigator navigator;
+  Navigator::setRoot(&navigator);
+  auto* screen = new SearchMatches("Provider Search", ProfileImageType::square, false, server.environment(),
+                                   [](QWidget*) {});
+  navigator.push(screen, routes::searchMatches);
+  navigator.resize(430, 760);
+  navigator.show();
+  run(screen->doctorsTab()->typeaheadOptionSelected(QStringLiteral("medicine")));
+  const auto response = screen->doctorsTab()->searchResponse();
+  ASSERT_TRUE(response);
+  ASSERT_GT(response->unparsedBytes(), JsonViewer::loadingScreenThreshold);
+  auto* count = screen->doctorsTab()->statusLine()->findChild<QLabel*>("SearchStatusLine.count");
+  ASSERT_TRUE(count);
+  QTest::mouseClick(count, Qt::LeftButton);
+  auto* viewer = qobject_cast<JsonViewer*>(navigator.top());
+  ASSERT_TRUE(viewer);
+  EXPECT_EQ(viewer->buildMode(), BuildMode::loading);
+  EXPECT_EQ(viewer->jsonData(), Json::object());  // nothing parsed on the UI thread yet
+  ASSERT_TRUE(waitUntil([&] { return viewer->buildMode() == BuildMode::viewer; }));
+  ASSERT_TRUE(viewer->jsonData().contains("matches"));
+  EXPECT_EQ(viewer->jsonData().at("matches").size(), static_cast<size_t>(response->matchCount()));
+  EXPECT_EQ(viewer->windowTitle, "Search doctors response");
+  navigator.pop();
+  Navigator::setRoot(nullptr);
+}
+
 TEST(SearchScreenRoute, GetCareOpensTheSearchAndTheCloseIconReturnsToTheDashboard) {
   auto platform = installFakePlatform();
   Navigator navigator;

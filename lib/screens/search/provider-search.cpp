@@ -133,13 +133,23 @@ ProviderSearchWidget::ProviderSearchWidget(ProviderSearchType type, ProviderSear
   const auto data = [self = QPointer<ProviderSearchWidget>(this)]() -> std::shared_ptr<const Json> {
     return self ? self->responseData() : nullptr;
   };
+  // A list read from its text parses the whole reply only for the inspector: off the UI
+  // thread, behind the inspector's loading page.
+  const auto producer = [self = QPointer<ProviderSearchWidget>(this)]() -> JsonDataProducer {
+    if (!self || !self->searchResponse_ || !self->searchResponse_->isComplete() ||
+        self->searchResponse_->unparsedBytes() <= JsonViewer::loadingScreenThreshold)
+      return {};
+    return [response = self->searchResponse_] { return response->responseData(); };
+  };
   listShortcuts_ = new KeyboardShortcuts(listStack_, inspectorTitle(), KeyboardShortcuts::SharedDataGetter(data),
-                                         {.showLoadingScreen = JsonViewerUsingLoadingScreen::auto_});
+                                         {.showLoadingScreen = JsonViewerUsingLoadingScreen::auto_,
+                                          .dataProducer = producer});
   listShortcuts_->setObjectName("KeyboardShortcuts.list");
   column->addWidget(listShortcuts_, 1);
 
   tabShortcuts_ = new KeyboardShortcuts(content, inspectorTitle(), KeyboardShortcuts::SharedDataGetter(data),
-                                        {.showLoadingScreen = JsonViewerUsingLoadingScreen::auto_});
+                                        {.showLoadingScreen = JsonViewerUsingLoadingScreen::auto_,
+                                         .dataProducer = producer});
   tabShortcuts_->setObjectName("KeyboardShortcuts.tab");
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
