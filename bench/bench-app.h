@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QCoroTask>
+#include <QCoroTimer>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QEventLoop>
@@ -24,6 +25,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <functional>
@@ -65,6 +67,17 @@ inline bool runUntil(const std::function<bool()>& done, int ms = 20000) {
   timer.start();
   while (!done() && timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   return done();
+}
+
+// Lets the event loop run until `done` holds; false when `timeoutMs` passes first.
+inline QCoro::Task<bool> until(std::function<bool()> done, int timeoutMs = 15000) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() > timeoutMs) co_return false;
+    co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+  }
+  co_return true;
 }
 
 namespace bench_detail {

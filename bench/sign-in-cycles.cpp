@@ -63,16 +63,6 @@ qint64 heapInUseKb() {
   return static_cast<qint64>((info.uordblks + info.hblkhd) / 1024);
 }
 
-QCoro::Task<bool> until(std::function<bool()> done, int timeoutMs = 10000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > timeoutMs) co_return false;
-    co_await QCoro::sleepFor(10ms);
-  }
-  co_return true;
-}
-
 // Lets the event loop run (timers, replies, deferred deletions) for a while.
 QCoro::Task<void> settle(std::chrono::milliseconds time) { co_await QCoro::sleepFor(time); }
 

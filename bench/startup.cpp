@@ -102,16 +102,6 @@ QByteArray hundredBrands() {
 
 // ---- The signed-in child: the app as the host runs it, walked through its screens ----
 
-QCoro::Task<bool> until(std::function<bool()> done, int timeoutMs = 15000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > timeoutMs) co_return false;
-    co_await QCoro::sleepFor(10ms);
-  }
-  co_return true;
-}
-
 Navigator* navigator() { return Navigator::root(); }
 
 template <typename Page>
