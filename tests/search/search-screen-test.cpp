@@ -20,6 +20,18 @@
 namespace corvane::testing {
 namespace {
 
+// The search screen pushed on `navigator` (made the root) with a doctors' search made.
+SearchMatches* searchedOnTheStack(Navigator& navigator, SearchServer& server) {
+  Navigator::setRoot(&navigator);
+  auto* screen = new SearchMatches("Provider Search", ProfileImageType::square, false, server.environment(),
+                                   [](QWidget*) {});
+  navigator.push(screen, routes::searchMatches);
+  navigator.resize(430, 760);
+  navigator.show();
+  run(screen->doctorsTab()->typeaheadOptionSelected(QStringLiteral("medicine")));
+  return screen;
+}
+
 class SearchScreen : public ::testing::Test {
  protected:
   std::unique_ptr<SearchMatches> makeScreen() {
@@ -64,13 +76,7 @@ TEST_F(SearchScreen, TabsKeepTheirSearchAndTheCloseIconLeaves) {
 
 TEST_F(SearchScreen, TheMatchCountOpensTheInspectorOnTheReply) {
   Navigator navigator;
-  Navigator::setRoot(&navigator);
-  auto* screen = new SearchMatches("Provider Search", ProfileImageType::square, false, server.environment(),
-                                   [](QWidget*) {});
-  navigator.push(screen, routes::searchMatches);
-  navigator.resize(430, 760);
-  navigator.show();
-  run(screen->doctorsTab()->typeaheadOptionSelected(QStringLiteral("medicine")));
+  SearchMatches* screen = searchedOnTheStack(navigator, server);
   auto* count = screen->doctorsTab()->statusLine()->findChild<QLabel*>("SearchStatusLine.count");
   ASSERT_TRUE(count);
   QTest::mouseClick(count, Qt::LeftButton);
@@ -96,13 +102,7 @@ TEST(SearchScreenLongList, TheInspectorParsesALongReplyBehindItsLoadingPage) {
     if (end > 0) reply.body.insert(end, ", \"notes\": [\"" + QByteArray(200000, 'n') + "\"]");
   };
   Navigator navigator;
-  Navigator::setRoot(&navigator);
-  auto* screen = new SearchMatches("Provider Search", ProfileImageType::square, false, server.environment(),
-                                   [](QWidget*) {});
-  navigator.push(screen, routes::searchMatches);
-  navigator.resize(430, 760);
-  navigator.show();
-  run(screen->doctorsTab()->typeaheadOptionSelected(QStringLiteral("medicine")));
+  SearchMatches* screen = searchedOnTheStack(navigator, server);
   const auto response = screen->doctorsTab()->searchResponse();
   ASSERT_TRUE(response);
   ASSERT_GT(response->unparsedBytes(), JsonViewer::loadingScreenThreshold);
