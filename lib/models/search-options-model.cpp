@@ -101,19 +101,22 @@ QString SearchFieldMap::fromMappedValue(const Json& value) const {
 }
 
 const SearchFieldMap* SearchFieldMappings::find(const QString& clientProperty) const {
-  for (const SearchFieldMap& m : entries_)
-    if (m.clientProperty == clientProperty) return &m;
-  return nullptr;
+  const auto at = index_.constFind(clientProperty);
+  return at == index_.constEnd() ? nullptr : &entries_.at(*at);
 }
 
 void SearchFieldMappings::insert(SearchFieldMap map) {
-  for (SearchFieldMap& m : entries_) {
-    if (m.clientProperty == map.clientProperty) {
-      m = std::move(map);
-      return;
-    }
+  if (const auto at = index_.constFind(map.clientProperty); at != index_.constEnd()) {
+    entries_[*at] = std::move(map);
+    return;
   }
+  index_.insert(map.clientProperty, entries_.size());
   entries_.push_back(std::move(map));
+}
+
+void SearchFieldMappings::reserve(qsizetype count) {
+  entries_.reserve(count);
+  index_.reserve(count);
 }
 
 // ---------------------------------------------------------------------------
@@ -137,13 +140,13 @@ SearchOptionsForType SearchOptionsForType::fromJson(const Json& json) {
   const Json* mappings = f.present("fieldMappings");
   if (!mappings) return o;
   if (!mappings->is_object()) f.typeError("fieldMappings", "object", *mappings);
+  o.filterMapping.reserve(static_cast<qsizetype>(mappings->size()));
   for (const auto& [key, value] : mappings->items()) {
-    const std::string step = "fieldMappings." + key;
-    if (!value.is_object()) f.typeError(step, "object", value);
+    if (!value.is_object()) f.typeError("fieldMappings." + key, "object", value);
     try {
       o.filterMapping.insert(SearchFieldMap::fromJson(QString::fromStdString(key), value));
     } catch (const JsonReadError& e) {
-      throw e.within("SearchOptionsForType", step);
+      throw e.within("SearchOptionsForType", "fieldMappings." + key);
     }
   }
   return o;

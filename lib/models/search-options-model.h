@@ -2,6 +2,7 @@
 
 #include "models/common-models.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -59,12 +60,15 @@ class SearchFieldMap {
 };
 
 // The field mappings of one kind, in the order of the reply, by client property.
+// A look-up or an insert takes constant time (a hash of the client properties beside
+// the list), so a reply with many mappings reads in time linear in its size.
 class SearchFieldMappings {
  public:
   const SearchFieldMap* find(const QString& clientProperty) const;
-  bool contains(const QString& clientProperty) const { return find(clientProperty) != nullptr; }
+  bool contains(const QString& clientProperty) const { return index_.contains(clientProperty); }
   // Adds a mapping, or replaces the one with the same client property in its place.
   void insert(SearchFieldMap map);
+  void reserve(qsizetype count);
   qsizetype size() const { return entries_.size(); }
   bool isEmpty() const { return entries_.isEmpty(); }
   QList<SearchFieldMap>::const_iterator begin() const { return entries_.begin(); }
@@ -72,6 +76,7 @@ class SearchFieldMappings {
 
  private:
   QList<SearchFieldMap> entries_;
+  QHash<QString, qsizetype> index_;  // client property -> position in entries_
 };
 
 // The back end's search options of one kind.
