@@ -69,6 +69,14 @@ JsonFields::JsonFields(const Json& json, const char* record) : json_(&json), obj
 const Json* JsonFields::value(std::string_view key) const {
   const auto items = object_->begin();
   const size_t n = object_->size();
+  if (n > Json::object_t::kScanLimit) {
+    // A large object: the next key in order, else the object's own index.
+    if (cursor_ < n && items[cursor_].first == key) return &items[cursor_++].second;
+    const auto found = object_->find(key);
+    if (found == object_->end()) return nullptr;
+    cursor_ = static_cast<size_t>(found - items) + 1;
+    return &found->second;
+  }
   for (size_t i = cursor_; i < n; ++i) {
     if (items[i].first == key) {
       cursor_ = i + 1;

@@ -3,6 +3,8 @@
 #include "utilities/app-log.h"
 #include "utilities/extensions.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <stdexcept>
 #include <string>
@@ -62,9 +64,20 @@ const Json& listValue(const JsonFields& f, std::string_view key, std::string_vie
 
 bool textLess(const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseSensitive) < 0; }
 
-void appendDistinct(QStringList& ids, const QString& id) {
-  if (!ids.contains(id)) ids.append(id);
-}
+// Texts in the order they were first added, each once; adding one takes constant time.
+class DistinctTexts {
+ public:
+  void add(const QString& text) {
+    const qsizetype before = seen_.size();
+    seen_.insert(text);
+    if (seen_.size() != before) texts_.append(text);
+  }
+  QStringList take() { return std::move(texts_); }
+
+ private:
+  QSet<QString> seen_;
+  QStringList texts_;
+};
 
 // Reads a list class's entries: `json` is an array or null. Each entry must be an
 // object and is read with `read` and appended; a list of two or more is then sorted
@@ -365,9 +378,9 @@ PatientCareTeam PatientCareTeam::fromJson(const Json& json) {
 Json PatientCareTeam::toJson() const { return arrayOf(careTeam, writeDoctor); }
 
 QStringList PatientCareTeam::distinctProviderIds() const {
-  QStringList ids;
-  for (const Doctor& d : careTeam) appendDistinct(ids, d.providerId);
-  return ids;
+  DistinctTexts ids;
+  for (const Doctor& d : careTeam) ids.add(d.providerId);
+  return ids.take();
 }
 
 // ---------------------------------------------------------------------------
@@ -413,14 +426,14 @@ Json providerJson(const std::optional<PatientProvider>& provider) {
 // The provider ID of a reference, when there is a reference with an ID.
 template <typename Item, typename Reference>
 QStringList distinctReferenceIds(const QList<Item>& items, Reference reference) {
-  QStringList ids;
+  DistinctTexts ids;
   for (const Item& item : items) {
     const std::optional<PatientProvider>& provider = reference(item);
     if (!provider) continue;
     const std::optional<QString>& id = provider->providerId();
-    if (id) appendDistinct(ids, *id);
+    if (id) ids.add(*id);
   }
-  return ids;
+  return ids.take();
 }
 }  // namespace
 
@@ -849,9 +862,9 @@ QList<PatientAppointment> PatientAppointments::dashboardAppointments(const QDate
 }
 
 QStringList PatientAppointments::distinctProviderIds() const {
-  QStringList ids;
-  for (const PatientAppointment& a : appointments) appendDistinct(ids, a.providerId());
-  return ids;
+  DistinctTexts ids;
+  for (const PatientAppointment& a : appointments) ids.add(a.providerId());
+  return ids.take();
 }
 
 // ---------------------------------------------------------------------------
@@ -926,14 +939,14 @@ QString Patient::wholeName() const {
 }
 
 QStringList Patient::distinctProviderIds() const {
-  QStringList ids;
+  DistinctTexts ids;
   const QList<QStringList> groups{careTeam().distinctProviderIds(), conditions().distinctProviderIds(),
                                   allergies().distinctProviderIds(), medications().distinctProviderIds(),
                                   appointments().distinctProviderIds()};
   for (const QStringList& group : groups) {
-    for (const QString& id : group) appendDistinct(ids, id);
+    for (const QString& id : group) ids.add(id);
   }
-  return ids;
+  return ids.take();
 }
 
 QString Patient::toString() const {

@@ -2,6 +2,9 @@
 
 #include "utilities/extensions.h"
 
+#include <QHash>
+#include <QSet>
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -390,14 +393,25 @@ Json ProviderSchedule::toJson() const {
 }
 
 void ProviderSchedule::loadMissingLocations(const Doctor& doctor) {
+  // The doctor's locations by ID (the last of a repeated ID, as Doctor::findLocation
+  // finds it), so that each department's look-up takes constant time.
+  QHash<QString, qsizetype> byId;
+  if (doctor.locations.isSet()) {
+    const QList<DoctorLocation>& locations = doctor.locations();
+    byId.reserve(locations.size());
+    for (qsizetype i = 0; i < locations.size(); ++i)
+      if (locations[i].locationId) byId.insert(*locations[i].locationId, i);
+  }
   QList<DoctorLocation> found;
   found.reserve(departments.size());
   for (const ScheduleDepartmentPtr& d : departments) {
-    // A doctor in its list form carries no practising locations.
-    std::optional<DoctorLocation> location =
-        doctor.locations.isSet() ? doctor.findLocation(d->locationId) : std::nullopt;
-    if (!location) throw ScheduleLocationError(d->locationId);
-    found.push_back(std::move(*location));
+    const auto at = byId.constFind(d->locationId);
+    if (at == byId.constEnd()) {
+      // A doctor in its list form carries no practising locations.
+      if (doctor.locations.isSet()) (void)doctor.findLocation(d->locationId);  // says which is missing
+      throw ScheduleLocationError(d->locationId);
+    }
+    found.push_back(doctor.locations().at(*at));
   }
   for (qsizetype i = 0; i < departments.size(); ++i) departments[i]->location = std::move(found[i]);
 }
@@ -420,9 +434,13 @@ QList<ScheduleDepartmentPtr> ProviderSchedule::openSchedulableDepartments(const 
 
 QList<ScheduleSpecialtyPtr> ProviderSchedule::specialties() const {
   QList<ScheduleSpecialtyPtr> out;
+  QSet<const ScheduleSpecialty*> seen;
   for (const ScheduleDepartmentPtr& d : departments) {
-    for (const ScheduleSpecialtyPtr& s : d->specialties)
-      if (!out.contains(s)) out.push_back(s);
+    for (const ScheduleSpecialtyPtr& s : d->specialties) {
+      const qsizetype before = seen.size();
+      seen.insert(s.get());
+      if (seen.size() != before) out.push_back(s);
+    }
   }
   return out;
 }
