@@ -14,9 +14,9 @@ constexpr const char* ownerRoleProperty = "corvaneOwnsPopupsRole";
 constexpr const char* popupOwnerProperty = "corvanePopupOwner";
 constexpr const char* popupRoleProperty = "corvanePopupRole";
 
-QWidget* ownerOf(const QWidget* popup) {
-  return qobject_cast<QWidget*>(popup->property(popupOwnerProperty).value<QObject*>());
-}
+// The owner is held as a QPointer: it may go while its popup is open (a new search
+// deletes the status line an open sort dialog belongs to), and then reads as none.
+QWidget* ownerOf(const QWidget* popup) { return popup->property(popupOwnerProperty).value<QPointer<QWidget>>(); }
 
 // The owner's shown popups, in the order the application made its windows.
 QList<QWidget*> shownPopupsOf(const QWidget* owner) {
@@ -96,7 +96,7 @@ void ownPopups(QWidget* owner, QAccessible::Role role) {
 
 void setPopupOwner(QWidget* popup, QWidget* owner, QAccessible::Role role) {
   installOnce();
-  popup->setProperty(popupOwnerProperty, QVariant::fromValue<QObject*>(owner));
+  popup->setProperty(popupOwnerProperty, QVariant::fromValue(QPointer<QWidget>(owner)));
   popup->setProperty(popupRoleProperty, static_cast<int>(role));
   dropEarlierInterface<PopupInterface>(popup);
 }
