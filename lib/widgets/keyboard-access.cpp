@@ -46,7 +46,7 @@ class RoleAccessible : public QAccessibleWidget {
   QAccessible::State state() const override {
     QAccessible::State s = QAccessibleWidget::state();
     const QVariant selected = widget()->property("selected");
-    if (role() == QAccessible::PageTab && selected.isValid()) {
+    if ((role() == QAccessible::PageTab || role() == QAccessible::ListItem) && selected.isValid()) {
       s.selectable = true;
       s.selected = selected.toBool();
     }

@@ -34,8 +34,9 @@ bool activateControl(QWidget* control);
 
 // The role assistive technology announces for a widget that draws its own control
 // (a tappable card is a push button, a tab a page tab, a text link a link, one of
-// several choices a radio button). A tab's or a choice's boolean "selected" property
-// tells whether it is the selected one. Set the role before the widget is shown.
+// several choices a radio button, an entry of a list a list item). A tab's, a
+// choice's or a list item's boolean "selected" property tells whether it is the
+// selected one. Set the role before the widget is shown.
 void setAccessibleRole(QWidget* widget, QAccessible::Role role);
 // Hides a decorative picture (an icon beside its text, an illustration) from
 // assistive technology; given an accessible name later, it is announced as a picture

@@ -311,6 +311,12 @@ QWidget* ProviderScheduling::buildSteps() {
     else badgeOptions.text = badge.text;
     auto* icon = new RoundIcon(badge.background ? QColor::fromRgba(*badge.background) : colors->disabledColor,
                                badge.debugLabel, badgeOptions);
+    // Read for what the badge means, not by its glyph.
+    switch (badge.content) {
+      case ScheduleStepBadge::Content::checkMark: icon->setAccessibleName("Step done"); break;
+      case ScheduleStepBadge::Content::edit: icon->setAccessibleName("Step to choose"); break;
+      case ScheduleStepBadge::Content::number: icon->setAccessibleName("Step " + badge.text); break;
+    }
     auto* header = new SectionHeader(name + ".sectionHeader", true, true,
                                      heights_->section(name + ".sectionHeader").height(),
                                      {.child = new HeaderWidget(text, icon, QMarginsF(6, 0, 8, 0)), .labelText = text});
@@ -334,6 +340,7 @@ QWidget* ProviderScheduling::buildSteps() {
          if (!self) throw std::runtime_error("The scheduling page has closed");
          self->setScheduleFromJson(map);
        }});
+  shortcuts->setAccessibleName("Schedule an appointment with " + doctor_->wholeName);  // read when the page opens
   return shortcuts;
 }
 
