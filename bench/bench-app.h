@@ -4,6 +4,7 @@
 
 #include "platform/plugin-registry.h"
 #include "utilities/app-log.h"
+#include "widgets/keyboard-access.h"
 
 #include <QApplication>
 #include <QCoroTask>
@@ -44,6 +45,7 @@ class BenchApplication : public QApplication {
  public:
   BenchApplication(int& argc, char** argv) : QApplication(prepare(argc), argv) {
     setOrganizationName(QStringLiteral("CorvaneBench"));
+    corvane::installKeyboardAccess();  // as the app's own start does
   }
 
  private:

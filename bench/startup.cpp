@@ -250,6 +250,7 @@ int signedInChild(int argc, char** argv, const QString& apiUrl) {
   QApplication application(argc, argv);
   QApplication::setOrganizationName("CorvaneBench");
   QApplication::setApplicationName("corvane-bench-startup");
+  installKeyboardAccess();  // as the host's main
   silenceLogs();
   webContext().environment().setContentEndpoint(apiUrl);
   MainWindow window;  // as the host's main: the app's view, the plug-ins

@@ -1,5 +1,6 @@
 #include "app-delegate.h"
 #include "main-window.h"
+#include "widgets/keyboard-access.h"
 
 #include <QApplication>
 
@@ -7,6 +8,7 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   QApplication::setOrganizationName("Corvane");
   QApplication::setApplicationName("Corvane");
+  corvane::installKeyboardAccess();
   corvane::AppDelegate delegate(application);
   corvane::MainWindow window;
   window.show();

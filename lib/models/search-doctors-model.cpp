@@ -333,8 +333,11 @@ std::optional<DoctorLocation> Doctor::findLocation(const QString& locationId) co
 QString Doctor::soonestAvailable(const QString& zone) const {
   Q_UNUSED(zone);  // times are always shown in PST
   if (!soonestNewPatient) return QString();
-  // The scheduling format without its zone name.
-  QString text = DateTimeExtensions::toSchedulingFormat(*soonestNewPatient);
+  // Every soonest time is an instant: one read without a zone is the machine's local
+  // time, converted to PST like one with a zone (the scheduling format alone would keep
+  // a local value's own fields). The scheduling format without its zone name.
+  const QDateTime inPst = DateTimeExtensions::toTimeZone(*soonestNewPatient, displayZoneName());
+  QString text = DateTimeExtensions::toSchedulingFormat(inPst);
   const QString zoneSuffix = " " + displayZoneName();
   if (text.endsWith(zoneSuffix)) text.chop(zoneSuffix.size());
   return text;

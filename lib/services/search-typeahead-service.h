@@ -26,9 +26,11 @@ class TypeaheadService {
   std::shared_ptr<HttpClient> client;
 
   // The suggestions in the back end's order. A failed request (no connection, the
-  // time-out, a status outside 200..299) is logged and gives no suggestions; a reply
-  // that is not JSON, lacks "typeahead_results" or holds a suggestion that does not
-  // read is logged and thrown with the reader's message.
+  // time-out, a status outside 200..299) is logged and gives no suggestions. A reply
+  // without "typeahead_results" (or with it null) has nothing to suggest: no
+  // suggestions, nothing logged, nothing thrown. A reply that is not JSON, is larger
+  // than its cap or holds a suggestion that does not read is logged and thrown with
+  // the reader's message.
   QCoro::Task<QList<TypeaheadSuggestion>> getTypeaheadSuggestions(TypeaheadParameters parameters);
 
  private:

@@ -5,6 +5,7 @@
 #include "utilities/text-styles.h"
 #include "widgets/common-widgets.h"
 #include "widgets/icons.h"
+#include "widgets/keyboard-access.h"
 #include "widgets/page-parts.h"
 
 #include <QCheckBox>
@@ -51,7 +52,11 @@ RoundIcon::RoundIcon(QColor backgroundColor, QString label, RoundIconOptions o, 
   layout->addWidget(content, 0, Qt::AlignCenter);
   if (!failed_) {
     setFixedSize(px(options.circleSize), px(options.circleSize));
-    setAccessibleName(!options.text.isEmpty() ? options.text : options.icon);
+    // An icon's ligature name ("check", "edit") means nothing read aloud: an icon
+    // badge is hidden from assistive technology until its user names it for what it
+    // means (setAccessibleName), a text badge is read by its text.
+    if (!options.text.isEmpty()) setAccessibleName(options.text);
+    else markDecorative(this);
   }
 }
 

@@ -28,7 +28,9 @@ struct RoundIconOptions {
 };
 
 // A circle in `backgroundColor` with a white icon or short text in its middle (the
-// text wins). A change of the circle's colour is animated over 200 ms. Without text
+// text wins). A text badge is read by its text; an icon badge is hidden from
+// assistive technology unless given an accessible name for what it means. A change
+// of the circle's colour is animated over 200 ms. Without text
 // and icon the build-failure convention shows its render-error text instead
 // ("RoundIcon requires either text or icon").
 class RoundIcon : public QWidget {

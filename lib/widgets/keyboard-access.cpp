@@ -1,21 +1,22 @@
 #include "keyboard-access.h"
 
-#include "utilities/color-theme.h"
-#include "widgets/navigator.h"
+#include "utilities/app-config.h"
+#include "widgets/accessible-popups.h"
+#include "widgets/keyboard-shortcuts.h"
 
 #include <QAbstractButton>
 #include <QAccessibleWidget>
 #include <QApplication>
-#include <QDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMetaMethod>
 #include <QPainter>
 #include <QPointer>
+#include <QProxyStyle>
 #include <QPushButton>
-
-#include <functional>
 #include <QToolButton>
+
+#include <optional>
 
 namespace corvane {
 
@@ -24,20 +25,40 @@ namespace {
 const char* kRoleProperty = "corvaneAccessibleRole";
 const char* kDecorativeProperty = "corvaneDecorative";
 const char* kBackControlProperty = "corvaneBackControl";
-const char* kFocusHolderName = "KeyboardShortcuts";
 
-// A widget that draws its own control, announced with the role it was given. Buttons,
-// tabs and links offer the press action, which activates them as a tap does.
-class RoleAccessible : public QAccessibleWidget {
+std::optional<QAccessible::Role> givenRole(const QWidget* widget) {
+  const QVariant role = widget->property(kRoleProperty);
+  if (!role.isValid()) return std::nullopt;
+  return static_cast<QAccessible::Role>(role.toInt());
+}
+
+// The role a marked widget is announced with: the role it was given, else its role as
+// a popup or as an owner of popups; none for a widget without marks.
+std::optional<QAccessible::Role> markedRole(const QWidget* widget) {
+  if (auto role = givenRole(widget)) return role;
+  if (auto role = popupRole(widget)) return role;
+  return popupOwnerRole(widget);
+}
+
+// A widget with marks, announced with its role:
+//  - a widget that draws its own control (a role given): buttons, tabs and links
+//    offer the press action, which activates them as a tap does, and a button or
+//    label keeps its text as its name;
+//  - an owner of popups lists its shown popups after its own children;
+//  - a popup names its owner as its parent while the owner lives.
+// One widget may carry several marks (a drop-down that is a combo box and owns its
+// list): one interface answers for all of them.
+class MarkedAccessible : public QAccessibleWidget {
  public:
-  RoleAccessible(QWidget* widget, QAccessible::Role role) : QAccessibleWidget(widget, role) {
-    if (widget->metaObject()->indexOfSignal("clicked()") >= 0) addControllingSignal(QStringLiteral("clicked()"));
+  MarkedAccessible(QWidget* widget, QAccessible::Role role)
+      : QAccessibleWidget(widget, role), drawsOwnControl_(givenRole(widget).has_value()) {
+    if (drawsOwnControl_ && widget->metaObject()->indexOfSignal("clicked()") >= 0)
+      addControllingSignal(QStringLiteral("clicked()"));
   }
 
-  // A button or label given another role keeps its text as its name.
   QString text(QAccessible::Text t) const override {
     QString text = QAccessibleWidget::text(t);
-    if (t != QAccessible::Name || !text.isEmpty()) return text;
+    if (!drawsOwnControl_ || t != QAccessible::Name || !text.isEmpty()) return text;
     if (auto* button = qobject_cast<QAbstractButton*>(widget())) return QString(button->text()).remove('&').trimmed();
     if (auto* label = qobject_cast<QLabel*>(widget())) return label->text();
     return text;
@@ -46,7 +67,7 @@ class RoleAccessible : public QAccessibleWidget {
   QAccessible::State state() const override {
     QAccessible::State s = QAccessibleWidget::state();
     const QVariant selected = widget()->property("selected");
-    if (role() == QAccessible::PageTab && selected.isValid()) {
+    if ((role() == QAccessible::PageTab || role() == QAccessible::ListItem) && selected.isValid()) {
       s.selectable = true;
       s.selected = selected.toBool();
     }
@@ -60,17 +81,47 @@ class RoleAccessible : public QAccessibleWidget {
 
   QStringList actionNames() const override {
     QStringList names = QAccessibleWidget::actionNames();
-    if (widget()->isEnabled()) names.prepend(pressAction());
+    if (drawsOwnControl_ && widget()->isEnabled()) names.prepend(pressAction());
     return names;
   }
 
   void doAction(const QString& actionName) override {
-    if (actionName == pressAction()) {
+    if (drawsOwnControl_ && actionName == pressAction()) {
       activateControl(widget());
       return;
     }
     QAccessibleWidget::doAction(actionName);
   }
+
+  QAccessibleInterface* parent() const override {
+    if (QWidget* owner = popupOwnerOf(widget())) return QAccessible::queryAccessibleInterface(owner);
+    return QAccessibleWidget::parent();
+  }
+
+  int childCount() const override { return QAccessibleWidget::childCount() + static_cast<int>(popups().size()); }
+
+  QAccessibleInterface* child(int index) const override {
+    const int own = QAccessibleWidget::childCount();
+    if (index < own) return QAccessibleWidget::child(index);
+    const QList<QWidget*> shown = popups();
+    index -= own;
+    return index >= 0 && index < shown.size() ? QAccessible::queryAccessibleInterface(shown[index]) : nullptr;
+  }
+
+  int indexOfChild(const QAccessibleInterface* child) const override {
+    if (child) {
+      const int at = static_cast<int>(popups().indexOf(qobject_cast<QWidget*>(child->object())));
+      if (at >= 0) return QAccessibleWidget::childCount() + at;
+    }
+    return QAccessibleWidget::indexOfChild(child);
+  }
+
+ private:
+  QList<QWidget*> popups() const {
+    return popupOwnerRole(widget()) ? shownPopupsOf(widget()) : QList<QWidget*>{};
+  }
+
+  const bool drawsOwnControl_;
 };
 
 // A decorative picture: no name and not shown to assistive technology, unless its user
@@ -91,20 +142,71 @@ class DecorativeAccessible : public QAccessibleWidget {
   QStringList actionNames() const override { return {}; }
 };
 
+// The app's one accessibility factory: every mark a widget carries is read here.
 QAccessibleInterface* accessibleFactory(const QString&, QObject* object) {
   if (!object || !object->isWidgetType()) return nullptr;
   auto* widget = static_cast<QWidget*>(object);
   if (widget->property(kDecorativeProperty).toBool()) return new DecorativeAccessible(widget);
-  const QVariant role = widget->property(kRoleProperty);
-  if (role.isValid()) return new RoleAccessible(widget, static_cast<QAccessible::Role>(role.toInt()));
+  if (const auto role = markedRole(widget)) return new MarkedAccessible(widget, *role);
   return nullptr;
 }
 
+// Our factory goes before the toolkit's own (the last installed is asked first), so
+// that a push button or label given a role or marked decorative is announced so. The
+// toolkit installs its factory while the application is made: ours follows once the
+// application starts or the first widget is marked.
+void ensureAccessibleFactory() {
+  static bool installed = false;
+  if (installed || !qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+  installed = true;
+  QAccessible::removeFactory(accessibleFactory);
+  QAccessible::installFactory(accessibleFactory);
+}
+
+// The focus ring's geometry: 3 around the control, drawn above it.
+class RingStyle : public QProxyStyle {
+ public:
+  int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+    if (metric == PM_FocusFrameHMargin || metric == PM_FocusFrameVMargin) return FocusRing::outset;
+    return QProxyStyle::pixelMetric(metric, option, widget);
+  }
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* returnData) const override {
+    if (hint == SH_FocusFrame_AboveWidget) return 1;
+    if (hint == SH_FocusFrame_Mask) return 0;
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+  }
+};
+
 // Return and Enter on push and tool buttons (Qt's buttons take only Space outside
-// dialogs), and the focus ring's start and end.
+// dialogs), and the focus ring: it follows the control that gets the keyboard focus
+// other than by a click. The filter holds the one ring (made when first needed; it
+// lives in the page of its control and goes with it).
 class KeyboardAccessFilter : public QObject {
  public:
   using QObject::QObject;
+
+  static KeyboardAccessFilter* installed() {
+    return qApp ? qApp->findChild<KeyboardAccessFilter*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+  }
+
+  void follow(QWidget* widget) {
+    if (!widget) {
+      if (ring_) ring_->setWidget(nullptr);
+      return;
+    }
+    if (!ring_) ring_ = new FocusRing;
+    if (ring_->widget() == widget) return;
+    if (target_) disconnect(target_, &QObject::destroyed, this, nullptr);
+    target_ = widget;
+    // A control deleted while ringed leaves the ring without it.
+    connect(widget, &QObject::destroyed, this, [this] {
+      if (ring_) ring_->setWidget(nullptr);
+    });
+    ring_->setWidget(widget);
+  }
+
+  QWidget* ringed() const { return ring_ && target_ ? ring_->widget() : nullptr; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
@@ -124,17 +226,16 @@ class KeyboardAccessFilter : public QObject {
         if (!widget || widget != QApplication::focusWidget()) break;
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
         if (reason != Qt::MouseFocusReason && FocusRing::wantsRing(widget)) {
-          FocusRing::follow(widget);
+          follow(widget);
         } else if (reason != Qt::ActiveWindowFocusReason || !FocusRing::wantsRing(widget)) {
-          FocusRing::follow(nullptr);
+          follow(nullptr);
         }
         break;
       }
       case QEvent::FocusOut: {
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
-        if (watched == FocusRing::ringedWidget() && reason != Qt::ActiveWindowFocusReason &&
-            reason != Qt::PopupFocusReason)
-          FocusRing::follow(nullptr);
+        if (watched == ringed() && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+          follow(nullptr);
         break;
       }
       default:
@@ -142,33 +243,19 @@ class KeyboardAccessFilter : public QObject {
     }
     return false;
   }
+
+ private:
+  QPointer<FocusRing> ring_;
+  QPointer<QWidget> target_;
 };
-
-// Our factory goes before the toolkit's own (the last installed is asked first), so
-// that a push button or label given a role or marked decorative is announced so. The
-// toolkit installs its factory while the application is made: ours follows once the
-// first widget asks for it.
-void ensureAccessibleFactory() {
-  static bool installed = false;
-  if (installed || !qobject_cast<QApplication*>(QCoreApplication::instance())) return;
-  installed = true;
-  QAccessible::removeFactory(accessibleFactory);
-  QAccessible::installFactory(accessibleFactory);
-}
-
-void installKeyboardAccess() {
-  if (qobject_cast<QApplication*>(QCoreApplication::instance()))
-    qApp->installEventFilter(new KeyboardAccessFilter(qApp));
-}
-
-QPointer<FocusRing>& ringSlot() {
-  static QPointer<FocusRing> ring;
-  return ring;
-}
 
 }  // namespace
 
-Q_COREAPP_STARTUP_FUNCTION(installKeyboardAccess)
+void installKeyboardAccess() {
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance()) || KeyboardAccessFilter::installed()) return;
+  ensureAccessibleFactory();
+  qApp->installEventFilter(new KeyboardAccessFilter(qApp));
+}
 
 bool isActivationKey(const QKeyEvent* event) {
   if (event->modifiers() & ~Qt::KeypadModifier) return false;
@@ -193,27 +280,31 @@ bool activateControl(QWidget* control) {
   return false;
 }
 
-namespace {
-// An interface made before the widget got its role (a change of its name made while
-// assistive technology listens makes one) would keep the old role: it is dropped, and
-// the next query makes the right one.
-void dropStaleInterface(QWidget* widget, const std::function<bool(QAccessibleInterface*)>& stale) {
+// An interface made before the widget got its marks (a change of its name made while
+// assistive technology listens makes one) would keep the old kind and role: it is
+// dropped, and the next query makes the right one.
+void refreshAccessibleInterface(QWidget* widget) {
+  ensureAccessibleFactory();
   QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
-  if (iface && stale(iface)) QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(iface));
+  if (!iface) return;
+  bool stale = false;
+  if (isDecorative(widget)) {
+    stale = !dynamic_cast<DecorativeAccessible*>(iface);
+  } else if (const auto role = markedRole(widget)) {
+    stale = !dynamic_cast<MarkedAccessible*>(iface) || iface->role() != *role;
+  }
+  if (stale) QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(iface));
 }
-}  // namespace
 
 void setAccessibleRole(QWidget* widget, QAccessible::Role role) {
-  ensureAccessibleFactory();
   widget->setProperty(kRoleProperty, static_cast<int>(role));
-  dropStaleInterface(widget, [role](QAccessibleInterface* iface) { return iface->role() != role; });
+  refreshAccessibleInterface(widget);
 }
 
 void markDecorative(QWidget* widget) {
-  ensureAccessibleFactory();
   widget->setProperty(kDecorativeProperty, true);
   widget->setAccessibleName(QString());
-  dropStaleInterface(widget, [](QAccessibleInterface* iface) { return !dynamic_cast<DecorativeAccessible*>(iface); });
+  refreshAccessibleInterface(widget);
 }
 
 bool isDecorative(const QWidget* widget) { return widget && widget->property(kDecorativeProperty).toBool(); }
@@ -241,105 +332,48 @@ QWidget* backControlOf(const QWidget* page) {
 // ---------------------------------------------------------------- the focus ring
 
 namespace {
-constexpr int kOutset = 3;  // around the control
 constexpr int kOuterLine = 2;
 constexpr int kInnerLine = 1;
-
-// Follows the ringed control: its moves, size and visibility (the ring is its
-// sibling, so scrolling carries both).
-class RingTracker : public QObject {
- public:
-  using QObject::QObject;
-  QPointer<QWidget> target;
-  void place() {
-    FocusRing* ring = ringSlot();
-    if (!ring) return;
-    if (!target || !target->isVisible() || !target->parentWidget()) {
-      ring->hide();
-      return;
-    }
-    QWidget* parent = target->parentWidget();
-    if (ring->parentWidget() != parent) ring->setParent(parent);
-    const QRect around = target->geometry().adjusted(-kOutset, -kOutset, kOutset, kOutset);
-    ring->setGeometry(around.intersected(parent->rect()));
-    ring->raise();
-    ring->show();
-  }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == target) {
-      switch (event->type()) {
-        case QEvent::Move:
-        case QEvent::Resize:
-        case QEvent::Show:
-        case QEvent::Hide:
-        case QEvent::ParentChange:
-        case QEvent::ZOrderChange:
-          place();
-          break;
-        default:
-          break;
-      }
-    }
-    return false;
-  }
-};
-
-RingTracker& tracker() {
-  static RingTracker* made = new RingTracker(qApp);
-  return *made;
-}
 }  // namespace
 
 FocusRing::FocusRing(QWidget* parent) : QFocusFrame(parent) {
   setObjectName("FocusRing");
-  setAttribute(Qt::WA_TransparentForMouseEvents);
-  setFocusPolicy(Qt::NoFocus);
+  auto* style = new RingStyle;
+  style->setParent(this);
+  setStyle(style);
 }
 
 void FocusRing::follow(QWidget* widget) {
-  RingTracker& t = tracker();
-  if (t.target != widget) {
-    if (t.target) t.target->removeEventFilter(&t);
-    t.target = widget;
-    if (widget) widget->installEventFilter(&t);
-  }
-  if (widget && !ringSlot()) ringSlot() = new FocusRing;
-  t.place();
+  if (KeyboardAccessFilter* filter = KeyboardAccessFilter::installed()) filter->follow(widget);
 }
 
-QWidget* FocusRing::ringedWidget() { return tracker().target; }
+QWidget* FocusRing::ringedWidget() {
+  KeyboardAccessFilter* filter = KeyboardAccessFilter::installed();
+  return filter ? filter->ringed() : nullptr;
+}
 
 bool FocusRing::wantsRing(const QWidget* widget) {
   if (!widget || widget->isWindow() || !widget->parentWidget()) return false;
   if (!(widget->focusPolicy() & Qt::TabFocus)) return false;
-  return widget->objectName() != QLatin1String(kFocusHolderName);
+  // A shortcut wrapper holds the focus for its page; it is no control.
+  return !qobject_cast<const KeyboardShortcuts*>(widget);
 }
 
+// Two lines in the palette's colours: the outer in its link colour, the inner in its
+// background colour, so that the ring shows on light, dark and coloured backgrounds.
 void FocusRing::paintEvent(QPaintEvent*) {
-  QWidget* target = tracker().target;
-  if (!target) return;
+  if (!widget()) return;
+  const auto colors = AppConfig::colors();
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  const bool dark = currentColorTheme() == ColorTheme::dark;
-  const QColor outer = dark ? QColor(0x90, 0xCA, 0xF9) : QColor(0x0B, 0x57, 0xD0);
-  const QColor inner = dark ? QColor(0x10, 0x10, 0x10) : QColor(Qt::white);
-  // The ring around the control's own box (which may reach past the ring's clipped
-  // geometry at its parent's edge).
-  const QRectF box = QRectF(target->geometry().translated(-geometry().topLeft()))
-                         .adjusted(-kOutset, -kOutset, kOutset, kOutset);
-  const QRectF outerBox = box.adjusted(kOuterLine / 2.0, kOuterLine / 2.0, -kOuterLine / 2.0, -kOuterLine / 2.0);
-  const QRectF visibleBox = QRectF(rect()).adjusted(kOuterLine / 2.0, kOuterLine / 2.0, -kOuterLine / 2.0,
-                                                    -kOuterLine / 2.0);
-  const QRectF drawn = outerBox.intersected(visibleBox);
+  const QRectF outerBox = QRectF(rect()).adjusted(kOuterLine / 2.0, kOuterLine / 2.0, -kOuterLine / 2.0,
+                                                  -kOuterLine / 2.0);
   painter.setBrush(Qt::NoBrush);
-  painter.setPen(QPen(outer, kOuterLine));
-  painter.drawRoundedRect(drawn, 6, 6);
-  painter.setPen(QPen(inner, kInnerLine));
+  painter.setPen(QPen(colors->linkColor, kOuterLine));
+  painter.drawRoundedRect(outerBox, 6, 6);
+  painter.setPen(QPen(colors->backgroundColor, kInnerLine));
   const double in = kOuterLine / 2.0 + kInnerLine / 2.0;
-  painter.drawRoundedRect(drawn.adjusted(in, in, -in, -in), 5, 5);
+  painter.drawRoundedRect(outerBox.adjusted(in, in, -in, -in), 5, 5);
 }
 
 }  // namespace corvane
-

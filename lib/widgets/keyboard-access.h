@@ -9,7 +9,8 @@
 //  - the focused control shows a ring in both themes (FocusRing);
 //  - tappable widgets are announced with the role of what they are (button, page tab,
 //    link), decorative pictures are hidden from assistive technology.
-// The filter and the accessibility factory are installed when the application starts.
+// installKeyboardAccess() puts the filter and the accessibility factory in place; the
+// program calls it where it starts, once its QApplication is made.
 
 #include <QAccessible>
 #include <QFocusFrame>
@@ -20,6 +21,11 @@ class QKeyEvent;
 class QWidget;
 
 namespace corvane {
+
+// Installs the application-wide filter (Return and Enter on push and tool buttons, the
+// focus ring) and the app's accessibility factory. Call once, after the QApplication
+// is made; a second call does nothing.
+void installKeyboardAccess();
 
 // What activates a button-like control: Return, Enter (keypad too) or Space, without
 // other modifiers.
@@ -34,14 +40,19 @@ bool activateControl(QWidget* control);
 
 // The role assistive technology announces for a widget that draws its own control
 // (a tappable card is a push button, a tab a page tab, a text link a link, one of
-// several choices a radio button). A tab's or a choice's boolean "selected" property
-// tells whether it is the selected one. Set the role before the widget is shown.
+// several choices a radio button, an entry of a list a list item). A tab's, a
+// choice's or a list item's boolean "selected" property tells whether it is the
+// selected one. Set the role before the widget is shown.
 void setAccessibleRole(QWidget* widget, QAccessible::Role role);
 // Hides a decorative picture (an icon beside its text, an illustration) from
 // assistive technology; given an accessible name later, it is announced as a picture
 // with that name instead.
 void markDecorative(QWidget* widget);
 bool isDecorative(const QWidget* widget);
+// The app's one accessibility factory reads every mark a widget carries (a role,
+// decorative, popups and their owner): a marker calls this after changing a mark, so
+// that an interface made before it is made again.
+void refreshAccessibleInterface(QWidget* widget);
 
 // Names the page's back or close control by its object name (or several, for a page
 // whose states show different ones; the first usable one counts): Escape or Back
@@ -52,19 +63,23 @@ void setBackControl(QWidget* page, const QStringList& controlObjectNames);
 QWidget* backControlOf(const QWidget* page);
 
 // The focus ring: follows the control that has the keyboard focus (not after a mouse
-// click) and draws a two-tone outline around it, the outer line in the theme's focus
-// colour, the inner one contrasting with it, so that it shows on light, dark and
-// coloured backgrounds alike.
+// click) and draws a two-tone outline around it, the outer line in the palette's link
+// colour, the inner one in its background colour, so that it shows on light, dark and
+// coloured backgrounds alike. QFocusFrame keeps it around its control (moves, size,
+// visibility, scrolling); the filter of installKeyboardAccess() holds the one ring.
 class FocusRing : public QFocusFrame {
   Q_OBJECT
  public:
+  static constexpr int outset = 3;  // around the control
+
   explicit FocusRing(QWidget* parent = nullptr);
-  // Puts the application's one ring around a control (none: hides it).
+  // Puts the application's one ring around a control (none: hides it). Nothing
+  // happens before installKeyboardAccess().
   static void follow(QWidget* widget);
   // The control the ring is around (null when it shows none).
   static QWidget* ringedWidget();
   // Whether a focused widget gets a ring: it takes the focus by Tab and is not a
-  // window or the inspector's focus holder.
+  // window or a shortcut wrapper (KeyboardShortcuts).
   static bool wantsRing(const QWidget* widget);
 
  protected:

@@ -8,6 +8,7 @@
 #include "widgets/cards.h"
 #include "widgets/icons.h"
 #include "widgets/keyboard-access.h"
+#include "widgets/keyboard-shortcuts.h"
 #include "widgets/navigator.h"
 #include "widgets/page-parts.h"
 #include "widgets/svg-picture.h"
@@ -218,9 +219,8 @@ TEST(FocusRing, FollowsKeyboardFocusNotMouseClicksAndMovesWithItsControl) {
   card->setAccessibleName("Card");
   card->setTappable(true);
   card->setMinimumSize(120, 40);
-  auto* holder = new QWidget;
-  holder->setObjectName("KeyboardShortcuts");
-  holder->setFocusPolicy(Qt::ClickFocus);
+  auto* holder = new KeyboardShortcuts(new QWidget, "Data", [] { return std::optional<Json>(); });
+  holder->setObjectName("ShortcutWrapper");  // found by its type, whatever its name
   column->addWidget(a);
   column->addWidget(card);
   column->addWidget(holder);
@@ -233,15 +233,21 @@ TEST(FocusRing, FollowsKeyboardFocusNotMouseClicksAndMovesWithItsControl) {
   walk.press(Qt::Key_Tab);
   ASSERT_TRUE(card->hasFocus());
   EXPECT_EQ(FocusRing::ringedWidget(), card);
-  auto* ring = card->parentWidget()->findChild<FocusRing*>();
+  auto* ring = window.findChild<FocusRing*>();
   ASSERT_NE(ring, nullptr);
   EXPECT_TRUE(ring->isVisible());
-  EXPECT_TRUE(ring->geometry().contains(card->geometry()));
+  // The card's box where the ring's parent sees it.
+  const auto cardBox = [&] { return QRect(card->mapTo(ring->parentWidget(), QPoint(0, 0)), card->size()); };
+  EXPECT_TRUE(ring->geometry().contains(cardBox()));
 
   // It moves with the control.
   card->move(card->pos() + QPoint(0, 7));
-  EXPECT_EQ(ring->geometry().top(), card->geometry().top() - 3);
-  EXPECT_EQ(ring->geometry().bottom(), card->geometry().bottom() + 3);
+  EXPECT_EQ(ring->geometry().top(), cardBox().top() - FocusRing::outset);
+  EXPECT_EQ(ring->geometry().bottom(), cardBox().bottom() + FocusRing::outset);
+
+  // It follows the control as its container moves (a scrolled list).
+  content->move(content->pos() + QPoint(0, 5));
+  EXPECT_TRUE(ring->geometry().contains(cardBox()));
 
   // A click that focuses a control shows no ring; the inspector's focus holder none either.
   QTest::mouseClick(a, Qt::LeftButton);

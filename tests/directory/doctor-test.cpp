@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+#include <string>
+
 using namespace corvane;
 using namespace corvane::testing;
 
@@ -605,4 +610,49 @@ TEST(SoonestTime, ShownInPacificStandardTime) {
     EXPECT_EQ(d.soonestPST(), c.shown) << c.soonest;
   }
   EXPECT_EQ(Doctor().soonestPST(), "");
+}
+
+namespace {
+// Runs with the machine's time zone set to a POSIX TZ value, restored afterwards.
+class MachineTimeZone {
+ public:
+  explicit MachineTimeZone(const char* tz) {
+    if (const char* old = std::getenv("TZ")) previous_ = old;
+    setenv("TZ", tz, 1);
+    tzset();
+  }
+  ~MachineTimeZone() {
+    if (previous_) setenv("TZ", previous_->c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
+  }
+
+ private:
+  std::optional<std::string> previous_;
+};
+}  // namespace
+
+// A soonest time written without a zone is the machine's local time: it is converted to
+// PST like one with a zone, never shown with its own fields.
+TEST(SoonestTime, WithoutAZoneIsConvertedFromTheMachinesZone) {
+  struct Case {
+    const char* tz;
+    const char* soonest;
+    QString shown;
+  };
+  const Case cases[] = {
+      {"EST5", "2024-03-05T17:30:00", "Tuesday 3/5 2:30 PM"},      // 22:30 UTC
+      {"UTC0", "2024-03-05T22:30:00", "Tuesday 3/5 2:30 PM"},
+      {"EST5", "2024-03-06T03:00:00", "Wednesday 3/6 12:00 AM"},   // across midnight in PST
+      {"JST-9", "2024-03-06T07:30:00", "Tuesday 3/5 2:30 PM"},     // ahead of UTC: the day before
+      {"PST8", "2024-03-05T14:30:00", "Tuesday 3/5 2:30 PM"},      // already PST: unchanged
+  };
+  for (const Case& c : cases) {
+    MachineTimeZone zone(c.tz);
+    const Doctor d = Doctor::fromDetailJson(
+        Json{{"provider_id", "P1"}, {"locations", Json::array()}, {"soonest_new_patient", c.soonest}});
+    ASSERT_TRUE(d.soonestNewPatient);
+    ASSERT_EQ(d.soonestNewPatient->timeSpec(), Qt::LocalTime) << c.soonest;
+    EXPECT_EQ(d.soonestPST().replace(QChar(0x202F), ' '), c.shown) << c.tz << " " << c.soonest;
+  }
 }

@@ -222,9 +222,10 @@ TEST_F(SchedulingKeyboard, FocusGrabsInBothThemes) {
 
 namespace {
 
-// A location's name and address take the room the step has: each line of the address
-// fits on one line of the card, in the closed drop-down and in its open list.
-TEST_F(SchedulingKeyboard, LocationAddressesUseTheRoomTheStepHas) {
+// A location's address sits in a box 200 wide, wrapped over as many lines as it needs:
+// in the closed drop-down and in its open list every line shows whole, and a card
+// whose address needs more than 110 high grows instead of cutting lines off.
+TEST_F(SchedulingKeyboard, LocationAddressesWrapWholeInTheirBox) {
   host = std::make_unique<Window>(withPageStack, 1000, 900);
   host->navigator->push(new QLabel("dashboard"), routes::patientDashboard);
   auto* page = new ProviderScheduling(responseOf(twoLocationsReply()), testDoctor());
@@ -237,15 +238,19 @@ TEST_F(SchedulingKeyboard, LocationAddressesUseTheRoomTheStepHas) {
   ASSERT_NE(dropdown->menu(), nullptr);
   QCoreApplication::processEvents();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-  int addresses = 0;
-  for (QLabel* address : dropdown->menu()->findChildren<QLabel*>("department.card.address")) {
-    ++addresses;
-    EXPECT_GT(address->width(), 200);
-    for (const QString& line : address->text().split('\n'))
-      EXPECT_LE(address->fontMetrics().horizontalAdvance(line), address->contentsRect().width())
-          << "\"" << line.toStdString() << "\" wraps at " << address->contentsRect().width() << " px";
+  QList<QLabel*> addresses = dropdown->menu()->findChildren<QLabel*>("department.card.address");
+  EXPECT_EQ(addresses.size(), 2);
+  addresses += dropdown->findChildren<QLabel*>("department.card.address");
+  for (QLabel* address : addresses) {
+    SCOPED_TRACE(address->text().toStdString());
+    EXPECT_EQ(address->width(), 200);
+    EXPECT_TRUE(address->wordWrap());
+    EXPECT_GE(address->height(), address->heightForWidth(200));
+    auto* card = qobject_cast<BorderContainer*>(address->parentWidget()->parentWidget());
+    ASSERT_NE(card, nullptr);
+    EXPECT_GE(card->height(), 110);
+    EXPECT_TRUE(card->rect().contains(QRect(address->mapTo(card, QPoint(0, 0)), address->size())));
   }
-  EXPECT_EQ(addresses, 2);
   dropdown->menu()->close();
 }
 

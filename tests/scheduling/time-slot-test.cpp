@@ -63,7 +63,7 @@ TEST_F(TimeSlotStep, OnlyDaysWithTimesAheadCanBeChosen) {
   EXPECT_EQ(page->selections().focusedDay(), QDate(2024, 3, 12));
   EXPECT_EQ(slotTexts(page), QStringList({"9:00 AM PST", "3:00 PM PST"}));
   EXPECT_EQ(labelTexts(page, "body.timeSlot.focusedDay"), QStringList{"Tuesday 3/12"});
-  EXPECT_TRUE(log.logged("Selected day: 2024-03-12"));
+  EXPECT_TRUE(log.logged("Selected day: 2024-03-12 00:00:00.000Z"));
 
   // The arrow keys move on to the next day with times, across days without.
   auto keyOnCalendar = [&](Qt::Key key) {

@@ -155,6 +155,39 @@ TEST_F(SearchKeyboard, OpenPopupsAreReadUnderTheStatusLine) {
   }
 }
 
+// A new search replaces the status line that an open sort or range dialog belongs to:
+// the dialog's place in the tree then no longer names the deleted line.
+TEST_F(SearchKeyboard, AnOpenDialogOutlivesItsStatusLine) {
+  for (auto open : {&ProviderSearchWidget::showSortDialog, &ProviderSearchWidget::showRangeDialog}) {
+    searchFor("medicine");
+    QPointer<QWidget> line = tab()->statusLine();
+    ASSERT_TRUE(line);
+    QPointer<QDialog> dialog = (tab()->*open)();
+    ASSERT_TRUE(dialog);
+    QAccessibleInterface* popup = QAccessible::queryAccessibleInterface(dialog);
+    ASSERT_NE(popup, nullptr);
+    ASSERT_EQ(popup->parent(), QAccessible::queryAccessibleInterface(line));
+
+    searchFor(server.doctorSearches().size() % 2 ? "cardiology" : "medicine");
+    ASSERT_TRUE(waitUntil([&] {
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      return line.isNull();
+    }));
+    ASSERT_TRUE(dialog);
+    popup = QAccessible::queryAccessibleInterface(dialog);
+    ASSERT_NE(popup, nullptr);
+    QAccessibleInterface* parent = popup->parent();
+    if (parent) EXPECT_NE(parent->object(), nullptr);
+    EXPECT_EQ(popup->role(), QAccessible::Dialog);
+    if (QWidget* newLine = tab()->statusLine()) {
+      QAccessibleInterface* lineIface = QAccessible::queryAccessibleInterface(newLine);
+      for (int i = 0; i < lineIface->childCount(); ++i) EXPECT_NE(lineIface->child(i)->object(), dialog.data());
+    }
+    dialog->close();
+    QCoreApplication::processEvents();
+  }
+}
+
 TEST_F(SearchKeyboard, FilterDialogOptionsAreNamedAndWalkedWithTheKeyboard) {
   searchFor("medicine");
   QPointer<QDialog> dialog = openFromLink("SearchStatusLine.filters", "FilterDialog");

@@ -1,8 +1,8 @@
 #pragma once
 
-// CTest lists a parameterised test with its parameter printed after the name;
-// these printers make that the case's own name rather than its bytes, so the
-// names stay the same from build to build.
+// A parameterised case printed by its own name rather than its bytes, in failure
+// messages. (CTest names never carry printed values: the tests are discovered
+// with NO_PRETTY_VALUES, and a suite names its cases with a name generator.)
 
 #include "utilities/color-theme.h"
 

@@ -1,4 +1,6 @@
 // The main of every test program: a Qt application on the offscreen platform.
+#include "widgets/keyboard-access.h"
+
 #include <QApplication>
 #include <QStandardPaths>
 
@@ -10,6 +12,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setOrganizationName("CorvaneTests");
   QApplication::setApplicationName("corvane-tests");
+  corvane::installKeyboardAccess();  // as the app's own start does
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -148,13 +148,15 @@ QWidget* PatientAppointmentsView::buildBody() {
   inspector.onSetData = [self = QPointer<PatientAppointmentsView>(this)](const Json& json) {
     if (self) self->setPatientFromJson(json);
   };
-  return new KeyboardShortcuts(
+  auto* shortcuts = new KeyboardShortcuts(
       padded, inspectorTitle(),
       [self = QPointer<PatientAppointmentsView>(this)]() -> std::optional<Json> {
         if (!self) return std::nullopt;
         return self->inspectorData();
       },
       inspector);
+  shortcuts->setAccessibleName(titleText());  // the page's name, read when the page opens
+  return shortcuts;
 }
 
 // ---------------------------------------------------------------- the page

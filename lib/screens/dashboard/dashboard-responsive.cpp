@@ -361,13 +361,15 @@ QWidget* PatientDashboardResponsive::build() {
   inspector.onSetData = [self = QPointer<PatientDashboardResponsive>(this)](const Json& json) {
     if (self) self->setPatientFromJson(json);
   };
-  return new KeyboardShortcuts(
+  auto* shortcuts = new KeyboardShortcuts(
       scaffold, inspectorTitle(),
       [self = QPointer<PatientDashboardResponsive>(this)]() -> std::optional<Json> {
         if (!self) return std::nullopt;
         return self->inspectorData();
       },
       inspector);
+  shortcuts->setAccessibleName("Dashboard for " + patient().wholeName());  // read when the page opens
+  return shortcuts;
 }
 
 QWidget* PatientDashboardResponsive::_buildAppBar(const BrandPtr& brand) {

@@ -341,6 +341,7 @@ QWidget* SearchDetail::buildPage() {
            },
        .onRefreshData = [self, shownId]() { return fetchResponseData(self ? self->id() : shownId); }});
   shortcuts->setObjectName("SearchDetail.shortcuts");
+  shortcuts->setAccessibleName(name());  // the page's name, read when the page opens
   shortcuts_ = shortcuts;
   pageColumn->addWidget(shortcuts, 1);
   return page.release();

@@ -4,6 +4,7 @@
 #include "schedule-dialog.h"
 #include "time-slot-views.h"
 
+#include "models/patient-model.h"
 #include "services/patient-service.h"
 #include "utilities/app-config.h"
 #include "utilities/app-log.h"
@@ -310,6 +311,12 @@ QWidget* ProviderScheduling::buildSteps() {
     else badgeOptions.text = badge.text;
     auto* icon = new RoundIcon(badge.background ? QColor::fromRgba(*badge.background) : colors->disabledColor,
                                badge.debugLabel, badgeOptions);
+    // Read for what the badge means, not by its glyph.
+    switch (badge.content) {
+      case ScheduleStepBadge::Content::checkMark: icon->setAccessibleName("Step done"); break;
+      case ScheduleStepBadge::Content::edit: icon->setAccessibleName("Step to choose"); break;
+      case ScheduleStepBadge::Content::number: icon->setAccessibleName("Step " + badge.text); break;
+    }
     auto* header = new SectionHeader(name + ".sectionHeader", true, true,
                                      heights_->section(name + ".sectionHeader").height(),
                                      {.child = new HeaderWidget(text, icon, QMarginsF(6, 0, 8, 0)), .labelText = text});
@@ -333,6 +340,7 @@ QWidget* ProviderScheduling::buildSteps() {
          if (!self) throw std::runtime_error("The scheduling page has closed");
          self->setScheduleFromJson(map);
        }});
+  shortcuts->setAccessibleName("Schedule an appointment with " + doctor_->wholeName);  // read when the page opens
   return shortcuts;
 }
 
@@ -456,11 +464,15 @@ QWidget* ProviderScheduling::departmentCard(const QColor& color, const ScheduleD
     row->addWidget(avatarBox, 0, Qt::AlignVCenter);
     QLabel* address =
         wrappedPlainText(department.address.toStringMultiline(true), styles_.stepTextStyle, "department.card.address");
-    // At least 200 wide; a long name uses the room the step has before it wraps.
-    address->setMinimumWidth(200);
-    address->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    row->addWidget(address, 1, Qt::AlignVCenter);
-    auto* box = new BorderContainer(card, "department.card", {.backgroundColor = color, .height = 110});
+    // 200 wide, the address wrapped over as many lines as it needs.
+    constexpr int addressWidth = 200;
+    address->setFixedWidth(addressWidth);
+    row->addWidget(address, 0, Qt::AlignVCenter);
+    row->addStretch(1);
+    // 110 high; an address of more lines than that holds makes the card taller rather
+    // than cutting its last lines off.
+    const double height = std::max(110, address->heightForWidth(addressWidth));
+    auto* box = new BorderContainer(card, "department.card", {.backgroundColor = color, .height = height});
     box->setAccessibleName(department.address.toString());
     return box;
   } catch (const std::exception& e) {
@@ -604,7 +616,9 @@ QWidget* ProviderScheduling::selectTimeSlot() {
     calendar_ = calendar;
     connect(calendar, &TimeSlotCalendar::daySelected, this, [this](const QDate& day) {
       setSelections({.offstage = true, .focusedDay = day});
-      clog.info("Selected day: " + day.toString(Qt::ISODate));
+      // The day as a date-time of the display zone, in the default date-time text form
+      // ("2024-03-12 00:00:00.000Z").
+      clog.info("Selected day: " + dateTimeDebugText(QDateTime(day, QTime(0, 0), Qt::UTC)));
     });
     // 280 high would cut the last week of 42-high day rows: the box fits the calendar.
     auto* calendarBox = new BorderContainer(calendar, "body.timeSlot.row.calendar",

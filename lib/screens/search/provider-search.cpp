@@ -145,12 +145,14 @@ ProviderSearchWidget::ProviderSearchWidget(ProviderSearchType type, ProviderSear
                                          {.showLoadingScreen = JsonViewerUsingLoadingScreen::auto_,
                                           .dataProducer = producer});
   listShortcuts_->setObjectName("KeyboardShortcuts.list");
+  listShortcuts_->setAccessibleName("Search results for " + searchType());
   column->addWidget(listShortcuts_, 1);
 
   tabShortcuts_ = new KeyboardShortcuts(content, inspectorTitle(), KeyboardShortcuts::SharedDataGetter(data),
                                         {.showLoadingScreen = JsonViewerUsingLoadingScreen::auto_,
                                          .dataProducer = producer});
   tabShortcuts_->setObjectName("KeyboardShortcuts.tab");
+  tabShortcuts_->setAccessibleName("Search for " + searchType());
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->addWidget(tabShortcuts_);

@@ -8,6 +8,7 @@
 #include "widgets/page-parts.h"
 #include "widgets/progress-ring.h"
 
+#include <QAccessible>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -52,6 +53,9 @@ class SuggestionRow : public QWidget {
       : chosen_(std::move(chosen)), textColor_(textColor) {
     setObjectName("SuggestionRow");
     setAccessibleName(spoken);
+    // An item of the box's list; the keyboard highlight is its selected one.
+    setAccessibleRole(this, QAccessible::ListItem);
+    setProperty("selected", false);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
     QVBoxLayout* column = columnLayoutOf(this, QMargins(16, 6, 16, 6), 1);
@@ -69,8 +73,21 @@ class SuggestionRow : public QWidget {
   }
 
   void setHighlighted(bool on) {
+    const bool changed = highlighted_ != on;
     highlighted_ = on;
+    setProperty("selected", on);
     update();
+    if (!changed || !QAccessible::isActive()) return;
+    // The field keeps the keyboard: assistive technology hears of the current
+    // suggestion through the list's selection.
+    QAccessible::State state;
+    state.selected = true;
+    QAccessibleStateChangeEvent stateChange(this, state);
+    QAccessible::updateAccessibility(&stateChange);
+    if (on) {
+      QAccessibleEvent selection(this, QAccessible::Selection);
+      QAccessible::updateAccessibility(&selection);
+    }
   }
 
  protected:
@@ -102,6 +119,9 @@ class SuggestionBox : public QWidget {
  public:
   explicit SuggestionBox(QWidget* window) : QWidget(window) {
     setObjectName("SuggestionBox");
+    // Read as the list of suggestions, its highlighted row the selected item.
+    setAccessibleRole(this, QAccessible::List);
+    setAccessibleName("Suggestions");
     const auto colors = AppConfig::colors();
     decoration_.color = colors->backgroundColor;
     decoration_.borderRadius = SearchTypeaheadWidget::suggestionBoxRadius;
