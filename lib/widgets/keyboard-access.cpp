@@ -184,10 +184,15 @@ class RingStyle : public QProxyStyle {
 // lives in the page of its control and goes with it).
 class KeyboardAccessFilter : public QObject {
  public:
-  using QObject::QObject;
+  explicit KeyboardAccessFilter(QObject* parent) : QObject(parent) { setObjectName(kName); }
 
+  // The application's filter (a child of the application), once installed.
   static KeyboardAccessFilter* installed() {
-    return qApp ? qApp->findChild<KeyboardAccessFilter*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    if (!qApp) return nullptr;
+    for (QObject* child : qApp->children())
+      if (child->objectName() == QLatin1String(kName))
+        if (auto* filter = dynamic_cast<KeyboardAccessFilter*>(child)) return filter;
+    return nullptr;
   }
 
   void follow(QWidget* widget) {
@@ -197,7 +202,7 @@ class KeyboardAccessFilter : public QObject {
     }
     if (!ring_) ring_ = new FocusRing;
     if (ring_->widget() == widget) return;
-    if (target_) disconnect(target_, &QObject::destroyed, this, nullptr);
+    if (target_) disconnect(target_.data(), &QObject::destroyed, this, nullptr);
     target_ = widget;
     // A control deleted while ringed leaves the ring without it.
     connect(widget, &QObject::destroyed, this, [this] {
@@ -245,6 +250,7 @@ class KeyboardAccessFilter : public QObject {
   }
 
  private:
+  static constexpr const char* kName = "corvaneKeyboardAccess";
   QPointer<FocusRing> ring_;
   QPointer<QWidget> target_;
 };

@@ -7,6 +7,7 @@
 
 #include "widgets/cards.h"
 #include "widgets/icons.h"
+#include "widgets/accessible-popups.h"
 #include "widgets/keyboard-access.h"
 #include "widgets/keyboard-shortcuts.h"
 #include "widgets/navigator.h"
@@ -287,6 +288,35 @@ TEST(AccessibleRoles, SelfDrawnControlsAreAnnouncedAsWhatTheyAre) {
   ASSERT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
   actions->doAction(QAccessibleActionInterface::pressAction());
   EXPECT_EQ(clicks, 1);
+}
+
+// A widget that draws its own control and opens popups is both at once, whichever mark
+// came first: announced with its given role, its open popup listed under it.
+TEST(AccessibleRoles, AControlThatOwnsPopupsKeepsBothMarks) {
+  for (const bool roleFirst : {true, false}) {
+    SCOPED_TRACE(roleFirst ? "role first" : "owner first");
+    QWidget window;
+    auto* control = new QWidget(&window);
+    control->setAccessibleName("Choose");
+    if (roleFirst) setAccessibleRole(control, QAccessible::PushButton);
+    ownPopups(control, QAccessible::ComboBox);
+    if (!roleFirst) setAccessibleRole(control, QAccessible::PushButton);
+    auto* popup = new QWidget(nullptr, Qt::Popup);
+    setPopupOwner(popup, control, QAccessible::List);
+    window.show();
+    popup->show();
+
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(control);
+    ASSERT_NE(iface, nullptr);
+    EXPECT_EQ(iface->role(), QAccessible::PushButton);
+    ASSERT_GE(iface->childCount(), 1);
+    QAccessibleInterface* listed = iface->child(iface->childCount() - 1);
+    ASSERT_NE(listed, nullptr);
+    EXPECT_EQ(listed->object(), popup);
+    EXPECT_EQ(listed->role(), QAccessible::List);
+    EXPECT_EQ(listed->parent(), iface);
+    delete popup;
+  }
 }
 
 TEST(AccessibleRoles, DecorativePicturesAreHiddenAndNamedOnesKeepTheirName) {

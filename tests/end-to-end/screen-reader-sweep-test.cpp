@@ -37,10 +37,14 @@ namespace {
 const QString kDoctorName = QStringLiteral("Thomas Keo, MD");
 const QString kVisitType = QStringLiteral("New Patient Visit");
 
-// An icon font's ligature name: one lower-case word, or several joined by "_".
+// An icon font's ligature name: lower-case words joined by "_" ("filter_alt",
+// "arrow_back"), or one of the one-word glyphs the app draws.
 bool isGlyphName(const QString& name) {
-  static const QRegularExpression glyph(QStringLiteral("^[a-z][a-z0-9]*(_[a-z0-9]+)*$"));
-  return glyph.match(name.trimmed()).hasMatch();
+  static const QRegularExpression joined(QStringLiteral("^[a-z][a-z0-9]*(_[a-z0-9]+)+$"));
+  static const QStringList words{"alarm",    "backspace", "business", "cancel", "check",    "close",
+                                 "cloud",    "edit",      "event",    "info",   "lightbulb", "phone",
+                                 "schedule", "search",    "security", "menu",   "person",    "star"};
+  return joined.match(name).hasMatch() || words.contains(name);
 }
 
 QString describe(QAccessibleInterface* iface) {
@@ -93,7 +97,9 @@ class ScreenReaderSweep : public SampleAppTest {
   }
 
   // What holds the focus when a page has opened is read aloud: it has a name.
-  static void expectNamedFocus(const QString& screen) {
+  void expectNamedFocus(const QString& screen) {
+    view->activateWindow();  // a closed dialog's window may have had the activation
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == view.get(); }));
     settle();
     QWidget* focus = QApplication::focusWidget();
     ASSERT_NE(focus, nullptr) << screen.toStdString() << ": nothing has the focus";
@@ -109,6 +115,8 @@ TEST_F(ScreenReaderSweep, EveryScreenIsNamedForAScreenReader) {
 
   PatientDashboardPage* dashboard = signIn();
   ASSERT_TRUE(dashboard);
+  view->activateWindow();
+  ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == view.get(); }));
   expectNamedFocus("dashboard");
   sweep("dashboard");
 
@@ -153,6 +161,7 @@ TEST_F(ScreenReaderSweep, EveryScreenIsNamedForAScreenReader) {
       EXPECT_FALSE(list->child(0)->state().selected);
     }
   }
+  grabToPng(view.get(), "screen-reader-search-suggestions");
   sweep("search with suggestions");
   QTest::keyClick(typeahead->field(), Qt::Key_Escape);
   QTest::keyClick(typeahead->field(), Qt::Key_Return);
@@ -196,6 +205,7 @@ TEST_F(ScreenReaderSweep, EveryScreenIsNamedForAScreenReader) {
   const QStringList times = slotTexts(page);
   ASSERT_FALSE(times.isEmpty());
   ASSERT_NO_FATAL_FAILURE(tapSlot(page, times.first()));
+  grabToPng(view.get(), "screen-reader-scheduling");
   sweep("scheduling, a time chosen");
   auto* book = shown<QPushButton>(page, "ScheduleAppointmentButton");
   ASSERT_TRUE(book);
@@ -204,6 +214,7 @@ TEST_F(ScreenReaderSweep, EveryScreenIsNamedForAScreenReader) {
   ASSERT_TRUE(dialog);
   ASSERT_TRUE(waitUntil([&] { return dialog->outcome() != ScheduleDialog::Outcome::saving; }, 10000));
   EXPECT_EQ(dialog->outcome(), ScheduleDialog::Outcome::scheduled);
+  grabToPng(dialog, "screen-reader-booking-dialog");
   sweep("booking dialog", dialog);
   dialog->close();
   settle();
