@@ -129,9 +129,25 @@ qint64 drawnElements(std::vector<SvgNode>& nodes, const QHash<QString, int>& ids
 }  // namespace
 
 std::optional<QSize> gifCanvas(const QByteArray& bytes, QSize firstFrame) {
-  if (bytes.size() < 10 || !bytes.startsWith("GIF8")) return std::nullopt;
+  if (bytes.size() < 13 || !bytes.startsWith("GIF8")) return std::nullopt;
   const QSize screen(static_cast<int>(readLe(bytes, 6, 2)), static_cast<int>(readLe(bytes, 8, 2)));
-  return larger(screen, firstFrame.isValid() ? firstFrame : QSize(0, 0));
+  QSize canvas = larger(screen, firstFrame.isValid() ? firstFrame : QSize(0, 0));
+  // The first frame's own sides, from its descriptor: past the colour table and
+  // any extension blocks before it.
+  const auto flags = static_cast<quint8>(bytes[10]);
+  qsizetype at = 13 + ((flags & 0x80) ? 3 * (qsizetype(2) << (flags & 7)) : 0);
+  while (at < bytes.size()) {
+    const auto introducer = static_cast<quint8>(bytes[at]);
+    if (introducer == 0x2c) {
+      if (at + 9 > bytes.size()) return std::nullopt;
+      return larger(canvas, QSize(static_cast<int>(readLe(bytes, at + 5, 2)), static_cast<int>(readLe(bytes, at + 7, 2))));
+    }
+    if (introducer != 0x21) break;  // the trailer, or not a block at all
+    at += 2;                        // the introducer and the extension's label
+    while (at < bytes.size() && bytes[at] != 0) at += 1 + static_cast<quint8>(bytes[at]);
+    ++at;  // the empty block that ends the extension
+  }
+  return canvas;
 }
 
 std::optional<QSize> largestIcon(const QByteArray& bytes) {

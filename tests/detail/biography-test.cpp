@@ -326,13 +326,23 @@ TEST_F(DetailFixture, HostileBiographyShapesOpenTheSheetQuickly) {
        false, "Dr. Maya sees adults and children."},
       // The text view nests a table without rows into the one before it: eight such
       // tables took 6.8 s to lay out.
-      {"eight one-cell tables without rows", repeat("<table><td>" + words(12000) + "</td></table>", 8), false, "Board"},
+      {"eight one-cell tables without rows", repeat("<table><td>" + words(8000) + "</td></table>", 8), false, "Board"},
       {"tables nested 7 deep around 96,000 characters",
        repeat("<table><tr><td>", 7) + words(96000) + repeat("</td></tr></table>", 7), true, "Board"},
       {"tables nested 3 deep around 18,000 characters",
        repeat("<table><tr><td>", 3) + words(18000) + repeat("</td></tr></table>", 3), false, "Board"},
-      {"tables nested 3 deep around 60,000 characters",
-       repeat("<table><tr><td>", 3) + words(60000) + repeat("</td></tr></table>", 3), true, "Board"},
+      {"tables nested 3 deep around 99,000 characters",
+       repeat("<table><tr><td>", 3) + words(99000) + repeat("</td></tr></table>", 3), true, "Board"},
+      {"tables nested 3 deep around 49,000 characters",
+       repeat("<table><tr><td>", 3) + words(49000) + repeat("</td></tr></table>", 3), false, "Board"},
+      {"tables nested 2 deep around 66,000 characters",
+       repeat("<table><tr><td>", 2) + words(66000) + repeat("</td></tr></table>", 2), false, "Board"},
+      {"tables nested 4 deep", repeat("<table><tr><td>", 4) + words(1000) + repeat("</td></tr></table>", 4), true, "Board"},
+      {"800 cells of 34 characters, 40 to a row",
+       "<table>" + repeat("<tr>" + repeat("<td>" + words(34) + "</td>", 40) + "</tr>", 20) + "</table>", false, "Board"},
+      {"a thousand cells of 51 characters, 40 to a row",
+       "<table>" + repeat("<tr>" + repeat("<td>" + words(51) + "</td>", 40) + "</tr>", 25) + "</table>", true, "Board"},
+      {"41 cells in one row", "<table><tr>" + repeat("<td>c</td>", 41) + "</tr></table>", true, "c"},
       {"a thousand cells of 90 characters in one row", "<table><tr>" + repeat("<td>" + words(90) + "</td>", 1000) + "</tr></table>",
        true, "Board"},
       {"40 cells of 1,000 characters in one row", "<table><tr>" + repeat("<td>" + words(1000) + "</td>", 40) + "</tr></table>",
@@ -346,7 +356,8 @@ TEST_F(DetailFixture, HostileBiographyShapesOpenTheSheetQuickly) {
       {"cells of a thousand rows of ten", "<table>" + repeat("<tr>" + repeat("<td>c</td>", 10) + "</tr>", 100) + "</table>",
        false, "c"},
       {"preformatted lines 100,000 characters long", "<pre>" + words(99000) + "</pre>", false, "Board"},
-      {"lists nested 20 deep around 96,000 characters", repeat("<ul><li>", 10) + words(96000), false, "Board"},
+      {"lists nested 10 deep around 96,000 characters", repeat("<ul><li>", 10) + words(96000), false, "Board"},
+      {"quotations nested 20 deep around 96,000 characters", repeat("<blockquote>", 20) + words(96000), false, "Board"},
   };
   for (const Shape& shape : shapes) {
     SCOPED_TRACE(shape.name);

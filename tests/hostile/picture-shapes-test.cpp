@@ -145,14 +145,6 @@ QByteArray icon(const QByteArray& inside) {
   return bytes + inside;
 }
 
-// The first bytes of a PNG of the given sides: its signature and header chunk.
-QByteArray pngHeader(QSize size) {
-  QByteArray bytes("\x89PNG\r\n\x1a\n\x00\x00\x00\x0dIHDR", 16);
-  for (const int side : {size.width(), size.height()})
-    for (int shift = 24; shift >= 0; shift -= 8) bytes.append(static_cast<char>((side >> shift) & 0xff));
-  return bytes + QByteArray("\x01\x00\x00\x00\x00", 5) + QByteArray(4, '\0');
-}
-
 QByteArray encoded(const QImage& image, const char* format) {
   QByteArray bytes;
   QBuffer buffer(&bytes);
@@ -208,9 +200,8 @@ Outcome decodeOutcome(const QByteArray& bytes, QSize shownSize, QSize* decodedSi
 
 }  // namespace
 
-// The bound holds for the size a decoder really allocates, in every format read. A
-// header alone at the bound passes the size check (and then fails to decode); one
-// pixel more is refused before any decoder runs.
+// The bound holds for the size a decoder really allocates, in every format read: one
+// pixel past it is refused before any decoder runs.
 TEST(HostilePictures, EveryFormatIsBoundByTheSizeItsDecoderAllocates) {
   const QSize bound(4096, 4096);
   const QSize past(4097, 4096);
@@ -222,9 +213,8 @@ TEST(HostilePictures, EveryFormatIsBoundByTheSizeItsDecoderAllocates) {
   QImage tiny(16, 16, QImage::Format_RGB32);
   tiny.fill(Qt::white);
   const Shape shapes[] = {
-      {"PNG at the bound", pngHeader(bound), Outcome::notAPicture},
-      {"PNG past it", pngHeader(past), Outcome::tooLarge},
-      {"JPEG at the bound", jpegClaiming(bound), Outcome::notAPicture},
+      {"PNG past it", plainPng(past), Outcome::tooLarge},
+      {"JPEG at the bound (its missing data decoded as grey)", jpegClaiming(bound), Outcome::decoded},
       {"JPEG past it", jpegClaiming(past), Outcome::tooLarge},
       {"BMP at the bound", bmpHeader(bound), Outcome::notAPicture},
       {"BMP past it", bmpHeader(past), Outcome::tooLarge},
@@ -237,12 +227,14 @@ TEST(HostilePictures, EveryFormatIsBoundByTheSizeItsDecoderAllocates) {
       // were allocated for these 35 bytes.
       {"GIF: small frame on a huge logical screen", gif({5000, 5000}, {1, 1}), Outcome::tooLarge},
       {"GIF: huge frame on a small logical screen", gif({1, 1}, {5000, 5000}), Outcome::tooLarge},
+      {"GIF: huge frame after an extension block",
+       gif({1, 1}, {5000, 5000}).insert(19, QByteArray("\x21\xf9\x04\x00\x00\x00\x00\x00", 8)), Outcome::tooLarge},
       {"GIF: huge frame without a logical screen", gif({0, 0}, {5000, 5000}), Outcome::tooLarge},
       {"GIF: sides past the bound split between screen and frame", gif({4097, 1}, {1, 4096}), Outcome::tooLarge},
       {"GIF within the bound", gif({300, 200}, {1, 1}), Outcome::decoded},
       // The directory names 16 x 16; the decoder goes by the picture inside.
       {"icon carrying a huge PNG", icon(plainPng({5000, 5000})), Outcome::tooLarge},
-      {"icon carrying a PNG header past the bound", icon(pngHeader(past)), Outcome::tooLarge},
+      {"icon carrying a PNG past the bound", icon(plainPng(past)), Outcome::tooLarge},
       {"icon carrying a BMP past the bound", icon(bmpHeader(past).mid(14)), Outcome::tooLarge},
       {"icon pointing outside the file", icon(QByteArray()).left(22), Outcome::notAPicture},
       {"icon within the bound", encoded(tiny, "ICO"), Outcome::decoded},

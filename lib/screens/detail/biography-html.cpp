@@ -471,9 +471,9 @@ bool isWhitespace(QChar c) { return c.isSpace() || c == QChar(0x200B); }
 // Qt's text layout lays out a table's cells more than once to find its column
 // widths: each table around a piece of text doubles a part of what laying it out
 // costs, and past a few tables that part is most of it. The layout cost counts a
-// character as 1 + 2^tables / 16 (measured: text four tables deep costs twice as
-// much as text outside any, seven deep ten times as much), and a cell as a hundred
-// characters.
+// character as 1 + (2^tables - 1) / 8 (measured: a long text three tables deep costs
+// about twice as much as outside any, seven deep ten times as much or more), and a
+// cell as fifty characters.
 class ShownBudget {
  public:
   explicit ShownBudget(const BiographyHtmlLimits& limits) : limits_(limits) {}
@@ -485,8 +485,8 @@ class ShownBudget {
 
  private:
   void visit(const Node& node, int depth, int tables) {
-    // In sixteenths of a character.
-    const qsizetype weight = 16 + (qsizetype(1) << std::min(tables, 40));
+    // In eighths of a character.
+    const qsizetype weight = 7 + (qsizetype(1) << std::min(tables, 40));
     int rowCells = 0;
     for (const auto& child : node.children) {
       if (!fits_) return;
@@ -513,7 +513,7 @@ class ShownBudget {
 
   void addCost(qsizetype cost) {
     cost_ += cost;
-    if (cost_ > limits_.maxLayoutCost * 16) fits_ = false;
+    if (cost_ > limits_.maxLayoutCost * 8) fits_ = false;
   }
 
   void countText(const QString& text, qsizetype weight) {
@@ -530,7 +530,7 @@ class ShownBudget {
   }
 
   // What laying out one cell costs beside its text, in characters.
-  static constexpr qsizetype layoutCostPerCell = 100;
+  static constexpr qsizetype layoutCostPerCell = 50;
 
   const BiographyHtmlLimits& limits_;
   bool fits_ = true;
@@ -539,7 +539,7 @@ class ShownBudget {
   int items_ = 0;
   qsizetype text_ = 0;
   qsizetype run_ = 0;
-  qsizetype cost_ = 0;  // in sixteenths of a character
+  qsizetype cost_ = 0;  // in eighths of a character
 };
 
 // The text of the cleaned tree: blocks on lines of their own, white space of the

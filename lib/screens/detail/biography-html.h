@@ -41,8 +41,8 @@ struct BiographyHtmlLimits {
   int maxRowCells = 40;              // cells in one row
   // What laying the document out costs, in characters outside any table: each table
   // around a character adds a part that doubles with every table, and a cell costs
-  // as much as a hundred characters.
-  qsizetype maxLayoutCost = 150000;
+  // as much as fifty characters.
+  qsizetype maxLayoutCost = 100000;
   // The plain text is cut after this many characters, and a run of more than
   // plainRunLength characters without a space gets a zero-width space (a place to
   // wrap) after every plainRunLength characters.
