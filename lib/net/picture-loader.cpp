@@ -1,6 +1,7 @@
 #include "picture-loader.h"
 
 #include "net/http-client.h"
+#include "net/picture-bounds.h"
 #include "net/reply-limits.h"
 #include "utilities/app-log.h"
 
@@ -78,29 +79,63 @@ QCoro::Task<QImage> PictureLoader::load(QString url, QSize shownSize) {
   co_return std::move(decoded.image);
 }
 
+namespace {
+
+[[noreturn]] void refuseSize(QSize size, const QString& what) {
+  throw PictureTooLarge(
+      QStringLiteral("Picture of %1 x %2 pixels refused: %3").arg(size.width()).arg(size.height()).arg(what).toStdString());
+}
+
+qint64 pixelsOf(QSize size) { return static_cast<qint64>(size.width()) * size.height(); }
+
+// Just large enough to cover the shown size (the picture is drawn to cover); the
+// picture's own size when it is smaller or no size is given.
+QSize coverSize(QSize size, QSize shownSize) {
+  if (!shownSize.isValid() || shownSize.isEmpty()) return size;
+  const double scale = std::max(static_cast<double>(shownSize.width()) / size.width(),
+                                static_cast<double>(shownSize.height()) / size.height());
+  if (scale >= 1.0) return size;
+  return {std::max(1, static_cast<int>(std::ceil(size.width() * scale))),
+          std::max(1, static_cast<int>(std::ceil(size.height() * scale)))};
+}
+
+}  // namespace
+
 QImage PictureLoader::decode(const QByteArray& bytes, QSize shownSize, const QString& what) {
   QBuffer buffer;
   buffer.setData(bytes);
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer);
-  const QSize size = reader.size();
-  if (!size.isValid() || size.isEmpty()) throw NotAPicture(what.toStdString());
-  if (static_cast<qint64>(size.width()) * size.height() > maxPicturePixels) {
-    throw PictureTooLarge(QStringLiteral("Picture of %1 x %2 pixels refused: %3")
-                              .arg(size.width())
-                              .arg(size.height())
-                              .arg(what)
-                              .toStdString());
-  }
-  if (shownSize.isValid() && !shownSize.isEmpty()) {
-    // Just large enough to cover the shown size (the picture is drawn to cover).
-    const double scale = std::max(static_cast<double>(shownSize.width()) / size.width(),
-                                  static_cast<double>(shownSize.height()) / size.height());
-    if (scale < 1.0) {
-      reader.setScaledSize(QSize(std::max(1, static_cast<int>(std::ceil(size.width() * scale))),
-                                 std::max(1, static_cast<int>(std::ceil(size.height() * scale)))));
+  const QByteArray format = reader.format();
+  QSize target;
+  if (format == "svg" || format == "svgz") {
+    // Checked before the renderer reads it: reading the size builds the whole document.
+    const SvgCost cost = picture_bounds::svgCost(bytes, svgBounds, maxPicturePixels);
+    if (cost.unreadable) throw NotAPicture(what.toStdString());
+    if (!cost.refusal.isEmpty()) throw PictureTooLarge((cost.refusal + " refused: " + what).toStdString());
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty()) throw NotAPicture(what.toStdString());
+    // Drawn straight at the size it is shown at: that is what is allocated.
+    target = coverSize(size, shownSize);
+    if (pixelsOf(target) > maxPicturePixels) refuseSize(target, what);
+    if (cost.drawnElements * pixelsOf(target) > svgBounds.maxDrawnWork) {
+      throw PictureTooLarge(QStringLiteral("SVG picture of %1 elements at %2 x %3 pixels refused: %4")
+                                .arg(cost.drawnElements)
+                                .arg(target.width())
+                                .arg(target.height())
+                                .arg(what)
+                                .toStdString());
     }
+  } else {
+    // Only formats whose allocation is known are read: the size a decoder reports
+    // is not always the size it allocates.
+    const auto canvas = picture_bounds::rasterCanvas(bytes);
+    if (!canvas || canvas->reported.isEmpty()) throw NotAPicture(what.toStdString());
+    if (pixelsOf(canvas->canvas) > maxPicturePixels) refuseSize(canvas->canvas, what);
+    // A GIF comes out as large as its canvas, whatever its first frame reports.
+    target = coverSize(canvas->format == "gif" ? canvas->canvas : canvas->reported, shownSize);
   }
+  if (target != reader.size()) reader.setScaledSize(target);
   QImage image = reader.read();
   if (image.isNull()) throw NotAPicture(what.toStdString());
   return image;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "net/picture-bounds.h"
 #include "utilities/image-source.h"
 
 #include <QCoroTask>
@@ -32,7 +33,11 @@ class PictureLoader {
   static constexpr int timeoutMs = 15000;
   // The most pixels (width x height) a picture may have; read from its header before
   // anything is decoded. A few bytes of PNG can announce gigabytes of pixels.
+  // The size checked is the one the decoder allocates (a GIF's canvas, the pictures
+  // inside an icon file), or for an SVG the size it is drawn at.
   static constexpr qint64 maxPicturePixels = 4096LL * 4096;
+  // What an SVG from outside may cost to read and draw; past it, it is refused.
+  static constexpr SvgBounds svgBounds{};
 
   // Downloads a picture and decodes it on a worker thread, scaled down to cover
   // `shownSize` (in device pixels; full size when empty). Throws when it cannot be
@@ -40,8 +45,8 @@ class PictureLoader {
   // error never quotes the URL's query.
   static QCoro::Task<QImage> load(QString url, QSize shownSize = {});
   // Decodes picture bytes as load() does, on the calling thread: reads the size first,
-  // throws PictureTooLarge past maxPicturePixels and NotAPicture for anything that is
-  // not a readable image of known size. `what` names the picture in the error.
+  // throws PictureTooLarge past maxPicturePixels or svgBounds and NotAPicture for
+  // anything that is not a readable image of known size. `what` names the picture in the error.
   static QImage decode(const QByteArray& bytes, QSize shownSize = {}, const QString& what = {});
   // Renders a built-in SVG asset at `size` (its own size when empty); a null image
   // when the asset is missing.

@@ -27,7 +27,8 @@ QString clean(const QString& html) { return BiographyHtml::sanitize(html).html; 
 BiographyHtmlLimits cleanerOnly() {
   BiographyHtmlLimits limits;
   limits.maxShownElements = limits.maxTableCells = limits.maxListItems = limits.maxShownDepth = 1 << 30;
-  limits.maxShownText = limits.maxUnbrokenRun = qsizetype(1) << 40;
+  limits.maxTableNesting = limits.maxRowCells = 1 << 30;
+  limits.maxShownText = limits.maxUnbrokenRun = limits.maxLayoutCost = qsizetype(1) << 40;
   return limits;
 }
 
@@ -93,10 +94,54 @@ TEST(BiographyHtml, KeepsFormattingAndDropsWhatCouldLoadOrRun) {
        "<p class=\"x&quot;&gt;&lt;script&gt;y&lt;/script&gt;\">l</p>m"},
       {"unclosed tag at the end", "<p>t</p><a href=\"https://x", "<p>t</p>"},
       {"stray end tags", "</div></p>t</b>", "t"},
+      {"a block closes the paragraph it is in, through its formatting", "<p><b>bold<div>block</div></b></p>",
+       "<p><b>bold</b></p><div>block</div>"},
+      {"a list item closes a paragraph", "<p>intro<li>item</li>", "<p>intro</p><li>item</li>"},
+      {"a paragraph in a cell is not closed from outside it", "<p>a<table><tr><td><p>b<div>c</div></td></tr></table>",
+       "<p>a</p><table><tr><td><p>b</p><div>c</div></td></tr></table>"},
+      {"cells get their row", "<table><td>a</td><td>b</td></table>", "<table><tr><td>a</td><td>b</td></tr></table>"},
+      {"tables without rows stay apart", "<table><td>a</td></table><table><td>b</td></table>",
+       "<table><tr><td>a</td></tr></table><table><tr><td>b</td></tr></table>"},
+      {"content between rows gets a cell", "<table>\n <tr><td>a</td></tr> text <b>b</b><tr><td>c</td></tr></table>",
+       "<table><tr><td>a</td></tr><tr><td> text <b>b</b></td></tr><tr><td>c</td></tr></table>"},
+      {"a table in a table gets a cell", "<table><table><tr><td>x</td></tr></table></table>",
+       "<table><tr><td><table><tr><td>x</td></tr></table></td></tr></table>"},
+      {"sections hold rows", "<table><thead><tr><th>h</th></tr><tbody><td>d</td></table>",
+       "<table><thead><tr><th>h</th></tr></thead><tbody><tr><td>d</td></tr></tbody></table>"},
+      {"cells and rows outside a table keep only their text", "<tr><td>a</td></tr><div><td>b</td></div>", "a<div>b</div>"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(clean(c.input), c.expected);
+  }
+}
+
+// The cleaner's output is its own fixed point: what it writes, it reads back as the
+// same tree.
+TEST(BiographyHtml, CleaningTwiceGivesWhatCleaningOnceGives) {
+  const QString inputs[] = {
+      "<p><a><p>",
+      "<p><a href=\"https://x.example\"><p>in a link</p></a>",
+      "<p><a href=\"javascript:x()\"><div>d</div></a>",
+      "<p><b><i><ul><li>one<li>two</ul></i></b>after",
+      "<ul><li><p>a<li>b<p>c</ul>",
+      "<dl><dt>t<p>x<dd>d<dt>u</dl>",
+      "<h1>a<h2>b</h2><b><h3>c</h3></b></h1>",
+      "<table><td>a<table><td>b</table>c</table>",
+      "<table>text<tr>more<td>cell</td>tail</tr><caption>cap</caption></table>",
+      "<table><tbody><tr><td>a</td></tr><thead><th>h</th></thead></table>",
+      "<table><tr><td>x<tr><td>y</table><tr><td>z",
+      "<p>a</p><pre>  keep\n spaces </pre><br/></br><hr/>",
+      "<a href=\"https://x.example\">one<a href=\"https://y.example\">two</a>three</a>",
+      "&amp;#60; &lt;p&gt; &#38;amp; <b class=' a  b '>c</b>",
+      "<div><div><div><div><div><div><div><div><div><div><div><div><div><div><div><div><div><div><div><div><div><div>"
+      "<div><div><div><div><div><div><div><div><div><div><div><div><div><div><div><div><div><div><div><div><div><div>"
+      "<div><div><div><div><div><div><table><td>deep</td></table>",
+  };
+  for (const QString& input : inputs) {
+    SCOPED_TRACE(input.toStdString());
+    const QString once = BiographyHtml::sanitize(input, {}, cleanerOnly()).html;
+    EXPECT_EQ(BiographyHtml::sanitize(once, {}, cleanerOnly()).html, once);
   }
 }
 
@@ -262,6 +307,8 @@ TEST_F(DetailFixture, HostileBiographyShapesOpenTheSheetQuickly) {
     for (int i = 0; i < times; ++i) out += part;
     return out;
   };
+  // About `length` characters of short words.
+  const auto words = [&](int length) { return repeat("Board certified. ", std::max(1, length / 17)); };
   struct Shape {
     const char* name;
     QString bio;
@@ -277,6 +324,40 @@ TEST_F(DetailFixture, HostileBiographyShapesOpenTheSheetQuickly) {
       {"a megabyte of words", "<p>" + repeat("Board certified. ", 62000) + "</p>", true, "Board certified."},
       {"a long ordinary biography", repeat("<p>Dr. Maya sees <b>adults</b> and children.</p><ul><li>MD</li></ul>", 150),
        false, "Dr. Maya sees adults and children."},
+      // The text view nests a table without rows into the one before it: eight such
+      // tables took 6.8 s to lay out.
+      {"eight one-cell tables without rows", repeat("<table><td>" + words(8000) + "</td></table>", 8), false, "Board"},
+      {"tables nested 7 deep around 96,000 characters",
+       repeat("<table><tr><td>", 7) + words(96000) + repeat("</td></tr></table>", 7), true, "Board"},
+      {"tables nested 3 deep around 18,000 characters",
+       repeat("<table><tr><td>", 3) + words(18000) + repeat("</td></tr></table>", 3), false, "Board"},
+      {"tables nested 3 deep around 99,000 characters",
+       repeat("<table><tr><td>", 3) + words(99000) + repeat("</td></tr></table>", 3), true, "Board"},
+      {"tables nested 3 deep around 49,000 characters",
+       repeat("<table><tr><td>", 3) + words(49000) + repeat("</td></tr></table>", 3), false, "Board"},
+      {"tables nested 2 deep around 66,000 characters",
+       repeat("<table><tr><td>", 2) + words(66000) + repeat("</td></tr></table>", 2), false, "Board"},
+      {"tables nested 4 deep", repeat("<table><tr><td>", 4) + words(1000) + repeat("</td></tr></table>", 4), true, "Board"},
+      {"800 cells of 34 characters, 40 to a row",
+       "<table>" + repeat("<tr>" + repeat("<td>" + words(34) + "</td>", 40) + "</tr>", 20) + "</table>", false, "Board"},
+      {"a thousand cells of 51 characters, 40 to a row",
+       "<table>" + repeat("<tr>" + repeat("<td>" + words(51) + "</td>", 40) + "</tr>", 25) + "</table>", true, "Board"},
+      {"41 cells in one row", "<table><tr>" + repeat("<td>c</td>", 41) + "</tr></table>", true, "c"},
+      {"a thousand cells of 90 characters in one row", "<table><tr>" + repeat("<td>" + words(90) + "</td>", 1000) + "</tr></table>",
+       true, "Board"},
+      {"40 cells of 1,000 characters in one row", "<table><tr>" + repeat("<td>" + words(1000) + "</td>", 40) + "</tr></table>",
+       false, "Board"},
+      {"a thousand rows of 50 characters, two tables deep",
+       "<table><tr><td><table>" + repeat("<tr><td>" + words(50) + "</td></tr>", 1000) + "</table></td></tr></table>", true,
+       "Board"},
+      {"300 cells, three tables deep", repeat("<table><tr><td>", 3) + repeat("<td>cell</td>", 300), true, "cell"},
+      {"text between rows, a thousand times", "<table>" + repeat("<tr><td>a</td></tr>" + words(90), 1000) + "</table>", true,
+       "Board"},
+      {"cells of a thousand rows of ten", "<table>" + repeat("<tr>" + repeat("<td>c</td>", 10) + "</tr>", 100) + "</table>",
+       false, "c"},
+      {"preformatted lines 100,000 characters long", "<pre>" + words(99000) + "</pre>", false, "Board"},
+      {"lists nested 10 deep around 96,000 characters", repeat("<ul><li>", 10) + words(96000), false, "Board"},
+      {"quotations nested 20 deep around 96,000 characters", repeat("<blockquote>", 20) + words(96000), false, "Board"},
   };
   for (const Shape& shape : shapes) {
     SCOPED_TRACE(shape.name);

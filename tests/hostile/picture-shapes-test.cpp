@@ -114,3 +114,217 @@ TEST(HostilePictures, AnAvatarNeverDecodesAHugePictureAndDecodesLargeOnesOffTheW
   ASSERT_TRUE(waitUntil([&] { return !avatar.isLoading(); }, 10000));
   EXPECT_FALSE(avatar.showsFallback());
 }
+
+namespace {
+
+QByteArray le16(int value) {
+  QByteArray bytes;
+  bytes.append(static_cast<char>(value & 0xff));
+  bytes.append(static_cast<char>((value >> 8) & 0xff));
+  return bytes;
+}
+
+QByteArray le32(quint32 value) { return le16(static_cast<int>(value & 0xffff)) + le16(static_cast<int>(value >> 16)); }
+
+// A complete GIF of one black-and-white frame on a logical screen: a few dozen bytes
+// whatever the sides.
+QByteArray gif(QSize screen, QSize frame) {
+  QByteArray bytes("GIF89a");
+  bytes += le16(screen.width()) + le16(screen.height());
+  bytes += QByteArray("\x80\x00\x00", 3);                  // a two-colour table follows
+  bytes += QByteArray("\x00\x00\x00\xff\xff\xff", 6);
+  bytes += QByteArray("\x2c", 1) + le16(0) + le16(0) + le16(frame.width()) + le16(frame.height()) + QByteArray(1, '\0');
+  bytes += QByteArray("\x02\x02\x44\x01\x00\x3b", 6);      // one pixel of image data, the end
+  return bytes;
+}
+
+// An icon file whose directory names a 16 x 16 picture and carries `inside`.
+QByteArray icon(const QByteArray& inside) {
+  QByteArray bytes = le16(0) + le16(1) + le16(1);
+  bytes += QByteArray("\x10\x10\x00\x00", 4) + le16(1) + le16(32) + le32(static_cast<quint32>(inside.size())) + le32(22);
+  return bytes + inside;
+}
+
+QByteArray encoded(const QImage& image, const char* format) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, format);
+  return bytes;
+}
+
+// A small JPEG whose frame header names other sides.
+QByteArray jpegClaiming(QSize size) {
+  QImage image(8, 8, QImage::Format_RGB32);
+  image.fill(Qt::gray);
+  QByteArray bytes = encoded(image, "JPEG");
+  const qsizetype frame = bytes.indexOf(QByteArray("\xff\xc0", 2));
+  bytes[frame + 5] = static_cast<char>(size.height() >> 8);
+  bytes[frame + 6] = static_cast<char>(size.height() & 0xff);
+  bytes[frame + 7] = static_cast<char>(size.width() >> 8);
+  bytes[frame + 8] = static_cast<char>(size.width() & 0xff);
+  return bytes;
+}
+
+QByteArray bmpHeader(QSize size) {
+  QByteArray info = le32(40) + le32(static_cast<quint32>(size.width())) + le32(static_cast<quint32>(size.height())) +
+                    le16(1) + le16(1) + QByteArray(24, '\0');
+  return QByteArray("BM") + le32(static_cast<quint32>(14 + 40 + 8)) + le32(0) + le32(14 + 40 + 8) + info + QByteArray(8, '\0');
+}
+
+QByteArray svg(const QByteArray& body, const QByteArray& attributes = "width=\"100\" height=\"100\"") {
+  return "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" " + attributes + ">" +
+         body + "</svg>";
+}
+
+QByteArray repeated(const QByteArray& part, int times) {
+  QByteArray out;
+  out.reserve(part.size() * times);
+  for (int i = 0; i < times; ++i) out += part;
+  return out;
+}
+
+enum class Outcome { decoded, tooLarge, notAPicture };
+
+Outcome decodeOutcome(const QByteArray& bytes, QSize shownSize, QSize* decodedSize = nullptr) {
+  try {
+    const QImage image = PictureLoader::decode(bytes, shownSize, "test picture");
+    if (decodedSize) *decodedSize = image.size();
+    return Outcome::decoded;
+  } catch (const PictureTooLarge&) {
+    return Outcome::tooLarge;
+  } catch (const NotAPicture&) {
+    return Outcome::notAPicture;
+  }
+}
+
+}  // namespace
+
+// The bound holds for the size a decoder really allocates, in every format read: one
+// pixel past it is refused before any decoder runs.
+TEST(HostilePictures, EveryFormatIsBoundByTheSizeItsDecoderAllocates) {
+  const QSize bound(4096, 4096);
+  const QSize past(4097, 4096);
+  struct Shape {
+    const char* name;
+    QByteArray bytes;
+    Outcome outcome;
+  };
+  QImage tiny(16, 16, QImage::Format_RGB32);
+  tiny.fill(Qt::white);
+  const Shape shapes[] = {
+      {"PNG past it", plainPng(past), Outcome::tooLarge},
+      {"JPEG at the bound (its missing data decoded as grey)", jpegClaiming(bound), Outcome::decoded},
+      {"JPEG past it", jpegClaiming(past), Outcome::tooLarge},
+      {"BMP at the bound", bmpHeader(bound), Outcome::notAPicture},
+      {"BMP past it", bmpHeader(past), Outcome::tooLarge},
+      {"PBM past it", "P4 4097 4096\n", Outcome::tooLarge},
+      {"PGM past it", "P5 4097 4096 255\n", Outcome::tooLarge},
+      {"PPM past it", "P6 4097 4096 255\n", Outcome::tooLarge},
+      {"XBM past it", "#define p_width 4097\n#define p_height 4096\nstatic char p_bits[] = {0x00};\n", Outcome::tooLarge},
+      {"XPM past it", "/* XPM */\nstatic char *p[] = {\n\"4097 4096 1 1\",\n\"  c #ffffff\",\n};\n", Outcome::tooLarge},
+      // Before: the first frame's 1 x 1 was checked and 5000 x 5000 pixels (100 MB)
+      // were allocated for these 35 bytes.
+      {"GIF: small frame on a huge logical screen", gif({5000, 5000}, {1, 1}), Outcome::tooLarge},
+      {"GIF: huge frame on a small logical screen", gif({1, 1}, {5000, 5000}), Outcome::tooLarge},
+      {"GIF: huge frame after an extension block",
+       gif({1, 1}, {5000, 5000}).insert(19, QByteArray("\x21\xf9\x04\x00\x00\x00\x00\x00", 8)), Outcome::tooLarge},
+      {"GIF: huge frame without a logical screen", gif({0, 0}, {5000, 5000}), Outcome::tooLarge},
+      {"GIF: sides past the bound split between screen and frame", gif({4097, 1}, {1, 4096}), Outcome::tooLarge},
+      {"GIF within the bound", gif({300, 200}, {1, 1}), Outcome::decoded},
+      // The directory names 16 x 16; the decoder goes by the picture inside.
+      {"icon carrying a huge PNG", icon(plainPng({5000, 5000})), Outcome::tooLarge},
+      {"icon carrying a PNG past the bound", icon(plainPng(past)), Outcome::tooLarge},
+      {"icon carrying a BMP past the bound", icon(bmpHeader(past).mid(14)), Outcome::tooLarge},
+      {"icon pointing outside the file", icon(QByteArray()).left(22), Outcome::notAPicture},
+      {"icon within the bound", encoded(tiny, "ICO"), Outcome::decoded},
+      {"SVG drawn at its own size past the bound", svg("<rect width=\"1\" height=\"1\"/>", "width=\"4097\" height=\"4096\""),
+       Outcome::tooLarge},
+  };
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE(shape.name);
+    const double before = threadSeconds();
+    EXPECT_EQ(decodeOutcome(shape.bytes, {}), shape.outcome);
+    EXPECT_LT(threadSeconds() - before, 1.0);
+  }
+
+  // At the bound a GIF's canvas is decoded whole; one pixel wider it is not.
+  QSize decoded;
+  EXPECT_EQ(decodeOutcome(gif(bound, {1, 1}), {60, 60}, &decoded), Outcome::decoded);
+  EXPECT_EQ(decoded, QSize(60, 60));
+  EXPECT_EQ(decodeOutcome(gif(past, {1, 1}), {60, 60}), Outcome::tooLarge);
+  // An SVG is drawn straight at the size it is shown at: a large page shown small is
+  // no large allocation.
+  EXPECT_EQ(decodeOutcome(svg("<rect width=\"10\" height=\"10\"/>", "width=\"5000\" height=\"5000\""), {60, 60}, &decoded),
+            Outcome::decoded);
+  EXPECT_EQ(decoded, QSize(60, 60));
+}
+
+// An SVG costs what it draws: each element is parsed into a node and drawn, and a
+// <use> draws its target again. Past the bounds it is refused before the renderer
+// reads it, and the avatar shows its default picture.
+TEST(HostilePictures, AnSvgThatCostsTooMuchIsRefusedBeforeItIsRead) {
+  const QByteArray path = "<path d=\"M1 1L9 9L1 9Z\" fill=\"#123\"/>";
+  // Ten levels of ten uses each: 10^10 elements drawn from a hundred.
+  QByteArray fanOut = "<defs><g id=\"l0\">" + path + "</g>";
+  for (int level = 1; level <= 10; ++level) {
+    fanOut += "<g id=\"l" + QByteArray::number(level) + "\">" +
+              repeated("<use xlink:href=\"#l" + QByteArray::number(level - 1) + "\"/>", 10) + "</g>";
+  }
+  fanOut += "</defs><use xlink:href=\"#l10\"/>";
+  QByteArray nested;
+  for (int i = 0; i < 100; ++i) nested += "<g>";
+  nested += path;
+  for (int i = 0; i < 100; ++i) nested += "</g>";
+  const QByteArray embeddedHuge = "<image width=\"10\" height=\"10\" xlink:href=\"data:image/png;base64," +
+                                  plainPng({5000, 5000}).toBase64() + "\"/>";
+  const QByteArray embeddedSmall = "<image width=\"10\" height=\"10\" xlink:href=\"data:image/png;base64," +
+                                   plainPng({20, 20}).toBase64() + "\"/>";
+  QByteArray compressed = "\x1f\x8b" + QByteArray(64, '\0');
+  struct Shape {
+    const char* name;
+    QByteArray bytes;
+    QSize shownSize;
+    Outcome outcome;
+  };
+  const Shape shapes[] = {
+      // Before: 5 s and 819 MB on a worker thread.
+      {"200,000 paths (6 MB)", svg(repeated(path, 200000)), {60, 60}, Outcome::tooLarge},
+      {"20,000 paths within the byte bound", svg(repeated("<path d=\"M1 1h1\"/>", 20000)), {60, 60}, Outcome::tooLarge},
+      {"uses that fan out", svg(fanOut), {60, 60}, Outcome::tooLarge},
+      {"uses that draw each other", svg("<g id=\"a\"><use xlink:href=\"#b\"/></g><g id=\"b\"><use xlink:href=\"#a\"/></g>"),
+       {60, 60}, Outcome::tooLarge},
+      {"groups nested 100 deep", svg(nested), {60, 60}, Outcome::tooLarge},
+      {"a picture named by a file URL", svg("<image width=\"10\" height=\"10\" xlink:href=\"file:///etc/hosts\"/>"),
+       {60, 60}, Outcome::tooLarge},
+      {"a picture named by a web address", svg("<image width=\"10\" height=\"10\" href=\"https://tracker.example/p.png\"/>"),
+       {60, 60}, Outcome::tooLarge},
+      {"an embedded picture past the pixel bound", svg(embeddedHuge), {60, 60}, Outcome::tooLarge},
+      {"a compressed SVG", compressed, {60, 60}, Outcome::tooLarge},
+      {"many shapes drawn on a large canvas", svg(repeated(path, 5000), "width=\"4000\" height=\"4000\""), {}, Outcome::tooLarge},
+      {"not well-formed", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\"><g></svg>", {60, 60},
+       Outcome::notAPicture},
+      {"an ordinary picture", svg(repeated(path, 500)), {60, 60}, Outcome::decoded},
+      {"a few uses", svg("<defs><g id=\"d\">" + path + "</g></defs>" + repeated("<use xlink:href=\"#d\"/>", 20)), {60, 60},
+       Outcome::decoded},
+      {"an embedded picture within the bound", svg(embeddedSmall), {60, 60}, Outcome::decoded},
+  };
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE(shape.name);
+    const double before = threadSeconds();
+    EXPECT_EQ(decodeOutcome(shape.bytes, shape.shownSize), shape.outcome);
+    // Refused after one linear read of the document; the largest one read is 6 MB.
+    EXPECT_LT(threadSeconds() - before, 1.0);
+  }
+
+  sample::SampleServer server;
+  ASSERT_TRUE(server.listen());
+  sample::Reply reply;
+  reply.body = svg(repeated(path, 200000));
+  reply.headers = {{"Content-Type", "image/svg+xml"}};
+  server.script("GET", "/busy.svg", reply);
+  SquareAvatar avatar(ImageSource::network(server.baseUrl() + "/busy.svg"), 60);
+  ASSERT_TRUE(waitUntil([&] { return !avatar.isLoading(); }, 10000));
+  EXPECT_TRUE(avatar.showsFallback());
+  EXPECT_THROW(run(PictureLoader::load(server.baseUrl() + "/busy.svg", QSize(60, 60))), PictureTooLarge);
+}

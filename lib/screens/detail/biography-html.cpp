@@ -51,12 +51,25 @@ const QSet<QString>& voidElements() {
   return names;
 }
 
-// Elements that close an open paragraph when they start.
+// Elements that close an open paragraph when they start, however deep in its
+// formatting they come.
 const QSet<QString>& closesParagraph() {
-  static const QSet<QString> names = {"address", "blockquote", "center", "div", "dl", "h1", "h2", "h3", "h4",
-                                      "h5", "h6", "hr", "ol", "p", "pre", "table", "ul"};
+  static const QSet<QString> names = {"address", "blockquote", "center", "dd", "div", "dl", "dt", "h1", "h2", "h3",
+                                      "h4", "h5", "h6", "hr", "li", "ol", "p", "pre", "table", "ul"};
   return names;
 }
+
+// Where the search for an open paragraph stops: a paragraph outside a table or a
+// cell is not closed from inside it.
+const QSet<QString>& paragraphScope() {
+  static const QSet<QString> names = {"html", "body", "table", "td", "th", "caption"};
+  return names;
+}
+
+// The parts of a table that hold rows, and those that hold cells or rows.
+bool isTableSection(const QString& name) { return name == u"thead" || name == u"tbody" || name == u"tfoot"; }
+bool holdsRows(const QString& name) { return name == u"table" || isTableSection(name); }
+bool isTableStructure(const QString& name) { return holdsRows(name) || name == u"tr"; }
 
 bool isAsciiLetter(QChar c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isSpace(QChar c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
@@ -75,6 +88,25 @@ struct StartTag {
   QList<std::pair<QString, QString>> attributes;
   bool selfClosing = false;
 };
+
+// The attributes an element keeps: a link's allowed target, and class names.
+QList<std::pair<QString, QString>> keptAttributes(const QString& element,
+                                                  const QList<std::pair<QString, QString>>& attributes,
+                                                  QStringList& refused) {
+  QList<std::pair<QString, QString>> kept;
+  for (const auto& [name, value] : attributes) {
+    if (name == u"class") {
+      kept.push_back({name, value.simplified()});
+    } else if (name == u"href" && element == u"a") {
+      const QString target = value.trimmed();
+      if (LinkLauncher::isAllowed(QUrl(target, QUrl::StrictMode)))
+        kept.push_back({name, target});
+      else
+        refused << target;
+    }
+  }
+  return kept;
+}
 
 class Parser {
  public:
@@ -195,6 +227,10 @@ class Parser {
 
   void text(const QString& value) {
     if (value.isEmpty() || !dropStack_.isEmpty()) return;
+    if (isTableStructure(current()->name)) {
+      // Between rows and cells only white space goes unseen; other text gets a cell.
+      if (std::all_of(value.begin(), value.end(), isSpace) || !openCell()) return;
+    }
     Node* parent = current();
     if (!parent->children.empty() && parent->children.back()->kind == Node::Kind::text) {
       parent->children.back()->text += value;
@@ -226,25 +262,84 @@ class Parser {
     }
     if (!keptElements().contains(tag.name)) return;  // unknown: its text stays where it is
 
+    QStringList refused;
+    auto attributes = keptAttributes(tag.name, tag.attributes, refused);
+    result_.refusedLinks << refused;
+    if (tag.name == u"a" && std::none_of(attributes.begin(), attributes.end(),
+                                         [](const auto& attribute) { return attribute.first == u"href"; })) {
+      return;  // a link without an allowed target is plain text
+    }
     closeImplied(tag.name);
+    if (!placeInTable(tag.name)) return;  // a part of a table out of place: its text stays
+    open(tag.name, std::move(attributes));
+  }
+
+  // Adds an element under the current one; false past the depth or element bound.
+  bool open(const QString& name, QList<std::pair<QString, QString>> attributes = {}) {
     if (static_cast<int>(stack_.size()) - 1 >= limits_.maxDepth) {
       result_.truncated = true;
-      return;
+      return false;
     }
     auto node = std::make_unique<Node>();
     node->kind = Node::Kind::element;
-    node->name = tag.name;
-    node->attributes = std::move(tag.attributes);
+    node->name = name;
+    node->attributes = std::move(attributes);
     Node* raw = node.get();
     current()->children.push_back(std::move(node));
-    if (!voidElements().contains(tag.name)) stack_.push_back(raw);
+    if (!voidElements().contains(name)) stack_.push_back(raw);
+    return true;
+  }
+
+  // A row or cell the markup left out; it counts like any other element.
+  bool openImplied(const QString& name) {
+    if (result_.elementCount >= limits_.maxElements) {
+      result_.truncated = true;
+      return false;
+    }
+    ++result_.elementCount;
+    return open(name);
+  }
+
+  // Opens a cell (and its row) for content met directly in a table or a row.
+  bool openCell() {
+    if (holdsRows(current()->name) && !openImplied(QStringLiteral("tr"))) return false;
+    return openImplied(QStringLiteral("td"));
+  }
+
+  // Keeps tables whole, so that the text view lays out the tables written here and
+  // no others: cells only in rows, rows only in tables (or their sections), and
+  // anything else met in a table in a cell of its own. A cell or row outside a table
+  // is dropped (its text stays); false when the element is not to be added.
+  bool placeInTable(const QString& name) {
+    const QString& here = current()->name;
+    if (name == u"td" || name == u"th") {
+      if (here == u"tr") return true;
+      return holdsRows(here) && openImplied(QStringLiteral("tr"));
+    }
+    if (name == u"tr") return holdsRows(here);
+    if (isTableSection(name)) {
+      if (isTableSection(here)) stack_.pop_back();
+      return current()->name == u"table";
+    }
+    if (name == u"caption") return here == u"table";
+    if (isTableStructure(here)) return openCell();
+    return true;
   }
 
   void popTo(qsizetype index) { stack_.resize(static_cast<size_t>(index)); }
 
   // Closes what the start of `name` ends: an open paragraph, a list item, a cell.
   void closeImplied(const QString& name) {
-    if (closesParagraph().contains(name) && current()->name == u"p") stack_.pop_back();
+    if (closesParagraph().contains(name)) {
+      for (qsizetype k = static_cast<qsizetype>(stack_.size()) - 1; k > 0; --k) {
+        const QString& open = stack_[static_cast<size_t>(k)]->name;
+        if (open == u"p") {
+          popTo(k);
+          break;
+        }
+        if (paragraphScope().contains(open)) break;
+      }
+    }
     auto closeOpen = [this](const QSet<QString>& targets, const QSet<QString>& boundaries) {
       for (qsizetype k = static_cast<qsizetype>(stack_.size()) - 1; k > 0; --k) {
         const QString& open = stack_[static_cast<size_t>(k)]->name;
@@ -290,23 +385,6 @@ class Parser {
   QStringList dropStack_;
 };
 
-// The attributes an element keeps: a link's allowed target, and class names.
-QList<std::pair<QString, QString>> keptAttributes(const Node& node, QStringList& refused) {
-  QList<std::pair<QString, QString>> kept;
-  for (const auto& [name, value] : node.attributes) {
-    if (name == u"class") {
-      kept.push_back({name, value.simplified()});
-    } else if (name == u"href" && node.name == u"a") {
-      const QString target = value.trimmed();
-      if (LinkLauncher::isAllowed(QUrl(target, QUrl::StrictMode)))
-        kept.push_back({name, target});
-      else
-        refused << target;
-    }
-  }
-  return kept;
-}
-
 class Writer {
  public:
   Writer(const HtmlStyleHook& hook, const BiographyHtmlLimits& limits, BiographyHtml::Result& result)
@@ -322,15 +400,7 @@ class Writer {
       out += BiographyHtml::escapeText(node.text);
       return;
     }
-    QStringList refused;
-    const auto attributes = keptAttributes(node, refused);
-    result_.refusedLinks << refused;
-    if (node.name == u"a" && std::none_of(attributes.begin(), attributes.end(),
-                                          [](const auto& attribute) { return attribute.first == u"href"; })) {
-      // A link without an allowed target is plain text.
-      writeChildren(node, out);
-      return;
-    }
+    const auto& attributes = node.attributes;
     HtmlStyleOverrides overrides;
     if (hook_) overrides = hook_(describe(node, attributes));
     openTag(node.name, attributes, overrides, out);
@@ -358,8 +428,7 @@ class Writer {
       out += BiographyHtml::escapeText(node.text.left(limit - out.size()));
       return;
     }
-    QStringList ignored;
-    openTag(node.name, keptAttributes(node, ignored), {}, out);
+    openTag(node.name, node.attributes, {}, out);
     if (voidElements().contains(node.name)) return;
     for (const auto& child : node.children) {
       outer(*child, out, limit);
@@ -398,38 +467,59 @@ const QSet<QString>& blockElements() {
 bool isWhitespace(QChar c) { return c.isSpace() || c == QChar(0x200B); }
 
 // Whether the cleaned tree stays within what the rich-text view is given.
+//
+// Qt's text layout lays out a table's cells more than once to find its column
+// widths: each table around a piece of text doubles a part of what laying it out
+// costs, and past a few tables that part is most of it. The layout cost counts a
+// character as 1 + (2^tables - 1) / 8 (measured: a long text three tables deep costs
+// about twice as much as outside any, seven deep ten times as much or more), and a
+// cell as fifty characters.
 class ShownBudget {
  public:
   explicit ShownBudget(const BiographyHtmlLimits& limits) : limits_(limits) {}
 
   bool fits(const Node& root) {
-    visit(root, 0);
+    visit(root, 0, 0);
     return fits_;
   }
 
  private:
-  void visit(const Node& node, int depth) {
+  void visit(const Node& node, int depth, int tables) {
+    // In eighths of a character.
+    const qsizetype weight = 7 + (qsizetype(1) << std::min(tables, 40));
+    int rowCells = 0;
     for (const auto& child : node.children) {
       if (!fits_) return;
       if (child->kind == Node::Kind::text) {
-        countText(child->text);
+        countText(child->text, weight);
         continue;
       }
       const QString& name = child->name;
       if (++elements_ > limits_.maxShownElements) fits_ = false;
-      if ((name == u"td" || name == u"th") && ++cells_ > limits_.maxTableCells) fits_ = false;
+      if (name == u"td" || name == u"th") {
+        if (++cells_ > limits_.maxTableCells || ++rowCells > limits_.maxRowCells) fits_ = false;
+        addCost(layoutCostPerCell * weight);
+      }
       if ((name == u"li" || name == u"dt" || name == u"dd") && ++items_ > limits_.maxListItems) fits_ = false;
       if (depth + 1 > limits_.maxShownDepth) fits_ = false;
+      const bool table = name == u"table";
+      if (table && tables + 1 > limits_.maxTableNesting) fits_ = false;
       // A line break or a block ends a run.
       if (blockElements().contains(name)) run_ = 0;
-      visit(*child, depth + 1);
+      visit(*child, depth + 1, tables + (table ? 1 : 0));
       if (blockElements().contains(name)) run_ = 0;
     }
   }
 
-  void countText(const QString& text) {
+  void addCost(qsizetype cost) {
+    cost_ += cost;
+    if (cost_ > limits_.maxLayoutCost * 8) fits_ = false;
+  }
+
+  void countText(const QString& text, qsizetype weight) {
     text_ += text.size();
     if (text_ > limits_.maxShownText) fits_ = false;
+    addCost(text.size() * weight);
     for (const QChar c : text) {
       run_ = isWhitespace(c) ? 0 : run_ + 1;
       if (run_ > limits_.maxUnbrokenRun) {
@@ -439,6 +529,9 @@ class ShownBudget {
     }
   }
 
+  // What laying out one cell costs beside its text, in characters.
+  static constexpr qsizetype layoutCostPerCell = 50;
+
   const BiographyHtmlLimits& limits_;
   bool fits_ = true;
   int elements_ = 0;
@@ -446,6 +539,7 @@ class ShownBudget {
   int items_ = 0;
   qsizetype text_ = 0;
   qsizetype run_ = 0;
+  qsizetype cost_ = 0;  // in eighths of a character
 };
 
 // The text of the cleaned tree: blocks on lines of their own, white space of the

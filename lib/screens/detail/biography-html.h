@@ -6,7 +6,9 @@
 // launcher allows. Scripts, styles, frames, embedded objects, images, media and form
 // controls are dropped with their content; links to anything but http, https, mailto
 // and tel lose their target; every other attribute is dropped. Unknown elements
-// keep their text. What comes out loads nothing and runs nothing.
+// keep their text. Tables come out whole (cells in rows, rows in tables), so that
+// the view lays out the tables the cleaner counted. What comes out loads nothing and
+// runs nothing, and cleaning it again gives it back unchanged.
 
 #include "utilities/extensions.h"
 
@@ -35,6 +37,12 @@ struct BiographyHtmlLimits {
   int maxShownDepth = 24;
   qsizetype maxShownText = 100000;   // characters of text
   qsizetype maxUnbrokenRun = 2000;   // characters without a space or a line break
+  int maxTableNesting = 3;           // tables within tables
+  int maxRowCells = 40;              // cells in one row
+  // What laying the document out costs, in characters outside any table: each table
+  // around a character adds a part that doubles with every table, and a cell costs
+  // as much as fifty characters.
+  qsizetype maxLayoutCost = 100000;
   // The plain text is cut after this many characters, and a run of more than
   // plainRunLength characters without a space gets a zero-width space (a place to
   // wrap) after every plainRunLength characters.
