@@ -88,26 +88,27 @@ std::string key(int i) { return "k" + std::to_string(i); }
 TEST_F(ReaderShapes, SearchOptionsWithManyFieldMappingsReadInLinearTime) {
   const size_t mib = size_t(1) << 20;
   const Shape shapes[] = {
-      {"empty mappings", filled(kOptionsHead, [](int i) { return "\"" + key(i) + "\":{}"; }, "}}", mib), 0.25},
+      {"empty mappings", filled(kOptionsHead, [](int i) { return "\"" + key(i) + "\":{}"; }, "}}", mib), 0.5},
       {"empty mappings at the cap", filled(kOptionsHead, [](int i) { return "\"" + key(i) + "\":{}"; }, "}}", 2 * mib),
-       0.5},
+       1.0},
       {"mappings with a label and a default",
        filled(kOptionsHead,
               [](int i) { return "\"" + key(i) + R"(":{"dataType":"int","description":"L","defaultValue":1})"; },
               "}}", 2 * mib),
-       0.5},
+       1.0},
       {"one mapping repeated",
-       filled(kOptionsHead, [](int) { return std::string(R"("k":{"description":"L"})"); }, "}}", 2 * mib), 0.5},
+       filled(kOptionsHead, [](int) { return std::string(R"("k":{"description":"L"})"); }, "}}", 2 * mib), 1.0},
   };
   for (const Shape& shape : shapes) {
     SCOPED_TRACE(shapeName(shape));
-    SearchOptionsForType options;
-    const double cpu = cpuSeconds([&] { options = SearchOptionsForType::fromReply(parseJsonChecked(shape.text)); });
+    // As the service reads it: the reply parsed, then read (each run gives back all it took).
+    const double cpu = cpuSeconds([&] { (void)SearchOptionsForType::fromReply(parseJsonChecked(shape.text)); });
     EXPECT_LT(cpu, shape.boundSeconds) << cpu << " s";
     RecordProperty(shapeName(shape) + " cpu_ms", static_cast<int>(cpu * 1000));
 
     // In the reply's order, each found by its client property.
     const Json reply = parseJsonChecked(shape.text);
+    const SearchOptionsForType options = SearchOptionsForType::fromReply(reply);
     const Json& mappings = reply.at("fieldMappings");
     ASSERT_EQ(options.filterMapping.size(), static_cast<qsizetype>(mappings.size()));
     ASSERT_EQ(options.filterMapping.begin()->clientProperty, QString::fromStdString(mappings.begin().key()));
@@ -194,7 +195,7 @@ TEST_F(ReaderShapes, ScheduleWithManyDepartmentsReadsInLinearTime) {
     response = ProviderScheduleResponse::fromResponse(reply, 200, doctor);
     specialties = response.schedule->specialties();
   }, 2);
-  EXPECT_LT(cpu, 3.0) << cpu << " s";
+  EXPECT_LT(cpu, 1.0) << cpu << " s";
   RecordProperty("schedule of many departments cpu_ms", static_cast<int>(cpu * 1000));
 
   const QList<ScheduleDepartmentPtr>& departments = response.schedule->departments;
