@@ -9,6 +9,8 @@
 
 #include <stdexcept>
 
+class QNetworkAccessManager;
+
 namespace corvane {
 
 // The one way pictures reach the app: network pictures come through HttpClient (https,
@@ -34,6 +36,9 @@ class PictureLoader {
   // anything is decoded. A few bytes of PNG can announce gigabytes of pixels.
   static constexpr qint64 maxPicturePixels = 4096LL * 4096;
 
+  // The network pictures are downloaded through (the app's; set at start-up). While
+  // there is none, load() fails.
+  static void setNetwork(QNetworkAccessManager* network);
   // Downloads a picture and decodes it on a worker thread, scaled down to cover
   // `shownSize` (in device pixels; full size when empty). Throws when it cannot be
   // fetched, is larger than the cap (bytes or pixels) or is not a readable image. The
