@@ -250,7 +250,7 @@ TEST_F(BrandsTest, CurrentBrandIsStoredAndReadBackAtOnce) {
   Brands& brands = *owned;
   brands.loadFromJson(doc({brandJson("corvane"), brandJson("vellmoor")}));
   EXPECT_EQ(brands.currentBrand()->id, "corvane");  // the default brand
-  Environment environment;
+  Environment environment(testNetwork());
   environment.setBrands(owned);
   int announced = 0;
   QObject::connect(&environment, &Environment::currentBrandChanged, [&] { ++announced; });
