@@ -6,12 +6,14 @@
 #include "models/search-options-model.h"
 #include "models/search-parameters-model.h"
 #include "net/http-client.h"
+#include "net/picture-loader.h"
 #include "routes.h"
 #include "utilities/app-log.h"
 #include "widgets/navigator.h"
 #include "widgets/small-widgets.h"
 #include "widgets/snackbar.h"
 
+#include <QNetworkAccessManager>
 #include <QPointer>
 
 #include <stdexcept>
@@ -53,22 +55,27 @@ WebContext& webContext() {
 void resetWebContext() { contextSlot().reset(); }
 
 WebContext::WebContext()
-    : environment_(std::make_unique<Environment>()),
+    : network_(new QNetworkAccessManager()),
+      environment_(std::make_unique<Environment>(network_)),
       auth_(std::make_unique<AuthSession>(*environment_)),
-      patientContext_(std::make_unique<PatientContext>(*environment_, *auth_)),
+      patientContext_(std::make_unique<PatientContext>(*environment_, *auth_, network_)),
       accessToken(auth_->accessToken),
       refreshToken(auth_->refreshToken),
       location(auth_->location),
       supportsAllDataAtOnce(auth_->supportsAllDataAtOnce),
       biometricSetupPending(auth_->biometricSetupPending),
       biometricSetupUserName(auth_->biometricSetupUserName),
-      biometricSetupPassword(auth_->biometricSetupPassword) {}
+      biometricSetupPassword(auth_->biometricSetupPassword) {
+  PictureLoader::setNetwork(network_);
+}
 
 WebContext::~WebContext() {
   // The patient context listens to the auth session: it goes first.
   patientContext_.reset();
   auth_.reset();
   environment_.reset();
+  // What still runs on the app's network ends with an error rather than never.
+  closeNetwork(network_);
 }
 
 QCoro::Task<void> WebContext::loadAppPreferences() {
@@ -84,6 +91,8 @@ QCoro::Task<Patient> WebContext::loadPatient(bool allDataAtOnce) {
 
 QCoro::Task<void> WebContext::logout(QWidget* context) {
   QPointer<QWidget> caller(context);
+  // Nothing the session started may take, store or use a pair from here on.
+  auth_->endSession();
   auto clear = auth_->clearTokensFromPreferences();
   co_await std::move(clear);
   patientContext_->forget();
@@ -116,7 +125,8 @@ void WebContext::returnToDashboard(QWidget* context) {
 void WebContext::launchSearch(QWidget* context) { Routes::push(context, routes::searchMatches); }
 
 QCoro::Task<SearchDetailServiceResponse> WebContext::loadDetail(QString id) {
-  SearchDetailService service([] { return webContext().environment().apiBaseUrl(); }, std::make_shared<HttpClient>());
+  SearchDetailService service([] { return webContext().environment().apiBaseUrl(); },
+                              std::make_shared<HttpClient>(network_));
   auto load = service.getSearchDetail(SearchDetailServiceParameters(id, SearchParameters::referenceLongitude,
                                                                     SearchParameters::referenceLatitude, true));
   co_return co_await std::move(load);

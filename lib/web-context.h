@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 
+class QNetworkAccessManager;
 class QWidget;
 
 namespace corvane {
@@ -31,7 +32,9 @@ class SearchOptions;
 // members delegate to those objects; pages reach it through webContext(), everything
 // below the pages is handed the objects it needs.
 class WebContext {
-  // Declared first: the members below refer into them.
+  // Declared first: the members below refer into them. The app's network carries every
+  // request but the signed-in session's own (the auth session has its network).
+  QNetworkAccessManager* network_;
   std::unique_ptr<Environment> environment_;
   std::unique_ptr<AuthSession> auth_;
   std::unique_ptr<PatientContext> patientContext_;
@@ -43,6 +46,8 @@ class WebContext {
   WebContext& operator=(const WebContext&) = delete;
 
   Environment& environment() { return *environment_; }
+  // The app's network: brand content, pictures, the directory, password reset.
+  QNetworkAccessManager* network() const { return network_; }
   AuthSession& auth() { return *auth_; }
   PatientContext& patientContext() { return *patientContext_; }
 
@@ -119,7 +124,7 @@ class WebContext {
   // reference point, metadata included).
   QCoro::Task<SearchDetailServiceResponse> loadDetail(QString id);
   bool isDetailLoading() const { return *detailLoading_; }
-  // Signs out: clears the tokens, forgets the patient, reloads the preferences,
+  // Signs out: ends the session (aborting what it has in flight), clears the tokens, forgets the patient, reloads the preferences,
   // announces the sign-out (the sign-in screen resets itself) and returns to the first
   // page (when `context` is still shown).
   QCoro::Task<void> logout(QWidget* context);

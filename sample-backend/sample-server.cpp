@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <exception>
 
 using namespace Qt::StringLiterals;
@@ -154,6 +155,15 @@ Reply Reply::text(int status, const QString& body)
 struct SampleServer::Connection {
     QByteArray buffer;
     bool busy = false;
+    bool answering = false;  // a request counted in flight, its reply not yet sent
+};
+
+// A request whose reply waits for releaseHeld().
+struct SampleServer::Held {
+    QPointer<QTcpSocket> socket;
+    std::shared_ptr<Connection> connection;
+    Request request;
+    bool keepAlive = true;
 };
 
 SampleServer::SampleServer(QObject* parent)
@@ -222,14 +232,51 @@ void SampleServer::setBrandsDocument(const QByteArray& document)
     _brandsDocumentTime = QDateTime::currentDateTimeUtc();
 }
 
+void SampleServer::hold(const QString& method, const QString& path)
+{
+    _holding.insert(routeKey(method, path));
+}
+
+int SampleServer::heldCount() const
+{
+    return static_cast<int>(_held.size());
+}
+
+void SampleServer::releaseHeld()
+{
+    _holding.clear();
+    const auto held = std::exchange(_held, {});
+    for (const auto& waiting : held) {
+        // A client that went away meanwhile gets nothing.
+        if (waiting->socket && waiting->socket->state() == QAbstractSocket::ConnectedState)
+            answer(waiting->socket, waiting->connection, waiting->request, waiting->keepAlive);
+    }
+}
+
+void SampleServer::resetCounts()
+{
+    _connectionsAccepted = 0;
+    _mostInFlight = _inFlight;
+}
+
+void SampleServer::replied(Connection& connection)
+{
+    if (!connection.answering)
+        return;
+    connection.answering = false;
+    --_inFlight;
+}
+
 void SampleServer::acceptConnections()
 {
     while (QTcpSocket* socket = _server->nextPendingConnection()) {
+        ++_connectionsAccepted;
         auto connection = std::make_shared<Connection>();
         connect(socket, &QTcpSocket::readyRead, this, [this, socket, connection] {
             connection->buffer += socket->readAll();
             readRequests(socket, connection);
         });
+        connect(socket, &QTcpSocket::disconnected, this, [this, connection] { replied(*connection); });
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     }
 }
@@ -262,10 +309,22 @@ void SampleServer::readRequests(QTcpSocket* socket, const std::shared_ptr<Connec
     connection->busy = true;
     entry.received = QDateTime::currentDateTimeUtc();
     _journal.append(entry);
+    connection->answering = true;
+    _mostInFlight = std::max(_mostInFlight, ++_inFlight);
     emit requestReceived(entry);
 
-    const Reply reply = replyFor(entry);
-    const bool head = entry.method == u"HEAD";
+    if (_holding.contains(routeKey(entry.method, entry.path))) {
+        _held.append(std::make_shared<Held>(Held{socket, connection, entry, keepAlive}));
+        return;
+    }
+    answer(socket, connection, entry, keepAlive);
+}
+
+void SampleServer::answer(QTcpSocket* socket, const std::shared_ptr<Connection>& connection,
+                          const Request& request, bool keepAlive)
+{
+    const Reply reply = replyFor(request);
+    const bool head = request.method == u"HEAD";
     if (reply.delayMs <= 0) {
         send(socket, connection, reply, head, keepAlive);
         return;
@@ -300,6 +359,7 @@ Reply SampleServer::replyFor(const Request& request)
 void SampleServer::send(QTcpSocket* socket, const std::shared_ptr<Connection>& connection,
                         const Reply& reply, bool headRequest, bool keepAlive)
 {
+    replied(*connection);
     if (reply.drop) {
         socket->abort();
         return;

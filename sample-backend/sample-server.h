@@ -6,6 +6,7 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QUrlQuery>
 
@@ -96,6 +97,19 @@ public:
     // The brand configuration document to serve, in place of the file.
     void setBrandsDocument(const QByteArray& document);
 
+    // Holds the replies to method and path: such requests are journaled as they
+    // arrive and answered (by their script or route, as then) only once released.
+    void hold(const QString& method, const QString& path);
+    // Requests waiting for their reply; releasing answers every one and stops holding.
+    int heldCount() const;
+    void releaseHeld();
+
+    // Connections accepted, and the most requests received but not yet answered at one
+    // time, since the start or the last resetCounts().
+    int connectionsAccepted() const { return _connectionsAccepted; }
+    int mostRequestsInFlight() const { return _mostInFlight; }
+    void resetCounts();
+
 signals:
     void requestReceived(const corvane::sample::JournalEntry& entry);
 
@@ -112,6 +126,9 @@ private:
     void send(QTcpSocket* socket, const std::shared_ptr<Connection>& connection,
               const Reply& reply, bool headRequest, bool keepAlive);
     Reply brandsDocument() const;
+    void answer(QTcpSocket* socket, const std::shared_ptr<Connection>& connection,
+                const Request& request, bool keepAlive);
+    void replied(Connection& connection);
 
     QTcpServer* _server;
     QString _brandsFile;
@@ -121,6 +138,12 @@ private:
     QHash<QString, Handler> _routes;
     QHash<QString, Script> _scripts;
     QList<JournalEntry> _journal;
+    QSet<QString> _holding;
+    struct Held;
+    QList<std::shared_ptr<Held>> _held;
+    int _connectionsAccepted = 0;
+    int _inFlight = 0;
+    int _mostInFlight = 0;
 };
 
 }  // namespace corvane::sample

@@ -6,6 +6,7 @@
 #include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QScopeGuard>
 #include <QStringDecoder>
 #include <QTimer>
 
@@ -71,8 +72,29 @@ QString HttpResponse::text() const {
 
 Json HttpResponse::json() const { return parseJsonChecked(body); }
 
-HttpClient::HttpClient() = default;
+namespace {
+// The property that marks a closed manager.
+constexpr char kClosedProperty[] = "corvane.networkClosed";
+}  // namespace
+
+HttpClient::HttpClient(QNetworkAccessManager* network) : network_(network) {}
 HttpClient::~HttpClient() = default;
+
+bool isNetworkClosed(const QNetworkAccessManager* network) {
+  return !network || network->property(kClosedProperty).toBool();
+}
+
+void closeNetwork(QNetworkAccessManager* network) {
+  if (!network || isNetworkClosed(network)) return;
+  network->setProperty(kClosedProperty, true);
+  // Every reply the manager made is its child; aborting one finishes it, so the
+  // request awaiting it ends with an error.
+  const QList<QNetworkReply*> replies = network->findChildren<QNetworkReply*>(Qt::FindDirectChildrenOnly);
+  for (const QPointer<QNetworkReply>& reply : QList<QPointer<QNetworkReply>>(replies.begin(), replies.end())) {
+    if (reply && reply->isRunning()) reply->abort();
+  }
+  network->deleteLater();
+}
 
 int HttpClient::defaultTimeoutMs() { return timeoutSetting(); }
 void HttpClient::setDefaultTimeoutMs(int ms) { timeoutSetting() = ms; }
@@ -86,15 +108,6 @@ bool HttpClient::isAllowedUrl(const QUrl& url) {
   if (host == "localhost") return true;
   QHostAddress address;
   return address.setAddress(host) && address.isLoopback();
-}
-
-QNetworkAccessManager* HttpClient::manager() {
-  if (!manager_) {
-    manager_ = std::make_unique<QNetworkAccessManager>();
-    manager_->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
-    manager_->setAutoDeleteReplies(false);
-  }
-  return manager_.get();
 }
 
 QCoro::Task<HttpResponse> HttpClient::get(QString url, QHash<QString, QString> extraHeaders) {
@@ -129,17 +142,23 @@ QCoro::Task<HttpResponse> HttpClient::sendRaw(HttpRequest request) {
                         "Refused to send a request to " + request.url.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery) +
                             ": only https, or http on this machine, is allowed");
   }
+  if (isNetworkClosed(network_)) {
+    throw HttpException(HttpException::Kind::connection, QStringLiteral("The request's session has ended"));
+  }
   QNetworkRequest netRequest(request.url);
   netRequest.setTransferTimeout(timeoutMs);
+  netRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
   for (auto it = request.headers.begin(); it != request.headers.end(); ++it) {
     netRequest.setRawHeader(it.key().toUtf8(), it.value().toUtf8());
   }
-  // Deleted later: the watchers below may still be inside one of its signals.
-  std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
-      manager()->sendCustomRequest(netRequest, request.method, request.body),
-      [](QNetworkReply* r) { r->deleteLater(); });
+  // Deleted later: the watchers below may still be inside one of its signals. The
+  // reply is the manager's child: when a closed manager has gone, so has the reply.
+  QNetworkReply* raw = network_->sendCustomRequest(netRequest, request.method, request.body);
+  const QPointer<QNetworkReply> reply(raw);
+  const auto deleteReply = qScopeGuard([reply] {
+    if (reply) reply->deleteLater();
+  });
   auto watch = std::make_shared<TransferWatch>();
-  QNetworkReply* raw = reply.get();
   const qint64 cap = maxBodyBytes;
   // Abort from the event loop, not from inside the reply's own signal.
   auto abortSoon = [raw] { QTimer::singleShot(0, raw, [raw] { raw->abort(); }); };
@@ -176,6 +195,9 @@ QCoro::Task<HttpResponse> HttpClient::sendRaw(HttpRequest request) {
   }
   co_await qCoro(raw).waitForFinished(std::chrono::milliseconds(-1));
   deadline.stop();
+  if (!reply) {
+    throw HttpException(HttpException::Kind::connection, QStringLiteral("The request's session has ended"));
+  }
 
   const QString where = request.url.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery);
   if (watch->tooLarge) {

@@ -5,7 +5,9 @@
 #include <QByteArray>
 #include <QCoroTask>
 #include <QHash>
+#include <QNetworkAccessManager>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 
@@ -16,7 +18,6 @@
 #include <optional>
 #include <stdexcept>
 
-class QNetworkAccessManager;
 
 namespace corvane {
 
@@ -69,17 +70,21 @@ using RequestHook = std::function<void(HttpRequest&)>;
 using ErrorHook =
     std::function<QCoro::Task<std::optional<HttpResponse>>(HttpClient&, HttpRequest, HttpException)>;
 
-// Asynchronous HTTP client over Qt's network stack.
+// Asynchronous HTTP client over a network manager it is given: a light object (its
+// settings and hooks) over the manager that owns the connections, so clients over
+// one manager share and reuse its connections.
 // - every request has a transfer timeout (no data for that long) and a deadline for
 //   the whole request;
 // - a body larger than the client's cap is aborted as soon as it shows;
 // - a reply that ends before its whole body arrived is a connection error;
 // - plain http is accepted only for loopback hosts, all else must be https;
 // - TLS errors are never ignored;
-// - redirects are followed only within the same origin.
+// - redirects are followed only within the same origin;
+// - a request on a manager that was closed (closeNetwork) or has gone fails with a
+//   connection error, and nothing is sent.
 class HttpClient {
  public:
-  HttpClient();
+  explicit HttpClient(QNetworkAccessManager* network);
   ~HttpClient();
   HttpClient(const HttpClient&) = delete;
   HttpClient& operator=(const HttpClient&) = delete;
@@ -112,14 +117,23 @@ class HttpClient {
   // True for http(s) URLs the client may reach: https anywhere, http on loopback only.
   static bool isAllowedUrl(const QUrl& url);
 
-  // Clients alive in the process (each with its own network manager).
+  // Clients alive in the process.
   static int liveInstances() { return LiveCount<HttpClient>::live(); }
 
+  // The manager the requests go through (null once it has gone).
+  QNetworkAccessManager* network() const { return network_; }
+
  private:
-  QNetworkAccessManager* manager();
-  std::unique_ptr<QNetworkAccessManager> manager_;
+  QPointer<QNetworkAccessManager> network_;
   LiveCount<HttpClient> live_;
 };
+
+// Closes a network manager: no request starts on it any more, every request still
+// running on it is aborted (each awaiting request fails with an error, none is left
+// hanging), then the manager is deleted.
+void closeNetwork(QNetworkAccessManager* network);
+// True once closeNetwork() was called for `network`, or when there is none.
+bool isNetworkClosed(const QNetworkAccessManager* network);
 
 // application/x-www-form-urlencoded body from ordered fields; every value is
 // percent-encoded so "&", "=", "+", "%" and blanks arrive unchanged.

@@ -5,12 +5,14 @@
 #include "net/reply-limits.h"
 #include "utilities/app-log.h"
 
+#include <QNetworkAccessManager>
 #include <QBuffer>
 #include <QCoroFuture>
 #include <QFuture>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QPainter>
+#include <QPointer>
 #include <QPromise>
 #include <QThreadPool>
 #include <QSvgRenderer>
@@ -59,12 +61,21 @@ QFuture<Decoded> decodeLater(QByteArray bytes, QSize shownSize, QString what) {
 
 }  // namespace
 
+namespace {
+QPointer<QNetworkAccessManager>& pictureNetwork() {
+  static QPointer<QNetworkAccessManager> network;
+  return network;
+}
+}  // namespace
+
+void PictureLoader::setNetwork(QNetworkAccessManager* network) { pictureNetwork() = network; }
+
 QCoro::Task<QImage> PictureLoader::load(QString url, QSize shownSize) {
   const QUrl parsed(url.trimmed(), QUrl::StrictMode);
   if (!parsed.isValid() || !HttpClient::isAllowedUrl(parsed)) {
     throw std::runtime_error(("Picture URL refused: " + displayUrl(url)).toStdString());
   }
-  HttpClient client;
+  HttpClient client(pictureNetwork());
   applyReplyLimit(client, ReplyKind::picture);
   client.timeoutMs = timeoutMs;
   auto call = client.get(parsed.toString());

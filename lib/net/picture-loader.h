@@ -10,6 +10,8 @@
 
 #include <stdexcept>
 
+class QNetworkAccessManager;
+
 namespace corvane {
 
 // The one way pictures reach the app: network pictures come through HttpClient (https,
@@ -39,6 +41,9 @@ class PictureLoader {
   // What an SVG from outside may cost to read and draw; past it, it is refused.
   static constexpr SvgBounds svgBounds{};
 
+  // The network pictures are downloaded through (the app's; set at start-up). While
+  // there is none, load() fails.
+  static void setNetwork(QNetworkAccessManager* network);
   // Downloads a picture and decodes it on a worker thread, scaled down to cover
   // `shownSize` (in device pixels; full size when empty). Throws when it cannot be
   // fetched, is larger than the cap (bytes or pixels) or is not a readable image. The

@@ -7,6 +7,7 @@
 #include "utilities/app-log.h"
 #include "utilities/json-limits.h"
 
+#include <QNetworkAccessManager>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -30,7 +31,8 @@ QCoro::Task<void> refreshDetached(BrandsService service, std::shared_ptr<Brands>
 
 }  // namespace
 
-BrandsService::BrandsService(std::function<QString()> contentEndpoint) : contentEndpoint_(std::move(contentEndpoint)) {}
+BrandsService::BrandsService(std::function<QString()> contentEndpoint, QNetworkAccessManager* network)
+    : contentEndpoint_(std::move(contentEndpoint)), network_(network) {}
 
 QString BrandsService::brandsDocumentUrl() const { return contentEndpoint_() + "/config/brands.json"; }
 
@@ -114,7 +116,7 @@ QCoro::Task<void> BrandsService::downloadAsset(BrandPtr brand, QString key, QStr
   QString url = *assetUrl;
   if (!url.startsWith("http")) url = cdnOrigin + url;
   try {
-    HttpClient client;
+    HttpClient client(self.network_);
     applyReplyLimit(client, ReplyKind::brandAsset);
     client.throwOnErrorStatus = false;
     client.timeoutMs = std::min(client.timeoutMs, 10000);
@@ -260,7 +262,7 @@ void BrandsService::startRefresh(std::shared_ptr<Brands> brands) { refreshDetach
 QCoro::Task<bool> BrandsService::updateFromWeb(std::shared_ptr<Brands> brands) {
   BrandsService self = *this;  // the service may be a temporary: keep a copy in the call
   try {
-    HttpClient client;
+    HttpClient client(self.network_);
     applyReplyLimit(client, ReplyKind::brandDocument);
     client.throwOnErrorStatus = false;
     auto call = client.get(brandsDocumentUrl());

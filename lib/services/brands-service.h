@@ -3,10 +3,13 @@
 #include "models/brands.h"
 
 #include <QCoroTask>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
 #include <memory>
+
+class QNetworkAccessManager;
 
 namespace corvane {
 
@@ -16,7 +19,8 @@ namespace corvane {
 class BrandsService {
  public:
   // `contentEndpoint` gives the origin of the document and of relative asset URLs.
-  explicit BrandsService(std::function<QString()> contentEndpoint);
+  // `network`: the manager the downloads go through.
+  BrandsService(std::function<QString()> contentEndpoint, QNetworkAccessManager* network);
 
   // The cached document when it reads, else the built-in asset; then the stored
   // current brand; then the refresh starts without being awaited.
@@ -57,6 +61,7 @@ class BrandsService {
   QCoro::Task<bool> _saveAssetToFile(BrandPtr brand, QString key, QByteArray bytes);
   QCoro::Task<void> _updateAssetMetadata(BrandPtr brand, QString key);
   std::function<QString()> contentEndpoint_;
+  QPointer<QNetworkAccessManager> network_;
 };
 
 }  // namespace corvane

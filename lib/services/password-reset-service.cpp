@@ -85,10 +85,7 @@ QCoro::Task<Posted> postJson(std::shared_ptr<HttpClient> client, QString url, Js
 PasswordResetService::PasswordResetService(std::shared_ptr<HttpClient> client_, std::function<QString()> apiBaseUrl,
                                            TokenInstaller installTokens)
     : client(std::move(client_)), apiBaseUrl_(std::move(apiBaseUrl)), installTokens_(std::move(installTokens)) {
-  if (!client) {
-    client = std::make_shared<HttpClient>();
-    applyReplyLimit(*client, ReplyKind::passwordReset);
-  }
+  if (!client) throw std::invalid_argument("PasswordResetService needs an HTTP client");
   if (client->timeoutMs <= 0 || client->timeoutMs > requestTimeoutMs) client->timeoutMs = requestTimeoutMs;
   if (client->deadlineMs <= 0 || client->deadlineMs > requestTimeoutMs) client->deadlineMs = requestTimeoutMs;
 }
@@ -166,6 +163,12 @@ QCoro::Task<PasswordResetResult> PasswordResetService::resetPassword(QString new
   co_return Json{{"success", true},
                  {"message", textOr(reply, "message", "Password reset successfully")},
                  {"autoLogin", autoLogin}};
+}
+
+std::shared_ptr<HttpClient> PasswordResetService::plainClient(QNetworkAccessManager* network) {
+  auto client = std::make_shared<HttpClient>(network);
+  applyReplyLimit(*client, ReplyKind::passwordReset);
+  return client;
 }
 
 }  // namespace corvane

@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 
+class QNetworkAccessManager;
+
 namespace corvane {
 
 class HttpClient;
@@ -37,14 +39,15 @@ class PasswordResetService {
   static constexpr int requestTimeoutMs = 30000;
 
   // `client`: a plain client of the service's own (no hooks, no bearer token); its
-  // transfer time-out and deadline are capped at requestTimeoutMs. Without one the
-  // service makes it, with ReplyKind::passwordReset's size cap and deadline.
+  // transfer time-out and deadline are capped at requestTimeoutMs.
   // `apiBaseUrl` gives the API base URL at the time of each request. `installTokens`
   // may be empty: a reset then never signs the patient in.
   PasswordResetService(std::shared_ptr<HttpClient> client, std::function<QString()> apiBaseUrl,
                        TokenInstaller installTokens = {});
 
   std::shared_ptr<HttpClient> client;
+  // A plain client over `network` with ReplyKind::passwordReset's size cap and deadline.
+  static std::shared_ptr<HttpClient> plainClient(QNetworkAccessManager* network);
 
   // POST /api/v1/auth/request-password-reset {"method", "identifier"}.
   // 200: "success" true and "message" (the reply's or "Reset code sent successfully").

@@ -7,6 +7,8 @@
 
 #include <QLocale>
 
+#include <stdexcept>
+
 namespace corvane {
 
 namespace {
@@ -40,7 +42,9 @@ SearchDetailServiceResponse SearchDetailServiceResponse::fromJson(const Json& js
 }
 
 SearchDetailService::SearchDetailService(std::function<QString()> apiBaseUrl, std::shared_ptr<HttpClient> client_)
-    : client(client_ ? std::move(client_) : std::make_shared<HttpClient>()), apiBaseUrl_(std::move(apiBaseUrl)) {}
+    : client(std::move(client_)), apiBaseUrl_(std::move(apiBaseUrl)) {
+  if (!client) throw std::invalid_argument("SearchDetailService needs an HTTP client");
+}
 
 QCoro::Task<SearchDetailServiceResponse> SearchDetailService::getSearchDetail(SearchDetailServiceParameters parameters) {
   // The service may be gone before the reply: keep the client in this call.

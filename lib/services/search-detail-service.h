@@ -55,7 +55,7 @@ class SearchDetailServiceResponse {
 class SearchDetailService {
  public:
   // `apiBaseUrl` gives the API base URL at the time of each request.
-  explicit SearchDetailService(std::function<QString()> apiBaseUrl, std::shared_ptr<HttpClient> client = nullptr);
+  SearchDetailService(std::function<QString()> apiBaseUrl, std::shared_ptr<HttpClient> client);
 
   std::shared_ptr<HttpClient> client;
 

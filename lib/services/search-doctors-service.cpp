@@ -10,6 +10,8 @@
 #include <QThreadPool>
 #include <QUrl>
 
+#include <stdexcept>
+
 namespace corvane {
 
 namespace {
@@ -97,11 +99,9 @@ QCoro::Task<SearchResponse> fetchSearchResponse(std::shared_ptr<HttpClient> clie
   co_return co_await std::move(whole);
 }
 
-std::shared_ptr<HttpClient> searchListClient(std::shared_ptr<HttpClient> client) {
-  if (!client) {
-    client = std::make_shared<HttpClient>();
-    client->maxBodyBytes = maxSearchReplyBytes;
-  }
+std::shared_ptr<HttpClient> searchListClient(QNetworkAccessManager* network) {
+  auto client = std::make_shared<HttpClient>(network);
+  client->maxBodyBytes = maxSearchReplyBytes;
   return client;
 }
 
@@ -111,7 +111,9 @@ std::optional<QString> searchKeywordText(const Json& keyword) {
 }
 
 SearchDoctorsService::SearchDoctorsService(std::function<QString()> apiBaseUrl, std::shared_ptr<HttpClient> client_)
-    : client(searchListClient(std::move(client_))), apiBaseUrl_(std::move(apiBaseUrl)) {}
+    : client(std::move(client_)), apiBaseUrl_(std::move(apiBaseUrl)) {
+  if (!client) throw std::invalid_argument("SearchDoctorsService needs an HTTP client");
+}
 
 QCoro::Task<SearchResponse> SearchDoctorsService::getMatches(SearchDoctorsParameters parameters,
                                                              SearchOptionsForType options,

@@ -11,6 +11,8 @@
 #include <memory>
 #include <optional>
 
+class QNetworkAccessManager;
+
 namespace corvane {
 
 class HttpClient;
@@ -43,19 +45,18 @@ inline constexpr qint64 maxSearchReplyBytes = 48LL * 1024 * 1024;
 // The matches read before a long reply is shown: more than a tall window's cards.
 inline constexpr int searchPreviewRecords = 24;
 
-// `client`, or when there is none a plain client (no bearer token, no hooks) whose
-// replies may be `maxSearchReplyBytes` long.
-std::shared_ptr<HttpClient> searchListClient(std::shared_ptr<HttpClient> client);
+// A plain client over `network` (no bearer token, no hooks) whose replies may be
+// `maxSearchReplyBytes` long.
+std::shared_ptr<HttpClient> searchListClient(QNetworkAccessManager* network);
 // The search's keyword when the bag's "keyword" is a text.
 std::optional<QString> searchKeywordText(const Json& keyword);
 
 // The doctors' list search (GET .../provider-search/doctors?...).
 class SearchDoctorsService {
  public:
-  // `apiBaseUrl` gives the API base URL at the time of each request; without a client
-  // the service makes a plain one (no bearer token, no hooks) whose replies may be
-  // `maxSearchReplyBytes` long.
-  explicit SearchDoctorsService(std::function<QString()> apiBaseUrl, std::shared_ptr<HttpClient> client = nullptr);
+  // `apiBaseUrl` gives the API base URL at the time of each request; `client` sends
+  // the requests (searchListClient over the app's network).
+  SearchDoctorsService(std::function<QString()> apiBaseUrl, std::shared_ptr<HttpClient> client);
 
   std::shared_ptr<HttpClient> client;
 

@@ -3,11 +3,15 @@
 #include "net/http-client.h"
 #include "services/search-doctors-service.h"
 
+#include <stdexcept>
+
 namespace corvane {
 
 SearchLocationsService::SearchLocationsService(std::function<QString()> apiBaseUrl,
                                                std::shared_ptr<HttpClient> client_)
-    : client(searchListClient(std::move(client_))), apiBaseUrl_(std::move(apiBaseUrl)) {}
+    : client(std::move(client_)), apiBaseUrl_(std::move(apiBaseUrl)) {
+  if (!client) throw std::invalid_argument("SearchLocationsService needs an HTTP client");
+}
 
 QCoro::Task<SearchResponse> SearchLocationsService::getMatches(SearchLocationsParameters parameters,
                                                                SearchOptionsForType options,

@@ -20,7 +20,7 @@ class SearchLocationsService {
  public:
   // `apiBaseUrl` gives the API base URL at the time of each request; without a client
   // the service makes a plain one (no bearer token, no hooks).
-  explicit SearchLocationsService(std::function<QString()> apiBaseUrl, std::shared_ptr<HttpClient> client = nullptr);
+  SearchLocationsService(std::function<QString()> apiBaseUrl, std::shared_ptr<HttpClient> client);
 
   std::shared_ptr<HttpClient> client;
 

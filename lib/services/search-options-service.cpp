@@ -4,14 +4,17 @@
 #include "net/reply-limits.h"
 #include "utilities/app-log.h"
 
+#include <QNetworkAccessManager>
+
 namespace corvane {
 
-SearchOptionsService::SearchOptionsService(std::function<QString()> apiBaseUrl) : apiBaseUrl_(std::move(apiBaseUrl)) {}
+SearchOptionsService::SearchOptionsService(std::function<QString()> apiBaseUrl, QNetworkAccessManager* network)
+    : apiBaseUrl_(std::move(apiBaseUrl)), network_(network) {}
 
 QCoro::Task<SearchOptionsForType> SearchOptionsService::getSearchOptions(SearchOptionsType type) {
   try {
     const QString url = apiBaseUrl_() + "/api/v1/provider-search/" + memberName(type) + "/options";
-    HttpClient client;
+    HttpClient client(network_);
     applyReplyLimit(client, ReplyKind::searchOptions);
     client.headers.insert(QStringLiteral("accept"), QStringLiteral("application/json"));
     std::optional<HttpResponse> response;

@@ -3,9 +3,12 @@
 #include "models/search-options-model.h"
 
 #include <QCoroTask>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
+
+class QNetworkAccessManager;
 
 namespace corvane {
 
@@ -13,7 +16,8 @@ namespace corvane {
 class SearchOptionsService {
  public:
   // `apiBaseUrl` gives the API base URL at the time of each request.
-  explicit SearchOptionsService(std::function<QString()> apiBaseUrl);
+  // `network`: the manager the requests go through.
+  SearchOptionsService(std::function<QString()> apiBaseUrl, QNetworkAccessManager* network);
 
   // The options of one kind (GET .../provider-search/<kind>/options). A failed
   // request fails with "Failed to load search options"; a reply that is not a JSON
@@ -25,6 +29,7 @@ class SearchOptionsService {
 
  private:
   std::function<QString()> apiBaseUrl_;
+  QPointer<QNetworkAccessManager> network_;
 };
 
 }  // namespace corvane

@@ -3,6 +3,8 @@
 #include "net/http-client.h"
 #include "utilities/app-log.h"
 
+#include <stdexcept>
+
 namespace corvane {
 
 namespace {
@@ -12,12 +14,14 @@ constexpr qint64 maxTypeaheadReplyBytes = 1024 * 1024;
 
 TypeaheadService::TypeaheadService(std::function<QString()> apiBaseUrl, std::shared_ptr<HttpClient> client_)
     : client(std::move(client_)), apiBaseUrl_(std::move(apiBaseUrl)) {
-  if (!client) {
-    client = std::make_shared<HttpClient>();
-    client->timeoutMs = transferTimeoutMs;
-    client->deadlineMs = transferTimeoutMs;
-    client->maxBodyBytes = maxTypeaheadReplyBytes;
-  }
+  if (!client) throw std::invalid_argument("TypeaheadService needs an HTTP client");
+}
+
+TypeaheadService::TypeaheadService(std::function<QString()> apiBaseUrl, QNetworkAccessManager* network)
+    : TypeaheadService(std::move(apiBaseUrl), std::make_shared<HttpClient>(network)) {
+  client->timeoutMs = transferTimeoutMs;
+  client->deadlineMs = transferTimeoutMs;
+  client->maxBodyBytes = maxTypeaheadReplyBytes;
 }
 
 QCoro::Task<QList<TypeaheadSuggestion>> TypeaheadService::getTypeaheadSuggestions(TypeaheadParameters parameters) {

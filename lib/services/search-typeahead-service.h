@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 
+class QNetworkAccessManager;
+
 namespace corvane {
 
 class HttpClient;
@@ -19,9 +21,12 @@ class TypeaheadService {
   // Suggestions are worth nothing late: a request gives up after this long.
   static constexpr int transferTimeoutMs = 8000;
 
-  // `apiBaseUrl` gives the API base URL at the time of each request; without a client
-  // the service makes a plain one (no bearer token, no hooks) with the time-out above.
-  explicit TypeaheadService(std::function<QString()> apiBaseUrl, std::shared_ptr<HttpClient> client = nullptr);
+  // `apiBaseUrl` gives the API base URL at the time of each request; `client` sends
+  // the requests.
+  TypeaheadService(std::function<QString()> apiBaseUrl, std::shared_ptr<HttpClient> client);
+  // The same with a plain client over `network` (no bearer token, no hooks) with the
+  // time-out above.
+  TypeaheadService(std::function<QString()> apiBaseUrl, QNetworkAccessManager* network);
 
   std::shared_ptr<HttpClient> client;
 

@@ -13,6 +13,8 @@
 #include <QCoroSignal>
 #include <QDateTime>
 #include <QLocale>
+#include <QNetworkAccessManager>
+#include <QUrl>
 
 namespace corvane {
 
@@ -37,14 +39,53 @@ QString expiryText(const OAuthToken& token) {
   return expiry ? expiry->toString(Qt::ISODateWithMs) : QString("null");
 }
 
+// Scheme, host and port of a URL ("https://api.example:443"); empty when it has no host.
+QString originOf(const QUrl& url) {
+  if (!url.isValid() || url.host().isEmpty()) return {};
+  const QString scheme = url.scheme().toLower();
+  const int port = url.port(scheme == "https" ? 443 : scheme == "http" ? 80 : -1);
+  return scheme + "://" + url.host().toLower() + ":" + QString::number(port);
+}
+
+// How a request of a session that has ended fails.
+HttpException sessionEndedError() {
+  return HttpException(HttpException::Kind::connection, QStringLiteral("The request's session has ended"));
+}
+
 }  // namespace
 
 AuthSession::AuthSession(Environment& environment, QObject* parent)
     : QObject(parent),
       environment_(environment),
-      biometricService_([env = QPointer<Environment>(&environment)] { return env ? env->apiBaseUrl() : QString(); }) {}
+      biometricService_([env = QPointer<Environment>(&environment)] { return env ? env->apiBaseUrl() : QString(); }) {
+  // A pair and a connection belong to one API host: a change of host ends the session.
+  connect(&environment, &Environment::apiBaseUrlChanged, this, [this] { endSession(); });
+}
 
-AuthSession::~AuthSession() = default;
+AuthSession::~AuthSession() {
+  // What still runs on the session's network ends with an error rather than never.
+  if (network_) closeNetwork(network_);
+}
+
+void AuthSession::endSession() {
+  ++session_;
+  refreshInFlight_ = nullptr;
+  accessToken = OAuthToken(OAuthTokenType::bearerToken);
+  refreshToken = OAuthToken(OAuthTokenType::refreshToken);
+  // Taken off first: what the abort below resumes opens a network of the new session.
+  QNetworkAccessManager* network = network_;
+  network_ = nullptr;
+  networkOrigin_.clear();
+  closeNetwork(network);
+}
+
+QNetworkAccessManager* AuthSession::_sessionNetwork() {
+  if (!network_) {
+    network_ = new QNetworkAccessManager(this);
+    networkOrigin_ = originOf(QUrl(environment_.apiBaseUrl()));
+  }
+  return network_;
+}
 
 QCoro::Task<void> AuthSession::loadCoordinates() { location = co_await GeoLocation::create(); }
 
@@ -63,6 +104,9 @@ QString signInFailureMessage(SignInOutcome outcome) {
     case SignInOutcome::hostChanged:
       return QStringLiteral("The server was changed while you were signing in, so that sign-in was not kept. "
                             "Please sign in again.");
+    case SignInOutcome::sessionClosed:
+      return QStringLiteral("You were signed out while signing in, so that sign-in was not kept. "
+                            "Please sign in again.");
     case SignInOutcome::signedIn:
       break;
   }
@@ -77,11 +121,14 @@ AuthSession::RequestRunning::~RequestRunning() {
   if (session_ && --session_->tokenRequests_ == 0) emit session_->tokenRequestRunningChanged(false);
 }
 
-QCoro::Task<SignInOutcome> AuthSession::_signIn(QString path, QByteArray body) {
+QCoro::Task<SignInOutcome> AuthSession::_signIn(QString path, QByteArray body, quint64 session) {
   const RequestRunning running(*this);
   // The pair in the reply belongs to the host the request goes to.
   const QString host = environment_.apiBaseUrl();
-  HttpClient client;
+  if (session != session_) co_return SignInOutcome::sessionClosed;
+  // Through the session's network: its connection serves the requests that follow, and
+  // the end of the session aborts the request.
+  HttpClient client(_sessionNetwork());
   applyReplyLimit(client, ReplyKind::signIn);
   client.headers.insert("Content-Type", "application/x-www-form-urlencoded");
   std::optional<HttpResponse> response;
@@ -89,6 +136,10 @@ QCoro::Task<SignInOutcome> AuthSession::_signIn(QString path, QByteArray body) {
     auto post = client.post(host + path, body);
     response = co_await std::move(post);
   } catch (const HttpException& e) {
+    if (session != session_) {
+      clog.warning("The session ended while a sign-in ran: its token pair is not taken");
+      co_return host != environment_.apiBaseUrl() ? SignInOutcome::hostChanged : SignInOutcome::sessionClosed;
+    }
     clog.warning("Sign-in request failed: " + errorText(e));
     switch (e.kind()) {
       case HttpException::Kind::badStatus: {
@@ -108,7 +159,7 @@ QCoro::Task<SignInOutcome> AuthSession::_signIn(QString path, QByteArray body) {
     clog.warning(QString("Sign-in request answered with status %1").arg(response->statusCode));
     co_return SignInOutcome::serverFailed;
   }
-  auto init = _initializeTokens(response->body, host);
+  auto init = _initializeTokens(response->body, host, session);
   co_return co_await std::move(init);
 }
 
@@ -118,7 +169,7 @@ QCoro::Task<SignInOutcome> AuthSession::loginWithOutcome(QString userNameOrEmail
     fields.append({"longitude", shortestNumber(location->lon)});
     fields.append({"latitude", shortestNumber(location->lat)});
   }
-  auto request = _signIn("/api/v1/authenticate", formEncode(fields));
+  auto request = _signIn("/api/v1/authenticate", formEncode(fields), session_);
   const SignInOutcome outcome = co_await std::move(request);
   if (outcome == SignInOutcome::refused) emit sessionEnded();
   co_return outcome;
@@ -141,18 +192,21 @@ QCoro::Task<bool> AuthSession::refreshLogin() {
     fields.append({"longitude", shortestNumber(location->lon)});
     fields.append({"latitude", shortestNumber(location->lat)});
   }
-  auto request = _signIn("/api/v1/authenticate/refresh", formEncode(fields));
+  const quint64 session = session_;
+  auto request = _signIn("/api/v1/authenticate/refresh", formEncode(fields), session);
   const SignInOutcome outcome = co_await std::move(request);
-  if (outcome != SignInOutcome::signedIn) emit sessionEnded();
+  // A refresh of a session that has ended says nothing about the one after it.
+  if (outcome != SignInOutcome::signedIn && session == session_) emit sessionEnded();
   co_return outcome == SignInOutcome::signedIn;
 }
 
 QCoro::Task<bool> AuthSession::initializeTokens(QByteArray responseBody) {
-  auto init = _initializeTokens(std::move(responseBody), environment_.apiBaseUrl());
+  auto init = _initializeTokens(std::move(responseBody), environment_.apiBaseUrl(), session_);
   co_return (co_await std::move(init)) == SignInOutcome::signedIn;
 }
 
-QCoro::Task<SignInOutcome> AuthSession::_initializeTokens(QByteArray responseBody, QString issuedBy) {
+QCoro::Task<SignInOutcome> AuthSession::_initializeTokens(QByteArray responseBody, QString issuedBy,
+                                                          quint64 session) {
   QString token;
   QString refresh;
   bool allDataAtOnce = false;
@@ -175,35 +229,47 @@ QCoro::Task<SignInOutcome> AuthSession::_initializeTokens(QByteArray responseBod
     clog.exceptionError("Error initializing patient context", e, StackTrace::current());
     co_return SignInOutcome::serverFailed;
   }
-  auto install = installTokenPair(std::move(token), std::move(refresh), std::move(issuedBy), allDataAtOnce);
+  auto install = _installTokenPair(std::move(token), std::move(refresh), std::move(issuedBy), allDataAtOnce, true,
+                                   session);
   co_return co_await std::move(install);
 }
 
 QCoro::Task<SignInOutcome> AuthSession::installTokenPair(QString access, QString refresh, QString issuedBy,
                                                          bool allDataAtOnce) {
-  auto install = _installTokenPair(std::move(access), std::move(refresh), std::move(issuedBy), allDataAtOnce, true);
+  auto install =
+      _installTokenPair(std::move(access), std::move(refresh), std::move(issuedBy), allDataAtOnce, true, session_);
   co_return co_await std::move(install);
 }
 
 QCoro::Task<SignInOutcome> AuthSession::installResetTokenPair(QString access, QString refresh, QString issuedBy) {
-  auto install = _installTokenPair(std::move(access), std::move(refresh), std::move(issuedBy), std::nullopt, false);
+  auto install =
+      _installTokenPair(std::move(access), std::move(refresh), std::move(issuedBy), std::nullopt, false, session_);
   co_return co_await std::move(install);
 }
 
 QCoro::Task<SignInOutcome> AuthSession::_installTokenPair(QString access, QString refresh, QString issuedBy,
-                                                          std::optional<bool> allDataAtOnce, bool logged) {
-  const auto hostChanged = [this, &issuedBy, logged] {
-    if (issuedBy == environment_.apiBaseUrl()) return false;
-    if (logged) clog.warning("The API host changed while a sign-in ran: its token pair is not taken");
-    return true;
+                                                          std::optional<bool> allDataAtOnce, bool logged,
+                                                          quint64 session) {
+  // Why the pair may not be taken: the host changed, or the session ended (sign-out),
+  // before or during the install.
+  const auto refusal = [this, &issuedBy, logged, session]() -> std::optional<SignInOutcome> {
+    if (issuedBy != environment_.apiBaseUrl()) {
+      if (logged) clog.warning("The API host changed while a sign-in ran: its token pair is not taken");
+      return SignInOutcome::hostChanged;
+    }
+    if (session != session_) {
+      if (logged) clog.warning("The session ended while a sign-in ran: its token pair is not taken");
+      return SignInOutcome::sessionClosed;
+    }
+    return std::nullopt;
   };
-  if (hostChanged()) co_return SignInOutcome::hostChanged;
+  if (const auto refused = refusal()) co_return *refused;
   bool saving = false;
   try {
     // A stale pair is cleared (and that clearing awaited) before the new pair is stored.
     auto clear = clearTokensFromPreferences();
     co_await std::move(clear);
-    if (hostChanged()) co_return SignInOutcome::hostChanged;
+    if (const auto refused = refusal()) co_return *refused;
     if (allDataAtOnce) supportsAllDataAtOnce = *allDataAtOnce;
     accessToken = OAuthToken(OAuthTokenType::bearerToken, access);
     refreshToken = OAuthToken(OAuthTokenType::refreshToken, refresh);
@@ -220,11 +286,11 @@ QCoro::Task<SignInOutcome> AuthSession::_installTokenPair(QString access, QStrin
     saving = true;
     auto save = _saveTokens(issuedBy);
     co_await std::move(save);
-    if (hostChanged()) {
-      // Switched while the keychain was writing: the pair goes again.
+    if (const auto refused = refusal()) {
+      // Switched or signed out while the keychain was writing: the pair goes again.
       auto drop = clearTokensFromPreferences();
       co_await std::move(drop);
-      co_return SignInOutcome::hostChanged;
+      co_return *refused;
     }
     emit signedIn();
     co_return SignInOutcome::signedIn;
@@ -267,33 +333,44 @@ QCoro::Task<bool> AuthSession::_sharedRefresh() {
   } catch (...) {
     ok = false;
   }
-  refreshInFlight_ = nullptr;
+  if (refreshInFlight_ == inFlight) refreshInFlight_ = nullptr;
   emit inFlight->finished(ok);
   inFlight->deleteLater();
   co_return ok;
 }
 
 std::unique_ptr<HttpClient> AuthSession::authenticatedClient() {
-  auto client = std::make_unique<HttpClient>();
+  auto client = std::make_unique<HttpClient>(_sessionNetwork());
   applyReplyLimit(*client, ReplyKind::patient);
-  client->requestHook = [this](HttpRequest& request) {
-    request.headers.insert("Authorization", "Bearer " + accessToken.value.value_or(QString()));
+  // The session and the host this client's pair belongs to.
+  const QPointer<AuthSession> owner(this);
+  const quint64 session = session_;
+  const QString origin = networkOrigin_;
+  const auto current = [owner, session] { return owner && owner->session_ == session; };
+  client->requestHook = [owner, origin, current](HttpRequest& request) {
+    if (current() && originOf(request.url) == origin) {
+      request.headers.insert("Authorization", "Bearer " + owner->accessToken.value.value_or(QString()));
+    }
     request.headers.insert("Accept", "*/*");
   };
-  client->errorHook = [this](HttpClient& self, HttpRequest request,
-                             HttpException error) -> QCoro::Task<std::optional<HttpResponse>> {
+  client->errorHook = [owner, origin, current](HttpClient& self, HttpRequest request,
+                                               HttpException error) -> QCoro::Task<std::optional<HttpResponse>> {
     if (error.statusCode() != 401 || request.resent) co_return std::nullopt;
+    // A request of a session that has ended is never sent again, least of all with
+    // the pair of the session after it.
+    if (!current() || originOf(request.url) != origin) throw sessionEndedError();
     const QString sentWith = request.headers.value("Authorization");
     bool refreshed = false;
-    if (sentWith != "Bearer " + accessToken.value.value_or(QString()) && isValidContext()) {
+    if (sentWith != "Bearer " + owner->accessToken.value.value_or(QString()) && owner->isValidContext()) {
       // The pair was renewed while this request was on its way: just send it again.
       refreshed = true;
-    } else if (refreshToken.isValid()) {
-      auto refresh = _sharedRefresh();
+    } else if (owner->refreshToken.isValid()) {
+      auto refresh = owner->_sharedRefresh();
       refreshed = co_await std::move(refresh);
+      if (!current()) throw sessionEndedError();
     }
     if (!refreshed) co_return std::nullopt;
-    request.headers.insert("Authorization", "Bearer " + accessToken.value.value_or(QString()));
+    request.headers.insert("Authorization", "Bearer " + owner->accessToken.value.value_or(QString()));
     request.resent = true;
     auto resend = self.sendRaw(request);
     co_return co_await std::move(resend);

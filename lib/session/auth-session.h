@@ -13,6 +13,8 @@
 #include <memory>
 #include <optional>
 
+class QNetworkAccessManager;
+
 namespace corvane {
 
 class Environment;
@@ -27,6 +29,7 @@ enum class SignInOutcome {
   notSaved,      // signed in, but the keychain could not keep the tokens
   insecureAddress,  // the API host is plain http away from this machine: nothing was sent
   hostChanged,   // the API host changed while the request ran: its pair is not taken
+  sessionClosed,  // the patient signed out while the request ran: its pair is not taken
 };
 // What the sign-in screen tells the patient about a failed sign-in.
 QString signInFailureMessage(SignInOutcome outcome);
@@ -81,9 +84,18 @@ class AuthSession : public QObject {
   bool isValidContext() const;
   QCoro::Task<void> loadCoordinates();
 
-  // A new client that sends the bearer token and, on a 401 with a valid refresh
-  // token, refreshes (one refresh shared by all requests waiting on it) and re-sends once.
+  // A new client over the session's network that sends the bearer token and, on a 401
+  // with a valid refresh token, refreshes (one refresh shared by all requests waiting on
+  // it) and re-sends once. The token goes only to the session's API host (scheme, host
+  // and port), and only while the session lasts: once it has ended, the client's
+  // requests fail and none is sent again.
   std::unique_ptr<HttpClient> authenticatedClient();
+
+  // Ends the session (sign-out; a change of API host ends it by itself): the token pair
+  // is forgotten in memory (the keychain is cleared by clearTokensFromPreferences), the
+  // session's network is closed, which aborts everything in flight on it, and no
+  // sign-in or refresh started before can take, store or use a pair afterwards.
+  void endSession();
 
   // While one lives, a request that brings a token pair (sign-in, refresh, password
   // reset) is running: the controls that change the API host stay disabled.
@@ -121,12 +133,16 @@ class AuthSession : public QObject {
   void signedOut();
 
  private:
-  QCoro::Task<SignInOutcome> _signIn(QString path, QByteArray body);
-  QCoro::Task<SignInOutcome> _initializeTokens(QByteArray responseBody, QString issuedBy);
+  // `session`: the session the request belongs to (its pair is taken only while that
+  // session lasts).
+  QCoro::Task<SignInOutcome> _signIn(QString path, QByteArray body, quint64 session);
+  QCoro::Task<SignInOutcome> _initializeTokens(QByteArray responseBody, QString issuedBy, quint64 session);
   // `allDataAtOnce`: the capability that came with the pair, none to keep the current
   // one. `logged`: whether the sign-in and the pair's claims are logged.
   QCoro::Task<SignInOutcome> _installTokenPair(QString access, QString refresh, QString issuedBy,
-                                               std::optional<bool> allDataAtOnce, bool logged);
+                                               std::optional<bool> allDataAtOnce, bool logged, quint64 session);
+  // The network of the session, opened for the current API host when none is open.
+  QNetworkAccessManager* _sessionNetwork();
   // Stores the pair and names `host` as the host it belongs to.
   QCoro::Task<void> _saveTokens(QString host);
   QCoro::Task<bool> _sharedRefresh();
@@ -138,6 +154,11 @@ class AuthSession : public QObject {
   BiometricAuthService biometricService_;
   QPointer<QObject> refreshInFlight_;
   int tokenRequests_ = 0;
+  // Counts the sessions: sign-out and a change of API host start a new one.
+  quint64 session_ = 0;
+  // The session's network and the origin of the API host it is bound to.
+  QPointer<QNetworkAccessManager> network_;
+  QString networkOrigin_;
 };
 
 }  // namespace corvane

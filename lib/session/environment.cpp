@@ -3,6 +3,7 @@
 #include "net/http-client.h"
 #include "utilities/app-log.h"
 
+#include <QNetworkAccessManager>
 #include <QPointer>
 #include <QUrl>
 
@@ -20,8 +21,11 @@ namespace corvane {
 QString defaultServicesEndpoint() { return QStringLiteral(CORVANE_DEFAULT_SERVICES_ENDPOINT); }
 QString defaultContentEndpoint() { return QStringLiteral(CORVANE_DEFAULT_CONTENT_ENDPOINT); }
 
-Environment::Environment(QObject* parent)
-    : QObject(parent), apiBaseUrl_(defaultServicesEndpoint()), contentEndpoint_(defaultContentEndpoint()) {}
+Environment::Environment(QNetworkAccessManager* network, QObject* parent)
+    : QObject(parent),
+      apiBaseUrl_(defaultServicesEndpoint()),
+      contentEndpoint_(defaultContentEndpoint()),
+      network_(network) {}
 
 void Environment::setApiBaseUrl(const QString& url) {
   if (url == apiBaseUrl_) return;
@@ -60,7 +64,7 @@ BrandsService Environment::brandsService() const {
   // The endpoint is read at each request, so a later change applies at once.
   return BrandsService([self = QPointer<const Environment>(this), last = contentEndpoint_] {
     return self ? self->contentEndpoint_ : last;
-  });
+  }, network_);
 }
 
 QCoro::Task<void> Environment::loadBrandsWithUpdates() {

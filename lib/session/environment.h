@@ -7,10 +7,13 @@
 
 #include <QCoroTask>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <memory>
 #include <optional>
+
+class QNetworkAccessManager;
 
 namespace corvane {
 
@@ -25,7 +28,8 @@ QString defaultContentEndpoint();
 class Environment : public QObject {
   Q_OBJECT
  public:
-  explicit Environment(QObject* parent = nullptr);
+  // `network`: the app's network (brand content).
+  explicit Environment(QNetworkAccessManager* network, QObject* parent = nullptr);
 
   QString apiBaseUrl() const { return apiBaseUrl_; }
   void setApiBaseUrl(const QString& url);
@@ -79,6 +83,7 @@ class Environment : public QObject {
   std::shared_ptr<Brands> brands_;
   std::optional<PackageInfo> packageInfo_;
   EnvironmentDiscoveryService discoveryService_;
+  QPointer<QNetworkAccessManager> network_;
 };
 
 }  // namespace corvane

@@ -9,14 +9,16 @@
 #include "session/environment.h"
 #include "utilities/app-log.h"
 
+#include <QNetworkAccessManager>
 #include <QPointer>
 
 #include <exception>
 
 namespace corvane {
 
-PatientContext::PatientContext(Environment& environment, AuthSession& auth, QObject* parent)
-    : QObject(parent), environment_(environment), auth_(auth) {
+PatientContext::PatientContext(Environment& environment, AuthSession& auth, QNetworkAccessManager* network,
+                               QObject* parent)
+    : QObject(parent), environment_(environment), auth_(auth), network_(network) {
   connect(&auth, &AuthSession::sessionEnded, this, &PatientContext::forget);
 }
 
@@ -124,9 +126,8 @@ QCoro::Task<bool> PatientContext::initializePatientContext() {
     auto patient = std::make_unique<Patient>(co_await std::move(load));
     if (!stillCurrent()) co_return false;
     patient_ = std::move(patient);
-    SearchOptionsService optionsService([env = QPointer<Environment>(&environment_)] {
-      return env ? env->apiBaseUrl() : QString();
-    });
+    SearchOptionsService optionsService(
+        [env = QPointer<Environment>(&environment_)] { return env ? env->apiBaseUrl() : QString(); }, network_);
     auto options = optionsService.getSearchOptions();
     auto searchOptions = std::make_unique<SearchOptions>(co_await std::move(options));
     if (!stillCurrent()) co_return false;

@@ -6,7 +6,11 @@
 #include <QObject>
 #include <QStringList>
 
+#include <QPointer>
+
 #include <memory>
+
+class QNetworkAccessManager;
 
 namespace corvane {
 
@@ -20,7 +24,9 @@ class SearchOptions;
 class PatientContext : public QObject {
   Q_OBJECT
  public:
-  PatientContext(Environment& environment, AuthSession& auth, QObject* parent = nullptr);
+  // `network`: the app's network, for the requests that carry no token.
+  PatientContext(Environment& environment, AuthSession& auth, QNetworkAccessManager* network,
+                 QObject* parent = nullptr);
   ~PatientContext() override;
 
   // Throws "Patient not loaded" / "Search options not loaded" until loaded.
@@ -47,6 +53,7 @@ class PatientContext : public QObject {
  private:
   Environment& environment_;
   AuthSession& auth_;
+  QPointer<QNetworkAccessManager> network_;
   std::unique_ptr<Patient> patient_;
   std::unique_ptr<SearchOptions> searchOptions_;
   // Counts the sessions: a load started for an earlier one is dropped when it ends.

@@ -250,7 +250,7 @@ TEST_F(BrandsTest, CurrentBrandIsStoredAndReadBackAtOnce) {
   Brands& brands = *owned;
   brands.loadFromJson(doc({brandJson("corvane"), brandJson("vellmoor")}));
   EXPECT_EQ(brands.currentBrand()->id, "corvane");  // the default brand
-  Environment environment;
+  Environment environment(testNetwork());
   environment.setBrands(owned);
   int announced = 0;
   QObject::connect(&environment, &Environment::currentBrandChanged, [&] { ++announced; });
@@ -262,7 +262,7 @@ TEST_F(BrandsTest, CurrentBrandIsStoredAndReadBackAtOnce) {
 }
 
 TEST_F(BrandsTest, EnvironmentPerBrand) {
-  BrandsService service([] { return QString(); });
+  BrandsService service([] { return QString(); }, testNetwork());
   auto empty = std::make_shared<Brands>();
   EXPECT_EQ(run(service.environment(empty)), "dev");
   EXPECT_THROW(run(service.updateEnvironment(empty, "prod")), std::logic_error);
@@ -282,7 +282,7 @@ TEST_F(BrandsTest, EnvironmentPerBrand) {
 
 TEST_F(BrandsTest, EnvironmentWriteFailureKeepsTheKeyInMemory) {
   platform->preferencesFail = true;
-  BrandsService service([] { return QString(); });
+  BrandsService service([] { return QString(); }, testNetwork());
   auto owned = std::make_shared<Brands>();
   owned->loadFromJson(doc({brandJson("corvane")}));
   run(service.updateEnvironment(owned, "prod"));

@@ -22,7 +22,7 @@ SearchDetailServiceParameters referencePoint(const QString& id, bool includeMeta
 }
 
 SearchDetailServiceResponse fetch(const QString& id) {
-  SearchDetailService service([] { return webContext().environment().apiBaseUrl(); }, std::make_shared<HttpClient>());
+  SearchDetailService service([] { return webContext().environment().apiBaseUrl(); }, std::make_shared<HttpClient>(testNetwork()));
   return run(service.getSearchDetail(referencePoint(id)));
 }
 

@@ -35,7 +35,7 @@ Json optionsWithMappings(const char* mappings) {
 }
 
 SearchOptionsService optionsService() {
-  return SearchOptionsService([] { return webContext().environment().apiBaseUrl(); });
+  return SearchOptionsService([] { return webContext().environment().apiBaseUrl(); }, webContext().network());
 }
 
 std::string loadError(const std::function<QCoro::Task<SearchOptions>()>& load) {

@@ -213,7 +213,7 @@ Outcome readWith(Reader reader, const Reply& reply) {
       backend.server.script("GET", "/api/v1/scheduling/provider-schedule", reply);
       Doctor doctor;
       doctor.providerId = "P2009";
-      ProviderScheduleService service(std::make_shared<HttpClient>(), backend.server.baseUrl());
+      ProviderScheduleService service(std::make_shared<HttpClient>(testNetwork()), backend.server.baseUrl());
       try {
         const ProviderScheduleResponse response =
             run(service.getProviderSchedule(ProviderScheduleServiceParameters(std::move(doctor))));

@@ -171,7 +171,7 @@ TEST_F(PasswordResetServiceTest, ABackEndThatCannotBeReachedOrIsTooSlowIsANetwor
 }
 
 TEST_F(PasswordResetServiceTest, TheTransferTimeOutIsCapped) {
-  auto client = std::make_shared<HttpClient>();
+  auto client = std::make_shared<HttpClient>(testNetwork());
   client->timeoutMs = 0;  // none
   client->deadlineMs = 0;
   PasswordResetService capped(client, [] { return QString(); });
@@ -366,7 +366,7 @@ TEST_F(PasswordResetServiceTest, APairThatCannotBeTakenOverStillReportsTheChange
     reply["message"] = "Password changed";
     server.script("POST", kResetPath, sample::Reply::json(200, reply));
     // The request goes to the sample back end whatever the app's API host.
-    auto svc = PasswordResetService(std::make_shared<HttpClient>(), [this] { return server.baseUrl(); },
+    auto svc = PasswordResetService(std::make_shared<HttpClient>(testNetwork()), [this] { return server.baseUrl(); },
                                     sessionTokenInstaller());
     if (c.before) c.before();
     const PasswordResetResult result = run(svc.resetPassword("New-Password-9", "rt"));

@@ -38,7 +38,7 @@ class RawClient {
     return h;
   }
   QString base_;
-  HttpClient client_;
+  HttpClient client_{testNetwork()};
 };
 
 class SamplePatientTest : public ::testing::Test {

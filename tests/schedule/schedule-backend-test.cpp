@@ -26,7 +26,7 @@ QList<Json> directoryDoctors() {
 bool openScheduling(const Json& doctor) { return doctor["flags"].value("open_scheduling", false); }
 
 ProviderScheduleResponse fetchSchedule(const PatientBackend& backend, const Doctor& doctor) {
-  ProviderScheduleService service(std::make_shared<HttpClient>(), backend.server.baseUrl());
+  ProviderScheduleService service(std::make_shared<HttpClient>(testNetwork()), backend.server.baseUrl());
   return run(service.getProviderSchedule(ProviderScheduleServiceParameters(doctor)));
 }
 

@@ -42,7 +42,7 @@ int slotCount(const Json& schedule) {
 class ScheduleReplySizeTest : public ::testing::Test {
  protected:
   ProviderScheduleResponse fetch() {
-    ProviderScheduleService service(std::make_shared<HttpClient>(), backend.server.baseUrl());
+    ProviderScheduleService service(std::make_shared<HttpClient>(testNetwork()), backend.server.baseUrl());
     return run(service.getProviderSchedule(ProviderScheduleServiceParameters(vasquez())));
   }
   ~ScheduleReplySizeTest() override { resetReplyLimits(); }

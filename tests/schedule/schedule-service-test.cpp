@@ -32,7 +32,7 @@ class ScheduleServiceTest : public ::testing::Test {
   }
 
   PatientBackend backend;
-  std::shared_ptr<HttpClient> client = std::make_shared<HttpClient>();
+  std::shared_ptr<HttpClient> client = std::make_shared<HttpClient>(testNetwork());
 };
 
 TEST_F(ScheduleServiceTest, FetchesADoctorsSchedule) {
@@ -185,7 +185,7 @@ TEST_F(ScheduleServiceTest, TimeOutsAndNoConnectionGiveAResponseWithOnlyItsId) {
   const QString closed = QString("http://127.0.0.1:%1").arg(probe.serverPort());
   probe.close();
   LogCapture capture;
-  ProviderScheduleService service(std::make_shared<HttpClient>(), closed);
+  ProviderScheduleService service(std::make_shared<HttpClient>(testNetwork()), closed);
   const ProviderScheduleResponse r = run(service.getProviderSchedule(ProviderScheduleServiceParameters(vasquez())));
   EXPECT_FALSE(r.schedule);
   EXPECT_FALSE(r.statusCode);

@@ -33,7 +33,8 @@ class Booking : public ::testing::Test {
   // The sample back end's schedule of Elena Vasquez, the page on it, and the first
   // time of its first choices chosen.
   ProviderScheduling* openAndChoose() {
-    auto task = ScheduleAppointmentPage::getDoctorScheduling(testDoctor(), [this] { return backend.server.baseUrl(); });
+    auto task = ScheduleAppointmentPage::getDoctorScheduling(testDoctor(), [this] { return backend.server.baseUrl(); },
+                                                             testNetwork());
     ProviderScheduleResponse response = run(std::move(task));
     auto* page = new ProviderScheduling(response, testDoctor());
     window = std::make_unique<Window>(page, 1000);

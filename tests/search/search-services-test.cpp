@@ -124,7 +124,7 @@ class SearchServices : public ::testing::Test {
 };
 
 TEST_F(SearchServices, DoctorsAndLocationsFromTheSampleBackEnd) {
-  SearchDoctorsService doctors(url());
+  SearchDoctorsService doctors(url(), searchListClient(testNetwork()));
   const auto found = run(doctors.getMatches(doctorsFor("cardiology"), server.options->doctorOptions));
   EXPECT_GT(found.recordCount(), 0);
   EXPECT_EQ(found.type, SearchResponseType::doctors);
@@ -136,7 +136,7 @@ TEST_F(SearchServices, DoctorsAndLocationsFromTheSampleBackEnd) {
   SearchLocationsParameters bag;
   bag.initDefaults(server.options->locationOptions);
   bag.set("keyword", "lab");
-  SearchLocationsService locations(url());
+  SearchLocationsService locations(url(), searchListClient(testNetwork()));
   const auto places = run(locations.getMatches(bag, server.options->locationOptions));
   EXPECT_GT(places.recordCount(), 0);
   EXPECT_EQ(places.sortOrderCode(), "D");
@@ -149,13 +149,13 @@ TEST_F(SearchServices, DoctorsAndLocationsFromTheSampleBackEnd) {
 
 TEST_F(SearchServices, KeywordsReachTheBackEndUnchanged) {
   const QString keyword = QString::fromUtf8("a&b=c#d%e+f g Müller?/é");
-  SearchDoctorsService doctors(url());
+  SearchDoctorsService doctors(url(), searchListClient(testNetwork()));
   run(doctors.getMatches(doctorsFor(keyword), server.options->doctorOptions));
   ASSERT_EQ(server.doctorSearches().size(), 1);
   EXPECT_EQ(queryValue(server.doctorSearches().first(), "keyword"), keyword);
   EXPECT_EQ(queryValue(server.doctorSearches().first(), "sort_by_code"), "APP");  // nothing spilled over
 
-  TypeaheadService typeahead(url());
+  TypeaheadService typeahead(url(), testNetwork());
   run(typeahead.getTypeaheadSuggestions(TypeaheadParameters(keyword, true, false)));
   ASSERT_EQ(server.typeaheads().size(), 1);
   EXPECT_EQ(queryValue(server.typeaheads().first(), "keyword"), keyword);
@@ -185,7 +185,7 @@ TEST_F(SearchServices, FailedRequestsAndBadRepliesAreFailuresWithTheReadersMessa
       {"matches not a list", sample::Reply::json(200, Json{{"matches", 3}, {"criteria", Json::object()}}),
        "matches: type must be array"},
   };
-  SearchDoctorsService doctors(url());
+  SearchDoctorsService doctors(url(), searchListClient(testNetwork()));
   for (const Case& c : cases) {
     LogCapture log;
     server.server.script("GET", "/api/v1/provider-search/doctors", c.reply, 1);
@@ -205,7 +205,7 @@ TEST(SearchServicesLongReplies, TheFirstRecordsComeFirstThenTheRest) {
   SearchDoctorsParameters bag;
   bag.initDefaults(server.options->doctorOptions);
   bag.set("keyword", "medicine");
-  SearchDoctorsService doctors([base] { return base; });
+  SearchDoctorsService doctors([base] { return base; }, searchListClient(testNetwork()));
   std::vector<std::pair<int, int>> previews;  // records read, matches
   const auto whole = run(doctors.getMatches(bag, server.options->doctorOptions, [&](const SearchResponse& preview) {
     previews.emplace_back(preview.recordCount(), preview.matchCount());
@@ -423,13 +423,13 @@ TEST(SearchResponseFromText, EveryPartOfTheReplyIsCheckedAndTheLastKeyOfANameCou
 TEST_F(SearchServices, AQueryThatCannotBeBuiltSendsNothing) {
   SearchOptionsForType options = server.options->doctorOptions;
   options.filterMapping.insert(SearchFieldMap::fromJson("keyword", Json{{"dataType", "date"}}));
-  SearchDoctorsService doctors(url());
+  SearchDoctorsService doctors(url(), searchListClient(testNetwork()));
   EXPECT_THROW(run(doctors.getMatches(doctorsFor("x"), options)), std::invalid_argument);
   EXPECT_TRUE(server.doctorSearches().isEmpty());
 }
 
 TEST_F(SearchServices, TypeaheadReplies) {
-  TypeaheadService typeahead(url());
+  TypeaheadService typeahead(url(), testNetwork());
   EXPECT_EQ(typeahead.client->timeoutMs, TypeaheadService::transferTimeoutMs);
 
   const auto found = run(typeahead.getTypeaheadSuggestions(TypeaheadParameters("car", true, false)));

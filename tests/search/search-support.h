@@ -117,6 +117,7 @@ class SearchServer {
     ProviderSearchEnvironment env;
     const QString url = baseUrl();
     env.apiBaseUrl = [url] { return url; };
+    env.network = testNetwork();
     auto held = options;
     env.searchOptions = [held]() -> const SearchOptions& { return *held; };
     env.careTeamProviderIds = [] { return QStringList{QStringLiteral("P2001")}; };

@@ -28,7 +28,7 @@ class TypeaheadField : public ::testing::Test {
     };
     const QString url = server.baseUrl();
     options.suggestionSource = [url](TypeaheadParameters parameters) {
-      TypeaheadService service([url] { return url; });
+      TypeaheadService service([url] { return url; }, testNetwork());
       return service.getTypeaheadSuggestions(std::move(parameters));
     };
     options.makeRestTimer = [timer = timer] { return std::make_unique<ManualRestTimer>(timer); };

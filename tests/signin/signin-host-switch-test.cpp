@@ -26,7 +26,7 @@ class HostSwitchTest : public SignInFixture {
  protected:
   // A sign-in reply with a real token pair from the sample back end.
   Json realSignInReply() {
-    HttpClient client;
+    HttpClient client{testNetwork()};
     client.headers.insert("Content-Type", "application/x-www-form-urlencoded");
     const HttpResponse response = run(client.post(
         server.baseUrl() + "/api/v1/authenticate",

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QNetworkAccessManager>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -63,6 +64,13 @@ T run(QCoro::Task<T>&& task) {
 }
 
 // Processes events until `done` holds or the time runs out; true when it held.
+// A network manager of the tests' own, for the clients a test makes itself (the app's
+// clients get theirs from the web context or the session).
+inline QNetworkAccessManager* testNetwork() {
+  static QNetworkAccessManager* network = new QNetworkAccessManager(QCoreApplication::instance());
+  return network;
+}
+
 inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
   QElapsedTimer timer;
   timer.start();

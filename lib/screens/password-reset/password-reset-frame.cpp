@@ -10,6 +10,7 @@
 #include "widgets/page-parts.h"
 #include "widgets/progress-ring.h"
 
+#include <QNetworkAccessManager>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -49,8 +50,8 @@ PasswordResetService::TokenInstaller sessionTokenInstaller() {
 PasswordResetService makePasswordResetService() {
   QPointer<Environment> environment(&webContext().environment());
   return PasswordResetService(
-      nullptr, [environment] { return environment ? environment->apiBaseUrl() : QString(); },
-      sessionTokenInstaller());
+      PasswordResetService::plainClient(webContext().network()),
+      [environment] { return environment ? environment->apiBaseUrl() : QString(); }, sessionTokenInstaller());
 }
 
 // ---------------------------------------------------------------- shared helpers

@@ -15,6 +15,7 @@
 #include "widgets/page-parts.h"
 #include "widgets/small-widgets.h"
 
+#include <QNetworkAccessManager>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -40,7 +41,8 @@ ScheduleAppointmentPage::ScheduleAppointmentPage(Doctor doctor, std::optional<Pr
   showContent(new LoadingScreen("Loading scheduling information", "Loading..."));
   if (!load_) {
     load_ = [](Doctor d) {
-      return getDoctorScheduling(std::move(d), [] { return webContext().environment().apiBaseUrl(); });
+      return getDoctorScheduling(std::move(d), [] { return webContext().environment().apiBaseUrl(); },
+                                 webContext().network());
     };
   }
   load(std::move(load_));
@@ -56,10 +58,10 @@ QWidget* ScheduleAppointmentPage::fromArguments(const std::any& arguments) {
 }
 
 QCoro::Task<ProviderScheduleResponse> ScheduleAppointmentPage::getDoctorScheduling(
-    Doctor doctor, std::function<QString()> apiBaseUrl) {
+    Doctor doctor, std::function<QString()> apiBaseUrl, QNetworkAccessManager* network) {
   const QString providerId = doctor.providerId;
   // A plain client: the schedule is asked for without the patient's token.
-  ProviderScheduleService service(std::make_shared<HttpClient>(), std::move(apiBaseUrl));
+  ProviderScheduleService service(std::make_shared<HttpClient>(network), std::move(apiBaseUrl));
   auto call = service.getProviderSchedule(ProviderScheduleServiceParameters(std::move(doctor)));
   ProviderScheduleResponse response = co_await std::move(call);
   if (response.statusCode == 200 && response.schedule) {

@@ -17,6 +17,8 @@
 #include <functional>
 #include <optional>
 
+class QNetworkAccessManager;
+
 namespace corvane {
 
 class ScheduleAppointmentPage : public QWidget {
@@ -42,7 +44,9 @@ class ScheduleAppointmentPage : public QWidget {
   // gives the response when the reply was 200 with a schedule; otherwise logs and
   // throws "Failed to get doctor scheduling for " + the provider ID. A reply that does
   // not read fails with the reader's error.
-  static QCoro::Task<ProviderScheduleResponse> getDoctorScheduling(Doctor doctor, std::function<QString()> apiBaseUrl);
+  // `network`: the manager the request goes through (the app's).
+  static QCoro::Task<ProviderScheduleResponse> getDoctorScheduling(Doctor doctor, std::function<QString()> apiBaseUrl,
+                                                                   QNetworkAccessManager* network);
 
   enum class State { loading, loaded, failed };
   State state() const { return state_; }

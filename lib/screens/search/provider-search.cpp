@@ -20,6 +20,7 @@
 #include "widgets/page-parts.h"
 #include "widgets/progress-ring.h"
 
+#include <QNetworkAccessManager>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -98,9 +99,10 @@ ProviderSearchWidget::ProviderSearchWidget(ProviderSearchType type, ProviderSear
   fieldOptions.selectionCallback = [self = QPointer<ProviderSearchWidget>(this)](TypeaheadChoice choice) {
     return selectOnTab(self, std::move(choice));
   };
-  fieldOptions.suggestionSource = [apiBaseUrl = environment_.apiBaseUrl](TypeaheadParameters parameters) {
+  fieldOptions.suggestionSource = [apiBaseUrl = environment_.apiBaseUrl,
+                                   network = environment_.network](TypeaheadParameters parameters) {
     // A new service and client for every request; the task keeps the client.
-    TypeaheadService service(apiBaseUrl);
+    TypeaheadService service(apiBaseUrl, network.data());
     return service.getTypeaheadSuggestions(std::move(parameters));
   };
   fieldOptions.makeRestTimer = environment_.makeRestTimer;
@@ -360,11 +362,11 @@ QCoro::Task<std::shared_ptr<const SearchResponse>> ProviderSearchWidget::getMatc
   try {
     // A new service with a new plain client for every search: no bearer token.
     if (doctors) {
-      SearchDoctorsService service(environment_.apiBaseUrl);
+      SearchDoctorsService service(environment_.apiBaseUrl, searchListClient(environment_.network));
       auto task = service.getMatches(doctorParameters, searchOptions(), onPreview);
       response = co_await std::move(task);
     } else {
-      SearchLocationsService service(environment_.apiBaseUrl);
+      SearchLocationsService service(environment_.apiBaseUrl, searchListClient(environment_.network));
       auto task = service.getMatches(locationParameters, searchOptions(), onPreview);
       response = co_await std::move(task);
     }

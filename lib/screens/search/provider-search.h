@@ -22,6 +22,7 @@
 #include <optional>
 
 class QDialog;
+class QNetworkAccessManager;
 class QStackedWidget;
 
 namespace corvane {
@@ -38,6 +39,8 @@ QString toString(ProviderSearchType type);
 struct ProviderSearchEnvironment {
   // The API base URL at the time of each request.
   std::function<QString()> apiBaseUrl;
+  // The network the searches go through (the app's).
+  QPointer<QNetworkAccessManager> network;
   // The search options of the signed-in session; throws "Search options not loaded".
   std::function<const SearchOptions&()> searchOptions;
   // The provider IDs linked to the signed-in patient; throws "Patient not loaded".

@@ -12,6 +12,7 @@
 #include "widgets/page-parts.h"
 #include "widgets/small-widgets.h"
 
+#include <QNetworkAccessManager>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -199,6 +200,7 @@ void SearchMatches::showEvent(QShowEvent* event) {
 ProviderSearchEnvironment SearchMatches::environmentFromWebContext() {
   ProviderSearchEnvironment environment;
   environment.apiBaseUrl = [] { return webContext().environment().apiBaseUrl(); };
+  environment.network = webContext().network();
   environment.searchOptions = []() -> const SearchOptions& { return webContext().searchOptions(); };
   environment.careTeamProviderIds = [] { return webContext().careTeamProviderIds(); };
   environment.inNetworkLogo = []() -> std::optional<ImageSource> {
