@@ -240,5 +240,8 @@ TEST_F(ColoredJsonViewerTest, VeryLongTextsAreCutForDisplay) {
               QString::fromStdString("    \"" + c.key + "\" : \"" + c.value + "\",").size());
     // Short lines are shown whole.
     EXPECT_EQ(tree->shownText(1), tree->lineText(1));
+    tree->scrollToLine(2);
+    tree->scrollByPixels(1e9);
+    grabToPng(window.get(), QString("inspector-long-text-cut-%1").arg(&c - cases));
   }
 }
