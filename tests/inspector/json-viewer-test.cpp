@@ -442,6 +442,7 @@ TEST_F(JsonViewerTest, LongTextIsLoadedIntoTheEditorOffTheUiThread) {
 
   // Highlighted as JSON: the lexer and its folding came with the loaded document.
   editor->repaint();
+  grabToPng(window.get(), "inspector-editor-loaded-off-thread");
   const long keyAt = static_cast<long>(whole.find("\"provider0\""));
   EXPECT_EQ(editor->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, static_cast<unsigned long>(keyAt + 1)),
             QsciLexerJSON::Property);
@@ -488,7 +489,10 @@ TEST_F(JsonViewerTest, LongTextIsLoadedIntoTheEditorOffTheUiThread) {
 // Past the highlight limits the loaded text is plain (one style), folding stays; a
 // page closed while its editor loads drops the load.
 TEST_F(JsonViewerTest, VeryLongTextLoadsPlainAndAClosedPageDropsItsLoad) {
-  const Json data = {{"notes", std::string(2100000, '\n')}};  // over 4 MiB of text
+  Json notes = Json::array();
+  for (int i = 0; i < 250000; ++i) notes.push_back("0123456789");
+  const Json data = {{"notes", std::move(notes)}};  // 4.5 MB of short lines
+  ASSERT_GT(data.dump(2).size(), size_t(JsonViewer::highlightSizeLimit));
   pushPage(new QWidget);
   showWindow();
   JsonViewer* viewer = openViewer(data);
