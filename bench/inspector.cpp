@@ -3,7 +3,9 @@
 // the UI thread does not turn its event loop meanwhile, the resident memory the tree
 // takes, opening the editor and find-all of a common key in it. The first opening in
 // the process (cold) is printed beside the median of the openings after it (warm);
-// the floor is a bare parse of the same document's text in the same run.
+// the floor is a bare parse of the same document's text in the same run, and the
+// document itself for memory: the editor's longest UI-thread block and its resident
+// memory are printed beside them (goals: at most 0.3x the parse, at most 5x the document).
 //
 //   build/bench/bench-inspector [megabytes] [shared|copy] [openings]
 //
@@ -134,7 +136,7 @@ struct Opening {
   double treeMs = -1;         // shortcut -> first screen of the tree drawn
   double openBlockMs = 0;     // longest UI-thread block from the shortcut to the tree's first screen
   double scrollMs = 0;        // 200 pages scrolled and drawn
-  double editMs = 0;          // editor made, its text set and drawn
+  double editMs = 0;          // editor made, its text loaded (off the UI thread) and drawn
   double editBlockMs = 0;     // longest UI-thread block meanwhile
   double treeMb = 0;          // resident growth with the tree
   double editorMb = 0;        // resident growth with the tree and the editor
@@ -166,12 +168,13 @@ int main(int argc, char** argv) {
               screenData["providers"].size(), screenData.dump(2).size() / 1048576.0);
   std::printf("the screen's own decoded copy of it: %.1f MB resident (%.2fx the document)\n", rssDocument - rssStart,
               (rssDocument - rssStart) / documentMb);
+  double parseMs = 0;
   {
     // The floor: a bare parse of the document's text.
     QElapsedTimer t;
     t.start();
     Json parsed = Json::parse(compact);
-    const double parseMs = t.nsecsElapsed() / 1e6;
+    parseMs = t.nsecsElapsed() / 1e6;
     t.restart();
     Json copy = screenData;
     const double copyMs = t.nsecsElapsed() / 1e6;
@@ -249,6 +252,7 @@ int main(int argc, char** argv) {
     edit.start();
     block.start();
     viewer->editJson();
+    runUntil([&] { return !viewer->editorLoading(); });
     viewer->editorView()->editor()->repaint();
     o.editMs = edit.nsecsElapsed() / 1e6;
     o.editBlockMs = block.stop();
@@ -312,8 +316,12 @@ int main(int argc, char** argv) {
   row("shortcut -> first screen of the tree drawn:", &Opening::treeMs, "ms");
   row("longest UI-thread block from the shortcut to that screen:", &Opening::openBlockMs, "ms");
   row("tree: 200 pages scrolled and drawn:", &Opening::scrollMs, "ms");
-  row("edit mode: editor made, its text set and drawn:", &Opening::editMs, "ms");
+  row("edit mode: editor made, its text loaded and drawn:", &Opening::editMs, "ms");
   row("longest UI-thread block meanwhile:", &Opening::editBlockMs, "ms");
+  std::printf("%-58s cold %.2fx the bare parse (%.0f ms)", "  beside the floor (goal: at most 0.30x):",
+              cold.editBlockMs / parseMs, parseMs);
+  if (runs.size() > 1) std::printf("   warm median %.2fx", warm(&Opening::editBlockMs) / parseMs);
+  std::printf("\n");
   std::printf("(the loading page stays %d ms after its first frame by design)\n", JsonViewer::loadingPageDelayMs);
   auto memory = [&](const char* label, double Opening::*figure) {
     std::printf("%-58s cold +%.1f MB = %.2fx the document", label, cold.*figure, cold.*figure / documentMb);
@@ -323,6 +331,8 @@ int main(int argc, char** argv) {
   memory("resident memory with the tree:", &Opening::treeMb);
   memory("resident memory with the tree and the editor:", &Opening::editorMb);
   memory("peak resident memory while the tree opens:", &Opening::peakMb);
+  std::printf("%-58s cold %.2fx the document (%.2f MB; goal: at most 5x)\n",
+              "  the editor's figure beside the floor:", cold.editorMb / documentMb, documentMb);
   std::printf("(the cold figures hold what a first opening sets up once: fonts, the editor's own set-up, a worker\n"
               " thread; the warm ones are smaller still where an opening reuses pages the ones before it freed)\n");
   return 0;

@@ -10,7 +10,14 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <QSignalBlocker>
+
 #include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <new>
+#include <stdexcept>
+#include <utility>
 
 namespace corvane {
 
@@ -35,7 +42,65 @@ QImage foldMarker(int size, const QColor& color, bool folded) {
   return image;
 }
 
+// Makes document loaders: an editor made on the UI thread with the first CodeEditor, never
+// shown and used for nothing else, kept to the end of the process (a worker may be
+// making a loader through it at any time). Making a loader reads none of the editor's
+// state and writes only the new free-standing document, so workers may do it at once.
+std::atomic<QsciScintillaBase*> loaderFactory{nullptr};
+
+void makeLoaderFactory() {
+  if (loaderFactory.load()) return;
+  auto* factory = new QsciScintillaBase;  // deliberately never deleted (see above)
+  factory->setObjectName(QStringLiteral("CodeEditor.loaderFactory"));
+  loaderFactory.store(factory);
+}
+
+// A text property of the present document ("" when it has none).
+QByteArray stringResult(const QsciScintillaBase* editor, unsigned int message, const char* key = nullptr) {
+  const long length = key ? editor->SendScintilla(message, key, static_cast<const char*>(nullptr))
+                          : editor->SendScintilla(message, 0UL, static_cast<void*>(nullptr));
+  if (length <= 0) return {};
+  QByteArray buffer(static_cast<qsizetype>(length) + 1, '\0');
+  if (key) editor->SendScintilla(message, key, buffer.data());
+  else editor->SendScintilla(message, 0UL, static_cast<void*>(buffer.data()));
+  buffer.truncate(static_cast<qsizetype>(qstrnlen(buffer.constData(), static_cast<size_t>(buffer.size()))));
+  return buffer;
+}
+
 }  // namespace
+
+// Scintilla's document loader (its ILoader interface, in the library's layout): a
+// document with no editor that takes text at its end and then becomes a document an
+// editor can show.
+class CodeDocumentLoader::Loader {
+ public:
+  virtual int Release() = 0;
+  virtual int AddData(const char* data, std::ptrdiff_t length) = 0;
+  virtual void* ConvertToDocument() = 0;
+
+ protected:
+  ~Loader() = default;
+};
+
+CodeDocumentLoader::CodeDocumentLoader(size_t bytes) {
+  QsciScintillaBase* factory = loaderFactory.load();
+  if (!factory) throw std::logic_error("A document loader is made only after a code editor");
+  const long made = factory->SendScintilla(QsciScintillaBase::SCI_CREATELOADER, static_cast<unsigned long>(bytes),
+                                           static_cast<long>(QsciScintillaBase::SC_DOCUMENTOPTION_DEFAULT));
+  loader_ = reinterpret_cast<Loader*>(made);
+  if (!loader_) throw std::bad_alloc();
+}
+
+CodeDocumentLoader::~CodeDocumentLoader() {
+  if (loader_) loader_->Release();
+}
+
+bool CodeDocumentLoader::add(const char* bytes, size_t length) {
+  if (!loader_ || failed_) return false;
+  if (length == 0) return true;
+  if (loader_->AddData(bytes, static_cast<std::ptrdiff_t>(length)) != QsciScintillaBase::SC_STATUS_OK) failed_ = true;
+  return !failed_;
+}
 
 // The number of the cursor's line drawn over the line-number column in its own style.
 class CodeEditor::FocusedLineNumber : public QWidget {
@@ -81,6 +146,59 @@ CodeEditor::CodeEditor(QWidget* parent) : QsciScintilla(parent), focusedNumber_(
   connect(this, &QsciScintilla::cursorPositionChanged, this, [this] { placeFocusedLineNumber(); });
   connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int) { placeFocusedLineNumber(); });
   updateLineNumberWidth();
+  makeLoaderFactory();
+}
+
+CodeEditor::~CodeEditor() {
+  if (!homeDocument_) return;
+  // The widget's own bookkeeping ends with the document it was made with.
+  const QSignalBlocker quiet(this);
+  SendScintilla(SCI_SETDOCPOINTER, 0UL, homeDocument_);
+  SendScintilla(SCI_RELEASEDOCUMENT, 0UL, homeDocument_);
+}
+
+bool CodeEditor::showDocument(CodeDocumentLoader& loader) {
+  if (!loader.loader_ || loader.failed_) return false;
+  void* document = loader.loader_->ConvertToDocument();
+  loader.loader_ = nullptr;
+  if (!document) return false;
+
+  // What Scintilla keeps with a document rather than with the view: taken over.
+  const long codePage = SendScintilla(SCI_GETCODEPAGE);
+  const long eolMode = SendScintilla(SCI_GETEOLMODE);
+  const long tabWidth = SendScintilla(SCI_GETTABWIDTH);
+  const long indent = SendScintilla(SCI_GETINDENT);
+  const long useTabs = SendScintilla(SCI_GETUSETABS);
+  const QByteArray language = stringResult(this, SCI_GETLEXERLANGUAGE);
+  QList<QByteArray> names = stringResult(this, SCI_PROPERTYNAMES).split('\n');
+  names << "fold" << "fold.compact" << "fold.comment";
+  QList<std::pair<QByteArray, QByteArray>> properties;
+  for (const QByteArray& name : names)
+    if (!name.isEmpty()) properties.push_back({name, stringResult(this, SCI_GETPROPERTY, name.constData())});
+
+  if (!homeDocument_) {
+    homeDocument_ = SendScintillaPtrResult(SCI_GETDOCPOINTER);
+    SendScintilla(SCI_ADDREFDOCUMENT, 0UL, homeDocument_);
+  }
+  SendScintilla(SCI_SETDOCPOINTER, 0UL, document);
+  SendScintilla(SCI_RELEASEDOCUMENT, 0UL, document);  // the editor holds it now; the one before is freed
+
+  SendScintilla(SCI_SETCODEPAGE, static_cast<unsigned long>(codePage));
+  SendScintilla(SCI_SETEOLMODE, static_cast<unsigned long>(eolMode));
+  SendScintilla(SCI_SETTABWIDTH, static_cast<unsigned long>(tabWidth));
+  SendScintilla(SCI_SETINDENT, static_cast<unsigned long>(indent));
+  SendScintilla(SCI_SETUSETABS, static_cast<unsigned long>(useTabs));
+  // The lexer styles (and so folds) only what is drawn, as it does after a typed change.
+  if (!language.isEmpty()) SendScintilla(SCI_SETLEXERLANGUAGE, 0UL, language.constData());
+  for (const auto& [name, value] : properties)
+    if (!value.isEmpty()) SendScintilla(SCI_SETPROPERTY, name.constData(), value.constData());
+  SendScintilla(SCI_SETUNDOCOLLECTION, 1UL);
+  SendScintilla(SCI_EMPTYUNDOBUFFER);
+  SendScintilla(SCI_SETSAVEPOINT);
+  SendScintilla(SCI_GOTOPOS, 0UL);
+  emit linesChanged();
+  emit textChanged();
+  return true;
 }
 
 void CodeEditor::setGutterStyle(const GutterStyle& style) {

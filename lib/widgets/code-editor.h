@@ -18,6 +18,32 @@ class QTimer;
 
 namespace corvane {
 
+// A document whose text is added on any thread (Scintilla's document loader): it
+// belongs to no editor while it fills, so a worker can add megabytes of text without
+// touching a widget; CodeEditor::showDocument then shows the finished document at once.
+// Made only after a CodeEditor has been made on the UI thread.
+class CodeDocumentLoader {
+ public:
+  // Room for `bytes` bytes of text (more may be added). Throws std::bad_alloc when
+  // there is no memory for it.
+  explicit CodeDocumentLoader(size_t bytes);
+  // Frees the document unless an editor took it.
+  ~CodeDocumentLoader();
+  CodeDocumentLoader(const CodeDocumentLoader&) = delete;
+  CodeDocumentLoader& operator=(const CodeDocumentLoader&) = delete;
+
+  // Appends UTF-8 text; false when the document could not take it (out of memory),
+  // and every later call is refused.
+  bool add(const char* bytes, size_t length);
+  bool failed() const { return failed_; }
+
+ private:
+  friend class CodeEditor;
+  class Loader;
+  Loader* loader_ = nullptr;  // until an editor takes the document
+  bool failed_ = false;
+};
+
 // A code editor over QScintilla: line numbers (the cursor's line in its own style),
 // a fold-marker column and a separator line in the gutter, UTF-8 text.
 class CodeEditor : public QsciScintilla {
@@ -35,12 +61,17 @@ class CodeEditor : public QsciScintilla {
   };
 
   explicit CodeEditor(QWidget* parent = nullptr);
+  ~CodeEditor() override;
 
   void setGutterStyle(const GutterStyle& style);
 
   // The whole text as UTF-8 bytes (no conversion through UTF-16).
   std::string textBytes() const;
   void setTextBytes(const std::string& text);
+  // Shows a loader's finished document instead of the present one, with the same
+  // language, settings and empty undo history; the cursor at the start. The loader is
+  // left empty. False (and nothing changes) when the loader failed or is empty.
+  bool showDocument(CodeDocumentLoader& loader);
   // Moves the cursor to a line and a column (both from 1, the column in bytes) and shows it.
   void moveCursorTo(int line, int column);
 
@@ -59,6 +90,9 @@ class CodeEditor : public QsciScintilla {
 
   GutterStyle gutter_;
   FocusedLineNumber* focusedNumber_;
+  // The document the editor was made with, kept while a loaded one is shown: the
+  // widget's own bookkeeping refers to it until the end.
+  void* homeDocument_ = nullptr;
   int lineNumberDigits_ = 0;
 };
 

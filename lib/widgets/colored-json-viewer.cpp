@@ -4,6 +4,7 @@
 #include "widgets/page-parts.h"
 
 #include <QKeyEvent>
+#include <QLocale>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 namespace corvane {
 
@@ -24,6 +26,31 @@ constexpr qsizetype kLongRowLength = 8192;  // longer rows are laid out in segme
 constexpr qsizetype kLongRowSegment = 4096;   // about this many characters a segment
 
 QString quoted(const std::string& text) { return '"' + QString::fromStdString(text) + '"'; }
+
+// How much of a long key or text a row shows: the row is laid out and drawn whole, so
+// its cost follows its length (a 4 MB value of line breaks would be millions of lines).
+constexpr qsizetype kShownCharacters = 16384;  // UTF-16 units
+constexpr int kShownLineBreaks = 256;
+
+// The start of `text` that a row shows, at a character boundary, and how many
+// characters (code points) are left out after it.
+std::pair<QString, qsizetype> shownPart(const std::string& text) {
+  size_t end = 0;
+  qsizetype units = 0;
+  int breaks = 0;
+  while (end < text.size() && units < kShownCharacters && breaks <= kShownLineBreaks) {
+    const auto byte = static_cast<unsigned char>(text[end]);
+    const size_t length = byte < 0x80 ? 1 : byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+    if (byte == '\n' && ++breaks > kShownLineBreaks) break;
+    units += length == 4 ? 2 : 1;
+    end = std::min(text.size(), end + length);
+  }
+  if (end >= text.size()) return {QString::fromStdString(text), 0};
+  qsizetype omitted = 0;
+  for (size_t i = end; i < text.size(); ++i)
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++omitted;
+  return {QString::fromUtf8(text.data(), static_cast<qsizetype>(end)), omitted};
+}
 
 // The value text of a scalar; numbers keep the reader's form (a whole real keeps ".0").
 QString scalarText(const Json& value) {
@@ -162,13 +189,30 @@ QString ColoredJsonViewer::spaces(int level) const {
 }
 
 // The parts after the indentation.
-QList<ColoredJsonViewer::Span> ColoredJsonViewer::textSpans(const JsonKeyValueLine& line) const {
+QList<ColoredJsonViewer::Span> ColoredJsonViewer::textSpans(const JsonKeyValueLine& line, bool shown) const {
   const JsonViewerProperties& p = properties_;
   QList<Span> spans;
+  // A quoted text; as shown, a long one is cut with a note of what is left out.
+  auto addQuoted = [&](const std::string& text, const QColor& color) {
+    if (!shown) {
+      spans << Span{quoted(text), color};
+      return;
+    }
+    auto [part, omitted] = shownPart(text);
+    if (omitted == 0) {
+      spans << Span{'"' + part + '"', color};
+      return;
+    }
+    spans << Span{'"' + part, color}
+          << Span{QString("\u2026 (%1 more characters)").arg(QLocale(QLocale::English).toString(omitted)),
+                  p.commaColor}
+          << Span{"\"", color};
+  };
   const bool object = line.value()->is_object();
   const QColor bracketColor = object ? p.curlyBracketColor : p.squareBracketColor;
   if (const std::string* key = line.key()) {
-    spans << Span{quoted(*key), p.keyColor} << Span{" : ", p.colonColor};
+    addQuoted(*key, p.keyColor);
+    spans << Span{" : ", p.colonColor};
   }
   switch (line.kind) {
     case JsonKeyValueLine::Kind::open:
@@ -187,7 +231,8 @@ QList<ColoredJsonViewer::Span> ColoredJsonViewer::textSpans(const JsonKeyValueLi
       else if (v.is_number_integer()) color = p.intColor;
       else if (v.is_number_float()) color = p.doubleColor;
       else if (v.is_boolean()) color = p.boolColor;
-      spans << Span{scalarText(v), color};
+      if (v.is_string()) addQuoted(v.get_ref<const std::string&>(), color);
+      else spans << Span{scalarText(v), color};
       break;
     }
   }
@@ -214,6 +259,13 @@ QString ColoredJsonViewer::lineText(int index) const {
   return text;
 }
 
+QString ColoredJsonViewer::shownText(int index) const {
+  const JsonKeyValueLine& l = line(index);
+  QString text = spaces(static_cast<int>(l.level));
+  for (const Span& span : textSpans(l, true)) text += span.text;
+  return text;
+}
+
 double ColoredJsonViewer::indentPixels(std::uint32_t level) const {
   return QFontMetricsF(font_).horizontalAdvance(QLatin1Char(' ')) * properties_.indentLength * level;
 }
@@ -230,7 +282,7 @@ const ColoredJsonViewer::Row& ColoredJsonViewer::row(int index) const {
   const JsonKeyValueLine& l = line(index);
   QString text;
   QList<QTextLayout::FormatRange> formats;
-  for (const Span& span : textSpans(l)) {
+  for (const Span& span : textSpans(l, true)) {
     QTextLayout::FormatRange range;
     range.start = static_cast<int>(text.size());
     range.length = static_cast<int>(span.text.size());

@@ -88,7 +88,8 @@ struct JsonListing {
 // member or element in the manner of pretty-printed JSON. Only the lines on screen are
 // laid out and drawn, so a document of several megabytes opens at once. Long lines wrap
 // within the width; a line break inside a text value starts a new line within its row.
-// Strings and keys are shown exactly as stored (not escaped).
+// Strings and keys are shown exactly as stored (not escaped); a very long one shows its
+// start (see shownText).
 class ColoredJsonViewer : public QAbstractScrollArea {
   Q_OBJECT
  public:
@@ -115,10 +116,14 @@ class ColoredJsonViewer : public QAbstractScrollArea {
 
   int lineCount() const { return static_cast<int>(listing_.lines.size()); }
   const JsonKeyValueLine& line(int index) const { return listing_.lines[static_cast<size_t>(index)]; }
-  // The line's text with its indentation, as shown.
+  // The line's text with its indentation, keys and texts whole.
   QString lineText(int index) const;
   // The line's coloured parts, its indentation first.
   QList<Span> lineSpans(int index) const;
+  // The line's text as the row shows it: a key or text longer than 16,384 characters or
+  // 256 line breaks is cut there, with a note of how many characters are left out (the
+  // editor holds the whole text).
+  QString shownText(int index) const;
   // `indentLength` × level spaces.
   QString spaces(int level) const;
 
@@ -157,7 +162,8 @@ class ColoredJsonViewer : public QAbstractScrollArea {
     std::vector<Segment> segments;
     double height = 0;
   };
-  QList<Span> textSpans(const JsonKeyValueLine& line) const;
+  // The parts after the indentation; `shown`: long keys and texts cut as the row shows them.
+  QList<Span> textSpans(const JsonKeyValueLine& line, bool shown = false) const;
   double indentPixels(std::uint32_t level) const;
   double textWidthFor(std::uint32_t level) const;
   const Row& row(int index) const;

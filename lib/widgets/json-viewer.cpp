@@ -33,6 +33,9 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
+#include <new>
 #include <vector>
 
 namespace corvane {
@@ -174,6 +177,97 @@ bool indentedLengthExceeds(const Json& data, qsizetype limit) {
   return false;
 }
 
+// Measures the indented text as it is written, without keeping it: its bytes and its
+// longest line.
+class MeasuringOutput : public nlohmann::detail::output_adapter_protocol<char> {
+ public:
+  void write_character(char c) override { write_characters(&c, 1); }
+  void write_characters(const char* s, std::size_t length) override {
+    const char* end = s + length;
+    for (const char* at = s; at < end;) {
+      const char* lineEnd = static_cast<const char*>(std::memchr(at, '\n', static_cast<size_t>(end - at)));
+      if (!lineEnd) {
+        line_ += static_cast<size_t>(end - at);
+        break;
+      }
+      line_ += static_cast<size_t>(lineEnd - at);
+      longest_ = std::max(longest_, line_);
+      line_ = 0;
+      at = lineEnd + 1;
+    }
+    bytes_ += length;
+  }
+  size_t bytes() const { return bytes_; }
+  size_t longestLine() const { return std::max(longest_, line_); }
+
+ private:
+  size_t bytes_ = 0;
+  size_t line_ = 0;
+  size_t longest_ = 0;
+};
+
+struct TextMeasure {
+  size_t bytes = 0;
+  size_t longestLine = 0;
+};
+
+TextMeasure measureIndented(const Json& data) {
+  auto output = std::make_shared<MeasuringOutput>();
+  nlohmann::detail::serializer<Json> writer(output, ' ', Json::error_handler_t::replace);
+  writer.dump(data, true, false, 2);
+  return {output->bytes(), output->longestLine()};
+}
+
+// Text goes into the editor's document in pieces of this size.
+constexpr size_t kEditorLoadChunk = 1 << 16;
+
+// Writes the indented text into a document being loaded, a piece at a time.
+class LoaderOutput : public nlohmann::detail::output_adapter_protocol<char> {
+ public:
+  explicit LoaderOutput(CodeDocumentLoader& loader) : loader_(loader) { buffer_.reserve(kEditorLoadChunk); }
+  void write_character(char c) override {
+    buffer_.push_back(c);
+    if (buffer_.size() >= kEditorLoadChunk) flush();
+  }
+  void write_characters(const char* s, std::size_t length) override {
+    if (buffer_.size() + length > kEditorLoadChunk) flush();
+    if (length >= kEditorLoadChunk) loader_.add(s, length);
+    else buffer_.append(s, length);
+  }
+  void flush() {
+    loader_.add(buffer_.data(), buffer_.size());
+    buffer_.clear();
+  }
+
+ private:
+  CodeDocumentLoader& loader_;
+  std::string buffer_;
+};
+
+void writeIndented(const Json& data, CodeDocumentLoader& loader) {
+  auto output = std::make_shared<LoaderOutput>(loader);
+  nlohmann::detail::serializer<Json> writer(output, ' ', Json::error_handler_t::replace);
+  writer.dump(data, true, false, 2);
+  output->flush();
+}
+
+// Runs `work` on the shared pool, then `done` on the UI thread, unless `context` has
+// gone by then (its result is then dropped with it).
+void onWorker(QObject* context, std::function<void()> work, std::function<void()> done) {
+  auto promise = std::make_shared<QPromise<void>>();
+  auto* watcher = new QFutureWatcher<void>(context);
+  QObject::connect(watcher, &QFutureWatcherBase::finished, context, [watcher, done = std::move(done)] {
+    watcher->deleteLater();
+    done();
+  });
+  watcher->setFuture(promise->future());
+  promise->start();
+  QThreadPool::globalInstance()->start([promise, work = std::move(work)] {
+    work();
+    promise->finish();
+  });
+}
+
 // The JSON lexer's styles and the highlight classes they take their look from.
 struct LexerClass {
   int style;
@@ -287,6 +381,14 @@ struct JsonViewer::Preparation {
   std::shared_ptr<const Json> data;  // made by a producer; none: the page's own
   bool tooDeep = false;
   JsonListing listing;
+  QString error;  // why the data could not be made or read
+};
+
+// What a load of the editor's text hands back to the UI thread.
+struct JsonViewer::EditorLoad {
+  std::unique_ptr<CodeDocumentLoader> document;  // none when it failed
+  bool plain = false;  // too large to highlight
+  QString error;
 };
 
 JsonViewer::~JsonViewer() = default;
@@ -294,7 +396,7 @@ JsonViewer::~JsonViewer() = default;
 const std::string& JsonViewer::jsonText() const {
   if (!jsonText_) {
     if (!tooDeep_) tooDeep_ = nestedDeeperThan(*jsonData_, maxDepth);
-    jsonText_ = *tooDeep_ ? std::string() : indentedText(*jsonData_);
+    jsonText_ = std::make_shared<const std::string>(*tooDeep_ ? std::string() : indentedText(*jsonData_));
   }
   return *jsonText_;
 }
@@ -318,7 +420,7 @@ void JsonViewer::checkDepth() {
   if (*tooDeep_) {
     dataError_ = QString("The JSON is nested deeper than %1 levels and is not shown").arg(maxDepth);
     clog.warning(dataError_);
-    jsonText_ = std::string();
+    jsonText_ = std::make_shared<const std::string>();
   } else {
     dataError_.clear();
     jsonText_.reset();
@@ -338,31 +440,28 @@ void JsonViewer::takeDataFrom(JsonDataProducer producer) {
 void JsonViewer::startPreparing(JsonDataProducer producer) {
   auto preparation = std::make_shared<Preparation>();
   preparation_ = preparation;
-  auto promise = std::make_shared<QPromise<void>>();
-  auto* watcher = new QFutureWatcher<void>(this);
-  connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, preparation] {
-    watcher->deleteLater();
-    takePreparation(preparation);
-  });
-  watcher->setFuture(promise->future());
-  promise->start();
   // The worker shares the document (read only) and its result with the page; a page
   // closed meanwhile drops the result.
-  QThreadPool::globalInstance()->start([promise, preparation, data = jsonData_, producer = std::move(producer)] {
-    std::shared_ptr<const Json> document = data;
-    if (producer) {
-      try {
-        document = producer();
-      } catch (...) {
-        document = nullptr;
-      }
-      if (!document) document = std::make_shared<const Json>(Json::object());
-      preparation->data = document;
-    }
-    preparation->tooDeep = nestedDeeperThan(*document, maxDepth);
-    if (!preparation->tooDeep) preparation->listing = JsonListing::of(*document);
-    promise->finish();
-  });
+  onWorker(
+      this,
+      [preparation, data = jsonData_, producer = std::move(producer)] {
+        try {
+          std::shared_ptr<const Json> document = data;
+          if (producer) {
+            document = producer();
+            if (!document) document = std::make_shared<const Json>(Json::object());
+            preparation->data = document;
+          }
+          preparation->tooDeep = nestedDeeperThan(*document, maxDepth);
+          if (!preparation->tooDeep) preparation->listing = JsonListing::of(*document);
+        } catch (...) {
+          // Shown in place of the tree, never as if the data were empty.
+          preparation->error = errorText(std::current_exception());
+          preparation->data.reset();
+          preparation->listing = {};
+        }
+      },
+      [this, preparation] { takePreparation(preparation); });
 }
 
 void JsonViewer::takePreparation(const std::shared_ptr<Preparation>& preparation) {
@@ -373,10 +472,16 @@ void JsonViewer::takePreparation(const std::shared_ptr<Preparation>& preparation
     jsonText_.reset();
   }
   tooDeep_ = preparation->tooDeep;
-  if (preparation->tooDeep) {
+  if (!preparation->error.isEmpty()) {
+    // The data could not be made (a reply that does not read): the page says so, and
+    // there is no text to copy or edit.
+    dataError_ = "The JSON could not be loaded: " + preparation->error;
+    clog.error(dataError_);
+    jsonText_ = std::make_shared<const std::string>();
+  } else if (preparation->tooDeep) {
     dataError_ = QString("The JSON is nested deeper than %1 levels and is not shown").arg(maxDepth);
     clog.warning(dataError_);
-    jsonText_ = std::string();
+    jsonText_ = std::make_shared<const std::string>();
   } else if (jsonData_->is_structured()) {
     preparedListing_ = std::make_unique<JsonListing>(std::move(preparation->listing));
   }
@@ -634,6 +739,7 @@ QWidget* JsonViewer::buildBody(JsonViewEditMode mode) {
   }
 
   if (!dataError_.isEmpty()) {
+    delete tree_;  // a tree of the data before has nothing to show now
     layout->addWidget(Screen::renderError("JsonViewer", "jsonViewer", dataError_), 1);
     return body;
   }
@@ -702,22 +808,83 @@ void JsonViewer::ensureEditor() {
   gutter.background = kPageBackground;
   gutter.separatorColor = blend(kSeparator, kPageBackground);
   editor->setGutterStyle(gutter);
-  setEditorText(jsonText());
+  loadEditorText();
 }
 
-void JsonViewer::setEditorText(const std::string& text) {
+void JsonViewer::loadEditorText() {
   if (!editorView_) return;  // made with the current text on first edit
+  editorLoad_.reset();  // a load still running was for an older text: its result is dropped
   CodeEditor* editor = editorView_->editor();
-  if (auto* lexer = qobject_cast<QsciLexerJSON*>(editor->lexer())) applyTheme(lexer, !highlightable(text));
-  // Not recorded for undo: the undo history would hold a second copy of the text.
-  editor->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0UL);
-  editor->setTextBytes(text);
-  editor->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 1UL);
-  editor->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
-  editor->setCursorPosition(0, 0);
+  auto* lexer = qobject_cast<QsciLexerJSON*>(editor->lexer());
+
+  // The text to load: the one kept (as typed at a save), or written from the data.
+  std::shared_ptr<const std::string> text = jsonText_;
+  std::shared_ptr<const Json> data;
+  if (!text) {
+    if (!tooDeep_) tooDeep_ = nestedDeeperThan(*jsonData_, maxDepth);
+    if (!*tooDeep_ && indentedLengthExceeds(*jsonData_, editorLoadThreshold)) data = jsonData_;
+    else text = std::make_shared<const std::string>(*tooDeep_ ? std::string() : indentedText(*jsonData_));
+  }
   // The written text is not kept beside the editor's copy: it is written again when
-  // Copy or Discard needs it. The text as typed at a save is kept.
-  if (jsonText_ && &text == &*jsonText_ && !jsonTextTyped_) jsonText_.reset();
+  // Copy or Discard needs it. The text as typed at a save is kept, and so is the empty
+  // text of data that cannot be shown.
+  if (!jsonTextTyped_ && dataError_.isEmpty()) jsonText_.reset();
+
+  if (text && static_cast<qsizetype>(text->size()) <= editorLoadThreshold) {
+    if (lexer) applyTheme(lexer, !highlightable(*text));
+    editor->setReadOnly(false);
+    // Not recorded for undo: the undo history would hold a second copy of the text.
+    editor->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0UL);
+    editor->setTextBytes(*text);
+    editor->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 1UL);
+    editor->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+    editor->setCursorPosition(0, 0);
+    return;
+  }
+
+  // A long text goes into a document of its own on a worker (written there from the
+  // data when it is not kept); the editor shows it whole once it is there. Nothing is
+  // typed into the text shown meanwhile.
+  editor->setReadOnly(true);
+  auto load = std::make_shared<EditorLoad>();
+  editorLoad_ = load;
+  onWorker(
+      this,
+      [load, text = std::move(text), data = std::move(data)] {
+        try {
+          if (text) {
+            load->plain = !highlightable(*text);
+            load->document = std::make_unique<CodeDocumentLoader>(text->size());
+            for (size_t at = 0; at < text->size(); at += kEditorLoadChunk)
+              load->document->add(text->data() + at, std::min(kEditorLoadChunk, text->size() - at));
+          } else {
+            const TextMeasure measure = measureIndented(*data);
+            load->plain = measure.bytes > static_cast<size_t>(highlightSizeLimit) ||
+                          measure.longestLine > static_cast<size_t>(highlightLineLengthLimit);
+            load->document = std::make_unique<CodeDocumentLoader>(measure.bytes);
+            writeIndented(*data, *load->document);
+          }
+          if (load->document->failed()) throw std::bad_alloc();
+        } catch (...) {
+          load->error = errorText(std::current_exception());
+          load->document.reset();
+        }
+      },
+      [this, load] { takeEditorLoad(load); });
+}
+
+void JsonViewer::takeEditorLoad(const std::shared_ptr<EditorLoad>& load) {
+  if (load != editorLoad_) return;  // for a text since replaced
+  editorLoad_.reset();
+  if (!editorView_) return;
+  CodeEditor* editor = editorView_->editor();
+  if (!load->document || !editor->showDocument(*load->document)) {
+    clog.error("The JSON text could not be loaded into the editor: " + load->error);
+    editor->setReadOnly(false);
+    return;
+  }
+  if (auto* lexer = qobject_cast<QsciLexerJSON*>(editor->lexer())) applyTheme(lexer, load->plain);
+  editor->setReadOnly(false);
 }
 
 // The loading page stays for its first frame and a further 200 ms.
@@ -758,7 +925,7 @@ void JsonViewer::focusInEvent(QFocusEvent* event) {
 void JsonViewer::discardChanges() {
   showSnackbar("Discarding Changes");
   setCurrentMode(JsonViewEditMode::view);
-  setEditorText(jsonText());
+  loadEditorText();
   saveError_.clear();
   rebuild();
 }
@@ -787,8 +954,9 @@ bool JsonViewer::saveChanges() {
       return false;
     }
   }
-  jsonText_ = std::move(text);
+  jsonText_ = std::make_shared<const std::string>(std::move(text));
   jsonTextTyped_ = true;
+  editorLoad_.reset();  // the editor holds the saved text: a load still running is dropped
   jsonData_ = std::make_shared<const Json>(std::move(*parsed.data));
   tooDeep_ = false;  // the text was checked before it was parsed
   preparedListing_.reset();
@@ -821,7 +989,7 @@ QCoro::Task<void> JsonViewer::refreshJson() {
   // A result that arrives after the page has closed is dropped.
   if (!self || !self->isShown()) co_return;
   self->setData(std::make_shared<const Json>(std::move(*fresh)));
-  self->setEditorText(self->jsonText());
+  self->loadEditorText();
   self->saveError_.clear();
   self->rebuild();
 }

@@ -87,6 +87,8 @@ class JsonViewer : public Screen {
   static constexpr qsizetype highlightSizeLimit = 4194304;
   static constexpr qsizetype highlightLineLengthLimit = 1048576;
   static constexpr int loadingPageDelayMs = 200;
+  // Longer editor texts (in bytes) are loaded into the editor off the UI thread.
+  static constexpr qsizetype editorLoadThreshold = 100000;
 
   // `responseData` is shared with the screen that opens the page and never modified
   // (none stands for an empty object).
@@ -143,6 +145,12 @@ class JsonViewer : public Screen {
   // The view mode's tree and the edit mode's editor (the editor is made on first edit).
   ColoredJsonViewer* tree() const;
   CodeEditorView* editorView() const;
+  // Whether a long text is being loaded into the editor (off the UI thread); the editor
+  // is read-only meanwhile and shows the text once it is all there.
+  bool editorLoading() const { return editorLoad_ != nullptr; }
+  // Why the data could not be shown (nested too deep, or the data could not be made);
+  // empty otherwise.
+  const QString& dataError() const { return dataError_; }
 
  protected:
   QWidget* build() override;
@@ -157,7 +165,11 @@ class JsonViewer : public Screen {
   void ensureEditor();
   // The tree in view mode, the editor in edit mode (none while loading).
   QWidget* keyboardTarget() const;
-  void setEditorText(const std::string& text);
+  // Puts the present text (jsonText) into the editor: short texts at once, long ones
+  // through a document filled off the UI thread.
+  void loadEditorText();
+  struct EditorLoad;
+  void takeEditorLoad(const std::shared_ptr<EditorLoad>& load);
   void showSnackbar(const QString& text);
   void setData(std::shared_ptr<const Json> data);
   void checkDepth();
@@ -170,12 +182,14 @@ class JsonViewer : public Screen {
   void finishLoading();
 
   std::shared_ptr<const Json> jsonData_;
-  mutable std::optional<std::string> jsonText_;
+  // Shared (read only) with a worker that loads it into the editor.
+  mutable std::shared_ptr<const std::string> jsonText_;
   bool jsonTextTyped_ = false;  // jsonText_ is the text of a save as typed, not written from the data
   mutable std::optional<bool> tooDeep_;  // unknown while the check runs off the UI thread
-  QString dataError_;  // set when the data cannot be shown (nested too deep)
+  QString dataError_;  // set when the data cannot be shown (nested too deep, or not made)
   std::shared_ptr<Preparation> preparation_;  // while one runs
   std::unique_ptr<JsonListing> preparedListing_;
+  std::shared_ptr<EditorLoad> editorLoad_;  // while one runs
   bool loadingWaitOver_ = false;
   JsonViewEditMode currentMode_ = JsonViewEditMode::view;
   BuildMode buildMode_ = BuildMode::loading;

@@ -5,6 +5,8 @@
 
 #include <QScrollBar>
 
+#include <ctime>
+
 using namespace corvane;
 using namespace corvane::testing;
 
@@ -21,6 +23,13 @@ bool drawnBetween(QWidget* widget, int from, int to, const QColor& background) {
     for (int x = 0; x < image.width(); ++x)
       if (image.pixelColor(x, y) != background) return true;
   return false;
+}
+
+// CPU time of the calling thread, in ms.
+double threadCpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
 
 }  // namespace
@@ -179,4 +188,60 @@ TEST_F(ColoredJsonViewerTest, VeryLongValueWrapsAndScrollsWithinItsRow) {
   tree->scrollByPixels(-1500);
   EXPECT_EQ(tree->topLine(), 0);
   EXPECT_DOUBLE_EQ(tree->topOffset(), 0);
+}
+
+// Very long keys and texts: the row shows their start with a note of what is left
+// out, so opening, scrolling and drawing stay quick; the line's text stays whole.
+TEST_F(ColoredJsonViewerTest, VeryLongTextsAreCutForDisplay) {
+  struct Case {
+    const char* name;
+    std::string key;
+    std::string value;
+    qsizetype omitted;  // characters left out of the longer one
+  };
+  const Case cases[] = {
+      // 4 MB of "\n" escapes in the JSON text.
+      {"two million line breaks", "notes", std::string(2000000, '\n'), 2000000 - 256},
+      {"four million characters", "notes", std::string(4000000, 'a'), 4000000 - 16384},
+      {"a long key", std::string(100000, 'k'), "v", 100000 - 16384},
+      {"line breaks among text", "notes", [] {
+         std::string text;
+         for (int i = 0; i < 100000; ++i) text += "line\n";
+         return text;
+       }(), 100000 * 5 - 256 * 5 - 4},  // the breaks shown and the "line" before the next
+      {"characters outside the BMP", "notes", [] {
+         std::string text;
+         for (int i = 0; i < 20000; ++i) text += "\xF0\x9F\x98\x80";  // one code point, two UTF-16 units
+         return text;
+       }(), 20000 - 8192},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    freshWindow();
+    const double start = threadCpuMs();
+    auto* tree = new ColoredJsonViewer(shared(Json{{"first", 1}, {c.key, c.value}, {"last", 2}}), p);
+    pushPage(tree);
+    showWindow();
+    tree->viewport()->repaint();
+    tree->scrollByPixels(tree->viewport()->height() / 2.0);
+    tree->viewport()->repaint();
+    QTest::keyClick(tree, Qt::Key_End);
+    tree->viewport()->repaint();
+    // Measured at 20-60 ms; uncut, the line breaks took seconds.
+    EXPECT_LT(threadCpuMs() - start, 2000.0);
+
+    const QString shown = tree->shownText(2);
+    EXPECT_LT(shown.size(), 16384 + 200);
+    EXPECT_TRUE(shown.endsWith(QString("\u2026 (%1 more characters)\"")
+                                   .arg(QLocale(QLocale::English).toString(c.omitted)) +
+                               (c.key.size() > c.value.size() ? " : \"v\"," : ",")))
+        << shown.right(80).toStdString();
+    EXPECT_EQ(tree->lineText(2).size(),
+              QString::fromStdString("    \"" + c.key + "\" : \"" + c.value + "\",").size());
+    // Short lines are shown whole.
+    EXPECT_EQ(tree->shownText(1), tree->lineText(1));
+    tree->scrollToLine(2);
+    tree->scrollByPixels(1e9);
+    grabToPng(window.get(), QString("inspector-long-text-cut-%1").arg(&c - cases));
+  }
 }

@@ -6,10 +6,18 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QThreadPool>
 #include <QTimer>
+
+#include <Qsci/qscilexerjson.h>
 
 #include <QCoroSignal>
 #include <QCoroTimer>
+
+#include <algorithm>
+#include <functional>
+#include <new>
+#include <stdexcept>
 
 using namespace corvane;
 using namespace corvane::testing;
@@ -278,8 +286,9 @@ TEST_F(JsonViewerTest, AwkwardDocumentsAreShown) {
     tree->scrollByPixels(300);
     tree->viewport()->repaint();
   }
-  // The editor takes the same text.
+  // The editor takes the same text (loaded off the UI thread: it is long).
   viewer->editJson();
+  ASSERT_TRUE(waitUntil([&] { return !viewer->editorLoading(); }, 10000));
   EXPECT_EQ(viewer->editorView()->editor()->textBytes(), data.dump(2));
   viewer->editorView()->editor()->repaint();
   EXPECT_TRUE(viewer->saveChanges());
@@ -353,4 +362,154 @@ TEST_F(JsonViewerTest, EnumerationTextForms) {
   EXPECT_EQ(toString(JsonViewerToUse::internal), "JsonViewerToUse.internal");
   EXPECT_EQ(toString(JsonEditorToUse::codeEditor), "JsonEditorToUse.codeEditor");
   EXPECT_EQ(toString(BuildMode::viewer), "BuildMode.viewer");
+}
+
+// Data that cannot be made behind the loading page (a reply that does not read) is
+// shown as the error it is, never as an empty object; the page can still be edited.
+TEST_F(JsonViewerTest, DataThatCannotBeMadeShowsTheError) {
+  struct Case {
+    const char* name;
+    std::function<void()> fail;
+    QString message;
+  };
+  const Case cases[] = {
+      {"a reader's failure", [] { throw std::runtime_error("unexpected end of reply at byte 4096"); },
+       "The JSON could not be loaded: unexpected end of reply at byte 4096"},
+      {"out of memory", [] { throw std::bad_alloc(); }, "The JSON could not be loaded: std::bad_alloc"},
+  };
+  pushPage(new QWidget);
+  showWindow();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LogCapture log;
+    auto* viewer = new JsonViewer(Json::object(), "Search doctors response", JsonViewerUsingLoadingScreen::auto_,
+                                  JsonViewerToUse::internal, JsonEditorToUse::codeEditor, JsonViewEditMode::view);
+    viewer->takeDataFrom([fail = c.fail]() -> std::shared_ptr<const Json> {
+      fail();
+      return nullptr;
+    });
+    showJsonViewer(navigator, viewer);
+    ASSERT_TRUE(waitUntil([&] { return viewer->buildMode() == BuildMode::viewer; }, 5000));
+    EXPECT_EQ(viewer->dataError(), c.message);
+    EXPECT_EQ(viewer->tree(), nullptr);
+    auto* error = find<QLabel>(viewer, "RenderError");
+    ASSERT_NE(error, nullptr);
+    EXPECT_TRUE(error->isVisible());
+    EXPECT_TRUE(error->text().contains(c.message)) << error->text().toStdString();
+    EXPECT_TRUE(log.entries.join('\n').contains(c.message));
+    // Nothing to copy: the data is not there.
+    EXPECT_EQ(viewer->jsonText(), "");
+    viewer->editJson();
+    EXPECT_EQ(viewer->editorView()->editor()->textBytes(), "");
+    click(viewer, "JsonViewer.copy");
+    EXPECT_EQ(viewer->jsonText(), "");
+    navigator->pop();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+// A long text goes into the editor off the UI thread: the editor then holds the whole
+// text, highlighted or plain by its size, and find, replace, typing, undo, save and
+// discard work on it.
+TEST_F(JsonViewerTest, LongTextIsLoadedIntoTheEditorOffTheUiThread) {
+  Json data = Json::object();
+  for (int i = 0; i < 6000; ++i) data["provider" + std::to_string(i)] = {{"id", i}, {"name", "Dr " + std::to_string(i)}};
+  data["notes"] = std::string(200000, '\n');  // 400 kB of "\n" escapes
+  pushPage(new QWidget);
+  showWindow();
+  int applied = 0;
+  Json appliedData;
+  JsonViewer* viewer = openViewer(data, JsonViewerUsingLoadingScreen::no, [&](const Json& saved) {
+    ++applied;
+    appliedData = saved;
+  });
+  const std::string whole = data.dump(2);
+  ASSERT_GT(whole.size(), size_t(JsonViewer::editorLoadThreshold));
+
+  click(viewer, "JsonViewer.edit");
+  CodeEditor* editor = viewer->editorView()->editor();
+  EXPECT_TRUE(viewer->editorLoading());
+  EXPECT_TRUE(editor->isReadOnly());
+  ASSERT_TRUE(waitUntil([&] { return !viewer->editorLoading(); }, 10000));
+  EXPECT_FALSE(editor->isReadOnly());
+  EXPECT_EQ(editor->textBytes(), whole);
+  EXPECT_EQ(editor->lines(), static_cast<int>(std::count(whole.begin(), whole.end(), '\n')) + 1);
+  EXPECT_EQ(editor->cursorLine(), 0);
+  EXPECT_FALSE(editor->isUndoAvailable());
+  // The written text is not kept beside the editor's copy; Copy writes it again.
+  click(viewer, "JsonViewer.copy");
+  EXPECT_EQ(clipboardText().toStdString(), whole);
+
+  // Highlighted as JSON: the lexer and its folding came with the loaded document.
+  editor->repaint();
+  grabToPng(window.get(), "inspector-editor-loaded-off-thread");
+  const long keyAt = static_cast<long>(whole.find("\"provider0\""));
+  EXPECT_EQ(editor->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, static_cast<unsigned long>(keyAt + 1)),
+            QsciLexerJSON::Property);
+  EXPECT_NE(editor->SendScintilla(QsciScintillaBase::SCI_GETFOLDLEVEL, 0UL) & QsciScintillaBase::SC_FOLDLEVELHEADERFLAG, 0);
+
+  // Find and replace.
+  CodeFindController* find = viewer->editorView()->findController();
+  find->replaceMode();
+  find->setFindText("\"Dr 5999\"");
+  ASSERT_TRUE(find->value()->result.has_value());
+  EXPECT_EQ(find->value()->result->matches.size(), 1u);
+  find->setReplaceText("\"Dr Who\"");
+  find->replaceAllMatches();
+  EXPECT_FALSE(find->value()->result.has_value());
+  find->close();
+  // Typing, and undoing it.
+  editor->setCursorPosition(0, 1);
+  QTest::keyClicks(editor, "\"typed\": 1,");
+  EXPECT_EQ(editor->textBytes().substr(0, 13), "{\"typed\": 1,\n");
+  ASSERT_TRUE(editor->isUndoAvailable());
+  for (int i = 0; i < 12 && editor->textBytes().substr(0, 2) != "{\n"; ++i) editor->undo();
+  EXPECT_EQ(editor->textBytes().substr(0, 2), "{\n");
+  QTest::keyClicks(editor, "\"typed\": 1,");
+
+  // Save takes the edited text.
+  click(viewer, "JsonViewer.save");
+  ASSERT_EQ(applied, 1) << viewer->saveError().toStdString();
+  EXPECT_EQ(appliedData["typed"], 1);
+  EXPECT_EQ(appliedData["provider5999"]["name"], "Dr Who");
+  EXPECT_EQ(appliedData["notes"], data["notes"]);
+
+  // Discard reloads the saved text as typed (kept, so loaded from the text itself).
+  click(viewer, "JsonViewer.edit");
+  editor->setTextBytes("{}");
+  const std::string saved = viewer->jsonText();
+  click(viewer, "JsonViewer.discard");
+  ASSERT_TRUE(waitUntil([&] { return !viewer->editorLoading(); }, 10000));
+  EXPECT_EQ(editor->textBytes(), saved);
+  click(viewer, "JsonViewer.edit");
+  EXPECT_FALSE(viewer->editorLoading());
+  EXPECT_EQ(editor->textBytes(), saved);
+}
+
+// Past the highlight limits the loaded text is plain (one style), folding stays; a
+// page closed while its editor loads drops the load.
+TEST_F(JsonViewerTest, VeryLongTextLoadsPlainAndAClosedPageDropsItsLoad) {
+  Json notes = Json::array();
+  for (int i = 0; i < 250000; ++i) notes.push_back("0123456789");
+  const Json data = {{"notes", std::move(notes)}};  // 4.5 MB of short lines
+  ASSERT_GT(data.dump(2).size(), size_t(JsonViewer::highlightSizeLimit));
+  pushPage(new QWidget);
+  showWindow();
+  JsonViewer* viewer = openViewer(data);
+  click(viewer, "JsonViewer.edit");
+  ASSERT_TRUE(waitUntil([&] { return !viewer->editorLoading(); }, 10000));
+  CodeEditor* editor = viewer->editorView()->editor();
+  EXPECT_EQ(editor->SendScintilla(QsciScintillaBase::SCI_GETLENGTH), static_cast<long>(data.dump(2).size()));
+  auto* lexer = qobject_cast<QsciLexerJSON*>(editor->lexer());
+  ASSERT_NE(lexer, nullptr);
+  EXPECT_EQ(lexer->color(QsciLexerJSON::String), lexer->color(QsciLexerJSON::Default));
+
+  QPointer<JsonViewer> second = openViewer(data);
+  click(second, "JsonViewer.edit");
+  ASSERT_TRUE(second->editorLoading());
+  navigator->pop();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_TRUE(waitUntil([&] { return second.isNull(); }, 5000));
+  QThreadPool::globalInstance()->waitForDone();
+  QCoreApplication::processEvents();
 }
