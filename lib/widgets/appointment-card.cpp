@@ -572,33 +572,50 @@ QWidget* followupActions(const PatientAppointment& appointment, double windowWid
 
 // ---------------------------------------------------------------- the list
 
+AppointmentListEntries::AppointmentListEntries(PatientAppointments appointments, double windowWidth,
+                                               OpenDetail openDetail, const TextTheme& theme)
+    : appointments_(std::move(appointments)), windowWidth_(windowWidth), openDetail_(std::move(openDetail)),
+      theme_(theme) {
+  const QList<PatientAppointment>& list = appointments_.appointments;
+  if (list.isEmpty()) return;
+  std::optional<int> previous;
+  for (int i = 0; i < list.size(); ++i) {
+    const int bucket = bucketOf(list[i]);
+    if (!previous || *previous != bucket) entries_.push_back({i, true});
+    previous = bucket;
+    entries_.push_back({i, false});
+  }
+  entries_.push_back({-1, false});
+}
+
+QWidget* AppointmentListEntries::build(int index) const {
+  const Entry& entry = entries_.at(static_cast<size_t>(index));
+  if (entry.appointment < 0) {
+    auto* gap = new QWidget;
+    gap->setObjectName("AppointmentListEnd");
+    gap->setFixedHeight(30);
+    return gap;
+  }
+  const PatientAppointment& appointment = appointments_.appointments[entry.appointment];
+  if (!entry.heading) return new AppointmentCard(appointment, windowWidth_, openDetail_, theme_);
+  auto* heading = new QWidget;
+  heading->setObjectName("AppointmentWhenHeading");
+  auto* layout = columnLayoutOf(heading);
+  layout->setContentsMargins(4, 8, 4, 0);
+  const QString text = bucketTextOf(appointment);
+  QLabel* label =
+      plainText(text, {.color = AppConfig::colors()->textColor, .fontSize = theme_.bodyMedium, .fontWeight = 700},
+                "AppointmentWhenHeading.text");
+  layout->addWidget(label);
+  heading->setAccessibleName(text);
+  return heading;
+}
+
 QList<QWidget*> allAppointmentWidgets(const PatientAppointments& appointments, double windowWidth,
                                       OpenDetail openDetail, const TextTheme& theme) {
+  const AppointmentListEntries entries(appointments, windowWidth, std::move(openDetail), theme);
   QList<QWidget*> widgets;
-  if (appointments.appointments.isEmpty()) return widgets;
-  const auto colors = AppConfig::colors();
-  std::optional<int> previous;
-  for (const PatientAppointment& appointment : appointments.appointments) {
-    const int bucket = bucketOf(appointment);
-    if (!previous || *previous != bucket) {
-      auto* heading = new QWidget;
-      heading->setObjectName("AppointmentWhenHeading");
-      auto* layout = columnLayoutOf(heading);
-      layout->setContentsMargins(4, 8, 4, 0);
-      const QString text = bucketTextOf(appointment);
-      QLabel* label = plainText(text, {.color = colors->textColor, .fontSize = theme.bodyMedium, .fontWeight = 700},
-                                "AppointmentWhenHeading.text");
-      layout->addWidget(label);
-      heading->setAccessibleName(text);
-      widgets << heading;
-    }
-    previous = bucket;
-    widgets << new AppointmentCard(appointment, windowWidth, openDetail, theme);
-  }
-  auto* gap = new QWidget;
-  gap->setObjectName("AppointmentListEnd");
-  gap->setFixedHeight(30);
-  widgets << gap;
+  for (int i = 0; i < entries.count(); ++i) widgets << entries.build(i);
   return widgets;
 }
 

@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <vector>
 
 namespace corvane {
 
@@ -107,7 +108,29 @@ QWidget* locationAvatar(const PatientAppointment& appointment, double size);
 
 // The when-headings and cards of all appointments in the list's order: a heading
 // whenever the time bucket changes, then the card; after the last card a gap 30
-// high. None for an empty list.
+// high. None for an empty list. Each entry is built only when asked for, so a list
+// can build the ones it shows.
+class AppointmentListEntries {
+ public:
+  AppointmentListEntries(PatientAppointments appointments, double windowWidth, OpenDetail openDetail = nullptr,
+                         const TextTheme& theme = TextTheme::standard());
+  int count() const { return static_cast<int>(entries_.size()); }
+  // Builds entry `index` (0 <= index < count()).
+  QWidget* build(int index) const;
+
+ private:
+  struct Entry {
+    int appointment;  // -1: the gap at the end
+    bool heading;     // the when-heading above that appointment
+  };
+  PatientAppointments appointments_;
+  double windowWidth_;
+  OpenDetail openDetail_;
+  TextTheme theme_;
+  std::vector<Entry> entries_;
+};
+
+// All of them built at once.
 QList<QWidget*> allAppointmentWidgets(const PatientAppointments& appointments, double windowWidth,
                                       OpenDetail openDetail = nullptr, const TextTheme& theme = TextTheme::standard());
 

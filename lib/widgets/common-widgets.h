@@ -286,14 +286,18 @@ class ListViewColumn : public QWidget {
   const bool listView;
 };
 
-// A column of `itemCount` items, item i being `itemBuilder(i)`; all are built at once.
-// Guarded by the convention (component "MultiItemViewBuilder").
+// `itemCount` items, item i being `itemBuilder(i)`. As a `column` all are built at once;
+// as a `sliverList` (in a scroll area) an item is built when it comes into view, and
+// the list is as high as all of its items (see LazyColumn). Guarded by the convention
+// (component "MultiItemViewBuilder"); an item whose build fails shows the render-error
+// text in its place.
 class MultiItemViewBuilder : public QWidget {
   Q_OBJECT
  public:
-  MultiItemViewBuilder(QString debugLabel, int itemCount, const std::function<QWidget*(int)>& itemBuilder,
-                       QWidget* parent = nullptr);
+  MultiItemViewBuilder(QString debugLabel, int itemCount, std::function<QWidget*(int)> itemBuilder,
+                       MultiItemViewType viewType = MultiItemViewType::column, QWidget* parent = nullptr);
   const QString debugLabel;
+  const MultiItemViewType viewType;
 };
 
 }  // namespace corvane

@@ -3,6 +3,7 @@
 #include "utilities/app-log.h"
 #include "widgets/page-parts.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLayout>
@@ -231,31 +232,74 @@ void MultiItemView::measureOnce() {
   emit measured();
 }
 
-void MultiItemView::placeHeaders() {
-  const int scroll = verticalScrollBar()->value();
-  const int width = content_->width();
+QList<MultiItemView::Placement> MultiItemView::placements(int scroll) const {
+  QList<Placement> out;
+  // A header sits at its own place in the column until that place scrolls up to the
+  // bottom of the headers pinned before it (the view's top for the first); from then it
+  // is pinned right below them and stays while the sections after it scroll beneath.
+  int stackBottom = scroll;
   for (const Section& s : sections_) {
     if (!s.header || !s.placeholder || !s.header->isVisibleTo(content_)) continue;
-    const int height = s.header->height();
     const int top = s.placeholder->y();
-    const int end = s.body && s.body->isVisibleTo(content_) ? s.body->geometry().bottom() + 1 : top + height;
-    // Pinned at the top while its section scrolls beneath it; pushed up by the
-    // section's end.
-    int y = std::max(top, scroll);
-    y = std::max(top, std::min(y, end - height));
-    s.header->setGeometry(0, y, width, height);
-    s.header->raise();
+    const bool pinned = top <= stackBottom;
+    const int y = pinned ? stackBottom : top;
+    out << Placement{s.header, y, pinned};
+    stackBottom = y + s.header->height();
+  }
+  return out;
+}
+
+void MultiItemView::placeHeaders() {
+  const int width = content_->width();
+  for (const Placement& p : placements(verticalScrollBar()->value())) {
+    p.header->setGeometry(0, p.y, width, p.header->height());
+    p.header->raise();  // drawn above the sections that scroll beneath it
   }
 }
 
+QList<SectionHeader*> MultiItemView::pinnedHeaders() const {
+  QList<SectionHeader*> out;
+  for (const Placement& p : placements(verticalScrollBar()->value()))
+    if (p.pinned) out << p.header;
+  return out;
+}
+
 SectionHeader* MultiItemView::pinnedHeader() const {
-  const int scroll = verticalScrollBar()->value();
-  for (const Section& s : sections_) {
-    if (!s.header || !s.header->isVisibleTo(content_)) continue;
-    const QRect g = s.header->geometry();
-    if (g.top() <= scroll && g.bottom() >= scroll) return s.header;
-  }
-  return nullptr;
+  const QList<SectionHeader*> pinned = pinnedHeaders();
+  return pinned.isEmpty() ? nullptr : pinned.last();
+}
+
+int MultiItemView::pinnedHeight(int scroll) const {
+  int bottom = 0;
+  for (const Placement& p : placements(scroll))
+    if (p.pinned) bottom = p.y + p.header->height() - scroll;
+  return bottom;
+}
+
+void MultiItemView::ensureVisibleBelowHeaders(QWidget* widget) {
+  if (!widget || !content_->isAncestorOf(widget)) return;
+  for (const Section& s : sections_)
+    if (s.header && (s.header == widget || s.header->isAncestorOf(widget))) return;  // a header is always in view
+  QScrollBar* bar = verticalScrollBar();
+  const int top = widget->mapTo(content_, QPoint(0, 0)).y();
+  const int bottom = top + widget->height();
+  const int view = viewport()->height();
+  int scroll = bar->value();
+  // Below the bottom edge: up until its bottom shows.
+  if (bottom - scroll > view) scroll = bottom - view;
+  // Under the pinned headers (or above the view): down until its top clears them. Fewer
+  // headers are pinned the higher the view is scrolled, so the top then clears them too.
+  if (top - scroll < pinnedHeight(scroll)) scroll = top - pinnedHeight(scroll);
+  scroll = std::clamp(scroll, bar->minimum(), bar->maximum());
+  if (scroll != bar->value()) bar->setValue(scroll);
+}
+
+bool MultiItemView::focusNextPrevChild(bool next) {
+  // Not QScrollArea's: it scrolls the control 50 in from the edge, which can leave it
+  // under the pinned headers.
+  if (!QWidget::focusNextPrevChild(next)) return false;
+  ensureVisibleBelowHeaders(QApplication::focusWidget());
+  return true;
 }
 
 void MultiItemView::scheduleRemeasure() {

@@ -9,10 +9,11 @@
 //     the heights it works out from them; one subclass per measured screen.
 //   - MultiItemView: the scrolling body. Its sections are measured at the view's
 //     width with Qt's layout engine (height for width, size hints), the calculator
-//     works out the body's heights, each section header is pinned at the top at its
-//     measured height while its section scrolls beneath it, and a filler fills the
-//     space that shorter sections leave. It measures again whenever its size or a
-//     section's natural height changes.
+//     works out the body's heights, each section header is pinned at its measured
+//     height once its place has scrolled up to the headers pinned before it (pinned
+//     headers stack under one another, in section order, and stay while the sections
+//     after them scroll beneath), and a filler fills the space that shorter sections
+//     leave. It measures again whenever its size or a section's natural height changes.
 //
 // A screen builds its frame, makes a MultiItemView with its calculator, adds its
 // sections (each with an optional SectionHeader) and lets the view do the rest:
@@ -155,8 +156,15 @@ class MultiItemView : public QScrollArea {
   int measureCount() const { return measureCount_; }
   // The filler below the last section.
   QWidget* filler() const { return filler_; }
-  // The header shown at the top of the view now, if any.
+  // The headers pinned now, top to bottom: each sits right below the one before it.
+  QList<SectionHeader*> pinnedHeaders() const;
+  // The lowest pinned header (the one whose section scrolls beneath the stack now), if any.
   SectionHeader* pinnedHeader() const;
+  // How far the pinned headers reach down into the view when it is scrolled to `scroll`.
+  int pinnedHeight(int scroll) const;
+  // Scrolls the least that shows `widget` (a widget inside the sections) whole below the
+  // pinned headers, or at least its top when it is taller than the room there.
+  void ensureVisibleBelowHeaders(QWidget* widget);
 
  signals:
   // A measuring pass has finished and the new heights are laid out.
@@ -167,6 +175,8 @@ class MultiItemView : public QScrollArea {
   void showEvent(QShowEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // Tab and Shift+Tab scroll the newly focused control into view below the pinned headers.
+  bool focusNextPrevChild(bool next) override;
 
  private:
   struct Section {
@@ -176,6 +186,13 @@ class MultiItemView : public QScrollArea {
     QPointer<QWidget> placeholder;  // holds the header's room in the column
   };
   void measureOnce();
+  // Where each shown header goes when the view is scrolled to `scroll`, in section order.
+  struct Placement {
+    SectionHeader* header;
+    int y;        // in the sections' coordinates
+    bool pinned;  // held below the stack rather than at its own place
+  };
+  QList<Placement> placements(int scroll) const;
   void placeHeaders();
   void scheduleRemeasure();
   QList<int> naturalHeights() const;

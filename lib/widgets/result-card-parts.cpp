@@ -70,14 +70,34 @@ void StarRatingBar::paintEvent(QPaintEvent*) {
     painter.drawText(QRect(i * starSize_, 0, starSize_, starSize_), Qt::AlignCenter, icons[i]);
 }
 
+void StarRatingBar::mousePressEvent(QMouseEvent* event) {
+  // Taken here, so the tappable card under the stars is not pressed (it would stay
+  // drawn pressed: the release below never reaches it).
+  if (event->button() != Qt::LeftButton || starSize_ <= 0) return QWidget::mousePressEvent(event);
+  event->accept();
+}
+
 void StarRatingBar::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton || starSize_ <= 0) return QWidget::mouseReleaseEvent(event);
+  event->accept();
+  if (!rect().contains(event->position().toPoint())) return;  // dragged off the stars: no tap
   const double x = event->position().x();
   const int star = std::clamp(static_cast<int>(x / starSize_), 0, 4);
   const bool leftHalf = x - star * starSize_ < starSize_ / 2.0;
   setRating(star + (leftHalf ? 0.5 : 1.0));
   clog.info("Rating updated to " + QString::number(rating_));
-  event->accept();
+  emit ratingTapped(rating_);
+}
+
+void keepCardState(QWidget* card, const ResultCardState& state,
+                   const std::function<void(const ResultCardState&)>& changed) {
+  if (!card) return;
+  auto* stars = card->findChild<StarRatingBar*>(QStringLiteral("StarRatingBar"));
+  if (!stars) return;
+  if (state.rating) stars->setRating(*state.rating);
+  if (!changed) return;
+  QObject::connect(stars, &StarRatingBar::ratingTapped, stars,
+                   [changed](double rating) { changed(ResultCardState{.rating = rating}); });
 }
 
 // ---------------------------------------------------------------- icons

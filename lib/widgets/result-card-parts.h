@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QHBoxLayout;
 class QLabel;
@@ -30,8 +31,9 @@ QString spokenDistance(double distanceMiles);
 
 // Five stars showing a rating in half stars (the value rounded to the nearest half),
 // spoken as "Rating <value> of 5". A tap on a star shows that many stars (the left
-// half of a star: half a star less) and logs "Rating updated to " + the value;
-// nothing is stored or sent.
+// half of a star: half a star less), logs "Rating updated to " + the value and says
+// so (ratingTapped); nothing is sent. The tap is the stars' own: the card under them
+// sees neither the press nor the release.
 class StarRatingBar : public QWidget {
   Q_OBJECT
  public:
@@ -43,8 +45,12 @@ class StarRatingBar : public QWidget {
   QStringList starIcons() const;
   QSize sizeHint() const override;
 
+ signals:
+  void ratingTapped(double rating);
+
  protected:
   void paintEvent(QPaintEvent*) override;
+  void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
@@ -68,6 +74,18 @@ class GlyphIcon : public QWidget {
  private:
   int size_;
 };
+
+// What a result list card shows beyond its record: the rating a tap on its stars set.
+// The list keeps it with the record's row, so that a card built again (after it
+// scrolled far out of view and was let go) shows exactly what it showed.
+struct ResultCardState {
+  std::optional<double> rating;
+};
+
+// Makes `card` (built from its record alone) show `state`, and calls `changed` with the
+// card's new state whenever a tap changes it.
+void keepCardState(QWidget* card, const ResultCardState& state,
+                   const std::function<void(const ResultCardState&)>& changed);
 
 // The forward arrow at a card's right end (not announced).
 GlyphIcon* cardForwardArrow(int size, const QColor& color, QWidget* parent = nullptr);

@@ -10,15 +10,27 @@
 
 #include "screens/appointments/patient-appointments-view.h"
 #include "widgets/keyboard-access.h"
+#include "widgets/lazy-column.h"
+#include "widgets/layout-measuring.h"
 
 #include <QApplication>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimeZone>
+
+#include <algorithm>
 
 using namespace corvane;
 using namespace corvane::testing;
 
 namespace {
+
+// The appointment card a control belongs to.
+AppointmentCard* cardOf(QWidget* w) {
+  for (; w; w = w->parentWidget())
+    if (auto* card = qobject_cast<AppointmentCard*>(w)) return card;
+  return nullptr;
+}
 
 class HistoryKeyboardTest : public ComponentsFixture {
  protected:
@@ -106,4 +118,62 @@ TEST_F(HistoryKeyboardTest, CardsAreNamedWithTheDatesTheyShowAndFocusShowsInBoth
     grabToPng(stack.get(), "history-focus-" + themeName(theme));
     stack.reset();
   }
+}
+
+TEST_F(HistoryKeyboardTest, TabReachesEveryCardOfALongHistoryInOrderAndBack) {
+  // 40 appointments: far more than the view shows, so most cards are not built at first.
+  Json list = Json::array();
+  for (int i = 0; i < 40; ++i) {
+    const QString when = QDateTime(QDate(2025, 3, 8), QTime(9, 0), Qt::UTC).addDays(i).toString(Qt::ISODate);
+    list.push_back(fullAppointmentJson(QString("a%1").arg(i, 2, 10, QChar('0')).toStdString(),
+                                       when.left(19).toStdString()));
+  }
+  const PatientAppointments appointments = patientWith(list).appointments();
+  ASSERT_NO_FATAL_FAILURE(
+      openHistory([appointments]() -> QCoro::Task<PatientAppointments> { co_return appointments; }));
+  ASSERT_EQ(page->state(), PatientAppointmentsPage::State::loaded);
+  auto* column = page->findChild<LazyColumn*>();
+  ASSERT_NE(column, nullptr);
+  ASSERT_LT(page->findChildren<AppointmentCard*>().size(), 40);
+  MultiItemView* body = page->view()->body();
+  KeyWalk walk(stack.get());
+
+  // The card of the focused control, and whether the control is in the view.
+  const auto focusedCard = [] { return QApplication::focusWidget() ? cardOf(QApplication::focusWidget()) : nullptr; };
+  const auto inView = [body](QWidget* w) {
+    const QRect r(w->mapTo(body->viewport(), QPoint(0, 0)), w->size());
+    return r.top() >= 0 && r.bottom() < body->viewport()->height();
+  };
+
+  QStringList forward;
+  for (int step = 0; step < 400 && forward.size() < 40; ++step) {
+    walk.press(Qt::Key_Tab);
+    if (AppointmentCard* card = focusedCard()) {
+      EXPECT_TRUE(inView(QApplication::focusWidget())) << widgetPath(QApplication::focusWidget()).toStdString();
+      const QString id = *card->appointment.appointmentId();
+      if (forward.isEmpty() || forward.last() != id) forward << id;
+    } else if (!forward.isEmpty()) {
+      break;  // out of the list again
+    }
+  }
+  QStringList expected;
+  for (int i = 0; i < 40; ++i) expected << QString("a%1").arg(i, 2, 10, QChar('0'));
+  EXPECT_EQ(forward, expected);
+  EXPECT_LT(page->findChildren<AppointmentCard*>().size(), 40);  // the cards left behind were let go
+
+  // And back up with Shift+Tab, from the last card to the first.
+  for (int step = 0; step < 50 && (!focusedCard() || *focusedCard()->appointment.appointmentId() != "a39"); ++step)
+    walk.press(Qt::Key_Tab, Qt::ShiftModifier);
+  ASSERT_TRUE(focusedCard());
+  QStringList backward;
+  for (int step = 0; step < 400; ++step) {
+    AppointmentCard* card = focusedCard();
+    if (!card) break;
+    EXPECT_TRUE(inView(QApplication::focusWidget())) << widgetPath(QApplication::focusWidget()).toStdString();
+    const QString id = *card->appointment.appointmentId();
+    if (backward.isEmpty() || backward.last() != id) backward << id;
+    walk.press(Qt::Key_Tab, Qt::ShiftModifier);
+  }
+  std::reverse(backward.begin(), backward.end());
+  EXPECT_EQ(backward, expected);
 }

@@ -5,12 +5,15 @@
 #include "components-fixture.h"
 
 #include "screens/appointments/patient-appointments-view.h"
+#include "widgets/lazy-column.h"
 #include "widgets/small-widgets.h"
 
 #include <QPushButton>
 #include <QScrollBar>
 #include <QToolButton>
 #include <QCoroTimer>
+#include <QTimeZone>
+#include <QVBoxLayout>
 
 using namespace corvane;
 using namespace corvane::testing;
@@ -31,12 +34,16 @@ class HistoryFixture : public ComponentsFixture {
             .openDetail = [this](QWidget*, const SearchBase&, const QString& label) { opened << label; }};
   }
 
-  // The when-headings and the appointment IDs of the cards, top to bottom.
+  // The when-headings and the appointment IDs of the cards, top to bottom (every entry
+  // built for the look, also those out of view).
   static QStringList listed(PatientAppointmentsView* view) {
     QStringList out;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // what an earlier build left
     QWidget* list = view->findChild<QWidget*>("body.patient.appointments");
     if (!list) return out;
+    auto* column = list->findChild<LazyColumn*>();
+    if (!column) return out;
+    for (int i = 0; i < column->itemCount(); ++i) column->ensureBuilt(i);
     QList<QWidget*> items;
     for (QWidget* w : list->findChildren<QWidget*>()) {
       if (w->objectName() == "AppointmentWhenHeading" || w->objectName() == "AppointmentCard") items << w;
@@ -174,6 +181,91 @@ TEST_F(HistoryFixture, ResizingFollowsTheCardWidthClassAndMeasuresAgain) {
   // A card's taps reach the page's callback.
   view->findChild<AppointmentCard*>()->openProvider("Appointment History");
   EXPECT_EQ(opened, QStringList{"Appointment History"});
+}
+
+namespace {
+
+// `count` appointments a day apart from the coming week on, each with its doctor and
+// location.
+Json manyAppointments(int count) {
+  Json list = Json::array();
+  const QDateTime first = QDateTime(QDate(2025, 3, 8), QTime(9, 0), Qt::UTC);
+  for (int i = 0; i < count; ++i) {
+    const QString when = first.addDays(i).toString("yyyy-MM-ddTHH:mm:ss");
+    list.push_back(fullAppointmentJson("a" + std::to_string(i), when.toStdString()));
+  }
+  return list;
+}
+
+// The entries whose place in the list overlaps the body's view now.
+QList<int> entriesInView(PatientAppointmentsView* view, LazyColumn* column) {
+  QList<int> out;
+  const int top = column->mapFrom(view->body()->viewport(), QPoint(0, 0)).y();
+  const int bottom = top + view->body()->viewport()->height();
+  for (int i = 0; i < column->itemCount(); ++i) {
+    const int y = column->itemTop(i);
+    const int end = column->itemTop(i + 1);
+    if (end > top && y < bottom) out << i;
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST_F(HistoryFixture, ALongHistoryBuildsTheEntriesInViewAndMeasuresThemAll) {
+  const Patient patient = patientWith(manyAppointments(60));
+  PatientAppointmentsView* view = history(patient, 900, 700);
+  QWidget* list = view->findChild<QWidget*>("body.patient.appointments");
+  ASSERT_NE(list, nullptr);
+  auto* column = list->findChild<LazyColumn*>();
+  ASSERT_NE(column, nullptr);
+  const int entries = column->itemCount();
+  ASSERT_GT(entries, 60);  // 60 cards, their headings and the gap at the end
+
+  // The list is as high as all of its entries built at once, at the same width.
+  auto eager = std::make_unique<QWidget>();
+  auto* eagerLayout = new QVBoxLayout(eager.get());
+  eagerLayout->setContentsMargins(0, 0, 0, 0);
+  eagerLayout->setSpacing(0);
+  for (QWidget* w : allAppointmentWidgets(patient.appointments(), windowWidthOf(view))) eagerLayout->addWidget(w);
+  eager->ensurePolished();
+  EXPECT_EQ(column->height(), eager->heightForWidth(column->width()));
+  EXPECT_EQ(view->heights().section("body.patient.appointments").height(), list->height());
+  QScrollBar* bar = view->body()->verticalScrollBar();
+  EXPECT_EQ(bar->maximum(), view->body()->widget()->height() - view->body()->viewport()->height());
+
+  // At every offset the entries in view are built, and a bounded number of others: the
+  // cards built follow the screen, not the list.
+  for (int offset : {0, bar->maximum() / 3, bar->maximum() / 2, bar->maximum(), 0}) {
+    SCOPED_TRACE(offset);
+    bar->setValue(offset);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const QList<int> shown = entriesInView(view, column);
+    const QList<int> built = column->builtItems();
+    ASSERT_FALSE(shown.isEmpty());
+    for (int i : shown) EXPECT_TRUE(built.contains(i)) << "entry " << i << " in view but not built";
+    // The ones in view and a little beyond, and the most recently shown.
+    EXPECT_LE(built.size(), 2 * shown.size() + 4 + LazyColumn::keptItems)
+        << built.size() << " built for " << shown.size() << " shown";
+    EXPECT_LT(view->findChildren<AppointmentCard*>().size(), 60);
+    for (int i : built) EXPECT_EQ(column->itemAt(i)->y(), column->itemTop(i));
+  }
+}
+
+TEST_F(HistoryFixture, ABuiltEntryThatGrowsIsMeasuredAgain) {
+  PatientAppointmentsView* view = history(patientWith(manyAppointments(3)), 900, 900);
+  auto* column = view->findChild<LazyColumn*>();
+  ASSERT_NE(column, nullptr);
+  const int before = column->height();
+  QWidget* first = column->itemAt(0);
+  ASSERT_NE(first, nullptr);
+  first->setMinimumHeight(first->height() + 40);
+  ASSERT_TRUE(waitUntil([&] { return column->height() == before + 40; }));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(column->itemAt(1)->y(), column->itemTop(1));
+  EXPECT_EQ(column->itemTop(1), first->height());
+  EXPECT_EQ(*view->heights().bottomPadding, view->heights().bodyHeight - view->heights().sectionsHeight);
 }
 
 TEST_F(HistoryFixture, ThePageLoadsTheAppointmentsFirst) {

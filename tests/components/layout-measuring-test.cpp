@@ -6,6 +6,7 @@
 #include "widgets/layout-measuring.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QScrollBar>
 
 using namespace corvane;
@@ -161,13 +162,110 @@ TEST_F(MeasuredFixture, HeadersPinAtTheTopWhileTheirSectionScrollsBeneath) {
   EXPECT_EQ(headerTopInViewport(textHeader), 0);
   EXPECT_EQ(view->pinnedHeader(), textHeader);
 
-  // Into the box: the box's header has taken the top, the text's has scrolled away.
+  // Into the box: the box's header is pinned right under the text's, which stays.
   bar->setValue(bar->maximum());
   QCoreApplication::processEvents();
-  EXPECT_EQ(headerTopInViewport(boxHeader), 0);
+  EXPECT_EQ(headerTopInViewport(textHeader), 0);
+  EXPECT_EQ(headerTopInViewport(boxHeader), textHeader->height());
   EXPECT_EQ(view->pinnedHeader(), boxHeader);
-  EXPECT_LT(headerTopInViewport(textHeader), 0);
+  EXPECT_EQ(view->pinnedHeaders(), (QList<SectionHeader*>{textHeader, boxHeader}));
   grabToPng(host, "measuring-fixture-scrolled");
+}
+
+namespace {
+
+// Three sections of fixed height under pinned headers, in a view 400 high: A (300),
+// B (200) and C (600). Header i's place in the column: A at 0, B at h + 300, C at
+// 2h + 500 (h: one header's measured height).
+class StackedHeadersFixture : public ComponentsFixture {
+ protected:
+  void SetUp() override {
+    ComponentsFixture::SetUp();
+    heights = std::make_shared<StandardHeightsCalculator>(QStringList{"body.a", "body.b", "body.c"});
+    view = new MultiItemView(heights, "body.stackMV");
+    for (auto [name, height] : {std::pair{"a", 300}, {"b", 200}, {"c", 600}}) {
+      auto* body = new QWidget;
+      body->setFixedHeight(height);
+      auto* header = new SectionHeader(QString("body.%1").arg(name), true, true, 0, {.labelText = name});
+      view->addSection(QString("body.%1").arg(name), body, header);
+      headers << header;
+    }
+    host = window(view, 300, 400);
+  }
+  std::shared_ptr<StandardHeightsCalculator> heights;
+  MultiItemView* view = nullptr;
+  QList<SectionHeader*> headers;
+  QWidget* host = nullptr;
+};
+
+}  // namespace
+
+TEST_F(StackedHeadersFixture, PinnedHeadersStackUnderOneAnotherAsTheirSectionsPass) {
+  const int h = headers[0]->height();
+  ASSERT_GT(h, 0);
+  for (SectionHeader* header : headers) ASSERT_EQ(header->height(), h);
+  QScrollBar* bar = view->verticalScrollBar();
+  ASSERT_EQ(bar->maximum(), 3 * h + 1100 - view->viewport()->height());
+
+  // A scroll offset (px + hs * h) against each header's top in the view (px + hs * h)
+  // and the headers pinned.
+  struct At {
+    int px, hs;
+  };
+  struct Case {
+    const char* what;
+    At scroll;
+    At a, b, c;
+    QList<int> pinned;
+  };
+  const Case cases[] = {
+      {"at the top: A pinned at its own place", {0, 0}, {0, 0}, {300, 1}, {500, 2}, {0}},
+      {"into A: B still on its way up", {150, 0}, {0, 0}, {150, 1}, {350, 2}, {0}},
+      {"B reaches A's bottom", {300, 0}, {0, 0}, {0, 1}, {200, 2}, {0, 1}},
+      {"into B: B stays under A", {400, 0}, {0, 0}, {0, 1}, {100, 2}, {0, 1}},
+      {"C reaches B's bottom", {500, 0}, {0, 0}, {0, 1}, {0, 2}, {0, 1, 2}},
+      {"into C: all three stacked", {700, 0}, {0, 0}, {0, 1}, {0, 2}, {0, 1, 2}},
+      {"one short of C's stop", {499, 0}, {0, 0}, {0, 1}, {1, 2}, {0, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    bar->setValue(c.scroll.px + c.scroll.hs * h);
+    QCoreApplication::processEvents();
+    const auto top = [&](SectionHeader* header) { return header->mapTo(view->viewport(), QPoint(0, 0)).y(); };
+    EXPECT_EQ(top(headers[0]), c.a.px + c.a.hs * h);
+    EXPECT_EQ(top(headers[1]), c.b.px + c.b.hs * h);
+    EXPECT_EQ(top(headers[2]), c.c.px + c.c.hs * h);
+    QList<SectionHeader*> pinned;
+    for (int i : c.pinned) pinned << headers[i];
+    EXPECT_EQ(view->pinnedHeaders(), pinned);
+    EXPECT_EQ(view->pinnedHeader(), pinned.last());
+    EXPECT_EQ(view->pinnedHeight(bar->value()), pinned.size() * h);
+  }
+
+  // The heights and the filler are the measured ones: the stack draws over the
+  // sections, it takes no room of its own.
+  EXPECT_EQ(heights->sectionsHeight, 3 * h + 1100);
+  EXPECT_FALSE(view->filler()->isVisible());
+  for (SectionHeader* header : headers) EXPECT_EQ(header->height(), heights->section(header->debugLabel + ".sectionHeader").height());
+  grabToPng(host, "measuring-stacked-headers");
+}
+
+TEST_F(StackedHeadersFixture, AControlScrolledUnderThePinnedHeadersIsBroughtOutBelowThem) {
+  // A button at the top of C, and one low in B.
+  const int h = headers[0]->height();
+  auto* inC = new QPushButton("in C", view->findChild<QWidget*>("body.stackMV.sections"));
+  inC->move(0, 3 * h + 500 + 10);
+  inC->show();
+  QScrollBar* bar = view->verticalScrollBar();
+  bar->setValue(bar->maximum());
+  QCoreApplication::processEvents();
+  ASSERT_LT(inC->mapTo(view->viewport(), QPoint(0, 0)).y(), view->pinnedHeight(bar->value()));
+  view->ensureVisibleBelowHeaders(inC);
+  EXPECT_EQ(inC->mapTo(view->viewport(), QPoint(0, 0)).y(), view->pinnedHeight(bar->value()));
+  // Already clear of the stack: nothing moves.
+  const int scrolled = bar->value();
+  view->ensureVisibleBelowHeaders(inC);
+  EXPECT_EQ(bar->value(), scrolled);
 }
 
 TEST_F(MeasuredFixture, ASectionWhoseContentChangesIsMeasuredAgain) {

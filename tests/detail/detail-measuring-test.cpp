@@ -98,13 +98,21 @@ TEST_F(DetailFixture, HeadersArePinnedWhileTheirSectionScrolls) {
   ASSERT_GT(scroll->maximum(), 0);
   QWidget* insurances = widgetOf(page, "body.doctor.insurances");
   ASSERT_NE(insurances, nullptr);
-  // Into the middle of the insurances: their header sits at the top of the view.
+  // Into the middle of the insurances: their header is pinned under the headers of
+  // the sections above, stacked from the top of the view.
   scroll->setValue(insurances->y() + insurances->height() / 2 - 20);
   QCoreApplication::processEvents();
   SectionHeader* pinned = body->pinnedHeader();
   ASSERT_NE(pinned, nullptr);
   EXPECT_EQ(pinned->debugLabel, "body.doctor.insurances.sectionHeader");
-  EXPECT_EQ(pinned->y(), scroll->value());
+  const QList<SectionHeader*> stack = body->pinnedHeaders();
+  ASSERT_GE(stack.size(), 2);
+  int bottom = scroll->value();
+  for (SectionHeader* header : stack) {
+    EXPECT_EQ(header->y(), bottom) << header->debugLabel.toStdString();
+    bottom += header->height();
+  }
+  EXPECT_EQ(bottom - scroll->value(), body->pinnedHeight(scroll->value()));
 }
 
 TEST_F(DetailFixture, HeadersKeepTheirOwnHeightWithoutAnAddressHeading) {

@@ -2,6 +2,7 @@
 // cards drawn on cards as the detail page shows them; the star row.
 
 #include "search-support.h"
+#include "screens/search/match-list.h"
 #include "widgets/cards.h"
 #include "widgets/doctor-card.h"
 #include "widgets/location-card.h"
@@ -9,6 +10,7 @@
 #include "widgets/small-widgets.h"
 
 #include <QLabel>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -172,6 +174,63 @@ TEST_F(ResultCards, StarsShowHalvesAndATapChangesOnlyWhatIsShown) {
   EXPECT_TRUE(log.logged("Rating updated to 4"));
   EXPECT_EQ(cardDistanceText(12.5), "12.5 mi");
   EXPECT_EQ(cardDistanceText(0.0), "");
+}
+
+TEST_F(ResultCards, ACardShowsWhatItShowedAfterALongScrollAndATapOnItsStarsLeavesItUnpressed) {
+  // 150 doctors, each with an average rating of 4.9 (five stars shown).
+  const Json doctor = doctorJson();
+  ASSERT_TRUE(doctor.contains("rating"));
+  MatchList list;
+  list.setRows(150, [&](int row) {
+    Json json = doctor;
+    json["provider_id"] = "D" + std::to_string(row);
+    return new DoctorCard(doctorFrom(json), "Matches", recorder());
+  });
+  list.resize(430, 700);
+  list.show();
+  QCoreApplication::processEvents();
+  auto* card = qobject_cast<DoctorCard*>(list.cardAt(1));
+  ASSERT_NE(card, nullptr);
+  auto* stars = card->findChild<StarRatingBar*>();
+  ASSERT_NE(stars, nullptr);
+  EXPECT_EQ(stars->rating(), 5.0);
+  // A spot of the card's own fill, in its bottom margin.
+  const QPoint fillSpot(card->width() / 2, card->height() - 3);
+  const QColor unpressed = card->grab().toImage().pixelColor(fillSpot);
+
+  // A tap on the left half of the second star: one and a half stars, and the card under
+  // the stars neither opens nor looks pressed.
+  LogCapture log;
+  QTest::mouseClick(stars, Qt::LeftButton, {}, QPoint(15 + 3, 7));
+  EXPECT_EQ(stars->rating(), 1.5);
+  EXPECT_TRUE(log.logged("Rating updated to 1.5"));
+  EXPECT_TRUE(opened.empty());
+  EXPECT_EQ(card->grab().toImage().pixelColor(fillSpot), unpressed);
+  EXPECT_EQ(list.cardState(1).rating, 1.5);
+
+  // Far down the list and back: the card was let go and built again from its record,
+  // and shows the rating it showed; its neighbours show their records' ratings.
+  QPointer<QWidget> first(card);
+  for (int row = 0; row < 150; row += 4) {
+    list.scrollToRow(row);
+    QCoreApplication::processEvents();
+  }
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(first.isNull());
+  EXPECT_LE(list.builtCount(), MatchList::keptCards + 20);  // memory follows the screen, not the rows
+  list.scrollToRow(0);
+  QCoreApplication::processEvents();
+  ASSERT_NE(list.cardAt(1), nullptr);
+  EXPECT_EQ(list.cardAt(1)->findChild<StarRatingBar*>()->rating(), 1.5);
+  EXPECT_EQ(list.cardAt(1)->findChild<StarRatingBar*>()->accessibleName(), "Rating 1.5 of 5");
+  EXPECT_EQ(list.cardAt(0)->findChild<StarRatingBar*>()->rating(), 5.0);
+  EXPECT_EQ(list.cardAt(2)->findChild<StarRatingBar*>()->rating(), 5.0);
+
+  // A new reply: new records, nothing kept from the old ones.
+  list.setRows(150, [&](int) { return new DoctorCard(doctorFrom(doctor), "Matches", recorder()); });
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(list.cardState(1).rating.has_value());
+  EXPECT_EQ(list.cardAt(1)->findChild<StarRatingBar*>()->rating(), 5.0);
 }
 
 // ---------------------------------------------------------------- on cards, as the detail page shows them

@@ -135,10 +135,12 @@ QWidget* PatientAppointmentsView::buildBody() {
   const PatientAppointments shown =
       patient_.appointments.isSet() ? patient_.appointments.get() : PatientAppointments();
   if (shown.isNotEmpty()) {
-    const QList<QWidget*> cards = allAppointmentWidgets(shown, windowWidth, callbacks_.openDetail);
+    // The when-headings and cards, each built as it scrolls into view.
+    auto entries = std::make_shared<const AppointmentListEntries>(shown, windowWidth, callbacks_.openDetail);
     view->addSection("body.patient.appointments",
-                     new MultiItemViewBuilder("body.patient.appointments", static_cast<int>(cards.size()),
-                                              [&cards](int i) { return cards[i]; }));
+                     new MultiItemViewBuilder(
+                         "body.patient.appointments", entries->count(), [entries](int i) { return entries->build(i); },
+                         MultiItemViewType::sliverList));
   }
   paddedLayout->addWidget(view);
   // Command+T, Alt+T or Control+T open the record in the JSON inspector; JSON

@@ -29,6 +29,8 @@ void MatchList::setRows(int count, CardBuilder builder) {
   }
   built_.clear();
   recent_.clear();
+  states_.clear();
+  ++generation_;
   count_ = std::max(0, count);
   builder_ = std::move(builder);
   heights_.assign(static_cast<size_t>(count_), -1);
@@ -87,6 +89,9 @@ QWidget* MatchList::ensureCard(int row) {
     card = builder_ ? builder_(row) : nullptr;
     if (!card) card = new QWidget;
     card->setParent(viewport());
+    keepCardState(card, states_.value(row), [this, row, generation = generation_](const ResultCardState& state) {
+      if (generation == generation_) states_.insert(row, state);
+    });
     built_.insert(row, card);
   }
   recent_.removeOne(row);

@@ -3,7 +3,11 @@
 // A scrolling list of result cards that builds its cards lazily: only the cards in or
 // near the visible part exist, so a reply of thousands of matches costs a screenful
 // of cards. A card scrolled out of view is kept for a while (up to `keptCards`), so
-// scrolling back shows it without building it again.
+// scrolling back shows it without building it again. What a card shows beyond its
+// record (a rating tapped on its stars) is kept with the row, so a card built again
+// after a long scroll shows exactly what it showed.
+
+#include "widgets/result-card-parts.h"
 
 #include <QAbstractScrollArea>
 #include <QHash>
@@ -47,6 +51,8 @@ class MatchList : public QAbstractScrollArea {
   void scrollToRow(int row);
   // Total height of all rows (measured or estimated).
   int contentHeight() const;
+  // What the row's card shows beyond its record (nothing changed: the default state).
+  ResultCardState cardState(int row) const { return states_.value(row); }
 
  protected:
   // Tab and Shift+Tab walk the cards in row order (building and scrolling to the next
@@ -73,6 +79,8 @@ class MatchList : public QAbstractScrollArea {
   int measuredWidth_ = -1;
   QHash<int, QPointer<QWidget>> built_;
   QList<int> recent_;  // rows by last use, the most recent last
+  QHash<int, ResultCardState> states_;  // rows whose card was changed by a tap
+  int generation_ = 0;  // counts setRows: a card of older rows changes nothing
   bool relayingOut_ = false;
 };
 
