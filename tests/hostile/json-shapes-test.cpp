@@ -181,3 +181,33 @@ TEST(ManyKeysInOneObject, AListReplyAtItsCapHoldsUpTheWindowBriefly) {
     RecordProperty(std::string(shape.name) + " window_cpu_ms", static_cast<int>(cpu * 1000));
   }
 }
+
+// The whole reading of a list that fails at its 25th record (24 doctors, then millions
+// of empty objects) stops building and noting records there: it passes over the rest
+// of the text only to check it, in time linear in the text and with little memory.
+TEST(ManyKeysInOneObject, AListThatFailsEarlyIsCheckedToItsEndWithoutKeepingItsRecords) {
+  Json doctor{{"provider_id", "p"}, {"name", "A Doctor"}, {"accept_new_patients", true}, {"open_scheduling", true},
+              {"video_visits", false}, {"is_pcp", true}, {"is_specialist", false}};
+  std::string text = R"({"criteria": {}, "matches": [)";
+  text.reserve(static_cast<size_t>(maxSearchReplyBytes));
+  for (int i = 0; i < 24; ++i) text += doctor.dump() + ",";
+  while (text.size() + 8 < static_cast<size_t>(maxSearchReplyBytes)) text += "{},";
+  text += "{}]}";
+  const QByteArray bytes = QByteArray::fromStdString(text);
+  text = {};
+  const std::string plainText(bytes.constData(), static_cast<size_t>(bytes.size()));
+  // The floor: the text only checked, nothing built.
+  const double plain = cpuSeconds([&] { EXPECT_TRUE(nlohmann::json::accept(plainText)); }, 1);
+  std::string message;
+  const double ours = cpuSeconds([&] {
+    try {
+      SearchResponse::fromText(std::nullopt, SearchResponseType::doctors, bytes);
+    } catch (const JsonReadError& e) {
+      message = e.what();
+    }
+  }, 1);
+  EXPECT_EQ(message.rfind("SearchResponse.matches[24]", 0), 0u) << message;
+  EXPECT_LE(ours, 4 * plain + 0.1) << "check alone " << plain << " s, whole read " << ours << " s";
+  RecordProperty("24 doctors then empty objects cpu_ms (check alone, whole read)",
+                 std::to_string(static_cast<int>(plain * 1000)) + ", " + std::to_string(static_cast<int>(ours * 1000)));
+}

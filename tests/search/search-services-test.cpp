@@ -433,9 +433,9 @@ TEST(SearchResponseFromText, EveryPartOfTheReplyIsCheckedAndTheLastKeyOfANameCou
   };
   const std::vector<Case> cases = {
       {"a number no kind holds, outside the matches",
-       "{\"matches\": [" + one + "], \"criteria\": {}, \"duration\": 1e999}", -1, "number overflow"},
+       "{\"matches\": [" + one + "], \"criteria\": {}, \"duration\": 1e999}", -1, "a value that cannot be read"},
       {"text that is not UTF-8, outside the matches", "{\"note\": \"\xff\xfe\", \"matches\": [], \"criteria\": {}}",
-       -1, "invalid UTF-8"},
+       -1, "parse error at byte 11"},
       {"text that is not UTF-8, in a match",
        "{\"criteria\": {}, \"matches\": [" + one + ", {\"name\": \"\xc3\"}]}", -1, "parse error at byte"},
       {"two keys \"matches\": the later one", "{\"matches\": [" + one + ", " + one + ", " + one +
