@@ -176,8 +176,8 @@ int main(int argc, char** argv) {
   std::printf("floor: a bare JSON parse of the reply: %s\n", floor.text().c_str());
 
   // From the reply's arrival to the first card painted, as the doctors' service and the
-  // tab take a long reply: the text checked, the first records read and shown; the rest
-  // is read on a worker thread (timed apart).
+  // tab take a long reply: the first records read and shown; the whole text is read on
+  // a worker thread (timed apart).
   RunTimes arrival;
   std::vector<double> previewRead;
   std::vector<double> rest;
@@ -186,9 +186,14 @@ int main(int argc, char** argv) {
     Window window(env);
     QElapsedTimer timer;
     timer.start();
-    auto preview = std::make_shared<const SearchResponse>(
-        SearchResponse::preview(QStringLiteral("medicine"), SearchResponseType::doctors, bytes, searchPreviewRecords));
+    std::optional<SearchResponse> first =
+        SearchResponse::preview(QStringLiteral("medicine"), SearchResponseType::doctors, bytes, searchPreviewRecords);
     previewRead.push_back(timer.nsecsElapsed() / 1e6);
+    if (!first) {
+      std::fprintf(stderr, "the reply gave no first records\n");
+      return 1;
+    }
+    auto preview = std::make_shared<const SearchResponse>(std::move(*first));
     window.tab->setSearchResponse(preview);
     window.tab->setLoading(false);
     QWidget* first = window.tab->matchList()->cardAt(0);
@@ -200,7 +205,7 @@ int main(int argc, char** argv) {
     builtAfterShow = window.tab->matchList()->builtCount();
     QElapsedTimer restTimer;
     restTimer.start();
-    const SearchResponse whole = SearchResponse::completed(*preview, QStringLiteral("medicine"), bytes);
+    const SearchResponse whole = SearchResponse::fromText(QStringLiteral("medicine"), SearchResponseType::doctors, bytes);
     rest.push_back(restTimer.nsecsElapsed() / 1e6);
     if (whole.recordCount() != doctors) {
       std::fprintf(stderr, "the reply was not read completely\n");
@@ -212,7 +217,7 @@ int main(int argc, char** argv) {
               arrivalMet ? "met" : "MISSED");
   std::printf("  = %.2fx (cold) and %.2fx (warm) the floor's warm median\n", arrival.cold() / floor.warmMedian(),
               arrival.warmMedian() / floor.warmMedian());
-  std::printf("  of which checking the text and reading %d records: median %7.2f ms\n", searchPreviewRecords,
+  std::printf("  of which reading the first %d records: median %7.2f ms\n", searchPreviewRecords,
               stats(previewRead).median);
   std::printf("  the rest (all %d matches checked) on a worker thread: median %7.2f ms\n", doctors, stats(rest).median);
 

@@ -4,10 +4,9 @@
 #include "utilities/json-limits.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cctype>
+#include <exception>
+#include <functional>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <mutex>
 #include <stdexcept>
@@ -187,7 +186,6 @@ struct SearchResponse::Reply {
   // Read from text: the text and each match's place in it.
   QByteArray text;
   std::vector<Span> matches;
-  std::vector<Span> others;  // the other members of the top-level object
 
   // The text parsed for responseData, while anyone holds it.
   mutable std::mutex mutex;
@@ -297,367 +295,276 @@ SearchResponse SearchResponse::fromJson(const std::optional<QString>& keyword, S
   return response;
 }
 
-// ---------------------------------------------------------------- reading in two steps
+// ---------------------------------------------------------------- reading from the text
 
 namespace {
 
-// A checking pass over JSON text that notes where the values of the top-level object
-// and the elements of its "matches" array lie, building nothing.
-class ReplyScanner {
- public:
-  struct Range {
-    const char* begin = nullptr;
-    const char* end = nullptr;
-    bool found() const { return begin != nullptr; }
-    char first() const { return *begin; }
-  };
-
-  ReplyScanner(const char* begin, const char* end) : start_(begin), at_(begin), end_(end) {}
-
-  Range criteria;
-  Range filterCounts;
-  Range matches;
-  std::vector<Range> matchElements;
-  std::vector<Range> members;  // the value of every member of the top-level object
-  bool topIsObject = true;
-
-  void scan() {
-    skipSpace();
-    if (at_ < end_ && *at_ == '{') {
-      ++at_;
-      items('}', [this] {
-        const std::string_view name = memberName();
-        const char* valueStart = at_;
-        if (name == "matches") matchElements.clear();  // a later key of the same name wins, as in parsed JSON
-        if (name == "matches" && peek() == '[') {
-          elements();
-        } else {
-          value(1);
-        }
-        const Range range{valueStart, at_};
-        members.push_back(range);
-        if (name == "criteria") criteria = range;
-        if (name == "filter_counts") filterCounts = range;
-        if (name == "matches") matches = range;
-      });
-    } else {
-      topIsObject = false;
-      value(0);
-    }
-    skipSpace();
-    if (at_ != end_) fail("unexpected text after the end of the document");
-  }
-
- private:
-  [[noreturn]] void fail(const char* what) const {
-    throw std::runtime_error("parse error at byte " + std::to_string(at_ - start_) + ": " + what);
-  }
-  char peek() const { return at_ < end_ ? *at_ : '\0'; }
-  void expect(char c) {
-    if (peek() != c) fail(at_ < end_ ? "unexpected character" : "unexpected end of input");
-    ++at_;
-  }
-  void skipSpace() {
-    while (at_ < end_ && (*at_ == ' ' || *at_ == '\n' || *at_ == '\r' || *at_ == '\t')) ++at_;
-  }
-  Range string() {
-    const char* begin = at_;
-    expect('"');
-    for (;;) {
-      if (at_ >= end_) fail("unexpected end of input in a string");
-      const auto c = static_cast<unsigned char>(*at_++);
-      if (c == '"') break;
-      if (c < 0x20) fail("control character in a string");
-      if (c >= 0x80) {
-        --at_;
-        utf8Sequence();
-        continue;
-      }
-      if (c == '\\') {
-        const char e = peek();
-        ++at_;
-        if (e == 'u') {
-          // Surrogates come in pairs, as the full read demands.
-          const unsigned unit = hexUnit();
-          if (unit >= 0xDC00 && unit <= 0xDFFF) fail("lone low surrogate in a \\u escape");
-          if (unit >= 0xD800 && unit <= 0xDBFF) {
-            if (peek() != '\\') fail("high surrogate without its low surrogate");
-            ++at_;
-            if (peek() != 'u') fail("high surrogate without its low surrogate");
-            ++at_;
-            const unsigned low = hexUnit();
-            if (low < 0xDC00 || low > 0xDFFF) fail("high surrogate without its low surrogate");
-          }
-        } else if (!std::strchr("\"\\/bfnrt", e) || e == '\0') {
-          fail("bad escape");
-        }
-      }
-    }
-    return {begin, at_};
-  }
-  // The four hex digits of a \\u escape.
-  unsigned hexUnit() {
-    unsigned unit = 0;
-    for (int i = 0; i < 4; ++i, ++at_) {
-      const char h = peek();
-      if (!std::isxdigit(static_cast<unsigned char>(h))) fail("bad \\u escape");
-      unit = unit * 16 + static_cast<unsigned>(h <= '9' ? h - '0' : (h | 0x20) - 'a' + 10);
-    }
-    return unit;
-  }
-  // One UTF-8 encoded character of a string (RFC 3629: no overlong forms, no
-  // surrogates, nothing past U+10FFFF), as the full read accepts them.
-  void utf8Sequence() {
-    const auto lead = static_cast<unsigned char>(*at_++);
-    int continuation = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      continuation = 1;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      continuation = 2;
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      continuation = 3;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-    } else {
-      fail("invalid UTF-8 in a string");
-    }
-    for (int i = 0; i < continuation; ++i) {
-      if (at_ >= end_) fail("unexpected end of input in a string");
-      const auto next = static_cast<unsigned char>(*at_);
-      if (next < low || next > high) fail("invalid UTF-8 in a string");
-      low = 0x80;
-      high = 0xBF;
-      ++at_;
-    }
-  }
-  void digits() {
-    if (!std::isdigit(static_cast<unsigned char>(peek()))) fail("bad number");
-    while (std::isdigit(static_cast<unsigned char>(peek()))) ++at_;
-  }
-  void number() {
-    const char* begin = at_;
-    if (peek() == '-') ++at_;
-    if (peek() == '0') {
-      ++at_;  // no leading zeros: "01" is not a number
-    } else {
-      digits();
-    }
-    if (peek() == '.') {
-      ++at_;
-      digits();
-    }
-    bool exponent = false;
-    if (peek() == 'e' || peek() == 'E') {
-      exponent = true;
-      ++at_;
-      if (peek() == '+' || peek() == '-') ++at_;
-      digits();
-    }
-    // A number too large for a double is refused by the full read: so here too. Only
-    // a number with an exponent or hundreds of digits can be that large.
-    if (exponent || at_ - begin > 300) {
-      double value = 0;
-      const auto result = std::from_chars(begin, at_, value);
-      // Out of range is an overflow when the value is large (a tiny one reads as 0).
-      if (result.ec == std::errc::result_out_of_range && decimalMagnitude(begin, at_) > 0) fail("number overflow");
-    }
-  }
-  // Roughly the power of ten of a number's first significant digit (its sign only matters).
-  static long decimalMagnitude(const char* p, const char* end) {
-    if (p < end && *p == '-') ++p;
-    long integerDigits = 0;
-    bool integerIsZero = true;
-    for (; p < end && std::isdigit(static_cast<unsigned char>(*p)); ++p) {
-      ++integerDigits;
-      integerIsZero = integerIsZero && *p == '0';
-    }
-    long zeros = 0;
-    if (p < end && *p == '.') {
-      ++p;
-      bool counting = true;
-      for (; p < end && std::isdigit(static_cast<unsigned char>(*p)); ++p) {
-        if (*p != '0') counting = false;
-        else if (counting) ++zeros;
-      }
-    }
-    long exponent = 0;
-    if (p < end && (*p == 'e' || *p == 'E')) {
-      ++p;
-      const bool negative = p < end && *p == '-';
-      if (p < end && (*p == '+' || *p == '-')) ++p;
-      for (; p < end; ++p) exponent = std::min<long>(exponent * 10 + (*p - '0'), 1000000000L);
-      if (negative) exponent = -exponent;
-    }
-    return (integerIsZero ? -zeros : integerDigits) + exponent;
-  }
-  void literal(std::string_view word) {
-    if (static_cast<size_t>(end_ - at_) < word.size() || std::string_view(at_, word.size()) != word)
-      fail("unexpected literal");
-    at_ += word.size();
-  }
-  // The items of an array or the members of an object, after its opening bracket:
-  // `item` reads one item, a comma leads to the next, `close` ends them.
-  template <typename Item>
-  void items(char close, Item item) {
-    skipSpace();
-    if (peek() == close) {
-      ++at_;
-      return;
-    }
-    for (;;) {
-      skipSpace();
-      item();
-      skipSpace();
-      if (peek() != ',') break;
-      ++at_;
-    }
-    expect(close);
-  }
-  // An object member's name and its colon; the value is next.
-  std::string_view memberName() {
-    const Range key = string();
-    skipSpace();
-    expect(':');
-    skipSpace();
-    return std::string_view(key.begin + 1, static_cast<size_t>(key.end - key.begin - 2));
-  }
-  // `depth`: the arrays and objects around the value.
-  void value(int depth) {
-    if ((peek() == '{' || peek() == '[') && depth + 1 > SearchResponse::maxDepth) fail("nested too deep");
-    switch (peek()) {
-      case '{':
-        ++at_;
-        items('}', [this, depth] {
-          memberName();
-          value(depth + 1);
-        });
-        return;
-      case '[':
-        ++at_;
-        items(']', [this, depth] { value(depth + 1); });
-        return;
-      case '"': string(); return;
-      case 't': literal("true"); return;
-      case 'f': literal("false"); return;
-      case 'n': literal("null"); return;
-      default: number(); return;
-    }
-  }
-  // The "matches" array: each element's place is noted.
-  void elements() {
-    expect('[');
-    items(']', [this] {
-      const char* begin = at_;
-      value(2);
-      matchElements.push_back({begin, at_});
-    });
-  }
-
-  const char* start_;
-  const char* at_;
-  const char* end_;
+struct TextSpan {
+  qsizetype begin = 0;
+  qsizetype size = 0;
+  bool operator==(const TextSpan&) const = default;
 };
 
-Json parseRange(const ReplyScanner::Range& range) {
-  return parseJsonChecked(std::string_view(range.begin, static_cast<size_t>(range.end - range.begin)));
-}
+// One reading of a reply's text by its events: it notes where the elements of the
+// top-level "matches" lie and builds the top-level "criteria" and "filter_counts"
+// (and "matches" when it is not an array), as the last key of each name gives them.
+// The whole read builds each match and reads it with its reader as it ends; the quick
+// first read only notes where the first matches lie and stops at the first match past
+// them, or gives up once it has gone too far into the text.
+class ReplyEvents : public JsonEventChecks {
+ public:
+  struct Quick {
+    int records;
+    qsizetype scanBytes;   // how far into the text it may go
+    qsizetype buildBytes;  // how much of it may be built or noted as records
+  };
+  // Reads a match (index, parsed element); a JsonReadError is the reply's failure.
+  using Check = std::function<void(size_t, const Json&)>;
 
-const char* jsonKind(char first) {
-  switch (first) {
-    case '{': return "object";
-    case '[': return "array";
-    case '"': return "string";
-    case 't':
-    case 'f': return "boolean";
-    case 'n': return "null";
-    default: return "number";
-  }
-}
+  explicit ReplyEvents(std::optional<Quick> quick, Check check = {}) : quick_(quick), check_(std::move(check)) {}
 
-// Whether the scanned top-level value under `key` is there (neither absent nor null).
-// Fails when a `required` one is not there, or when it is there but not opened by `open`.
-bool hasTopLevelValue(const ReplyScanner::Range& range, const char* key, char open, bool required) {
-  if (!range.found() || range.first() == 'n') {
-    if (required) throw JsonReadError("SearchResponse", key, "required key is missing");
-    return false;
+  // What was read: "criteria", "filter_counts" and "matches" (an empty array standing
+  // for the matches noted below when the last "matches" is an array).
+  Json top = Json::object();
+  bool topIsObject = true;
+  std::vector<TextSpan> matches;
+  // The first match of the last "matches" array that its reader refused.
+  std::exception_ptr matchFailure;
+  // The quick read reached a match past its first ones.
+  bool moreMatches = false;
+  // The quick read went further into the text, or built more of it, than it may.
+  bool tooFar = false;
+
+  bool null() { return scalar([](Dom& dom) { return dom.null(); }); }
+  bool boolean(bool value) { return scalar([value](Dom& dom) { return dom.boolean(value); }); }
+  bool number_integer(Json::number_integer_t value) {
+    return scalar([value](Dom& dom) { return dom.number_integer(value); });
   }
-  if (range.first() != open)
-    throw JsonReadError("SearchResponse", key,
-                        std::string("type must be ") + jsonKind(open) + ", but is " + jsonKind(range.first()));
-  return true;
-}
+  bool number_unsigned(Json::number_unsigned_t value) {
+    return scalar([value](Dom& dom) { return dom.number_unsigned(value); });
+  }
+  bool number_float(Json::number_float_t value, const Json::string_t& text) {
+    return scalar([value, &text](Dom& dom) { return dom.number_float(value, text); });
+  }
+  bool string(Json::string_t& value) { return scalar([&value](Dom& dom) { return dom.string(value); }); }
+  bool binary(Json::binary_t& value) { return scalar([&value](Dom& dom) { return dom.binary(value); }); }
+  bool start_object(std::size_t size) { return open(true, [size](Dom& dom) { return dom.start_object(size); }); }
+  bool start_array(std::size_t size) { return open(false, [size](Dom& dom) { return dom.start_array(size); }); }
+  bool end_object() { return close(false, [](Dom& dom) { return dom.end_object(); }); }
+  bool end_array() { return close(true, [](Dom& dom) { return dom.end_array(); }); }
+  bool key(Json::string_t& name) {
+    if (building_) return building_->dom.key(name) && withinLimits();
+    if (depth() == 1) key_ = name;
+    return withinLimits();
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) { fail(error); }
+
+ private:
+  using Dom = nlohmann::detail::json_sax_dom_parser<Json>;
+  // A value being built: a top-level member's, or a match's.
+  struct Building {
+    explicit Building(int depth, qsizetype begin, std::optional<std::string> member)
+        : dom(value), depth(depth), begin(begin), member(std::move(member)) {}
+    Json value;
+    Dom dom;
+    int depth;    // the containers around it
+    qsizetype begin;
+    std::optional<std::string> member;  // else the match `matches.size()`
+  };
+
+  template <typename Forward>
+  bool scalar(Forward forward) {
+    if (building_) return forward(building_->dom) && withinLimits();
+    if (!place(false, false, offset())) return false;
+    if (building_) {
+      forward(building_->dom);
+      finish();
+    }
+    return withinLimits();
+  }
+
+  template <typename Forward>
+  bool open(bool object, Forward forward) {
+    if (building_) {
+      enter();
+      return forward(building_->dom) && withinLimits();
+    }
+    const bool go = place(true, object, offset() - 1);
+    enter();
+    if (!go) return false;
+    if (building_) forward(building_->dom);
+    return withinLimits();
+  }
+
+  template <typename Forward>
+  bool close(bool array, Forward forward) {
+    leave();
+    if (building_) {
+      forward(building_->dom);
+      if (depth() == building_->depth) finish();
+    } else if (array && inMatches_ && depth() == 1) {
+      inMatches_ = false;
+    } else if (quick_ && inMatches_ && depth() == 2) {
+      matches.push_back({noted_, offset() - noted_});  // a match noted, not built
+      builtBytes_ += matches.back().size;
+    }
+    return withinLimits();
+  }
+
+  // A value not inside one being built starts at `begin`: decides whether it is built.
+  // False stops the reading.
+  bool place(bool container, bool object, qsizetype begin) {
+    const int around = depth();
+    if (around == 0) {
+      topIsObject = object;
+      return object;  // any other reply is read whole, as parsed JSON
+    }
+    if (around == 1) {
+      if (key_ == "matches" && container && !object) {
+        top["matches"] = Json::array();
+        matches.clear();
+        matchFailure = nullptr;
+        inMatches_ = true;
+        elements_ = 0;
+      } else if (key_ == "criteria" || key_ == "filter_counts" || key_ == "matches") {
+        if (key_ == "matches") inMatches_ = false;
+        building_ = std::make_unique<Building>(around, begin, key_);
+      }
+      return true;
+    }
+    if (around == 2 && inMatches_) {
+      const size_t index = elements_++;
+      if (quick_) {
+        if (index >= static_cast<size_t>(quick_->records)) {
+          moreMatches = true;
+          return false;
+        }
+        noted_ = begin;
+        if (!container) matches.push_back({begin, 0});  // not a record: its reader refuses it
+        return true;
+      }
+      if (!matchFailure) building_ = std::make_unique<Building>(around, begin, std::nullopt);
+    }
+    return true;
+  }
+
+  void finish() {
+    std::unique_ptr<Building> built = std::move(building_);
+    if (built->member) {
+      if (quick_) builtBytes_ += offset() - built->begin;
+      top[*built->member] = std::move(built->value);
+      return;
+    }
+    const size_t index = matches.size();
+    try {
+      if (check_) check_(index, built->value);
+      matches.push_back({built->begin, offset() - built->begin});
+    } catch (const JsonReadError&) {
+      matchFailure = std::current_exception();
+      matches = {};  // the reply fails: no more places are noted
+    }
+  }
+
+  bool withinLimits() {
+    if (!quick_) return true;
+    const qsizetype building = building_ ? offset() - building_->begin : 0;
+    if (offset() > quick_->scanBytes || builtBytes_ + building > quick_->buildBytes) {
+      tooFar = true;
+      return false;
+    }
+    return true;
+  }
+
+  std::optional<Quick> quick_;
+  Check check_;
+  std::string key_;  // of the top-level member being read
+  bool inMatches_ = false;
+  size_t elements_ = 0;
+  qsizetype noted_ = 0;
+  qsizetype builtBytes_ = 0;
+  std::unique_ptr<Building> building_;
+};
 
 }  // namespace
 
-SearchResponse SearchResponse::preview(const std::optional<QString>& keyword, SearchResponseType type,
-                                       const QByteArray& reply, int records) {
-  ReplyScanner scanner(reply.constData(), reply.constData() + reply.size());
-  scanner.scan();
-  if (!scanner.topIsObject) {
-    const QByteArray text = reply.trimmed();
-    throw JsonReadError("SearchResponse", {},
-                        std::string("type must be object, but is ") + jsonKind(text.isEmpty() ? '\0' : text.at(0)));
+std::optional<SearchResponse> SearchResponse::preview(const std::optional<QString>& keyword, SearchResponseType type,
+                                                      const QByteArray& reply, int records) {
+  if (records <= 0) return std::nullopt;
+  ReplyEvents events(ReplyEvents::Quick{records, maxPreviewScanBytes, maxPreviewReadBytes});
+  try {
+    if (readJsonEvents(std::string_view(reply.constData(), static_cast<size_t>(reply.size())), events))
+      return std::nullopt;  // a short reply: read whole
+  } catch (const std::exception&) {
+    return std::nullopt;  // the whole read says why
   }
-  hasTopLevelValue(scanner.matches, "matches", '[', true);
-  hasTopLevelValue(scanner.criteria, "criteria", '{', true);
-  qint64 toParse = scanner.criteria.end - scanner.criteria.begin;
-  if (scanner.filterCounts.found()) toParse += scanner.filterCounts.end - scanner.filterCounts.begin;
-  const size_t previewed = std::min(scanner.matchElements.size(), static_cast<size_t>(std::max(0, records)));
-  for (size_t i = 0; i < previewed; ++i) toParse += scanner.matchElements[i].end - scanner.matchElements[i].begin;
-  if (toParse > maxPreviewReadBytes)
-    throw SearchPreviewTooLarge("the first parts of the reply are too large for a quick first read");
-
+  if (!events.moreMatches) return std::nullopt;
   SearchResponse response(type);
   auto source = std::make_shared<Reply>();
   source->keyword = keyword;
   source->text = reply;  // shared, not copied
-  const char* base = reply.constData();
-  source->matches.reserve(scanner.matchElements.size());
-  for (const auto& element : scanner.matchElements)
-    source->matches.push_back({element.begin - base, element.end - element.begin});
-  // What the preview does not read is checked when the reply is completed.
-  for (const auto& member : scanner.members) {
-    if (member.begin == scanner.matches.begin || member.begin == scanner.criteria.begin ||
-        member.begin == scanner.filterCounts.begin)
-      continue;
-    source->others.push_back({member.begin - base, member.end - member.begin});
-  }
-  const int count = static_cast<int>(source->matches.size());
+  for (const TextSpan& span : events.matches) source->matches.push_back({span.begin, span.size});
   response.reply_ = std::move(source);
-  response.records_ = std::min(count, std::max(0, records));
-  checkMatches(response, 0);
-  response.criteria = parseRange(scanner.criteria);
-  if (hasTopLevelValue(scanner.filterCounts, "filter_counts", '[', false))
-    response.filters = readFacets(parseRange(scanner.filterCounts));
-  if (count > response.records_) response.expectedMatches = count;
+  response.records_ = static_cast<int>(events.matches.size());
+  response.complete_ = false;
+  try {
+    checkMatches(response, 0);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  if (const auto criteria = events.top.find("criteria"); criteria != events.top.end() && criteria->is_object())
+    response.criteria = *criteria;
   return response;
 }
 
-SearchResponse SearchResponse::completed(SearchResponse preview, const std::optional<QString>& keyword,
-                                         const QByteArray& reply) {
-  const Reply* source = preview.reply_.get();
-  if (!source || source->json || source->text.constData() != reply.constData() || source->text.size() != reply.size())
-    throw std::invalid_argument("SearchResponse::completed: the response is not a preview of this reply");
-  if (source->keyword != keyword) {
-    auto rekeyed = std::make_shared<Reply>();
-    rekeyed->keyword = keyword;
-    rekeyed->text = source->text;
-    rekeyed->matches = source->matches;
-    rekeyed->others = source->others;
-    preview.reply_ = std::move(rekeyed);
-    source = preview.reply_.get();
+SearchResponse SearchResponse::fromText(const std::optional<QString>& keyword, SearchResponseType type,
+                                        const QByteArray& reply) {
+  ReplyEvents events(std::nullopt, [&keyword, type](size_t index, const Json& item) {
+    if (type == SearchResponseType::doctors)
+      (void)readMatch(item, index, [&keyword](const Json& j) { return Doctor::fromJson(keyword, j); });
+    else
+      (void)readMatch(item, index, [&keyword](const Json& j) { return Location::fromJson(keyword, j); });
+  });
+  readJsonEvents(std::string_view(reply.constData(), static_cast<size_t>(reply.size())), events);
+  if (!events.topIsObject) return fromJson(keyword, type, std::make_shared<const Json>(parseJsonChecked(reply)));
+
+  // The same checks, in the same order, as a read of the parsed reply.
+  JsonFields f(events.top, "SearchResponse");
+  SearchResponse response(type);
+  const Json* matches = f.present("matches");
+  if (!matches) f.fail("matches", "required key is missing");
+  if (!matches->is_array()) f.typeError("matches", "array", *matches);
+  if (events.matchFailure) std::rethrow_exception(events.matchFailure);
+  const Json* criteria = f.present("criteria");
+  if (!criteria) f.fail("criteria", "required key is missing");
+  if (!criteria->is_object()) f.typeError("criteria", "object", *criteria);
+  response.criteria = *criteria;
+  if (const Json* facets = f.present("filter_counts")) {
+    if (!facets->is_array()) f.typeError("filter_counts", "array", *facets);
+    response.filters = readFacets(*facets);
   }
-  for (const Reply::Span& span : source->others) (void)parseSpan(source->text, span.begin, span.size);
-  const int read = preview.records_;
-  preview.records_ = static_cast<int>(source->matches.size());
-  checkMatches(preview, read);
-  preview.expectedMatches = -1;
-  preview.whole_ = true;
-  return preview;
+  auto source = std::make_shared<Reply>();
+  source->keyword = keyword;
+  source->text = reply;  // shared, not copied
+  source->matches.reserve(events.matches.size());
+  for (const TextSpan& span : events.matches) source->matches.push_back({span.begin, span.size});
+  response.records_ = static_cast<int>(std::min<size_t>(source->matches.size(), std::numeric_limits<int>::max()));
+  response.reply_ = std::move(source);
+  response.whole_ = true;
+  return response;
+}
+
+bool SearchResponse::continues(const SearchResponse& preview) const {
+  const Reply* mine = reply_.get();
+  const Reply* first = preview.reply_.get();
+  if (!mine || !first || type != preview.type || mine->json || first->json) return false;
+  if (mine->text.constData() != first->text.constData() || mine->text.size() != first->text.size()) return false;
+  if (mine->keyword != first->keyword || preview.records_ > records_) return false;
+  for (int row = 0; row < preview.records_; ++row) {
+    const Reply::Span& a = mine->matches[static_cast<size_t>(row)];
+    const Reply::Span& b = first->matches[static_cast<size_t>(row)];
+    if (a.begin != b.begin || a.size != b.size) return false;
+  }
+  return true;
 }
 
 std::optional<QString> SearchResponse::sortOrder() const {

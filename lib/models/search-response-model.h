@@ -20,12 +20,6 @@ namespace corvane {
 // The record kind of a list search's matches.
 enum class SearchResponseType { doctors, locations };
 
-// The parts of a reply that a quick first read would parse are too large for it.
-class SearchPreviewTooLarge : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
 // One value of a result facet with the number of matches that carry it.
 class SearchFilterOption {
  public:
@@ -82,10 +76,6 @@ class SearchResponse {
   Json criteria = Json::object();
   QList<SearchResponseFilters> filters;
 
-  // The number of matches of a reply of which only the first have been read (a
-  // preview); -1 when every match has been read.
-  int expectedMatches = -1;
-
   // Reads a reply. Fails with JsonReadError when the reply is not an object, lacks
   // "matches" or "criteria", or holds a record that its reader rejects (every match is
   // read once to check it). `keyword` orders each record's lists. The reply is shared,
@@ -93,30 +83,39 @@ class SearchResponse {
   static SearchResponse fromJson(const std::optional<QString>& keyword, SearchResponseType type,
                                  std::shared_ptr<const Json> reply);
 
-  // A first look at a reply's text: the whole text is checked to be JSON (arrays and
-  // objects nested at most `maxDepth` deep), the criteria and the facets are read, the
-  // first `records` matches are read and the rest only found. Fails as fromJson does,
-  // with "parse error at byte N: ..." for text that is not JSON. A reply of no more
-  // than `records` matches has all of them read (expectedMatches -1). A preview has no
-  // responseData (an empty object) until it is completed.
-  static SearchResponse preview(const std::optional<QString>& keyword, SearchResponseType type,
-                                const QByteArray& reply, int records);
-  // The criteria, facets and first records are parsed only when together they take at
-  // most this much of the text; else, once the text has been checked, the preview
-  // fails with SearchPreviewTooLarge and the reply is read whole off the window's thread.
+  // A reply read from its text, which it keeps: the text is read as JSON (nested at
+  // most `maxDepth` deep, nothing after the value), where each match lies is noted and
+  // every match is read once to check it. Accepts, refuses and gives what fromJson
+  // gives for the parsed text, with the same messages ("parse error at byte N: ..."
+  // for text that is not JSON). Logs only what the facets' reader logs; may run on a
+  // worker thread.
+  static SearchResponse fromText(const std::optional<QString>& keyword, SearchResponseType type,
+                                 const QByteArray& reply);
+
+  // A quick first look at a long reply's text: its first `records` matches, and its
+  // criteria when they come before them. The reading stops at the first match past
+  // those, so that it costs the same however long the reply is. None when the reply
+  // has no more than `records` matches, when its text up to there does not read (as
+  // JSON, or a first match with its reader), or when the first matches lie further
+  // into the text than `maxPreviewScanBytes` or take more than `maxPreviewReadBytes`:
+  // such a reply is read whole (fromText) before anything shows. A preview is not
+  // complete: its facets and its number of matches come with the whole reading, and
+  // it has no responseData (an empty object). Throws nothing for what the text holds.
+  static std::optional<SearchResponse> preview(const std::optional<QString>& keyword, SearchResponseType type,
+                                               const QByteArray& reply, int records);
+  static constexpr qint64 maxPreviewScanBytes = 2 * 1024 * 1024;
   static constexpr qint64 maxPreviewReadBytes = 512 * 1024;
-  // The rest of a preview of `reply`: every match past the first ones read to check
-  // it, and every other part of the text checked to read as JSON; the criteria and
-  // facets are the preview's, responseData the reply. Logs nothing, so it may run on a
-  // worker thread. Fails as fromJson does.
-  static SearchResponse completed(SearchResponse preview, const std::optional<QString>& keyword,
-                                  const QByteArray& reply);
+
+  // Whether this response's first matches are those of `preview`, read from the same
+  // text (the cards a preview showed stay when its reply has been read whole).
+  bool continues(const SearchResponse& preview) const;
 
   static constexpr int maxDepth = kMaxJsonDepth;
 
-  // Whether every match has been read.
-  bool isComplete() const { return expectedMatches < 0; }
-  int matchCount() const { return expectedMatches >= 0 ? expectedMatches : recordCount(); }
+  // Whether every match has been read (false for a preview).
+  bool isComplete() const { return complete_; }
+  // The matches known: all of them, or a preview's first ones.
+  int matchCount() const { return recordCount(); }
   // The matches that can be shown: all of them, or a preview's first ones.
   int recordCount() const { return records_; }
   // The match of a row (0 <= row < recordCount()) as a record of the response's kind,
@@ -147,6 +146,7 @@ class SearchResponse {
   std::shared_ptr<const Reply> reply_;
   int records_ = 0;
   bool whole_ = false;  // responseData is the reply
+  bool complete_ = true;
 };
 
 }  // namespace corvane

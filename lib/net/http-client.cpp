@@ -10,6 +10,8 @@
 #include <QStringDecoder>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace corvane {
 
 namespace {
@@ -169,19 +171,31 @@ QCoro::Task<HttpResponse> HttpClient::sendRaw(HttpRequest request) {
       if (known && announced > cap && !watch->tooLarge) {
         watch->tooLarge = true;
         abortSoon();
+      } else if (known && announced > watch->body.capacity()) {
+        watch->body.reserve(static_cast<qsizetype>(announced));  // the body in one piece, never moved
       }
     });
     QObject::connect(raw, &QNetworkReply::readyRead, raw, [raw, watch, cap, abortSoon] {
+      const qint64 available = raw->bytesAvailable();
       if (watch->tooLarge) {
-        raw->skip(raw->bytesAvailable());
+        raw->skip(available);
         return;
       }
-      watch->body += raw->readAll();
-      if (watch->body.size() > cap) {
+      QByteArray& body = watch->body;
+      if (body.size() + available > cap) {
         watch->tooLarge = true;
-        watch->body.clear();
+        body = QByteArray();
+        raw->skip(available);
         abortSoon();
+        return;
       }
+      // Read straight into the body's room, which grows by doubling (up to the cap).
+      const qsizetype had = body.size();
+      if (had + available > body.capacity())
+        body.reserve(static_cast<qsizetype>(std::min<qint64>(cap, std::max<qint64>(2 * body.capacity(), had + available))));
+      body.resize(had + static_cast<qsizetype>(available));
+      const qint64 got = raw->read(body.data() + had, available);
+      body.resize(had + static_cast<qsizetype>(std::max<qint64>(got, 0)));
     });
   }
   QTimer deadline;

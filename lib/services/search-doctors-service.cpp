@@ -3,52 +3,13 @@
 #include "net/http-client.h"
 #include "utilities/app-log.h"
 #include "utilities/json-limits.h"
+#include "utilities/worker.h"
 
-#include <QCoroFuture>
-#include <QFuture>
-#include <QPromise>
-#include <QThreadPool>
 #include <QUrl>
 
 #include <stdexcept>
 
 namespace corvane {
-
-namespace {
-
-// Runs a reading of a reply on a worker thread.
-QFuture<SearchResponse> onWorker(std::function<SearchResponse()> read) {
-  auto promise = std::make_shared<QPromise<SearchResponse>>();
-  QFuture<SearchResponse> future = promise->future();
-  promise->start();
-  QThreadPool::globalInstance()->start([promise, read = std::move(read)] {
-    try {
-      promise->addResult(read());
-    } catch (...) {
-      promise->setException(std::current_exception());
-    }
-    promise->finish();
-  });
-  return future;
-}
-
-// Awaits a reading on a worker thread; a failure is logged as the reply's and thrown on.
-QCoro::Task<SearchResponse> awaitReading(QFuture<SearchResponse> reading, QString kind) {
-  std::optional<SearchResponse> whole;
-  std::exception_ptr failure;
-  try {
-    whole = co_await std::move(reading);
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (failure) {
-    clog.exceptionError("Error reading " + kind + " matches: ", failure, StackTrace::current());
-    std::rethrow_exception(failure);
-  }
-  co_return std::move(*whole);
-}
-
-}  // namespace
 
 QCoro::Task<SearchResponse> fetchSearchResponse(std::shared_ptr<HttpClient> client, QString url,
                                                 std::optional<QString> keyword, SearchResponseType type,
@@ -64,7 +25,6 @@ QCoro::Task<SearchResponse> fetchSearchResponse(std::shared_ptr<HttpClient> clie
     throw;
   }
   std::optional<SearchResponse> preview;
-  bool readWhole = false;
   try {
     if (response.body.size() > maxSearchReplyBytes)
       throw HttpException(HttpException::Kind::tooLarge,
@@ -74,29 +34,28 @@ QCoro::Task<SearchResponse> fetchSearchResponse(std::shared_ptr<HttpClient> clie
     // The response keeps the text for as long as the list shows it: without the room
     // the transfer left at its end.
     response.body.squeeze();
-    preview = SearchResponse::preview(keyword, type, response.body, searchPreviewRecords);
-  } catch (const SearchPreviewTooLarge&) {
-    readWhole = true;  // the text is JSON; its first parts are read with the rest
+    if (onPreview) preview = SearchResponse::preview(keyword, type, response.body, searchPreviewRecords);
   } catch (const std::exception& e) {
     clog.exceptionError("Error reading " + kind + " matches: ", e, StackTrace::current());
     throw;
   }
-  if (readWhole) {
-    // No quick first read: the reply is parsed whole.
-    auto reading = onWorker([keyword, type, body = response.body] {
-      return SearchResponse::fromJson(keyword, type, std::make_shared<const Json>(parseJsonChecked(body)));
-    });
-    auto whole = awaitReading(std::move(reading), kind);
-    co_return co_await std::move(whole);
+  // A long reply shows its first records at once; the whole text is read on a worker
+  // thread, so that a large reply never holds up the window.
+  if (preview) onPreview(*preview);
+  std::optional<SearchResponse> whole;
+  std::exception_ptr failure;
+  try {
+    auto reading =
+        runOnWorker([keyword, type, body = response.body] { return SearchResponse::fromText(keyword, type, body); });
+    whole = co_await std::move(reading);
+  } catch (...) {
+    failure = std::current_exception();
   }
-  // A short reply shows once it is whole; either way the rest of the text is checked
-  // on a worker thread, so a large reply never holds up the window.
-  if (onPreview && !preview->isComplete()) onPreview(*preview);
-  auto reading = onWorker([preview = std::move(*preview), keyword, body = response.body]() mutable {
-    return SearchResponse::completed(std::move(preview), keyword, body);
-  });
-  auto whole = awaitReading(std::move(reading), kind);
-  co_return co_await std::move(whole);
+  if (failure) {
+    clog.exceptionError("Error reading " + kind + " matches: ", failure, StackTrace::current());
+    std::rethrow_exception(failure);
+  }
+  co_return std::move(*whole);
 }
 
 std::shared_ptr<HttpClient> searchListClient(QNetworkAccessManager* network) {

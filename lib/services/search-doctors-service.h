@@ -28,12 +28,11 @@ using SearchPreviewHandler = std::function<void(const SearchResponse& preview)>;
 // thrown with the reader's message. An empty list of matches is a result, never a
 // failure.
 //
-// A reply of more than `searchPreviewRecords` matches is read in two steps: the text
-// is checked, and its criteria, facets and first matches are read and handed to
-// `onPreview` at once; the rest of its matches are checked on a worker thread. A
-// shorter reply is checked whole on a worker thread without a preview, and one whose
-// first parts are too large for a quick read is parsed whole there. The task gives the
-// whole response (or fails, also after a preview).
+// The reply is read whole on a worker thread (SearchResponse::fromText). Before that,
+// when there is an `onPreview`, a quick first read of a long reply's text gives its
+// first `searchPreviewRecords` matches to `onPreview` at once (SearchResponse::preview:
+// it stops there, however long the reply). The task gives the whole response (or
+// fails, also after a preview).
 QCoro::Task<SearchResponse> fetchSearchResponse(std::shared_ptr<HttpClient> client, QString url,
                                                 std::optional<QString> keyword, SearchResponseType type,
                                                 SearchPreviewHandler onPreview = {});

@@ -6,6 +6,7 @@
 #include "models/search-options-model.h"
 #include "models/search-response-model.h"
 #include "models/search-typeahead-model.h"
+#include "services/search-doctors-service.h"
 #include "utilities/json-limits.h"
 
 #include <gtest/gtest.h>
@@ -75,17 +76,10 @@ TEST(ManyKeysInOneObject, EveryReaderStaysWithinThreeTimesAPlainParse) {
       {"search reply criteria, quick and full read",
        [](const std::string& m) { return R"({"matches": [], "criteria": {)" + m + "}}"; },
        [](const QByteArray& text) {
-         // As the list services read it: a first read that is too large for the
-         // window's thread gives way to a whole read on a worker.
-         std::optional<SearchResponse> whole;
-         try {
-           SearchResponse preview = SearchResponse::preview(std::nullopt, SearchResponseType::doctors, text, 24);
-           whole = SearchResponse::completed(std::move(preview), std::nullopt, text);
-         } catch (const SearchPreviewTooLarge&) {
-           whole = SearchResponse::fromJson(std::nullopt, SearchResponseType::doctors,
-                                            std::make_shared<const Json>(parseJsonChecked(text)));
-         }
-         ASSERT_EQ(whole->criteria.begin().key(), "k0");
+         // As the list services read it: a quick first read, then the whole text.
+         (void)SearchResponse::preview(std::nullopt, SearchResponseType::doctors, text, 24);
+         const SearchResponse whole = SearchResponse::fromText(std::nullopt, SearchResponseType::doctors, text);
+         ASSERT_EQ(whole.criteria.begin().key(), "k0");
        }},
       {"type-ahead reply", [](const std::string& m) { return R"({"typeahead_results": [], )" + m + "}"; },
        [](const QByteArray& text) {
@@ -146,35 +140,74 @@ TEST(ManyKeysInOneObject, KeysKeepTheirOrderAndLookUpsStayRight) {
   EXPECT_EQ(duplicates.dump(), R"({"a":11,"b":2,"c":3,"d":4,"e":5,"f":6,"g":7,"h":8,"i":9,"j":10})");
 }
 
-// What a list reply costs the window's thread: only the quick first read, which
-// stays well below a quarter of a second at the reply's size cap, however the reply
-// is made.
+// What a list reply costs the window's thread: only the quick first read, which stops
+// at the first record past the ones shown (or gives up a little way into the text), so
+// that it takes a few milliseconds at the reply's size cap however the reply is made.
 TEST(ManyKeysInOneObject, AListReplyAtItsCapHoldsUpTheWindowBriefly) {
-  const size_t cap = 24u << 20;
-  std::string record = R"({"provider_id": "p", "name": "A Doctor", "specialties": ["Cardiology"]})";
-  std::string manyMatches = R"({"criteria": {}, "matches": [)";
-  while (manyMatches.size() + 2 * record.size() + 4 < cap) manyMatches += record + ",";
-  manyMatches += record + "]}";
+  const size_t cap = static_cast<size_t>(maxSearchReplyBytes) - 64;
+  const std::string record = [] {
+    Json doctor{{"provider_id", "p"}, {"name", "A Doctor"}, {"accept_new_patients", true},
+                {"open_scheduling", true}, {"video_visits", false}, {"is_pcp", true}, {"is_specialist", false},
+                {"specialties", Json::array({"Cardiology"})}};
+    return doctor.dump();
+  }();
+  const auto fill = [cap](std::string text, const std::string& item, const std::string& end) {
+    text.reserve(cap);
+    while (text.size() + item.size() + end.size() + 1 < cap) text += item + ",";
+    return text + item + end;
+  };
+  std::string first24;
+  for (int i = 0; i < 24; ++i) first24 += record + ",";
   const struct {
     const char* name;
-    std::string text;
+    std::function<std::string()> text;
   } shapes[] = {
-      {"criteria with many keys", R"({"matches": [], "criteria": {)" + manyMembers(cap - 64) + "}}"},
-      {"one record with many keys", R"({"criteria": {}, "matches": [{)" + manyMembers(cap - 64) + "}]}"},
-      {"many records", manyMatches},
+      {"many records", [&] { return fill(R"({"criteria": {}, "matches": [)", record, "]}"); }},
+      {"24 records, then empty objects", [&] { return fill(R"({"criteria": {}, "matches": [)" + first24, "{}", "]}"); }},
+      {"empty objects", [&] { return fill(R"({"criteria": {}, "matches": [)", "{}", "]}"); }},
+      {"criteria with many keys", [&] { return R"({"matches": [], "criteria": {)" + manyMembers(cap - 64) + "}}"; }},
+      {"one record with many keys", [&] { return R"({"criteria": {}, "matches": [{)" + manyMembers(cap - 64) + "}]}"; }},
+      {"a long member before the matches", [&] { return fill(R"({"note": [)", "0", R"(], "criteria": {}, "matches": []})"); }},
+      {"a list, not an object", [&] { return fill("[", "{}", "]"); }},
+      {"deep lists", [&] { return fill(R"({"criteria": {}, "matches": [)", "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[0]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]", "]}"); }},
   };
   for (const auto& shape : shapes) {
     SCOPED_TRACE(shape.name);
-    const QByteArray text = QByteArray::fromStdString(shape.text);
-    ASSERT_LE(text.size(), static_cast<qsizetype>(cap));
-    const double cpu = cpuSeconds([&] {
-      try {
-        SearchResponse::preview(std::nullopt, SearchResponseType::doctors, text, 24);
-      } catch (const SearchPreviewTooLarge&) {
-      } catch (const JsonReadError&) {
-      }
-    }, 1);
-    EXPECT_LT(cpu, 0.25) << cpu << " s";
+    const QByteArray text = QByteArray::fromStdString(shape.text());
+    ASSERT_LE(text.size(), maxSearchReplyBytes);
+    const double cpu = cpuSeconds([&] { (void)SearchResponse::preview(std::nullopt, SearchResponseType::doctors, text, 24); }, 1);
+    // Measured at a few milliseconds: the bound leaves room for slow, busy machines.
+    EXPECT_LT(cpu, 0.1) << cpu << " s";
     RecordProperty(std::string(shape.name) + " window_cpu_ms", static_cast<int>(cpu * 1000));
   }
+}
+
+// The whole reading of a list that fails at its 25th record (24 doctors, then millions
+// of empty objects) stops building and noting records there: it passes over the rest
+// of the text only to check it, in time linear in the text and with little memory.
+TEST(ManyKeysInOneObject, AListThatFailsEarlyIsCheckedToItsEndWithoutKeepingItsRecords) {
+  Json doctor{{"provider_id", "p"}, {"name", "A Doctor"}, {"accept_new_patients", true}, {"open_scheduling", true},
+              {"video_visits", false}, {"is_pcp", true}, {"is_specialist", false}};
+  std::string text = R"({"criteria": {}, "matches": [)";
+  text.reserve(static_cast<size_t>(maxSearchReplyBytes));
+  for (int i = 0; i < 24; ++i) text += doctor.dump() + ",";
+  while (text.size() + 8 < static_cast<size_t>(maxSearchReplyBytes)) text += "{},";
+  text += "{}]}";
+  const QByteArray bytes = QByteArray::fromStdString(text);
+  text = {};
+  const std::string plainText(bytes.constData(), static_cast<size_t>(bytes.size()));
+  // The floor: the text only checked, nothing built.
+  const double plain = cpuSeconds([&] { EXPECT_TRUE(nlohmann::json::accept(plainText)); }, 1);
+  std::string message;
+  const double ours = cpuSeconds([&] {
+    try {
+      SearchResponse::fromText(std::nullopt, SearchResponseType::doctors, bytes);
+    } catch (const JsonReadError& e) {
+      message = e.what();
+    }
+  }, 1);
+  EXPECT_EQ(message.rfind("SearchResponse.matches[24]", 0), 0u) << message;
+  EXPECT_LE(ours, 4 * plain + 0.1) << "check alone " << plain << " s, whole read " << ours << " s";
+  RecordProperty("24 doctors then empty objects cpu_ms (check alone, whole read)",
+                 std::to_string(static_cast<int>(plain * 1000)) + ", " + std::to_string(static_cast<int>(ours * 1000)));
 }

@@ -443,24 +443,30 @@ TEST(ProviderSearchLongReplies, TheFirstCardsShowWhileTheRestIsRead) {
   TabWindow window(ProviderSearchType::doctors, server.environment());
   ProviderSearchWidget* tab = window.tab;
   LogCapture log;
-  // What is shown first: the first records with the whole count, before the rest is read.
+  // What is shown first: the first records, before the rest is read; the status line
+  // with the number of matches waits for the whole reply.
   std::shared_ptr<const SearchResponse> preview;
-  QString firstCount;
+  bool statusLineWhenShown = true;
   bool loadingWhenShown = true;
+  QPointer<QWidget> firstCard;
   QObject::connect(tab, &ProviderSearchWidget::stateChanged, tab, [&] {
     if (preview || !tab->searchResponse()) return;
     preview = tab->searchResponse();
-    firstCount = textOf(tab->statusLine(), "SearchStatusLine.count");
+    statusLineWhenShown = tab->statusLine() != nullptr;
     loadingWhenShown = tab->listState() != ProviderSearchWidget::ListState::shown;
+    firstCard = tab->matchList()->cardAt(0);
   });
   run(tab->typeaheadOptionSelected(QStringLiteral("medicine")));
   ASSERT_TRUE(preview);
   EXPECT_FALSE(preview->isComplete());
   EXPECT_EQ(preview->recordCount(), searchPreviewRecords);
-  EXPECT_EQ(firstCount, "50");
+  EXPECT_FALSE(statusLineWhenShown);
   EXPECT_FALSE(loadingWhenShown);
   EXPECT_TRUE(tab->searchResponse()->isComplete());
   EXPECT_EQ(tab->matchList()->rowCount(), 50);
+  EXPECT_EQ(textOf(tab->statusLine(), "SearchStatusLine.count"), "50");
+  ASSERT_TRUE(firstCard);
+  EXPECT_EQ(tab->matchList()->cardAt(0), firstCard.data()) << "the cards shown first stay";
   EXPECT_EQ(tab->listShortcuts()->data()->at("matches").size(), 50u);
 
   // A record that does not read, past the first ones: the failure replaces the preview.

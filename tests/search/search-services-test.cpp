@@ -206,15 +206,15 @@ TEST(SearchServicesLongReplies, TheFirstRecordsComeFirstThenTheRest) {
   bag.initDefaults(server.options->doctorOptions);
   bag.set("keyword", "medicine");
   SearchDoctorsService doctors([base] { return base; }, searchListClient(testNetwork()));
-  std::vector<std::pair<int, int>> previews;  // records read, matches
+  std::vector<std::pair<int, int>> previews;  // records read, matches known
   const auto whole = run(doctors.getMatches(bag, server.options->doctorOptions, [&](const SearchResponse& preview) {
     previews.emplace_back(preview.recordCount(), preview.matchCount());
     EXPECT_FALSE(preview.isComplete());
-    EXPECT_FALSE(preview.filters.isEmpty());
-    EXPECT_EQ(preview.sortOrderCode(), "APP");
+    EXPECT_EQ(preview.sortOrderCode(), "APP");  // the criteria come before the matches
   }));
   ASSERT_EQ(previews.size(), 1u);
-  EXPECT_EQ(previews[0], std::make_pair(searchPreviewRecords, 50));
+  EXPECT_EQ(previews[0], std::make_pair(searchPreviewRecords, searchPreviewRecords));
+  EXPECT_FALSE(whole.filters.isEmpty());
   EXPECT_TRUE(whole.isComplete());
   EXPECT_EQ(whole.recordCount(), 50);
   EXPECT_EQ(whole.responseData()->at("matches").size(), 50u);
@@ -239,10 +239,12 @@ TEST(SearchServicesLongReplies, TheFirstRecordsComeFirstThenTheRest) {
   EXPECT_EQ(previews.size(), 1u);
   EXPECT_TRUE(log.logged("Error reading doctor matches"));
 
-  // Text that is not JSON far into a long reply fails before anything is shown: a
-  // stray character after the end, invalid UTF-8 or a lone surrogate in a late record.
+  // Text that is not JSON far into a long reply fails the search after its first
+  // records showed: a stray character or a NUL after the end, invalid UTF-8 or a lone
+  // surrogate in a late record.
   const std::vector<std::pair<const char*, std::function<void(QByteArray&)>>> spoilers = {
       {"text after the end", [](QByteArray& body) { body.append(" @"); }},
+      {"NUL after the end", [](QByteArray& body) { body.append(QByteArray(" \0 ", 3)); }},
       {"invalid UTF-8 in the last record",
        [](QByteArray& body) { body.insert(body.lastIndexOf("\"provider_id\":\"") + 15, "\xC3\x28"); }},
       {"lone surrogate in the last record",
@@ -251,102 +253,131 @@ TEST(SearchServicesLongReplies, TheFirstRecordsComeFirstThenTheRest) {
   for (const auto& [name, spoil] : spoilers) {
     SCOPED_TRACE(name);
     server.adjust = [spoil = spoil](const sample::Request&, sample::Reply& reply) { spoil(reply.body); };
-    previews.clear();
-    EXPECT_THROW(run(doctors.getMatches(bag, server.options->doctorOptions,
-                                        [&](const SearchResponse& p) { previews.emplace_back(p.recordCount(), 0); })),
-                 std::runtime_error);
-    EXPECT_TRUE(previews.empty()) << "no results may show for a reply that does not read";
-  }
-}
-
-TEST(SearchResponsePreview, ChecksTheTextAndReadsTheFirstRecords) {
-  const Json record = fixtureJson("doctors.json").at(0);
-  Json body{{"search_type", "doctors"}, {"criteria", {{"sort_by_code", "D"}}}, {"matches", Json::array()}};
-  for (int i = 0; i < 5; ++i) body["matches"].push_back(record);
-  const QByteArray text = QByteArray::fromStdString(body.dump(2));
-  const auto preview = SearchResponse::preview(std::nullopt, SearchResponseType::doctors, text, 2);
-  EXPECT_EQ(preview.recordCount(), 2);
-  EXPECT_EQ(preview.matchCount(), 5);
-  EXPECT_EQ(preview.sortOrderCode(), "D");
-  const auto all = SearchResponse::preview(std::nullopt, SearchResponseType::doctors, text, 5);
-  EXPECT_TRUE(all.isComplete());
-
-  struct Bad {
-    std::string text;
-    std::string message;
-  };
-  const std::vector<Bad> bad = {
-      {"{\"matches\": [], \"criteria\": {}", "parse error at byte 30: unexpected end of input"},
-      {"{\"matches\": [], \"criteria\": {}} x", "parse error at byte 32: unexpected text after the end of the document"},
-      {"{\"matches\": [\"a\\q\"], \"criteria\": {}}", "parse error at byte 17: bad escape"},
-      {"{\"matches\": [01x], \"criteria\": {}}", "parse error at byte 14: unexpected character"},  // no leading zeros
-      {std::string(600, '[') + std::string(600, ']'), "parse error at byte 64: nested too deep"},
-      {"[]", "SearchResponse: type must be object, but is array"},
-      {"{\"criteria\": {}}", "SearchResponse.matches: required key is missing"},
-      {"{\"matches\": {}, \"criteria\": {}}", "SearchResponse.matches: type must be array, but is object"},
-      {"{\"matches\": [], \"criteria\": []}", "SearchResponse.criteria: type must be object, but is array"},
-      {"{\"matches\": [7], \"criteria\": {}}", "SearchResponse.matches[0]: type must be object, but is number"},
-  };
-  for (const Bad& b : bad) {
     try {
-      SearchResponse::preview(std::nullopt, SearchResponseType::doctors, QByteArray::fromStdString(b.text), 24);
-      ADD_FAILURE() << b.text.substr(0, 60) << ": no failure";
-    } catch (const std::exception& e) {
-      EXPECT_EQ(std::string(e.what()), b.message) << b.text.substr(0, 60);
-    }
-  }
-}
-
-// The quick first read and the full read take and refuse the same texts: a reply
-// that the full read refuses never shows its first records.
-TEST(SearchResponsePreview, AgreesWithTheFullReadOnEveryString) {
-  struct Shape {
-    const char* name;
-    std::string value;  // raw JSON text of a value placed deep in the last match
-    bool valid;
-  };
-  const std::vector<Shape> shapes = {
-      {"accented text", "\"Z\xC3\xB6\xC3\xAB \xE2\x82\xAC \xF0\x9F\x98\x80\"", true},
-      {"escaped surrogate pair", "\"\\ud83d\\ude00\"", true},
-      {"tiny number", "1e-999", true},
-      {"long integer", std::string(40, '9'), true},
-      {"stray continuation byte", "\"a\x80 b\"", false},
-      {"truncated two-byte character", "\"a\xC3\"", false},
-      {"overlong slash", "\"\xC0\xAF\"", false},
-      {"encoded surrogate", "\"\xED\xA0\x80\"", false},
-      {"past U+10FFFF", "\"\xF4\x90\x80\x80\"", false},
-      {"byte 0xFF", "\"\xFF\"", false},
-      {"lone high surrogate escape", "\"\\ud800 x\"", false},
-      {"lone low surrogate escape", "\"\\udc00\"", false},
-      {"high surrogate before a plain escape", "\"\\ud800\\n\"", false},
-      {"leading zero", "012", false},
-      {"number overflow", "1e999", false},
-      {"negative overflow", "-1.5E+400", false},
-  };
-  for (const Shape& shape : shapes) {
-    SCOPED_TRACE(shape.name);
-    std::string text = R"({"criteria": {}, "matches": [)";
-    for (int i = 0; i < 30; ++i) text += R"({"provider_id": "p)" + std::to_string(i) + R"("},)";
-    text += R"({"provider_id": "last", "extra": {"deep": [)" + shape.value + "]}}]}";
-    const QByteArray bytes = QByteArray::fromStdString(text);
-    bool fullReads = true;
-    try {
-      parseJsonChecked(bytes);
-    } catch (const Json::parse_error&) {
-      fullReads = false;
-    }
-    EXPECT_EQ(fullReads, shape.valid);
-    bool quickReads = true;
-    try {
-      SearchResponse::preview(std::nullopt, SearchResponseType::doctors, bytes, 2);
-    } catch (const JsonReadError&) {
-      quickReads = true;  // the records themselves may not read; the text did
-    } catch (const std::exception& e) {
-      quickReads = false;
+      run(doctors.getMatches(bag, server.options->doctorOptions));
+      ADD_FAILURE() << "no failure";
+    } catch (const Json::parse_error& e) {
       EXPECT_NE(std::string(e.what()).find("parse error at byte"), std::string::npos) << e.what();
     }
-    EXPECT_EQ(quickReads, fullReads);
   }
+}
+
+namespace {
+
+// The whole reading of a reply's text, or its failure's message.
+std::string readWhole(const QByteArray& text, bool fromParsedJson) {
+  try {
+    const SearchResponse response =
+        fromParsedJson ? SearchResponse::fromJson(std::nullopt, SearchResponseType::doctors,
+                                                  std::make_shared<const Json>(parseJsonChecked(text)))
+                       : SearchResponse::fromText(std::nullopt, SearchResponseType::doctors, text);
+    std::string read = std::to_string(response.recordCount()) + " matches, criteria " + response.criteria.dump() +
+                       ", " + std::to_string(response.filters.size()) + " facets";
+    for (int row = 0; row < response.recordCount(); ++row) read += ", " + response.doctor(row).providerId.toStdString();
+    return read;
+  } catch (const std::exception& e) {
+    return std::string("failed: ") + e.what();
+  }
+}
+
+// A doctor's record in list form.
+std::string doctorText(const std::string& id) {
+  Json record = fixtureJson("doctors.json").at(0);
+  record["provider_id"] = id;
+  return record.dump();
+}
+
+// A reply of `count` doctors "p0", "p1", ... between `before` and `after`.
+std::string doctorsText(int count, const std::string& before = R"({"criteria": {"sort_by_code": "D"}, "matches": [)",
+                        const std::string& after = "]}") {
+  std::string text = before;
+  for (int i = 0; i < count; ++i) text += (i ? ", " : "") + doctorText("p" + std::to_string(i));
+  return text + after;
+}
+
+}  // namespace
+
+// The reading of a reply's text and the reading of its parsed JSON accept, refuse and
+// give the same, with the same messages; the quick first read shows only what the
+// whole reading gives.
+TEST(SearchResponseFromText, ReadsAsTheParsedReplyIsRead) {
+  const std::string bad = R"({"provider_id": 7})";
+  const struct {
+    const char* what;
+    std::string text;
+  } cases[] = {
+      {"a plain reply", doctorsText(30)},
+      {"keys written with escapes", doctorsText(30, R"({"crit\u0065ria": {"sort_by_code": "D"}, "m\u0061tches": [)")},
+      {"an escaped key of the same name, later", doctorsText(30) + R"(, "m\u0061tches": [)" + doctorText("x") + "]}"},
+      {"a later key of the same name", doctorsText(30, R"({"criteria": {}, "matches": [)",
+                                                   R"(], "matches": [)" + doctorText("late") + R"(], "criteria": {"a": 1}})")},
+      {"a later \"matches\" that is not a list", doctorsText(30, R"({"criteria": {}, "matches": [)", R"(], "matches": 3})")},
+      {"the criteria after the matches", doctorsText(30, R"({"matches": [)", R"(], "criteria": {"sort_by_code": "Z"}})")},
+      {"no criteria", doctorsText(30, R"({"matches": [)")},
+      {"criteria not an object", doctorsText(30, R"({"criteria": [], "matches": [)")},
+      {"no matches", R"({"criteria": {}})"},
+      {"matches null", R"({"criteria": {}, "matches": null})"},
+      {"a record that does not read, late", doctorsText(30, R"({"criteria": {}, "matches": [)", ", " + bad + "]}")},
+      {"a record that does not read, then a syntax error",
+       doctorsText(30, R"({"criteria": {}, "matches": [)" + bad + ", ", "] x}")},
+      {"a match that is not an object", doctorsText(30, R"({"criteria": {}, "matches": [7, )")},
+      {"facets", doctorsText(30, R"({"criteria": {}, "filter_counts": [{"clientProperty": "a"}], "matches": [)")},
+      {"facets not a list", doctorsText(30, R"({"criteria": {}, "filter_counts": 4, "matches": [)")},
+      {"text after the end", doctorsText(30) + " x"},
+      {"white space after the end", doctorsText(30) + " \r\n\t "},
+      {"a NUL after the end", doctorsText(30) + std::string(1, '\0')},
+      {"a NUL and text after the end", doctorsText(30) + std::string("\0 x", 3)},
+      {"a NUL in the first records", doctorsText(30, std::string("{\"criteria\": {},\0 \"matches\": [", 30))},
+      {"a NUL in a text", doctorsText(30, std::string("{\"note\": \"a\0b\", \"matches\": [", 29), R"(], "criteria": {}})")},
+      {"nested too deep", doctorsText(30) + std::string(70, '[')},
+      {"cut short", doctorsText(30).substr(0, 200)},
+      {"a list, not an object", "[" + doctorText("a") + "]"},
+      {"a text, not an object", R"("matches")"},
+      {"empty", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QByteArray text = QByteArray::fromStdString(c.text);
+    const std::string whole = readWhole(text, false);
+    EXPECT_EQ(whole, readWhole(text, true));
+    // The quick read shows the first records of what the whole reading gives, or nothing.
+    const std::optional<SearchResponse> preview = SearchResponse::preview(std::nullopt, SearchResponseType::doctors, text, 4);
+    if (!preview) continue;
+    EXPECT_FALSE(preview->isComplete());
+    EXPECT_EQ(preview->recordCount(), 4);
+    if (whole.starts_with("failed")) continue;  // the failure replaces the first records
+    const SearchResponse read = SearchResponse::fromText(std::nullopt, SearchResponseType::doctors, text);
+    if (!read.continues(*preview)) {
+      EXPECT_NE(std::string(c.what).find("later"), std::string::npos) << "only a later key replaces the first records";
+      continue;
+    }
+    for (int row = 0; row < 4; ++row) EXPECT_EQ(preview->doctor(row).toJson(), read.doctor(row).toJson()) << row;
+  }
+}
+
+TEST(SearchResponsePreview, StopsAtTheFirstRecordPastTheOnesShown) {
+  const QByteArray text = QByteArray::fromStdString(doctorsText(5));
+  const auto preview = SearchResponse::preview(std::nullopt, SearchResponseType::doctors, text, 2);
+  ASSERT_TRUE(preview);
+  EXPECT_EQ(preview->recordCount(), 2);
+  EXPECT_EQ(preview->doctor(1).providerId, "p1");
+  EXPECT_EQ(preview->sortOrderCode(), "D");
+  // What lies past the first records is not read: it may be anything.
+  const QByteArray spoiled = text.left(text.indexOf("p3") + 2) + QByteArray("\0 not JSON", 10);
+  const auto early = SearchResponse::preview(std::nullopt, SearchResponseType::doctors, spoiled, 2);
+  ASSERT_TRUE(early);
+  EXPECT_EQ(early->doctor(0).providerId, "p0");
+  EXPECT_THROW(SearchResponse::fromText(std::nullopt, SearchResponseType::doctors, spoiled), Json::parse_error);
+
+  // No preview: a reply of no more matches than it would show, a reply whose first
+  // matches do not read, or lie too far into the text.
+  EXPECT_FALSE(SearchResponse::preview(std::nullopt, SearchResponseType::doctors, text, 5));
+  EXPECT_FALSE(SearchResponse::preview(std::nullopt, SearchResponseType::doctors,
+                                       QByteArray::fromStdString(doctorsText(5, R"({"matches": [{"provider_id": 1}, )")), 2));
+  const std::string far = R"({"note": ")" + std::string(SearchResponse::maxPreviewScanBytes, 'n') + R"(", "matches": [)";
+  EXPECT_FALSE(SearchResponse::preview(std::nullopt, SearchResponseType::doctors, QByteArray::fromStdString(doctorsText(5, far)), 2));
+  const std::string large = R"({"criteria": {"note": ")" + std::string(SearchResponse::maxPreviewReadBytes, 'n') + R"("}, "matches": [)";
+  EXPECT_FALSE(SearchResponse::preview(std::nullopt, SearchResponseType::doctors, QByteArray::fromStdString(doctorsText(5, large)), 2));
 }
 
 // A reply read from its text keeps the text, not records: each match is read when it
@@ -364,13 +395,20 @@ TEST(SearchResponseFromText, MatchesAreReadWhenAskedForAndTheReplyWhenTheInspect
                                                std::make_shared<const Json>(body));
 
   const auto preview = SearchResponse::preview(QStringLiteral("card"), SearchResponseType::doctors, text, 4);
-  EXPECT_EQ(preview.recordCount(), 4);
-  EXPECT_EQ(*preview.responseData(), Json::object());  // not before the whole reply is read
-  EXPECT_THROW((void)preview.doctor(4), std::out_of_range);
-  EXPECT_THROW((void)preview.location(0), std::out_of_range);
+  ASSERT_TRUE(preview);
+  EXPECT_EQ(preview->recordCount(), 4);
+  EXPECT_EQ(*preview->responseData(), Json::object());  // not before the whole reply is read
+  EXPECT_THROW((void)preview->doctor(4), std::out_of_range);
+  EXPECT_THROW((void)preview->location(0), std::out_of_range);
 
-  const auto whole = SearchResponse::completed(preview, QStringLiteral("card"), text);
+  const auto whole = SearchResponse::fromText(QStringLiteral("card"), SearchResponseType::doctors, text);
   ASSERT_EQ(whole.recordCount(), 30);
+  EXPECT_TRUE(whole.continues(*preview));
+  // Not the text the preview was read from, nor read with its keyword.
+  EXPECT_FALSE(SearchResponse::fromText(QStringLiteral("card"), SearchResponseType::doctors,
+                                        QByteArray(text.constData(), text.size()))
+                   .continues(*preview));
+  EXPECT_FALSE(SearchResponse::fromText(std::nullopt, SearchResponseType::doctors, text).continues(*preview));
   for (int row : {0, 3, 4, 29}) {
     // The same record as the reader makes of the parsed reply (specialties in keyword order).
     EXPECT_EQ(whole.doctor(row).toJson(), parsed.doctor(row).toJson()) << row;
@@ -382,8 +420,6 @@ TEST(SearchResponseFromText, MatchesAreReadWhenAskedForAndTheReplyWhenTheInspect
     EXPECT_EQ(whole.responseData().get(), data.get());  // one copy while it is held
   }
   EXPECT_EQ(*whole.responseData(), body);  // parsed again once let go
-  EXPECT_THROW(SearchResponse::completed(preview, QStringLiteral("card"), QByteArray(text.constData(), text.size())),
-               std::invalid_argument);  // not the text the preview was read from
 }
 
 TEST(SearchResponseFromText, EveryPartOfTheReplyIsCheckedAndTheLastKeyOfANameCounts) {
@@ -397,9 +433,9 @@ TEST(SearchResponseFromText, EveryPartOfTheReplyIsCheckedAndTheLastKeyOfANameCou
   };
   const std::vector<Case> cases = {
       {"a number no kind holds, outside the matches",
-       "{\"matches\": [" + one + "], \"criteria\": {}, \"duration\": 1e999}", -1, "number overflow"},
+       "{\"matches\": [" + one + "], \"criteria\": {}, \"duration\": 1e999}", -1, "a value that cannot be read"},
       {"text that is not UTF-8, outside the matches", "{\"note\": \"\xff\xfe\", \"matches\": [], \"criteria\": {}}",
-       -1, "invalid UTF-8"},
+       -1, "parse error at byte 11"},
       {"text that is not UTF-8, in a match",
        "{\"criteria\": {}, \"matches\": [" + one + ", {\"name\": \"\xc3\"}]}", -1, "parse error at byte"},
       {"two keys \"matches\": the later one", "{\"matches\": [" + one + ", " + one + ", " + one +
@@ -409,8 +445,7 @@ TEST(SearchResponseFromText, EveryPartOfTheReplyIsCheckedAndTheLastKeyOfANameCou
   for (const Case& c : cases) {
     const QByteArray text = QByteArray::fromStdString(c.text);
     try {
-      const auto preview = SearchResponse::preview(std::nullopt, SearchResponseType::doctors, text, 0);
-      const auto whole = SearchResponse::completed(preview, std::nullopt, text);
+      const auto whole = SearchResponse::fromText(std::nullopt, SearchResponseType::doctors, text);
       EXPECT_EQ(whole.recordCount(), c.records) << c.what;
       EXPECT_EQ(whole.responseData()->at("matches").size(), static_cast<size_t>(c.records)) << c.what;
     } catch (const std::exception& e) {

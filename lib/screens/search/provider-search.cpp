@@ -240,7 +240,11 @@ std::optional<int> ProviderSearchWidget::searchRangeMiles() const {
 
 int ProviderSearchWidget::matchCount() const { return searchResponse_ ? searchResponse_->matchCount() : 0; }
 
-bool ProviderSearchWidget::showSearchStatus() const { return searchResponse_ && !failure_; }
+// A preview's line would give the number of its first records: the line waits for the
+// whole reply, with its number of matches and its facets.
+bool ProviderSearchWidget::showSearchStatus() const {
+  return searchResponse_ && searchResponse_->isComplete() && !failure_;
+}
 
 QString ProviderSearchWidget::semanticsLabelHeader() const {
   QString label;
@@ -424,7 +428,7 @@ void ProviderSearchWidget::showMatches(const std::shared_ptr<const SearchRespons
   else
     clog.info("Found " + QString::number(response->matchCount()) + " " + kind + " matches");
   failure_.reset();
-  const bool completesPreview = response && preview_ && response->matchCount() == preview_->matchCount();
+  const bool completesPreview = response && preview_ && response->continues(*preview_);
   preview_.reset();
   const auto builder = [this, response](int row) { return buildCard(*response, row); };
   if (completesPreview)
