@@ -16,10 +16,10 @@
 #include "bench-app.h"
 
 #include "widgets/navigator.h"
-#include "widgets/code-editor.h"
-#include "widgets/colored-json-viewer.h"
-#include "widgets/json-viewer.h"
-#include "widgets/keyboard-shortcuts.h"
+#include "widgets/inspector/code-editor.h"
+#include "widgets/inspector/colored-json-viewer.h"
+#include "widgets/inspector/json-viewer.h"
+#include "widgets/inspector/keyboard-shortcuts.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -38,7 +38,7 @@
 #include "web-context.h"
 #include "widgets/cards.h"
 #include "widgets/doctor-card.h"
-#include "widgets/json-viewer.h"
+#include "widgets/inspector/json-viewer.h"
 #include "widgets/navigator.h"
 
 #include <QCoroTimer>

@@ -9,8 +9,8 @@
 #include "widgets/doctor-card.h"
 #include "widgets/location-card.h"
 #include "widgets/appointment-card.h"
-#include "widgets/json-viewer.h"
-#include "widgets/keyboard-shortcuts.h"
+#include "widgets/inspector/json-viewer.h"
+#include "widgets/inspector/keyboard-shortcuts.h"
 #include "widgets/small-widgets.h"
 #include "widgets/snackbar.h"
 

@@ -7,11 +7,11 @@
 
 #include "utilities/app-config.h"
 #include "widgets/navigator.h"
-#include "widgets/code-editor.h"
-#include "widgets/colored-json-viewer.h"
-#include "widgets/json-editor-find-replace.h"
-#include "widgets/json-viewer.h"
-#include "widgets/keyboard-shortcuts.h"
+#include "widgets/inspector/code-editor.h"
+#include "widgets/inspector/colored-json-viewer.h"
+#include "widgets/inspector/json-editor-find-replace.h"
+#include "widgets/inspector/json-viewer.h"
+#include "widgets/inspector/keyboard-shortcuts.h"
 
 #include <QApplication>
 #include <QTest>

@@ -5,7 +5,7 @@
 
 #include "routes.h"
 #include "screens/scheduling/schedule-appointment.h"
-#include "widgets/keyboard-shortcuts.h"
+#include "widgets/inspector/keyboard-shortcuts.h"
 #include "widgets/navigator.h"
 #include "widgets/small-widgets.h"
 

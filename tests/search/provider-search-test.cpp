@@ -6,7 +6,7 @@
 #include "services/search-doctors-service.h"
 #include "widgets/badges-and-tiles.h"
 #include "widgets/doctor-card.h"
-#include "widgets/keyboard-shortcuts.h"
+#include "widgets/inspector/keyboard-shortcuts.h"
 #include "widgets/location-card.h"
 
 #include <QCheckBox>

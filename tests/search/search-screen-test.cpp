@@ -6,7 +6,7 @@
 #include "screens/search/match-list.h"
 #include "screens/search/search-matches.h"
 #include "search-support.h"
-#include "widgets/json-viewer.h"
+#include "widgets/inspector/json-viewer.h"
 #include "widgets/navigator.h"
 
 #include <QDialog>

@@ -3,7 +3,7 @@
 #include "utilities/app-config.h"
 #include "utilities/app-log.h"
 #include "widgets/keyboard-access.h"
-#include "widgets/keyboard-shortcuts.h"
+#include "widgets/inspector/keyboard-shortcuts.h"
 #include "widgets/common-widgets.h"
 #include "widgets/icons.h"
 #include "widgets/page-parts.h"

@@ -6,7 +6,7 @@
 #include "web-context.h"
 #include "widgets/keyboard-access.h"
 #include "widgets/page-parts.h"
-#include "widgets/keyboard-shortcuts.h"
+#include "widgets/inspector/keyboard-shortcuts.h"
 #include "screens/dashboard/biometric-setup-dialog.h"
 #include "screens/dashboard/dashboard-frame.h"
 #include "screens/dashboard/dashboard-side.h"

@@ -17,7 +17,7 @@
 #include "widgets/common-widgets.h"
 #include "widgets/doctor-card.h"
 #include "widgets/icons.h"
-#include "widgets/keyboard-shortcuts.h"
+#include "widgets/inspector/keyboard-shortcuts.h"
 #include "widgets/layout-measuring.h"
 #include "widgets/keyboard-access.h"
 #include "widgets/location-card.h"

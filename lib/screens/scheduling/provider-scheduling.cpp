@@ -15,7 +15,7 @@
 #include "widgets/common-widgets.h"
 #include "widgets/icons.h"
 #include "widgets/keyboard-access.h"
-#include "widgets/keyboard-shortcuts.h"
+#include "widgets/inspector/keyboard-shortcuts.h"
 #include "widgets/page-parts.h"
 #include "widgets/small-widgets.h"
 

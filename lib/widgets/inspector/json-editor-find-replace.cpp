@@ -1,7 +1,7 @@
 #include "json-editor-find-replace.h"
 
 #include "utilities/text-styles.h"
-#include "widgets/code-editor.h"
+#include "widgets/inspector/code-editor.h"
 #include "widgets/icons.h"
 #include "widgets/page-parts.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/json-viewer.h"
+#include "widgets/inspector/json-viewer.h"
 
 #include <QCoroTask>
 #include <QPointer>
