@@ -2,7 +2,7 @@
 
 #include "utilities/app-config.h"
 #include "widgets/accessible-popups.h"
-#include "widgets/keyboard-shortcuts.h"
+#include "widgets/inspector/keyboard-shortcuts.h"
 
 #include <QAbstractButton>
 #include <QAccessibleWidget>

@@ -9,7 +9,7 @@
 #include "widgets/icons.h"
 #include "widgets/accessible-popups.h"
 #include "widgets/keyboard-access.h"
-#include "widgets/keyboard-shortcuts.h"
+#include "widgets/inspector/keyboard-shortcuts.h"
 #include "widgets/navigator.h"
 #include "widgets/page-parts.h"
 #include "widgets/svg-picture.h"
