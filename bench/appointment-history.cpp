@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
   const bool eagerOnly = argc > 4 && std::string(argv[4]) == "eager";
   for (const bool lazy : {!eagerOnly}) {
     std::printf("%s\n", lazy ? "the history (entries built as they come into view):"
-                              : "every entry built at once (the former body):");
+                             : "every entry built at once (the former body):");
     for (int open = 1; open <= opens; ++open) {
       settle();
       malloc_trim(0);

@@ -61,8 +61,9 @@ QByteArray bigDoctorReply(int locations, int insurances, int bioBytes) {
   for (int i = 0; i < insurances; ++i) doctor["insurances"].push_back("Health Plan " + std::to_string(i + 1));
   std::string bio;
   while (static_cast<int>(bio.size()) < bioBytes)
-    bio += "<p>Dr. Okafor focuses on <b>preventive care</b> and chronic conditions.</p><ul><li>Diabetes</li>"
-           "<li>Healthy aging</li></ul><p>See <a href=\"https://www.tallowmere.example/\">her page</a>.</p>";
+    bio +=
+        "<p>Dr. Okafor focuses on <b>preventive care</b> and chronic conditions.</p><ul><li>Diabetes</li>"
+        "<li>Healthy aging</li></ul><p>See <a href=\"https://www.tallowmere.example/\">her page</a>.</p>";
   doctor["attributes"]["bio_html"] = bio;
   const Json reply = {{"ID", doctor["provider_id"]}, {"id_type", "doctor"}, {"duration", "20ms"}, {"detail", doctor}};
   const std::string text = reply.dump();
@@ -179,8 +180,9 @@ int main(int argc, char** argv) {
         resize.add(timer.nsecsElapsed() / 1e6);
       }
     }
-    std::printf("resize across width classes (480..1400) -> measured and painted: median %.1f ms, max %.1f ms (%zu resizes)\n",
-                resize.median(), resize.max(), resize.ms.size());
+    std::printf(
+        "resize across width classes (480..1400) -> measured and painted: median %.1f ms, max %.1f ms (%zu resizes)\n",
+        resize.median(), resize.max(), resize.ms.size());
     std::printf("  measuring passes per resize: %.2f\n",
                 static_cast<double>(page->body()->measureCount()) / std::max<size_t>(1, resize.ms.size() + 1));
     navigator->pop();

@@ -54,8 +54,8 @@ long heapInUse() {
 struct Result {
   double medianMs = 0;
   double minMs = 0;
-  long peakKb = 0;   // resident set peak above the start
-  long heapKb = 0;   // heap in use at the end, above the start
+  long peakKb = 0;  // resident set peak above the start
+  long heapKb = 0;  // heap in use at the end, above the start
 };
 
 // Runs `phase` `runs` times. `phase` does its work and calls `atEnd` while everything

@@ -131,16 +131,16 @@ double median(std::vector<double> values) {
 }
 
 struct Opening {
-  double pushedMs = 0;        // shortcut -> page pushed (the key's handling)
-  double loadingMs = -1;      // shortcut -> loading page drawn
-  double treeMs = -1;         // shortcut -> first screen of the tree drawn
-  double openBlockMs = 0;     // longest UI-thread block from the shortcut to the tree's first screen
-  double scrollMs = 0;        // 200 pages scrolled and drawn
-  double editMs = 0;          // editor made, its text loaded (off the UI thread) and drawn
-  double editBlockMs = 0;     // longest UI-thread block meanwhile
-  double treeMb = 0;          // resident growth with the tree
-  double editorMb = 0;        // resident growth with the tree and the editor
-  double peakMb = 0;          // peak resident growth while opening the tree
+  double pushedMs = 0;     // shortcut -> page pushed (the key's handling)
+  double loadingMs = -1;   // shortcut -> loading page drawn
+  double treeMs = -1;      // shortcut -> first screen of the tree drawn
+  double openBlockMs = 0;  // longest UI-thread block from the shortcut to the tree's first screen
+  double scrollMs = 0;     // 200 pages scrolled and drawn
+  double editMs = 0;       // editor made, its text loaded (off the UI thread) and drawn
+  double editBlockMs = 0;  // longest UI-thread block meanwhile
+  double treeMb = 0;       // resident growth with the tree
+  double editorMb = 0;     // resident growth with the tree and the editor
+  double peakMb = 0;       // peak resident growth while opening the tree
   int lines = 0;
 };
 
@@ -180,9 +180,10 @@ int main(int argc, char** argv) {
     const double copyMs = t.nsecsElapsed() / 1e6;
     t.restart();
     const std::string text = copy.dump(2);
-    std::printf("floor: bare parse of the document %.0f ms; (a copy of the decoded document %.0f ms, writing it "
-                "indented %.0f ms)\n",
-                parseMs, copyMs, t.nsecsElapsed() / 1e6);
+    std::printf(
+        "floor: bare parse of the document %.0f ms; (a copy of the decoded document %.0f ms, writing it "
+        "indented %.0f ms)\n",
+        parseMs, copyMs, t.nsecsElapsed() / 1e6);
   }
 
   QWidget window;
@@ -192,11 +193,11 @@ int main(int argc, char** argv) {
   layout->addWidget(navigator);
   auto* field = new QLineEdit;
   const KeyboardShortcuts::Options options{.showLoadingScreen = JsonViewerUsingLoadingScreen::auto_};
-  auto* screen = shared ? new KeyboardShortcuts(field, "Search doctors response",
-                                                KeyboardShortcuts::SharedDataGetter([&] { return screenShared; }),
-                                                options)
-                        : new KeyboardShortcuts(field, "Search doctors response",
-                                                [&] { return std::optional<Json>(screenData); }, options);
+  auto* screen = shared
+                     ? new KeyboardShortcuts(field, "Search doctors response",
+                                             KeyboardShortcuts::SharedDataGetter([&] { return screenShared; }), options)
+                     : new KeyboardShortcuts(
+                           field, "Search doctors response", [&] { return std::optional<Json>(screenData); }, options);
   std::printf("the screen's data getter %s; %d openings in this process\n",
               shared ? "shares its data (as the search tabs do)" : "copies its data", openings);
   navigator->push(screen, "Screen");
@@ -214,8 +215,7 @@ int main(int argc, char** argv) {
     QElapsedTimer clock;
     PaintWatch loadingPaint([](QWidget* w) { return w->objectName() == "LoadingScreen"; }, &clock);
     PaintWatch treePaint(
-        [](QWidget* w) { return w->parentWidget() && w->parentWidget()->objectName() == "ColoredJsonViewer"; },
-        &clock);
+        [](QWidget* w) { return w->parentWidget() && w->parentWidget()->objectName() == "ColoredJsonViewer"; }, &clock);
 
     const double rssBefore = residentMegabytes();
     resetPeak();
@@ -318,8 +318,8 @@ int main(int argc, char** argv) {
   row("tree: 200 pages scrolled and drawn:", &Opening::scrollMs, "ms");
   row("edit mode: editor made, its text loaded and drawn:", &Opening::editMs, "ms");
   row("longest UI-thread block meanwhile:", &Opening::editBlockMs, "ms");
-  std::printf("%-58s cold %.2fx the bare parse (%.0f ms)", "  beside the floor (goal: at most 0.30x):",
-              cold.editBlockMs / parseMs, parseMs);
+  std::printf("%-58s cold %.2fx the bare parse (%.0f ms)",
+              "  beside the floor (goal: at most 0.30x):", cold.editBlockMs / parseMs, parseMs);
   if (runs.size() > 1) std::printf("   warm median %.2fx", warm(&Opening::editBlockMs) / parseMs);
   std::printf("\n");
   std::printf("(the loading page stays %d ms after its first frame by design)\n", JsonViewer::loadingPageDelayMs);
@@ -333,7 +333,8 @@ int main(int argc, char** argv) {
   memory("peak resident memory while the tree opens:", &Opening::peakMb);
   std::printf("%-58s cold %.2fx the document (%.2f MB; goal: at most 5x)\n",
               "  the editor's figure beside the floor:", cold.editorMb / documentMb, documentMb);
-  std::printf("(the cold figures hold what a first opening sets up once: fonts, the editor's own set-up, a worker\n"
-              " thread; the warm ones are smaller still where an opening reuses pages the ones before it freed)\n");
+  std::printf(
+      "(the cold figures hold what a first opening sets up once: fonts, the editor's own set-up, a worker\n"
+      " thread; the warm ones are smaller still where an opening reuses pages the ones before it freed)\n");
   return 0;
 }

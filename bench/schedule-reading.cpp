@@ -82,8 +82,8 @@ std::string makeReply(int departments, int specialties, int visitTypes, int slot
     Json department = Json::object();
     department["epic_department_id"] = "D" + std::to_string(9000 + d);
     department["location_id"] = locationIds[static_cast<size_t>(d)];
-    department["address"] = Json{{"address_line1", "3800 Atlantic Ave"}, {"city", "Long Beach"},
-                                 {"state_code", "CA"}, {"zip_code", "90807"}};
+    department["address"] = Json{
+        {"address_line1", "3800 Atlantic Ave"}, {"city", "Long Beach"}, {"state_code", "CA"}, {"zip_code", "90807"}};
     department["instructions"] = "Please check in 15 minutes early.";
     Json& specialtyList = department["specialties"] = Json::array();
     for (int s = 0; s < specialties; ++s) {
@@ -138,8 +138,8 @@ int main(int argc, char** argv) {
   Json locationIds = Json::array();
   const Doctor doctor = makeDoctor(departments, &locationIds);
   const std::string bytes = makeReply(departments, specialties, visitTypes, slotCount, locationIds);
-  std::printf("schedule: %d departments x %d specialties x %d visit types x %d slots, %.2f MB, %d runs\n",
-              departments, specialties, visitTypes, slotCount, bytes.size() / (1024.0 * 1024.0), runs);
+  std::printf("schedule: %d departments x %d specialties x %d visit types x %d slots, %.2f MB, %d runs\n", departments,
+              specialties, visitTypes, slotCount, bytes.size() / (1024.0 * 1024.0), runs);
 
   size_t sink = 0;
   const Result parse = measure(runs, [&] { sink += Json::parse(bytes).size(); });

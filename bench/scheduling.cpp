@@ -70,27 +70,26 @@ QByteArray replyBytes(const Json& doctor) {
                           {"is_tytocare_visit", false},
                           {"instructions", nullptr},
                           {"time_slots", times}};
-  const Json reply = {
-      {"ID", "P2009"},
-      {"schedule",
-       {{"provider_id", "P2009"},
-        {"epic_provider_id", "E-SCHEDULE-9"},
-        {"npi", "1336699001"},
-        {"name", "Elena Vasquez, NP"},
-        {"provider_website_url", nullptr},
-        {"departments",
-         {{{"epic_department_id", "D10110"},
-           {"location_id", "L1011"},
-           {"address", address},
-           {"instructions", nullptr},
-           {"specialties",
-            {{{"epic_specialty_id", "SP-FM"},
-              {"epic_specialty_name", "Family Medicine"},
-              {"provider_specialty_name", nullptr},
-              {"epic_specialty_name_short", nullptr},
-              {"specialty_code", nullptr},
-              {"visit_types", {visitType}}}}}}}}}},
-      {"duration", "0.02s"}};
+  const Json reply = {{"ID", "P2009"},
+                      {"schedule",
+                       {{"provider_id", "P2009"},
+                        {"epic_provider_id", "E-SCHEDULE-9"},
+                        {"npi", "1336699001"},
+                        {"name", "Elena Vasquez, NP"},
+                        {"provider_website_url", nullptr},
+                        {"departments",
+                         {{{"epic_department_id", "D10110"},
+                           {"location_id", "L1011"},
+                           {"address", address},
+                           {"instructions", nullptr},
+                           {"specialties",
+                            {{{"epic_specialty_id", "SP-FM"},
+                              {"epic_specialty_name", "Family Medicine"},
+                              {"provider_specialty_name", nullptr},
+                              {"epic_specialty_name_short", nullptr},
+                              {"specialty_code", nullptr},
+                              {"visit_types", {visitType}}}}}}}}}},
+                      {"duration", "0.02s"}};
   return QByteArray::fromStdString(reply.dump());
 }
 
@@ -151,8 +150,7 @@ Figures measure(const QByteArray& bytes, const Doctor& doctor, int width, int ru
                         Qt::NoModifier);
     QCoreApplication::sendEvent(target, &press);
     QCoreApplication::sendEvent(target, &release);
-    if (!runUntil([&] { return watch.paintedAt >= 0; }) ||
-        page->selections().focusedDay() != next) {
+    if (!runUntil([&] { return watch.paintedAt >= 0; }) || page->selections().focusedDay() != next) {
       std::printf("the tapped day's times were not painted\n");
       return figures;
     }
@@ -182,19 +180,21 @@ int main(int argc, char** argv) {
               slotCount, slotsADay);
   const RunTimes floor = bareParse(bytes, runs + 1);
   std::printf("floor: a bare JSON parse of the reply: %s\n", floor.text().c_str());
-  for (const auto& [width, name] : std::vector<std::pair<int, const char*>>{{1000, "wide (list)"},
-                                                                              {500, "narrow (grid)"}}) {
+  for (const auto& [width, name] :
+       std::vector<std::pair<int, const char*>>{{1000, "wide (list)"}, {500, "narrow (grid)"}}) {
     // The first run pays for what is made once (fonts, styles): cold, then warm.
     const Figures f = measure(bytes, doctor, width, runs + 1);
     const bool big = slotCount == 50000;  // the goals are set for 50,000 times
     std::printf("%-14s reply to first painted times: %s%s\n", name, f.open.text().c_str(),
-                !big ? "" : f.open.cold() <= 200 && f.open.warmMedian() <= 200 ? "  goal <= 200 ms: met"
-                                                                                : "  goal <= 200 ms: MISSED");
+                !big                                                 ? ""
+                : f.open.cold() <= 200 && f.open.warmMedian() <= 200 ? "  goal <= 200 ms: met"
+                                                                     : "  goal <= 200 ms: MISSED");
     std::printf("%-14s   opening = %.2fx (cold) and %.2fx (warm) the floor's warm median\n", "",
                 f.open.cold() / floor.warmMedian(), f.open.warmMedian() / floor.warmMedian());
     std::printf("%-14s day tap to its times painted: %s%s\n", name, f.dayTap.text().c_str(),
-                !big ? "" : f.dayTap.cold() <= 50 && f.dayTap.warmMedian() <= 50 ? "  goal <= 50 ms: met"
-                                                                                 : "  goal <= 50 ms: MISSED");
+                !big                                                   ? ""
+                : f.dayTap.cold() <= 50 && f.dayTap.warmMedian() <= 50 ? "  goal <= 50 ms: met"
+                                                                       : "  goal <= 50 ms: MISSED");
   }
   return 0;
 }

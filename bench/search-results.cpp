@@ -151,8 +151,8 @@ int main(int argc, char** argv) {
   }
   const QString base = server.baseUrl();
   QNetworkAccessManager network;
-  auto options =
-      std::make_shared<SearchOptions>(await(SearchOptionsService([base] { return base; }, &network).getSearchOptions()));
+  auto options = std::make_shared<SearchOptions>(
+      await(SearchOptionsService([base] { return base; }, &network).getSearchOptions()));
 
   ProviderSearchEnvironment env;
   env.apiBaseUrl = [base] { return base; };
@@ -205,7 +205,8 @@ int main(int argc, char** argv) {
     builtAfterShow = window.tab->matchList()->builtCount();
     QElapsedTimer restTimer;
     restTimer.start();
-    const SearchResponse whole = SearchResponse::fromText(QStringLiteral("medicine"), SearchResponseType::doctors, bytes);
+    const SearchResponse whole =
+        SearchResponse::fromText(QStringLiteral("medicine"), SearchResponseType::doctors, bytes);
     rest.push_back(restTimer.nsecsElapsed() / 1e6);
     if (whole.recordCount() != doctors) {
       std::fprintf(stderr, "the reply was not read completely\n");
@@ -231,8 +232,7 @@ int main(int argc, char** argv) {
     timer.start();
     MatchList* list = window.tab->matchList();
     PaintWatch firstCard(
-        [list](QWidget* w) { return w->objectName() == QLatin1String("DoctorCard") && list->isAncestorOf(w); },
-        &timer);
+        [list](QWidget* w) { return w->objectName() == QLatin1String("DoctorCard") && list->isAncestorOf(w); }, &timer);
     await(window.tab->typeaheadOptionSelected(QStringLiteral("medicine")));
     runUntil([&] { return firstCard.painted(); }, 5000);
     if (!firstCard.painted() || window.tab->searchResponse()->recordCount() != doctors) {
@@ -317,11 +317,12 @@ int main(int argc, char** argv) {
   if (!largeUse || !smallUse) return 1;
   const double largeMb = largeBytes.size() / 1048576.0;
   const double smallMb = bytes.size() / 1048576.0;
-  std::printf("memory of the list, %d matches (reply %.2f MB): heap %+.1f MB = %.2fx, resident %+.1f MB = %.2fx"
-              "  goal <= 2x: %s\n",
-              large, largeMb, largeUse->heapMb, largeUse->heapMb / largeMb, largeUse->residentMb,
-              largeUse->residentMb / largeMb,
-              std::max(largeUse->heapMb, largeUse->residentMb) <= 2 * largeMb ? "met" : "MISSED");
+  std::printf(
+      "memory of the list, %d matches (reply %.2f MB): heap %+.1f MB = %.2fx, resident %+.1f MB = %.2fx"
+      "  goal <= 2x: %s\n",
+      large, largeMb, largeUse->heapMb, largeUse->heapMb / largeMb, largeUse->residentMb,
+      largeUse->residentMb / largeMb,
+      std::max(largeUse->heapMb, largeUse->residentMb) <= 2 * largeMb ? "met" : "MISSED");
   std::printf("memory of the list, %d matches (reply %.2f MB): heap %+.1f MB = %.2fx, resident %+.1f MB = %.2fx\n",
               doctors, smallMb, smallUse->heapMb, smallUse->heapMb / smallMb, smallUse->residentMb,
               smallUse->residentMb / smallMb);
@@ -364,12 +365,12 @@ int main(int argc, char** argv) {
               doctors, builtSmall);
   std::printf("cards alive after scrolling all: %d of %d (%d of 100; at most %d kept out of view)\n", scrolledBig,
               doctors, scrolledSmall, MatchList::keptCards);
-  std::printf("heap of the shown list:          %zu KB for %d matches, %zu KB for 100 matches\n", heapBig / 1024, doctors,
-              heapSmall / 1024);
-  std::printf("heap after scrolling all:        %zu KB for %d matches, %zu KB for 100 matches\n", scrolledHeapBig / 1024,
-              doctors, scrolledHeapSmall / 1024);
-  std::printf("  the same without Qt's picture cache: %zu KB for %d matches, %zu KB for 100 matches\n", clearedBig / 1024,
-              doctors, clearedSmall / 1024);
+  std::printf("heap of the shown list:          %zu KB for %d matches, %zu KB for 100 matches\n", heapBig / 1024,
+              doctors, heapSmall / 1024);
+  std::printf("heap after scrolling all:        %zu KB for %d matches, %zu KB for 100 matches\n",
+              scrolledHeapBig / 1024, doctors, scrolledHeapSmall / 1024);
+  std::printf("  the same without Qt's picture cache: %zu KB for %d matches, %zu KB for 100 matches\n",
+              clearedBig / 1024, doctors, clearedSmall / 1024);
   std::printf("  (the address pin of every card built leaves a picture in that cache)\n");
 
   // Typing at a person's speed.
@@ -386,7 +387,8 @@ int main(int argc, char** argv) {
     int requests = 0;
     for (const auto& entry : server.journal())
       if (entry.path == "/api/v1/provider-search/typeahead") ++requests;
-    std::printf("typing \"cardiology\" at 150 ms a key, then a pause: %d type-ahead request(s) for 10 keys\n", requests);
+    std::printf("typing \"cardiology\" at 150 ms a key, then a pause: %d type-ahead request(s) for 10 keys\n",
+                requests);
 
     server.clearJournal();
     field->clear();

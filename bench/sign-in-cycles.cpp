@@ -203,10 +203,11 @@ int main(int argc, char** argv) {
   const qint64 growth = figures[20].signedOutKb - figures[5].signedOutKb;
   const qint64 dashboardGrowth = figures[20].dashboardKb - figures[5].dashboardKb;
   const qint64 heapGrowth = figures[20].heapKb - figures[5].heapKb;
-  std::printf("growth from cycle 5 to 20: %lld KB signed out, %lld KB at the dashboard, heap %lld KB"
-              " (%.1f KB a cycle; goal: at most %lld KB)\n",
-              static_cast<long long>(growth), static_cast<long long>(dashboardGrowth),
-              static_cast<long long>(heapGrowth), growth / 15.0, static_cast<long long>(kGoalKb));
+  std::printf(
+      "growth from cycle 5 to 20: %lld KB signed out, %lld KB at the dashboard, heap %lld KB"
+      " (%.1f KB a cycle; goal: at most %lld KB)\n",
+      static_cast<long long>(growth), static_cast<long long>(dashboardGrowth), static_cast<long long>(heapGrowth),
+      growth / 15.0, static_cast<long long>(kGoalKb));
   if (qEnvironmentVariableIsSet("CORVANE_BENCH_ALL_CYCLES")) {
     for (const auto& [cycle, f] : figures)
       std::printf("  cycle %2d: dashboard %lld KB, signed out %lld KB (anonymous %lld, files %lld), heap %lld KB\n",

@@ -145,7 +145,8 @@ void listMappedFiles() {
     // A mapping's first line: "start-end perms offset device inode [path]".
     if (parts.size() >= 5 && parts[0].contains('-') && !parts[0].endsWith(':'))
       file = parts.size() > 5 ? parts[5] : "[anonymous]";
-    else if (parts.size() >= 2 && parts[0] == "Rss:") kb[file] += parts[1].toLongLong();
+    else if (parts.size() >= 2 && parts[0] == "Rss:")
+      kb[file] += parts[1].toLongLong();
   }
   QList<QPair<qint64, QByteArray>> sorted;
   for (auto it = kb.begin(); it != kb.end(); ++it) sorted.append({it.value(), it.key()});
@@ -319,8 +320,8 @@ class MapWatch {
 struct Mapped {
   double ms = -1;
   qint64 residentKb = -1;
-  qint64 anonKb = -1;  // of it: heap, stacks ...
-  qint64 fileKb = -1;  // ... and pages of mapped files (libraries, fonts)
+  qint64 anonKb = -1;     // of it: heap, stacks ...
+  qint64 fileKb = -1;     // ... and pages of mapped files (libraries, fonts)
   qint64 settledKb = -1;  // resident a second after the window was mapped (drawn, settled)
 };
 
@@ -391,22 +392,23 @@ int main(int argc, char** argv) {
     std::printf("  empty Qt window (floor): cold %6.1f ms   warm median %6.1f ms\n", floors[0].ms, warm(floors, ms));
     std::printf("  corvane:                 cold %6.1f ms   warm median %6.1f ms\n", apps[0].ms, warm(apps, ms));
     std::printf("  ratio:                   cold %6.2fx     warm median %6.2fx (goal 1.3x)\n",
-                apps[0].ms / floors[0].ms,
-                warm(apps, ms) / warm(floors, ms));
+                apps[0].ms / floors[0].ms, warm(apps, ms) / warm(floors, ms));
     auto settledMb = [](const Mapped& m) { return m.settledKb / 1024.0; };
     // The floor of the memory figures: the empty window drawn and settled, as the app's
     // screens are measured.
     const double floorMb = warm(floors, settledMb);
     std::printf("resident memory at the window mapped: empty window %.1f MB, corvane %.1f MB (%.2fx)\n",
                 warm(floors, mb), warm(apps, mb), warm(apps, mb) / warm(floors, mb));
-    std::printf("resident memory a second later (drawn, settled): empty window %.1f MB, corvane (sign-in page) %.1f MB "
-                "(%.2fx)\n",
-                floorMb, warm(apps, settledMb), warm(apps, settledMb) / floorMb);
+    std::printf(
+        "resident memory a second later (drawn, settled): empty window %.1f MB, corvane (sign-in page) %.1f MB "
+        "(%.2fx)\n",
+        floorMb, warm(apps, settledMb), warm(apps, settledMb) / floorMb);
     auto anon = [](const Mapped& m) { return m.anonKb / 1024.0; };
     auto file = [](const Mapped& m) { return m.fileKb / 1024.0; };
-    std::printf("  of which anonymous (heap, stacks): empty window %.1f MB, corvane %.1f MB; mapped files: %.1f MB, "
-                "%.1f MB\n",
-                warm(floors, anon), warm(apps, anon), warm(floors, file), warm(apps, file));
+    std::printf(
+        "  of which anonymous (heap, stacks): empty window %.1f MB, corvane %.1f MB; mapped files: %.1f MB, "
+        "%.1f MB\n",
+        warm(floors, anon), warm(apps, anon), warm(floors, file), warm(apps, file));
 
     // Signed in, in a child process; the back end in this one.
     sample::SampleSettings settings;
@@ -439,13 +441,15 @@ int main(int argc, char** argv) {
       std::printf("the signed-in run did not reach the dashboard (status %d)\n", child.exitCode());
       return 1;
     }
-    std::printf("resident memory at the dashboard: %.1f MB = %.2fx the settled empty window (goal 1.8x); "
-                "anonymous %.1f MB, mapped files %.1f MB\n",
-                dashboardMb, dashboardMb / floorMb, dashboard.anonMb, dashboard.fileMb);
+    std::printf(
+        "resident memory at the dashboard: %.1f MB = %.2fx the settled empty window (goal 1.8x); "
+        "anonymous %.1f MB, mapped files %.1f MB\n",
+        dashboardMb, dashboardMb / floorMb, dashboard.anonMb, dashboard.fileMb);
     if (visitedMb > 0)
-      std::printf("resident memory after the history, search, inspector, detail and scheduling: %.1f MB = %.2fx "
-                  "(goal 2.2x); anonymous %.1f MB, mapped files %.1f MB\n",
-                  visitedMb, visitedMb / floorMb, visited.anonMb, visited.fileMb);
+      std::printf(
+          "resident memory after the history, search, inspector, detail and scheduling: %.1f MB = %.2fx "
+          "(goal 2.2x); anonymous %.1f MB, mapped files %.1f MB\n",
+          visitedMb, visitedMb / floorMb, visited.anonMb, visited.fileMb);
     else
       std::printf("the walk through the screens did not finish (status %d)\n", child.exitCode());
   } else {
@@ -487,8 +491,9 @@ int main(int argc, char** argv) {
   }
   std::printf("in this process: brand document of 100 brands (%d KB): %.2f ms per read\n", int(doc.size() / 1024),
               perRead);
-  std::printf("in this process: main to first frame of the sign-in page: %lld ms (of which 500 ms is the splash's "
-              "wait)\n",
-              static_cast<long long>(firstFrameMs));
+  std::printf(
+      "in this process: main to first frame of the sign-in page: %lld ms (of which 500 ms is the splash's "
+      "wait)\n",
+      static_cast<long long>(firstFrameMs));
   return firstFrameMs < 0 ? 1 : 0;
 }

@@ -43,8 +43,7 @@ QWidget* appointmentHistoryPage() {
 QHash<QString, Routes::Factory> appRoutes() {
   return {
       {routes::splash, [](const std::any&) -> QWidget* { return new SplashScreen(); }},
-      {routes::signIn,
-       [](const std::any&) -> QWidget* { return new AppLoginResponsive(webContext().packageInfo()); }},
+      {routes::signIn, [](const std::any&) -> QWidget* { return new AppLoginResponsive(webContext().packageInfo()); }},
       {routes::patientDashboard, [](const std::any&) -> QWidget* { return new PatientDashboardPage(); }},
       {routes::searchMatches,
        [](const std::any&) -> QWidget* {

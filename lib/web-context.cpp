@@ -85,9 +85,7 @@ QCoro::Task<void> WebContext::loadAppPreferences() {
 
 std::unique_ptr<HttpClient> WebContext::authenticatedClient() { return auth_->authenticatedClient(); }
 
-QCoro::Task<Patient> WebContext::loadPatient(bool allDataAtOnce) {
-  return patientContext_->loadPatient(allDataAtOnce);
-}
+QCoro::Task<Patient> WebContext::loadPatient(bool allDataAtOnce) { return patientContext_->loadPatient(allDataAtOnce); }
 
 QCoro::Task<void> WebContext::logout(QWidget* context) {
   QPointer<QWidget> caller(context);
@@ -198,7 +196,8 @@ QCoro::Task<void> WebContext::launchDetail(QWidget* context, const SearchBase& d
   }
   if (failure.isEmpty()) {
     try {
-      Routes::pushReplacement(loadingPage, routes::searchDetail, std::any(SearchDetailArguments{response, returnLabel}));
+      Routes::pushReplacement(loadingPage, routes::searchDetail,
+                              std::any(SearchDetailArguments{response, returnLabel}));
       co_return;
     } catch (const std::exception& e) {
       clog.exceptionError("Error opening the detail page for " + id + ": " + errorText(e), e, StackTrace::current());

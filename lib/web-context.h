@@ -124,9 +124,9 @@ class WebContext {
   // reference point, metadata included).
   QCoro::Task<SearchDetailServiceResponse> loadDetail(QString id);
   bool isDetailLoading() const { return *detailLoading_; }
-  // Signs out: ends the session (aborting what it has in flight), clears the tokens, forgets the patient, reloads the preferences,
-  // announces the sign-out (the sign-in screen resets itself) and returns to the first
-  // page (when `context` is still shown).
+  // Signs out: ends the session (aborting what it has in flight), clears the tokens, forgets the patient, reloads the
+  // preferences, announces the sign-out (the sign-in screen resets itself) and returns to the first page (when
+  // `context` is still shown).
   QCoro::Task<void> logout(QWidget* context);
   // Shows a red notice for 2 s on the context's window.
   static void showSnackbar(QWidget* context, const QString& message);

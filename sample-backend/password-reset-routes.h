@@ -13,8 +13,7 @@ namespace corvane::sample {
 
 // Where a new reset code goes: `destination` names the e-mail address or the phone
 // ("the phone ending in 0187"). A local run has no mail and no text messages.
-using ResetCodeDelivery =
-    std::function<void(const QString& destination, const QString& code, int lifetimeSeconds)>;
+using ResetCodeDelivery = std::function<void(const QString& destination, const QString& code, int lifetimeSeconds)>;
 
 // The reset routes' clock: milliseconds since the epoch.
 using ResetClock = std::function<qint64()>;

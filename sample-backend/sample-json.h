@@ -13,15 +13,13 @@
 namespace corvane::sample {
 
 // A refusal: `status` with the body {"error": message}.
-inline Reply refusal(int status, const std::string& message)
-{
-    return Reply::json(status, nlohmann::ordered_json{{"error", message}});
+inline Reply refusal(int status, const std::string& message) {
+  return Reply::json(status, nlohmann::ordered_json{{"error", message}});
 }
 
 // The text of a JSON string; empty for any other value.
-inline QString qtext(const nlohmann::ordered_json& value)
-{
-    return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString();
+inline QString qtext(const nlohmann::ordered_json& value) {
+  return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString();
 }
 
 }  // namespace corvane::sample

@@ -8,13 +8,12 @@
 
 namespace corvane::sample {
 
-void registerSampleRoutes(SampleServer& server, const SampleSettings& settings)
-{
-    const auto account = registerAuthRoutes(server, settings);
-    registerPasswordResetRoutes(server, settings, account);
-    registerDirectoryRoutes(server, settings);
-    registerPatientRoutes(server, settings);
-    registerScheduleRoutes(server, settings);
+void registerSampleRoutes(SampleServer& server, const SampleSettings& settings) {
+  const auto account = registerAuthRoutes(server, settings);
+  registerPasswordResetRoutes(server, settings, account);
+  registerDirectoryRoutes(server, settings);
+  registerPatientRoutes(server, settings);
+  registerScheduleRoutes(server, settings);
 }
 
 }  // namespace corvane::sample

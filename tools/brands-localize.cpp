@@ -20,8 +20,10 @@ int main(int argc, char** argv) {
   std::string cdn;
   for (int i = 3; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--cdn" && i + 1 < argc) cdn = argv[++i];
-    else hosts.push_back(arg);
+    if (arg == "--cdn" && i + 1 < argc)
+      cdn = argv[++i];
+    else
+      hosts.push_back(arg);
   }
   std::ifstream in(argv[1]);
   nlohmann::ordered_json doc = nlohmann::ordered_json::parse(in);

@@ -72,39 +72,40 @@ void registerKeepAwake(PluginRegistrar r) { registerNotImplemented(r, "corvane/k
 void registerWebView(PluginRegistrar r) { registerNotImplemented(r, "corvane/web_view"); }
 
 void registerSecureStorage(PluginRegistrar registrar) {
-  registrar.setMethodCallHandler(channels::secureStorage, [](QString method, QVariantMap args) -> QCoro::Task<QVariant> {
-    const QString key = args.value("key").toString();
-    if (key.isEmpty()) throw PlatformException("bad-arguments", "A key is required");
-    if (method == "write") {
-      auto job = std::make_unique<QKeychain::WritePasswordJob>(keychainService());
-      job->setInsecureFallback(false);
-      job->setKey(key);
-      job->setTextData(args.value("value").toString());
-      co_await runJob(job.get());
-      if (job->error() != QKeychain::NoError) throw PlatformException("unavailable", job->errorString());
-      co_return true;
-    }
-    if (method == "read") {
-      auto job = std::make_unique<QKeychain::ReadPasswordJob>(keychainService());
-      job->setInsecureFallback(false);
-      job->setKey(key);
-      co_await runJob(job.get());
-      if (job->error() == QKeychain::EntryNotFound) co_return QVariant();
-      if (job->error() != QKeychain::NoError) throw PlatformException("unavailable", job->errorString());
-      co_return job->textData();
-    }
-    if (method == "delete") {
-      auto job = std::make_unique<QKeychain::DeletePasswordJob>(keychainService());
-      job->setInsecureFallback(false);
-      job->setKey(key);
-      co_await runJob(job.get());
-      if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound) {
-        throw PlatformException("unavailable", job->errorString());
-      }
-      co_return true;
-    }
-    throw PlatformException("not-implemented", "secure storage has no method " + method);
-  });
+  registrar.setMethodCallHandler(
+      channels::secureStorage, [](QString method, QVariantMap args) -> QCoro::Task<QVariant> {
+        const QString key = args.value("key").toString();
+        if (key.isEmpty()) throw PlatformException("bad-arguments", "A key is required");
+        if (method == "write") {
+          auto job = std::make_unique<QKeychain::WritePasswordJob>(keychainService());
+          job->setInsecureFallback(false);
+          job->setKey(key);
+          job->setTextData(args.value("value").toString());
+          co_await runJob(job.get());
+          if (job->error() != QKeychain::NoError) throw PlatformException("unavailable", job->errorString());
+          co_return true;
+        }
+        if (method == "read") {
+          auto job = std::make_unique<QKeychain::ReadPasswordJob>(keychainService());
+          job->setInsecureFallback(false);
+          job->setKey(key);
+          co_await runJob(job.get());
+          if (job->error() == QKeychain::EntryNotFound) co_return QVariant();
+          if (job->error() != QKeychain::NoError) throw PlatformException("unavailable", job->errorString());
+          co_return job->textData();
+        }
+        if (method == "delete") {
+          auto job = std::make_unique<QKeychain::DeletePasswordJob>(keychainService());
+          job->setInsecureFallback(false);
+          job->setKey(key);
+          co_await runJob(job.get());
+          if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound) {
+            throw PlatformException("unavailable", job->errorString());
+          }
+          co_return true;
+        }
+        throw PlatformException("not-implemented", "secure storage has no method " + method);
+      });
 }
 
 void registerLocalAuth(PluginRegistrar registrar) {
@@ -194,23 +195,24 @@ void registerPreferences(PluginRegistrar registrar) {
     }
   };
   auto store = std::make_shared<Store>();
-  registrar.setMethodCallHandler(channels::preferences, [store](QString method, QVariantMap args) -> QCoro::Task<QVariant> {
-    store->load();
-    const QString key = args.value("key").toString();
-    if (method == "getAll") co_return store->values;
-    if (method == "get") co_return store->values.value(key);
-    if (method == "set") {
-      store->values.insert(key, args.value("value"));
-      store->save();
-      co_return true;
-    }
-    if (method == "remove") {
-      store->values.remove(key);
-      store->save();
-      co_return true;
-    }
-    throw PlatformException("not-implemented", "preferences have no method " + method);
-  });
+  registrar.setMethodCallHandler(channels::preferences,
+                                 [store](QString method, QVariantMap args) -> QCoro::Task<QVariant> {
+                                   store->load();
+                                   const QString key = args.value("key").toString();
+                                   if (method == "getAll") co_return store->values;
+                                   if (method == "get") co_return store->values.value(key);
+                                   if (method == "set") {
+                                     store->values.insert(key, args.value("value"));
+                                     store->save();
+                                     co_return true;
+                                   }
+                                   if (method == "remove") {
+                                     store->values.remove(key);
+                                     store->save();
+                                     co_return true;
+                                   }
+                                   throw PlatformException("not-implemented", "preferences have no method " + method);
+                                 });
 }
 
 void registerUrlLauncher(PluginRegistrar registrar) {
@@ -218,7 +220,7 @@ void registerUrlLauncher(PluginRegistrar registrar) {
     const QUrl url(args.value("url").toString());
     const bool allowed = url.isValid() && isLaunchableScheme(url.scheme());
     if (method == "canLaunch") co_return allowed;
-    if (method == "launch") co_return allowed && QDesktopServices::openUrl(url);
+    if (method == "launch") co_return allowed&& QDesktopServices::openUrl(url);
     throw PlatformException("not-implemented", "URL launcher has no method " + method);
   });
 }

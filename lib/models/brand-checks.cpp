@@ -13,8 +13,7 @@ void check(const Brand& brand, const char* value, const std::function<void()>& r
   try {
     read();
   } catch (const std::exception& e) {
-    throw std::runtime_error("brand \"" + brand.id.toStdString() + "\": " + value + " does not read: " +
-                             e.what());
+    throw std::runtime_error("brand \"" + brand.id.toStdString() + "\": " + value + " does not read: " + e.what());
   }
 }
 

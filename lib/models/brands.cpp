@@ -25,14 +25,17 @@ bool namesDefaultBrand(const Json& element) {
 
 BrandsDocument Brands::readDocument(const QByteArray& bytes) {
   const Json doc = parseJsonChecked(bytes);
-  if (!doc.is_object()) throw Json::type_error::create(302, "type must be object, but is " + std::string(doc.type_name()), &doc);
+  if (!doc.is_object())
+    throw Json::type_error::create(302, "type must be object, but is " + std::string(doc.type_name()), &doc);
   BrandsDocument parsed;
   const Json& list = doc.at("brands");
-  if (!list.is_array()) throw Json::type_error::create(302, "\"brands\" must be a list, but is " + std::string(list.type_name()), &list);
+  if (!list.is_array())
+    throw Json::type_error::create(302, "\"brands\" must be a list, but is " + std::string(list.type_name()), &list);
   auto check = [&](const char* key, bool (Json::*ok)() const noexcept, const char* kind) {
     const auto it = doc.find(key);
     if (it != doc.end() && !((*it).*ok)()) {
-      throw Json::type_error::create(302, std::string("\"") + key + "\" must be " + kind + ", but is " + it->type_name(), &*it);
+      throw Json::type_error::create(
+          302, std::string("\"") + key + "\" must be " + kind + ", but is " + it->type_name(), &*it);
     }
   };
   check("metadata", &Json::is_object, "an object");
@@ -46,7 +49,8 @@ BrandsDocument Brands::readDocument(const QByteArray& bytes) {
     BrandPtr brand;
     try {
       if (!element->is_object()) {
-        throw Json::type_error::create(302, "a brand must be an object, but is " + std::string(element->type_name()), &*element);
+        throw Json::type_error::create(302, "a brand must be an object, but is " + std::string(element->type_name()),
+                                       &*element);
       }
       brand = Brand::fromJson(*element);
     } catch (const std::exception& e) {
@@ -86,7 +90,8 @@ std::shared_ptr<Brand> Brand::fromJson(const Json& json) {
   if (json.contains("enabled")) brand->enabled = json.at("enabled").get<bool>();
   if (json.contains("sortOrder")) {
     const Json& v = json.at("sortOrder");
-    if (!v.is_number_integer()) throw Json::type_error::create(302, "\"sortOrder\" must be an integer, but is " + std::string(v.type_name()), &v);
+    if (!v.is_number_integer())
+      throw Json::type_error::create(302, "\"sortOrder\" must be an integer, but is " + std::string(v.type_name()), &v);
     brand->sortOrder = v.get<int>();
   }
   if (json.contains("domainNames")) {
@@ -94,21 +99,27 @@ std::shared_ptr<Brand> Brand::fromJson(const Json& json) {
   }
   if (json.contains("allowBrandSelector")) brand->allowBrandSelector = json.at("allowBrandSelector").get<bool>();
   const Json& themes = json.at("themes");
-  if (!themes.is_object()) throw Json::type_error::create(302, "\"themes\" must be an object, but is " + std::string(themes.type_name()), &themes);
+  if (!themes.is_object())
+    throw Json::type_error::create(302, "\"themes\" must be an object, but is " + std::string(themes.type_name()),
+                                   &themes);
   brand->themes = themes;
   if (json.contains("apiHosts")) {
     const Json& hosts = json.at("apiHosts");
-    if (!hosts.is_array()) throw Json::type_error::create(302, "\"apiHosts\" must be a list, but is " + std::string(hosts.type_name()), &hosts);
+    if (!hosts.is_array())
+      throw Json::type_error::create(302, "\"apiHosts\" must be a list, but is " + std::string(hosts.type_name()),
+                                     &hosts);
     brand->apiHosts = hosts;
   }
   if (json.contains("login")) {
     const Json& v = json.at("login");
-    if (!v.is_object()) throw Json::type_error::create(302, "\"login\" must be an object, but is " + std::string(v.type_name()), &v);
+    if (!v.is_object())
+      throw Json::type_error::create(302, "\"login\" must be an object, but is " + std::string(v.type_name()), &v);
     brand->login = v;
   }
   if (json.contains("dashboard")) {
     const Json& v = json.at("dashboard");
-    if (!v.is_object()) throw Json::type_error::create(302, "\"dashboard\" must be an object, but is " + std::string(v.type_name()), &v);
+    if (!v.is_object())
+      throw Json::type_error::create(302, "\"dashboard\" must be an object, but is " + std::string(v.type_name()), &v);
     brand->dashboard = v;
   }
   return brand;
@@ -314,7 +325,8 @@ std::vector<BrandPtr> Brands::enabled() const {
 
 std::vector<BrandPtr> Brands::sorted() const {
   std::vector<BrandPtr> list = enabled();
-  std::stable_sort(list.begin(), list.end(), [](const BrandPtr& a, const BrandPtr& b) { return a->sortOrder < b->sortOrder; });
+  std::stable_sort(list.begin(), list.end(),
+                   [](const BrandPtr& a, const BrandPtr& b) { return a->sortOrder < b->sortOrder; });
   return list;
 }
 

@@ -12,7 +12,6 @@
 
 namespace corvane {
 
-
 inline const QString kDefaultBrandId = "corvane";
 
 // One health system served by the app, read from the brand configuration document.

@@ -208,9 +208,7 @@ std::optional<QList<double>> JsonFields::optRealList(std::string_view key) const
   return out;
 }
 
-Json toJsonValue(const std::optional<QString>& value) {
-  return value ? Json(value->toStdString()) : Json(nullptr);
-}
+Json toJsonValue(const std::optional<QString>& value) { return value ? Json(value->toStdString()) : Json(nullptr); }
 Json toJsonValue(const QString& value) { return Json(value.toStdString()); }
 Json toJsonValue(const std::optional<bool>& value) { return value ? Json(*value) : Json(nullptr); }
 Json toJsonValue(const std::optional<double>& value) { return value ? Json(*value) : Json(nullptr); }

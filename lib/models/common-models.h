@@ -15,7 +15,6 @@
 
 namespace corvane {
 
-
 // ---------------------------------------------------------------------------
 // Reading JSON records
 // ---------------------------------------------------------------------------
@@ -216,10 +215,8 @@ Json toJsonValue(const QStringList& values);
 Json toJsonValue(const std::optional<QList<double>>& values);
 // A nested record, written by its toJson() (absent gives null).
 template <typename T>
-  requires requires(const T& record) { record.toJson(); }
-Json toJsonValue(const std::optional<T>& value) {
-  return value ? value->toJson() : Json(nullptr);
-}
+requires requires(const T& record) { record.toJson(); }
+Json toJsonValue(const std::optional<T>& value) { return value ? value->toJson() : Json(nullptr); }
 // A JSON array of records, each written by `write` (by default the record's toJson()).
 template <typename T, typename Write>
 Json arrayOf(const QList<T>& items, Write write) {

@@ -22,8 +22,9 @@ Json Environment::toJson() const {
 
 std::vector<discovery::Environment> ApiHostDiscovery::sortedEnvironments() const {
   std::vector<discovery::Environment> sorted = environments;
-  std::stable_sort(sorted.begin(), sorted.end(),
-                   [](const discovery::Environment& a, const discovery::Environment& b) { return a.sortOrder < b.sortOrder; });
+  std::stable_sort(sorted.begin(), sorted.end(), [](const discovery::Environment& a, const discovery::Environment& b) {
+    return a.sortOrder < b.sortOrder;
+  });
   return sorted;
 }
 

@@ -9,7 +9,6 @@
 
 namespace corvane {
 
-
 // The records of environment discovery live in their own namespace: the session's
 // `Environment` (API base URL, brands) already holds the plain name.
 namespace discovery {

@@ -90,7 +90,8 @@ QList<Item> readList(const Json& json, const char* listName, const char* message
                      Less less) {
   QList<Item> items;
   if (json.is_null()) return items;
-  if (!json.is_array()) throw JsonReadError(listName, {}, std::string("type must be array, but is ") + json.type_name());
+  if (!json.is_array())
+    throw JsonReadError(listName, {}, std::string("type must be array, but is ") + json.type_name());
   try {
     const auto& entries = json.get_ref<const Json::array_t&>();
     for (size_t i = 0; i < entries.size(); ++i) {
@@ -314,7 +315,9 @@ PatientPhoneNumbers PatientPhoneNumbers::fromJson(const Json& json) {
   list.phoneNumbers = readList<PatientPhoneNumber>(
       json, "PatientPhoneNumbers", "Error parsing PatientPhoneNumbers", PatientPhoneNumber::fromJson,
       [](const PatientPhoneNumber& p) { (void)p.phoneNumber(); },
-      [](const PatientPhoneNumber& a, const PatientPhoneNumber& b) { return textLess(a.phoneNumber(), b.phoneNumber()); });
+      [](const PatientPhoneNumber& a, const PatientPhoneNumber& b) {
+        return textLess(a.phoneNumber(), b.phoneNumber());
+      });
   return list;
 }
 
@@ -360,7 +363,9 @@ PatientRelations PatientRelations::fromJson(const Json& json) {
   list.relations = readList<PatientRelation>(
       json, "PatientRelations", "Error parsing PatientRelations", PatientRelation::fromJson,
       [](const PatientRelation& r) { (void)relationSortKey(r); },
-      [](const PatientRelation& a, const PatientRelation& b) { return textLess(relationSortKey(a), relationSortKey(b)); });
+      [](const PatientRelation& a, const PatientRelation& b) {
+        return textLess(relationSortKey(a), relationSortKey(b));
+      });
   return list;
 }
 
@@ -560,7 +565,9 @@ PatientInsurances PatientInsurances::fromJson(const Json& json) {
   list.insurances = readList<PatientInsurance>(
       json, "PatientInsurances", "Error parsing PatientInsurances", PatientInsurance::fromJson,
       [](const PatientInsurance& i) { (void)i.insuranceName(); },
-      [](const PatientInsurance& a, const PatientInsurance& b) { return textLess(a.insuranceName(), b.insuranceName()); });
+      [](const PatientInsurance& a, const PatientInsurance& b) {
+        return textLess(a.insuranceName(), b.insuranceName());
+      });
   return list;
 }
 
@@ -580,8 +587,7 @@ PatientMedications PatientMedications::fromJson(const Json& json) {
 Json PatientMedications::toJson() const { return arrayOf(medications); }
 
 QStringList PatientMedications::distinctProviderIds() const {
-  return distinctReferenceIds(medications,
-                              [](const PatientMedication& m) -> decltype(auto) { return m.prescriber(); });
+  return distinctReferenceIds(medications, [](const PatientMedication& m) -> decltype(auto) { return m.prescriber(); });
 }
 
 PatientAllergies PatientAllergies::fromJson(const Json& json) {
@@ -605,7 +611,9 @@ PatientConditions PatientConditions::fromJson(const Json& json) {
   list.conditions = readList<PatientCondition>(
       json, "PatientConditions", "Error parsing PatientConditions", PatientCondition::fromJson,
       [](const PatientCondition& c) { (void)c.conditionName(); },
-      [](const PatientCondition& a, const PatientCondition& b) { return textLess(a.conditionName(), b.conditionName()); });
+      [](const PatientCondition& a, const PatientCondition& b) {
+        return textLess(a.conditionName(), b.conditionName());
+      });
   return list;
 }
 
@@ -831,8 +839,9 @@ void PatientAppointments::sort(const QDateTime& now) {
     logReadError("Error parsing PatientAppointments", e);
     return;
   }
-  std::stable_sort(appointments.begin(), appointments.end(),
-                   [&now](const PatientAppointment& a, const PatientAppointment& b) { return a.compareTo(b, now) < 0; });
+  std::stable_sort(
+      appointments.begin(), appointments.end(),
+      [&now](const PatientAppointment& a, const PatientAppointment& b) { return a.compareTo(b, now) < 0; });
 }
 
 QList<PatientAppointment> PatientAppointments::filteredAppointments(const QList<int>& buckets) const {

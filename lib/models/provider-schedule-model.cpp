@@ -55,8 +55,8 @@ std::optional<QDateTime> readCommonUtcForm(const std::string& s) {
   int offsetSeconds = 0;
   if (i + 1 == n && p[i] == 'Z') {
     // UTC
-  } else if (i + 6 == n && (p[i] == '+' || p[i] == '-') && isDigit(p[i + 1]) && isDigit(p[i + 2]) &&
-             p[i + 3] == ':' && isDigit(p[i + 4]) && isDigit(p[i + 5])) {
+  } else if (i + 6 == n && (p[i] == '+' || p[i] == '-') && isDigit(p[i + 1]) && isDigit(p[i + 2]) && p[i + 3] == ':' &&
+             isDigit(p[i + 4]) && isDigit(p[i + 5])) {
     const int hours = twoDigits(p + i + 1);
     const int minutes = twoDigits(p + i + 4);
     if (hours > 23 || minutes > 59) return std::nullopt;
@@ -166,9 +166,7 @@ Json ScheduleTimeSlot::toJson() const {
   return j;
 }
 
-QDateTime ScheduleTimeSlot::scheduleTime() const {
-  return DateTimeExtensions::toTimeZone(utc_, QStringLiteral("PST"));
-}
+QDateTime ScheduleTimeSlot::scheduleTime() const { return DateTimeExtensions::toTimeZone(utc_, QStringLiteral("PST")); }
 
 bool ScheduleTimeSlot::isFuture(const QDateTime& now) const {
   return utcMsecs_ > now.toMSecsSinceEpoch() + futureMarginSeconds * 1000;

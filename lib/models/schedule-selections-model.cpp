@@ -14,21 +14,30 @@ namespace corvane {
 
 QString toString(ScheduleStepType type) {
   switch (type) {
-    case ScheduleStepType::doctor: return QStringLiteral("ScheduleStepType.doctor");
-    case ScheduleStepType::location: return QStringLiteral("ScheduleStepType.location");
-    case ScheduleStepType::specialty: return QStringLiteral("ScheduleStepType.specialty");
-    case ScheduleStepType::visitType: return QStringLiteral("ScheduleStepType.visitType");
-    case ScheduleStepType::timeSlot: return QStringLiteral("ScheduleStepType.timeSlot");
-    case ScheduleStepType::scheduleAppointment: return QStringLiteral("ScheduleStepType.scheduleAppointment");
+    case ScheduleStepType::doctor:
+      return QStringLiteral("ScheduleStepType.doctor");
+    case ScheduleStepType::location:
+      return QStringLiteral("ScheduleStepType.location");
+    case ScheduleStepType::specialty:
+      return QStringLiteral("ScheduleStepType.specialty");
+    case ScheduleStepType::visitType:
+      return QStringLiteral("ScheduleStepType.visitType");
+    case ScheduleStepType::timeSlot:
+      return QStringLiteral("ScheduleStepType.timeSlot");
+    case ScheduleStepType::scheduleAppointment:
+      return QStringLiteral("ScheduleStepType.scheduleAppointment");
   }
   return QStringLiteral("ScheduleStepType.unknown");
 }
 
 QString toString(ScheduleStepState state) {
   switch (state) {
-    case ScheduleStepState::open: return QStringLiteral("ScheduleStepState.open");
-    case ScheduleStepState::complete: return QStringLiteral("ScheduleStepState.complete");
-    case ScheduleStepState::disabled: return QStringLiteral("ScheduleStepState.disabled");
+    case ScheduleStepState::open:
+      return QStringLiteral("ScheduleStepState.open");
+    case ScheduleStepState::complete:
+      return QStringLiteral("ScheduleStepState.complete");
+    case ScheduleStepState::disabled:
+      return QStringLiteral("ScheduleStepState.disabled");
   }
   return QStringLiteral("ScheduleStepState.unknown");
 }
@@ -191,12 +200,18 @@ bool ScheduleSelections::allChosen() const {
 
 bool ScheduleSelections::canDisplayStep(const ScheduleStep& step) const {
   switch (step.type) {
-    case ScheduleStepType::doctor: return true;
-    case ScheduleStepType::location: return doctor_ != nullptr;
-    case ScheduleStepType::specialty: return doctor_ && department_;
-    case ScheduleStepType::visitType: return doctor_ && department_ && specialty_;
-    case ScheduleStepType::timeSlot: return doctor_ && department_ && specialty_ && visitType_;
-    case ScheduleStepType::scheduleAppointment: return allChosen();
+    case ScheduleStepType::doctor:
+      return true;
+    case ScheduleStepType::location:
+      return doctor_ != nullptr;
+    case ScheduleStepType::specialty:
+      return doctor_ && department_;
+    case ScheduleStepType::visitType:
+      return doctor_ && department_ && specialty_;
+    case ScheduleStepType::timeSlot:
+      return doctor_ && department_ && specialty_ && visitType_;
+    case ScheduleStepType::scheduleAppointment:
+      return allChosen();
   }
   return false;
 }
@@ -204,9 +219,12 @@ bool ScheduleSelections::canDisplayStep(const ScheduleStep& step) const {
 ScheduleStepState ScheduleSelections::stepState(const ScheduleStep& step) const {
   using S = ScheduleStepState;
   switch (step.type) {
-    case ScheduleStepType::doctor: return S::complete;
-    case ScheduleStepType::location: return department_ ? S::complete : (doctor_ ? S::open : S::disabled);
-    case ScheduleStepType::specialty: return specialty_ ? S::complete : (department_ ? S::open : S::disabled);
+    case ScheduleStepType::doctor:
+      return S::complete;
+    case ScheduleStepType::location:
+      return department_ ? S::complete : (doctor_ ? S::open : S::disabled);
+    case ScheduleStepType::specialty:
+      return specialty_ ? S::complete : (department_ ? S::open : S::disabled);
     case ScheduleStepType::visitType:
       return visitType_ ? S::complete : (specialty_ && department_ ? S::open : S::disabled);
     case ScheduleStepType::timeSlot:

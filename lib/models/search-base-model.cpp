@@ -18,9 +18,12 @@ QString toString(SearchObjectType type) { return "SearchObjectType." + memberNam
 
 QString memberName(SearchObjectType type) {
   switch (type) {
-    case SearchObjectType::unknown: return "unknown";
-    case SearchObjectType::doctor: return "doctor";
-    case SearchObjectType::location: return "location";
+    case SearchObjectType::unknown:
+      return "unknown";
+    case SearchObjectType::doctor:
+      return "doctor";
+    case SearchObjectType::location:
+      return "location";
   }
   return "unknown";
 }

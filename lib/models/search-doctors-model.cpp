@@ -156,7 +156,8 @@ Json DoctorLocationFlags::toJson() const {
 }
 
 bool DoctorLocationFlags::hasAgesTreated() const {
-  for (const auto& flag : {seesNewborns, seesInfantsToddlers, seesChildren, seesAdolescents, seesAdults, seesGeriatrics})
+  for (const auto& flag :
+       {seesNewborns, seesInfantsToddlers, seesChildren, seesAdolescents, seesAdults, seesGeriatrics})
     if (flag.value_or(false)) return true;
   return false;
 }
@@ -272,8 +273,8 @@ Doctor Doctor::fromDetailJson(const Json& json) {
   d.contactInfo = f.optObject("contact_info", DoctorContactInfo::fromJson).value_or(DoctorContactInfo{});
   d.usesHealthSystemsEmr = f.optBool("uses_health_systems_emr").value_or(false);
 
-  if (!f.present("locations")) f.fail("locations", f.contains("locations") ? "type must be array, but is null"
-                                                                          : "required key is missing");
+  if (!f.present("locations"))
+    f.fail("locations", f.contains("locations") ? "type must be array, but is null" : "required key is missing");
   QList<DoctorLocation> locations = f.objectList("locations", DoctorLocation::fromJson);
   if (locations.isEmpty()) {
     d.location = std::optional<DoctorLocation>{};

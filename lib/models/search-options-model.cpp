@@ -179,7 +179,8 @@ SearchOption SearchOptionsForType::defaultDistanceOption() const { return firstD
 QList<std::pair<QString, QString>> SearchOptionsForType::fieldDescription() const {
   QList<std::pair<QString, QString>> out;
   out.reserve(filterMapping.size());
-  for (const SearchFieldMap& m : filterMapping) out.emplace_back(m.clientProperty, m.description.value_or(m.clientProperty));
+  for (const SearchFieldMap& m : filterMapping)
+    out.emplace_back(m.clientProperty, m.description.value_or(m.clientProperty));
   return out;
 }
 

@@ -40,7 +40,7 @@ class SearchOption {
 // How one client-side search parameter is carried in the list query.
 class SearchFieldMap {
  public:
-  QString clientProperty;                  // the parameter's name in the parameter bag
+  QString clientProperty;                   // the parameter's name in the parameter bag
   std::optional<QString> criteriaProperty;  // the query key; the client property when absent
   std::optional<QString> dataType;          // "float", "string", "string[]", "boolean" or "int"
   bool nullable = true;

@@ -138,15 +138,19 @@ Json SearchResponseFilters::toJson() const {
 
 bool SearchResponseFilters::shouldDisplay() const {
   switch (filterType) {
-    case SearchResultFilterType::boolean: return trueCount() >= 1;
-    case SearchResultFilterType::pickOne: return options.size() >= 2;
-    case SearchResultFilterType::pickMultiple: return !options.isEmpty();
+    case SearchResultFilterType::boolean:
+      return trueCount() >= 1;
+    case SearchResultFilterType::pickOne:
+      return options.size() >= 2;
+    case SearchResultFilterType::pickMultiple:
+      return !options.isEmpty();
     case SearchResultFilterType::group:
       if (!groupChildren) return false;
       return std::any_of(groupChildren->begin(), groupChildren->end(),
                          [](const SearchResponseFilters& child) { return child.shouldDisplay(); });
     case SearchResultFilterType::hidden:
-    case SearchResultFilterType::alias: return false;
+    case SearchResultFilterType::alias:
+      return false;
   }
   return false;
 }
@@ -335,8 +339,12 @@ class ReplyEvents : public JsonEventChecks {
   // The quick read went further into the text, or built more of it, than it may.
   bool tooFar = false;
 
-  bool null() { return scalar([](Dom& dom) { return dom.null(); }); }
-  bool boolean(bool value) { return scalar([value](Dom& dom) { return dom.boolean(value); }); }
+  bool null() {
+    return scalar([](Dom& dom) { return dom.null(); });
+  }
+  bool boolean(bool value) {
+    return scalar([value](Dom& dom) { return dom.boolean(value); });
+  }
   bool number_integer(Json::number_integer_t value) {
     return scalar([value](Dom& dom) { return dom.number_integer(value); });
   }
@@ -346,12 +354,24 @@ class ReplyEvents : public JsonEventChecks {
   bool number_float(Json::number_float_t value, const Json::string_t& text) {
     return scalar([value, &text](Dom& dom) { return dom.number_float(value, text); });
   }
-  bool string(Json::string_t& value) { return scalar([&value](Dom& dom) { return dom.string(value); }); }
-  bool binary(Json::binary_t& value) { return scalar([&value](Dom& dom) { return dom.binary(value); }); }
-  bool start_object(std::size_t size) { return open(true, [size](Dom& dom) { return dom.start_object(size); }); }
-  bool start_array(std::size_t size) { return open(false, [size](Dom& dom) { return dom.start_array(size); }); }
-  bool end_object() { return close(false, [](Dom& dom) { return dom.end_object(); }); }
-  bool end_array() { return close(true, [](Dom& dom) { return dom.end_array(); }); }
+  bool string(Json::string_t& value) {
+    return scalar([&value](Dom& dom) { return dom.string(value); });
+  }
+  bool binary(Json::binary_t& value) {
+    return scalar([&value](Dom& dom) { return dom.binary(value); });
+  }
+  bool start_object(std::size_t size) {
+    return open(true, [size](Dom& dom) { return dom.start_object(size); });
+  }
+  bool start_array(std::size_t size) {
+    return open(false, [size](Dom& dom) { return dom.start_array(size); });
+  }
+  bool end_object() {
+    return close(false, [](Dom& dom) { return dom.end_object(); });
+  }
+  bool end_array() {
+    return close(true, [](Dom& dom) { return dom.end_array(); });
+  }
   bool key(Json::string_t& name) {
     if (building_) return building_->dom.key(name) && withinLimits();
     if (depth() == 1) key_ = name;
@@ -367,7 +387,7 @@ class ReplyEvents : public JsonEventChecks {
         : dom(value), depth(depth), begin(begin), member(std::move(member)) {}
     Json value;
     Dom dom;
-    int depth;    // the containers around it
+    int depth;  // the containers around it
     qsizetype begin;
     std::optional<std::string> member;  // else the match `matches.size()`
   };

@@ -38,11 +38,13 @@ class SearchResponseFilters {
   std::optional<QString> filterProperty;
   std::optional<QString> criteriaProperty;  // where a pick-one choice is stored
   QList<SearchFilterOption> options;
-  std::optional<QList<SearchResponseFilters>> groupChildren;  // only on group facets
+  std::optional<QList<SearchResponseFilters>> groupChildren;   // only on group facets
   std::optional<QList<std::pair<QString, QString>>> valueMap;  // keys and values in text form
 
   // "pickOne", ... (the facet class owns the reading of filter types).
-  static SearchResultFilterType filterTypeFromString(const QString& text) { return corvane::filterTypeFromString(text); }
+  static SearchResultFilterType filterTypeFromString(const QString& text) {
+    return corvane::filterTypeFromString(text);
+  }
 
   // Reads a facet. A facet that does not read is logged and replaced by the empty
   // facet, which is never shown; a group whose children fail keeps those read before.

@@ -72,9 +72,15 @@ TypeaheadShowing typeaheadShowing(bool includeDoctors, bool includeLocations) {
 QString typeaheadSemanticsLabel(TypeaheadShowing showing, const TypeaheadSuggestion& suggestion) {
   QString label = QStringLiteral("Show ");
   switch (showing) {
-    case TypeaheadShowing::doctors: label += "doctors "; break;
-    case TypeaheadShowing::locations: label += "locations "; break;
-    case TypeaheadShowing::doctorsAndLocations: label += "doctors and locations "; break;
+    case TypeaheadShowing::doctors:
+      label += "doctors ";
+      break;
+    case TypeaheadShowing::locations:
+      label += "locations ";
+      break;
+    case TypeaheadShowing::doctorsAndLocations:
+      label += "doctors and locations ";
+      break;
   }
   const QString& group = suggestion.groupDisplayName;
   const QString& match = suggestion.matchString;
@@ -82,9 +88,15 @@ QString typeaheadSemanticsLabel(TypeaheadShowing showing, const TypeaheadSuggest
     label += " matching keyword " + match;
   } else if (group == QLatin1String("Location")) {
     switch (showing) {
-      case TypeaheadShowing::doctors: label += " at location " + match; break;
-      case TypeaheadShowing::locations: label += " named " + match; break;
-      case TypeaheadShowing::doctorsAndLocations: label += " with location named " + match; break;
+      case TypeaheadShowing::doctors:
+        label += " at location " + match;
+        break;
+      case TypeaheadShowing::locations:
+        label += " named " + match;
+        break;
+      case TypeaheadShowing::doctorsAndLocations:
+        label += " with location named " + match;
+        break;
     }
   } else if (group == QLatin1String("Specialty")) {
     label += showing == TypeaheadShowing::doctors ? " with a specialty of " + match

@@ -141,7 +141,8 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
 QCoro::Task<HttpResponse> HttpClient::sendRaw(HttpRequest request) {
   if (!isAllowedUrl(request.url)) {
     throw HttpException(HttpException::Kind::refused,
-                        "Refused to send a request to " + request.url.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery) +
+                        "Refused to send a request to " +
+                            request.url.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery) +
                             ": only https, or http on this machine, is allowed");
   }
   if (isNetworkClosed(network_)) {
@@ -192,7 +193,8 @@ QCoro::Task<HttpResponse> HttpClient::sendRaw(HttpRequest request) {
       // Read straight into the body's room, which grows by doubling (up to the cap).
       const qsizetype had = body.size();
       if (had + available > body.capacity())
-        body.reserve(static_cast<qsizetype>(std::min<qint64>(cap, std::max<qint64>(2 * body.capacity(), had + available))));
+        body.reserve(
+            static_cast<qsizetype>(std::min<qint64>(cap, std::max<qint64>(2 * body.capacity(), had + available))));
       body.resize(had + static_cast<qsizetype>(available));
       const qint64 got = raw->read(body.data() + had, available);
       body.resize(had + static_cast<qsizetype>(std::max<qint64>(got, 0)));
@@ -239,9 +241,12 @@ QCoro::Task<HttpResponse> HttpClient::sendRaw(HttpRequest request) {
                           ? HttpException::Kind::timeout
                           : HttpException::Kind::connection;
     QString what;
-    if (kind == HttpException::Kind::timeout) what = QStringLiteral("The request timed out");
-    else if (status.isValid()) what = "The reply from " + where + " was cut off: " + reply->errorString();
-    else what = reply->errorString();
+    if (kind == HttpException::Kind::timeout)
+      what = QStringLiteral("The request timed out");
+    else if (status.isValid())
+      what = "The reply from " + where + " was cut off: " + reply->errorString();
+    else
+      what = reply->errorString();
     throw HttpException(kind, what);
   }
   if (cap > 0 && response.body.size() > cap) {
@@ -250,8 +255,8 @@ QCoro::Task<HttpResponse> HttpClient::sendRaw(HttpRequest request) {
   }
   if (throwOnErrorStatus && (response.statusCode < 200 || response.statusCode > 299)) {
     const int code = response.statusCode;
-    throw HttpException(HttpException::Kind::badStatus,
-                        QString("The request failed with status %1").arg(code), std::move(response));
+    throw HttpException(HttpException::Kind::badStatus, QString("The request failed with status %1").arg(code),
+                        std::move(response));
   }
   co_return response;
 }

@@ -18,9 +18,7 @@
 #include <optional>
 #include <stdexcept>
 
-
 namespace corvane {
-
 
 struct HttpResponse {
   int statusCode = 0;
@@ -67,8 +65,7 @@ class HttpClient;
 // Hooks of a client: the request hook may change each request; the error hook may
 // answer a failed request in place of the error (or return nothing to let it through).
 using RequestHook = std::function<void(HttpRequest&)>;
-using ErrorHook =
-    std::function<QCoro::Task<std::optional<HttpResponse>>(HttpClient&, HttpRequest, HttpException)>;
+using ErrorHook = std::function<QCoro::Task<std::optional<HttpResponse>>(HttpClient&, HttpRequest, HttpException)>;
 
 // Asynchronous HTTP client over a network manager it is given: a light object (its
 // settings and hooks) over the manager that owns the connections, so clients over

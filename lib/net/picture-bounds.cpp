@@ -50,7 +50,8 @@ std::optional<QSize> embeddedIconSize(const QByteArray& bytes, qsizetype offset)
 }
 
 const QSet<QByteArray>& rasterFormats() {
-  static const QSet<QByteArray> formats = {"png", "jpeg", "gif", "bmp", "ico", "cur", "pbm", "pgm", "ppm", "xbm", "xpm"};
+  static const QSet<QByteArray> formats = {"png", "jpeg", "gif", "bmp", "ico", "cur",
+                                           "pbm", "pgm",  "ppm", "xbm", "xpm"};
   return formats;
 }
 
@@ -104,7 +105,8 @@ qint64 drawnElements(std::vector<SvgNode>& nodes, const QHash<QString, int>& ids
       const auto at = static_cast<size_t>(node);
       if (finishing) {
         qint64 sum = 1;
-        dependencies(node, [&](int dependency) { sum = std::min(limit + 1, sum + cost[static_cast<size_t>(dependency)]); });
+        dependencies(node,
+                     [&](int dependency) { sum = std::min(limit + 1, sum + cost[static_cast<size_t>(dependency)]); });
         cost[at] = sum;
         state[at] = State::done;
         continue;
@@ -140,7 +142,8 @@ std::optional<QSize> gifCanvas(const QByteArray& bytes, QSize firstFrame) {
     const auto introducer = static_cast<quint8>(bytes[at]);
     if (introducer == 0x2c) {
       if (at + 9 > bytes.size()) return std::nullopt;
-      return larger(canvas, QSize(static_cast<int>(readLe(bytes, at + 5, 2)), static_cast<int>(readLe(bytes, at + 7, 2))));
+      return larger(canvas,
+                    QSize(static_cast<int>(readLe(bytes, at + 5, 2)), static_cast<int>(readLe(bytes, at + 7, 2))));
     }
     if (introducer != 0x21) break;  // the trailer, or not a block at all
     at += 2;                        // the introducer and the extension's label
@@ -237,8 +240,10 @@ SvgCost svgCost(const QByteArray& bytes, const SvgBounds& bounds, qint64 maxEmbe
     const QXmlStreamAttributes attributes = xml.attributes();
     for (const QXmlStreamAttribute& attribute : attributes) {
       const QStringView attributeName = localName(attribute.qualifiedName());
-      if (attributeName == u"href") href = attribute.value();
-      else if (attributeName == u"id" && attribute.qualifiedName() == u"id") id = attribute.value();
+      if (attributeName == u"href")
+        href = attribute.value();
+      else if (attributeName == u"id" && attribute.qualifiedName() == u"id")
+        id = attribute.value();
     }
     if (name == u"use" && href.trimmed().startsWith('#')) node.useTarget = href.trimmed().mid(1).toString();
     if (name == u"image" && !href.isEmpty()) {

@@ -93,8 +93,11 @@ QCoro::Task<QImage> PictureLoader::load(QString url, QSize shownSize) {
 namespace {
 
 [[noreturn]] void refuseSize(QSize size, const QString& what) {
-  throw PictureTooLarge(
-      QStringLiteral("Picture of %1 x %2 pixels refused: %3").arg(size.width()).arg(size.height()).arg(what).toStdString());
+  throw PictureTooLarge(QStringLiteral("Picture of %1 x %2 pixels refused: %3")
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(what)
+                            .toStdString());
 }
 
 qint64 pixelsOf(QSize size) { return static_cast<qint64>(size.width()) * size.height(); }

@@ -13,16 +13,25 @@ constexpr qint64 MiB = 1024 * KiB;
 
 ReplyLimit builtIn(ReplyKind kind) {
   switch (kind) {
-    case ReplyKind::brandDocument: return {2 * MiB, 30000};
-    case ReplyKind::brandAsset: return {2 * MiB, 30000};
-    case ReplyKind::signIn: return {64 * KiB, 30000};
-    case ReplyKind::patient: return {8 * MiB, 60000};
-    case ReplyKind::searchOptions: return {2 * MiB, 30000};
-    case ReplyKind::searchDetail: return {2 * MiB, 30000};
+    case ReplyKind::brandDocument:
+      return {2 * MiB, 30000};
+    case ReplyKind::brandAsset:
+      return {2 * MiB, 30000};
+    case ReplyKind::signIn:
+      return {64 * KiB, 30000};
+    case ReplyKind::patient:
+      return {8 * MiB, 60000};
+    case ReplyKind::searchOptions:
+      return {2 * MiB, 30000};
+    case ReplyKind::searchDetail:
+      return {2 * MiB, 30000};
     // A busy doctor's month with a few thousand slots is a few hundred KiB.
-    case ReplyKind::providerSchedule: return {4 * MiB, 30000};
-    case ReplyKind::picture: return {10 * MiB, 30000};
-    case ReplyKind::passwordReset: return {64 * KiB, 30000};
+    case ReplyKind::providerSchedule:
+      return {4 * MiB, 30000};
+    case ReplyKind::picture:
+      return {10 * MiB, 30000};
+    case ReplyKind::passwordReset:
+      return {64 * KiB, 30000};
   }
   return {HttpClient::kDefaultMaxBodyBytes, HttpClient::kDefaultDeadlineMs};
 }

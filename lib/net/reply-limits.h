@@ -8,15 +8,15 @@ class HttpClient;
 
 // The kinds of reply the app reads, each with its own size cap and deadline.
 enum class ReplyKind {
-  brandDocument,  // the brand configuration document
-  brandAsset,     // a brand's logo or picture
-  signIn,         // sign-in and token refresh
-  patient,        // the patient's record and its lists, a booking
-  searchOptions,  // the provider search options
-  searchDetail,   // a provider's detail record
+  brandDocument,     // the brand configuration document
+  brandAsset,        // a brand's logo or picture
+  signIn,            // sign-in and token refresh
+  patient,           // the patient's record and its lists, a booking
+  searchOptions,     // the provider search options
+  searchDetail,      // a provider's detail record
   providerSchedule,  // a provider's schedule with its time slots
-  picture,        // a profile picture
-  passwordReset,  // the password-reset requests
+  picture,           // a profile picture
+  passwordReset,     // the password-reset requests
 };
 
 struct ReplyLimit {

@@ -41,8 +41,10 @@ std::optional<bool> PreferenceStore::getBool(const QString& key) const {
 }
 
 QCoro::Task<bool> PreferenceStore::write(QString key, QVariant value) {
-  if (value.isValid()) cache_.insert(key, value);
-  else cache_.remove(key);
+  if (value.isValid())
+    cache_.insert(key, value);
+  else
+    cache_.remove(key);
   auto call = platformCall(channels::preferences, value.isValid() ? "set" : "remove", {{"key", key}, {"value", value}});
   const QVariant ok = co_await std::move(call);
   co_return ok.toBool();
@@ -51,9 +53,7 @@ QCoro::Task<bool> PreferenceStore::write(QString key, QVariant value) {
 QCoro::Task<bool> PreferenceStore::setString(QString key, QString value) {
   return write(std::move(key), QVariant(std::move(value)));
 }
-QCoro::Task<bool> PreferenceStore::setBool(QString key, bool value) {
-  return write(std::move(key), QVariant(value));
-}
+QCoro::Task<bool> PreferenceStore::setBool(QString key, bool value) { return write(std::move(key), QVariant(value)); }
 QCoro::Task<bool> PreferenceStore::remove(QString key) { return write(std::move(key), QVariant()); }
 
 QCoro::Task<std::optional<QString>> AsyncPreferenceStore::getString(QString key) {
@@ -71,7 +71,8 @@ QCoro::Task<std::optional<bool>> AsyncPreferenceStore::getBool(QString key) {
 }
 
 QCoro::Task<void> AsyncPreferenceStore::setString(QString key, QString value) {
-  if (auto& cached = storeInstance()) co_await cached->setString(key, value);
+  if (auto& cached = storeInstance())
+    co_await cached->setString(key, value);
   else {
     auto call = platformCall(channels::preferences, "set", {{"key", key}, {"value", value}});
     co_await std::move(call);
@@ -79,7 +80,8 @@ QCoro::Task<void> AsyncPreferenceStore::setString(QString key, QString value) {
 }
 
 QCoro::Task<void> AsyncPreferenceStore::setBool(QString key, bool value) {
-  if (auto& cached = storeInstance()) co_await cached->setBool(key, value);
+  if (auto& cached = storeInstance())
+    co_await cached->setBool(key, value);
   else {
     auto call = platformCall(channels::preferences, "set", {{"key", key}, {"value", value}});
     co_await std::move(call);
@@ -87,7 +89,8 @@ QCoro::Task<void> AsyncPreferenceStore::setBool(QString key, bool value) {
 }
 
 QCoro::Task<void> AsyncPreferenceStore::remove(QString key) {
-  if (auto& cached = storeInstance()) co_await cached->remove(key);
+  if (auto& cached = storeInstance())
+    co_await cached->remove(key);
   else {
     auto call = platformCall(channels::preferences, "remove", {{"key", key}});
     co_await std::move(call);

@@ -102,7 +102,7 @@ QCoro::Task<bool> BiometricAuthService::isBoundToAnotherHost() {
     SecureStorage storage;
     auto readHost = storage.read(kHost);
     const auto host = co_await std::move(readHost);
-    co_return host && *host != current;
+    co_return host&&* host != current;
   } catch (const std::exception& e) {
     // Unknown: the sign-in itself will say what is wrong.
     printLine("Error reading stored credentials: " + errorText(e));
@@ -192,9 +192,8 @@ QCoro::Task<QVariantMap> BiometricAuthService::biometricLogin() {
     }
     const QVariantMap credentials = co_await self.getStoredCredentials();
     if (credentials.value("username").isValid() && credentials.value("password").isValid()) {
-      co_return QVariantMap{{"success", true},
-                            {"username", credentials.value("username")},
-                            {"password", credentials.value("password")}};
+      co_return QVariantMap{
+          {"success", true}, {"username", credentials.value("username")}, {"password", credentials.value("password")}};
     }
     if (credentials.value("readFailed").toBool()) {
       co_return QVariantMap{{"success", false}, {"message", "An error occurred during biometric login"}};

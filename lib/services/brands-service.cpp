@@ -307,8 +307,7 @@ QCoro::Task<void> BrandsService::loadCurrentBrandFromStorage(Brands& brands) {
     if (const auto id = prefs->getString("currentBrandId")) {
       BrandPtr brand = brands.findById(*id);
       brands.setCurrentBrand(brand);
-      printLine("loadCurrentBrandFromStorage: Loaded brand " + (brand ? brand->id : QString("null")) +
-                " from storage");
+      printLine("loadCurrentBrandFromStorage: Loaded brand " + (brand ? brand->id : QString("null")) + " from storage");
     }
   } catch (const std::exception& e) {
     printLine("Error loading current brand: " + errorText(e));

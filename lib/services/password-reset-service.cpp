@@ -13,7 +13,6 @@ namespace corvane {
 
 namespace {
 
-
 const char* const kNetworkError = "Network error occurred";
 const char* const kUnexpectedError = "An unexpected error occurred";
 const char* const kTooManyAttempts = "Too many attempts. Please try again later.";
@@ -109,9 +108,8 @@ QCoro::Task<PasswordResetResult> PasswordResetService::verifyResetCode(QString i
                                                                        QString code) {
   const std::shared_ptr<HttpClient> http = client;
   const QString url = apiBaseUrl_() + "/api/v1/auth/verify-reset-code";
-  Json body = {{"method", method.toStdString()},
-               {"identifier", identifier.toStdString()},
-               {"resetCode", code.toStdString()}};
+  Json body = {
+      {"method", method.toStdString()}, {"identifier", identifier.toStdString()}, {"resetCode", code.toStdString()}};
   auto post = postJson(http, url, std::move(body), kInvalidCode, kInvalidCode);
   Posted posted = co_await std::move(post);
   if (!posted.ok) co_return posted.result;
@@ -123,9 +121,8 @@ QCoro::Task<PasswordResetResult> PasswordResetService::verifyResetCode(QString i
       co_return failure(kInvalidCode);
     }
     const auto expiresIn = reply.find("expiresIn");
-    co_return Json{{"success", true},
-                   {"resetToken", *token},
-                   {"expiresIn", expiresIn == reply.end() ? Json() : *expiresIn}};
+    co_return Json{
+        {"success", true}, {"resetToken", *token}, {"expiresIn", expiresIn == reply.end() ? Json() : *expiresIn}};
   } catch (const std::exception&) {
     co_return failure(kUnexpectedError);
   }
@@ -150,8 +147,7 @@ QCoro::Task<PasswordResetResult> PasswordResetService::resetPassword(QString new
   bool autoLogin = false;
   const auto token = reply.find("token");
   const auto refresh = reply.find("refreshToken");
-  if (installTokens && token != reply.end() && token->is_string() && refresh != reply.end() &&
-      refresh->is_string()) {
+  if (installTokens && token != reply.end() && token->is_string() && refresh != reply.end() && refresh->is_string()) {
     try {
       auto install = installTokens(QString::fromStdString(token->get<std::string>()),
                                    QString::fromStdString(refresh->get<std::string>()), baseUrl);

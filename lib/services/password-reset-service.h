@@ -32,8 +32,7 @@ class PasswordResetService {
   // Takes over the token pair a reset answered with, as a sign-in would: true when
   // both tokens were installed and stored, bound to `apiBaseUrl` (the host that issued
   // them). A failure to store may also be thrown.
-  using TokenInstaller =
-      std::function<QCoro::Task<bool>(QString token, QString refreshToken, QString apiBaseUrl)>;
+  using TokenInstaller = std::function<QCoro::Task<bool>(QString token, QString refreshToken, QString apiBaseUrl)>;
 
   // Longest time one reset request may take, in milliseconds.
   static constexpr int requestTimeoutMs = 30000;

@@ -56,51 +56,63 @@ QCoro::Task<Patient> PatientService::getPatient() {
 }
 
 QCoro::Task<PatientAppointments> PatientService::getPatientAppointments() {
-  return getPatientList<PatientAppointments>(getPatientItem(QStringLiteral("/api/v1/patient/appointments"), QStringLiteral("appointments")), "appointments");
+  return getPatientList<PatientAppointments>(
+      getPatientItem(QStringLiteral("/api/v1/patient/appointments"), QStringLiteral("appointments")), "appointments");
 }
 
 QCoro::Task<PatientCareTeam> PatientService::getPatientCareTeam() {
-  return getPatientList<PatientCareTeam>(getPatientItem(QStringLiteral("/api/v1/patient/careteam"), QStringLiteral("careteam")), "care_team");
+  return getPatientList<PatientCareTeam>(
+      getPatientItem(QStringLiteral("/api/v1/patient/careteam"), QStringLiteral("careteam")), "care_team");
 }
 
 QCoro::Task<PatientEmailAddresses> PatientService::getEmailAddresses() {
-  return getPatientList<PatientEmailAddresses>(getPatientItem(QStringLiteral("/api/v1/patient/emailaddress"), QStringLiteral("email addresses")), "email_addresses");
+  return getPatientList<PatientEmailAddresses>(
+      getPatientItem(QStringLiteral("/api/v1/patient/emailaddress"), QStringLiteral("email addresses")),
+      "email_addresses");
 }
 
 QCoro::Task<PatientAddresses> PatientService::getAddresses() {
-  return getPatientList<PatientAddresses>(getPatientItem(QStringLiteral("/api/v1/patient/addresses"), QStringLiteral("addresses")), "address");
+  return getPatientList<PatientAddresses>(
+      getPatientItem(QStringLiteral("/api/v1/patient/addresses"), QStringLiteral("addresses")), "address");
 }
 
 QCoro::Task<PatientPhoneNumbers> PatientService::getPhoneNumbers() {
-  return getPatientList<PatientPhoneNumbers>(getPatientItem(QStringLiteral("/api/v1/patient/phones"), QStringLiteral("phone numbers")), "phone");
+  return getPatientList<PatientPhoneNumbers>(
+      getPatientItem(QStringLiteral("/api/v1/patient/phones"), QStringLiteral("phone numbers")), "phone");
 }
 
 QCoro::Task<PatientInsurances> PatientService::getInsurances() {
-  return getPatientList<PatientInsurances>(getPatientItem(QStringLiteral("/api/v1/patient/insurance"), QStringLiteral("insurances")), "insurance");
+  return getPatientList<PatientInsurances>(
+      getPatientItem(QStringLiteral("/api/v1/patient/insurance"), QStringLiteral("insurances")), "insurance");
 }
 
 QCoro::Task<PatientMedications> PatientService::getMedications() {
-  return getPatientList<PatientMedications>(getPatientItem(QStringLiteral("/api/v1/patient/medications"), QStringLiteral("medications")), "medications");
+  return getPatientList<PatientMedications>(
+      getPatientItem(QStringLiteral("/api/v1/patient/medications"), QStringLiteral("medications")), "medications");
 }
 
 QCoro::Task<PatientAllergies> PatientService::getAllergies() {
-  return getPatientList<PatientAllergies>(getPatientItem(QStringLiteral("/api/v1/patient/allergies"), QStringLiteral("allergies")), "allergies");
+  return getPatientList<PatientAllergies>(
+      getPatientItem(QStringLiteral("/api/v1/patient/allergies"), QStringLiteral("allergies")), "allergies");
 }
 
 QCoro::Task<PatientRelations> PatientService::getNOK() {
-  return getPatientList<PatientRelations>(getPatientItem(QStringLiteral("/api/v1/patient/nok"), QStringLiteral("next of kin")), "nok");
+  return getPatientList<PatientRelations>(
+      getPatientItem(QStringLiteral("/api/v1/patient/nok"), QStringLiteral("next of kin")), "nok");
 }
 
 QCoro::Task<PatientRelations> PatientService::getEmergencyContacts() {
-  return getPatientList<PatientRelations>(getPatientItem(QStringLiteral("/api/v1/patient/emergencycontacts"), QStringLiteral("emergency contacts")), "emergency_contacts");
+  return getPatientList<PatientRelations>(
+      getPatientItem(QStringLiteral("/api/v1/patient/emergencycontacts"), QStringLiteral("emergency contacts")),
+      "emergency_contacts");
 }
 
 QCoro::Task<PatientAppointments> PatientService::addAppointment(PatientAppointment appointment) {
   const std::string body = appointment.toJson().dump();
   std::unique_ptr<HttpClient> client = makeClient_();
   const QHash<QString, QString> headers{{QStringLiteral("Content-Type"), QStringLiteral("application/json")}};
-  auto call = client->post(apiBaseUrl_() + QStringLiteral("/api/v1/patient/appointment"), QByteArray::fromStdString(body),
-                           headers);
+  auto call = client->post(apiBaseUrl_() + QStringLiteral("/api/v1/patient/appointment"),
+                           QByteArray::fromStdString(body), headers);
   const HttpResponse response = co_await std::move(call);
   if (response.statusCode != 200 && response.statusCode != 201) {
     const QString message = "Error adding patient appointment: " + QString::number(response.statusCode);

@@ -29,9 +29,9 @@ class PatientServiceError : public std::runtime_error {
 // The client of the back end's patient resource. It keeps no state: every call
 // sends one request through a new client from `makeClient` (the session's
 // authenticated client: bearer token; one refresh and re-send on a 401), so any
-// number of calls may run at once; the clients share the session's connections. A failed request (no connection, an error status)
-// fails with the client's HttpException; a 200 reply of the wrong shape fails with
-// a JsonReadError or nlohmann's parse error.
+// number of calls may run at once; the clients share the session's connections. A failed request (no connection, an
+// error status) fails with the client's HttpException; a 200 reply of the wrong shape fails with a JsonReadError or
+// nlohmann's parse error.
 class PatientService {
  public:
   using ClientFactory = std::function<std::unique_ptr<HttpClient>()>;

@@ -16,14 +16,13 @@ QString realText(double value) { return QString::number(value, 'g', QLocale::Flo
 }  // namespace
 
 QString SearchDetailServiceParameters::searchDetailURL(const QString& apiBaseUrl) const {
-  return apiBaseUrl + "/api/v1/provider-search/detail?ID=" + StringExtensions::encodeUriComponent(id) + "&longitude=" +
-         realText(longitude) + "&latitude=" + realText(latitude) +
+  return apiBaseUrl + "/api/v1/provider-search/detail?ID=" + StringExtensions::encodeUriComponent(id) +
+         "&longitude=" + realText(longitude) + "&latitude=" + realText(latitude) +
          "&include_metadata=" + (includeMetadata ? "true" : "false");
 }
 
 SearchDetailServiceResponse::SearchDetailServiceResponse(std::optional<QString> id_,
-                                                         SearchDetailServiceParameters parameters_,
-                                                         Json responseData_)
+                                                         SearchDetailServiceParameters parameters_, Json responseData_)
     : responseData(std::move(responseData_)), id(std::move(id_)), parameters(std::move(parameters_)) {}
 
 SearchDetailServiceResponse SearchDetailServiceResponse::fromJson(const Json& json,
@@ -46,7 +45,8 @@ SearchDetailService::SearchDetailService(std::function<QString()> apiBaseUrl, st
   if (!client) throw std::invalid_argument("SearchDetailService needs an HTTP client");
 }
 
-QCoro::Task<SearchDetailServiceResponse> SearchDetailService::getSearchDetail(SearchDetailServiceParameters parameters) {
+QCoro::Task<SearchDetailServiceResponse> SearchDetailService::getSearchDetail(
+    SearchDetailServiceParameters parameters) {
   // The service may be gone before the reply: keep the client in this call.
   std::shared_ptr<HttpClient> http = client;
   const QString url = parameters.searchDetailURL(apiBaseUrl_());

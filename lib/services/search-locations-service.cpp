@@ -7,8 +7,7 @@
 
 namespace corvane {
 
-SearchLocationsService::SearchLocationsService(std::function<QString()> apiBaseUrl,
-                                               std::shared_ptr<HttpClient> client_)
+SearchLocationsService::SearchLocationsService(std::function<QString()> apiBaseUrl, std::shared_ptr<HttpClient> client_)
     : client(std::move(client_)), apiBaseUrl_(std::move(apiBaseUrl)) {
   if (!client) throw std::invalid_argument("SearchLocationsService needs an HTTP client");
 }

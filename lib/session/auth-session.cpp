@@ -102,11 +102,13 @@ QString signInFailureMessage(SignInOutcome outcome) {
     case SignInOutcome::notSaved:
       return QStringLiteral("Your sign-in could not be saved on this device. Please try again.");
     case SignInOutcome::hostChanged:
-      return QStringLiteral("The server was changed while you were signing in, so that sign-in was not kept. "
-                            "Please sign in again.");
+      return QStringLiteral(
+          "The server was changed while you were signing in, so that sign-in was not kept. "
+          "Please sign in again.");
     case SignInOutcome::sessionClosed:
-      return QStringLiteral("You were signed out while signing in, so that sign-in was not kept. "
-                            "Please sign in again.");
+      return QStringLiteral(
+          "You were signed out while signing in, so that sign-in was not kept. "
+          "Please sign in again.");
     case SignInOutcome::signedIn:
       break;
   }
@@ -205,8 +207,7 @@ QCoro::Task<bool> AuthSession::initializeTokens(QByteArray responseBody) {
   co_return (co_await std::move(init)) == SignInOutcome::signedIn;
 }
 
-QCoro::Task<SignInOutcome> AuthSession::_initializeTokens(QByteArray responseBody, QString issuedBy,
-                                                          quint64 session) {
+QCoro::Task<SignInOutcome> AuthSession::_initializeTokens(QByteArray responseBody, QString issuedBy, quint64 session) {
   QString token;
   QString refresh;
   bool allDataAtOnce = false;
@@ -229,8 +230,8 @@ QCoro::Task<SignInOutcome> AuthSession::_initializeTokens(QByteArray responseBod
     clog.exceptionError("Error initializing patient context", e, StackTrace::current());
     co_return SignInOutcome::serverFailed;
   }
-  auto install = _installTokenPair(std::move(token), std::move(refresh), std::move(issuedBy), allDataAtOnce, true,
-                                   session);
+  auto install =
+      _installTokenPair(std::move(token), std::move(refresh), std::move(issuedBy), allDataAtOnce, true, session);
   co_return co_await std::move(install);
 }
 
@@ -281,7 +282,8 @@ QCoro::Task<SignInOutcome> AuthSession::_installTokenPair(QString access, QStrin
       clog.info("Logged In - " + userName + "::" + userId + " (" + name + ")");
       clog.info("\tToken Expires " + expiryText(accessToken) + ", Refresh Token Expires " + expiryText(refreshToken));
       clog.info("Token claims: " + claimsText(claims) + ", expiration: " + expiryText(accessToken));
-      clog.info("Refresh token claims: " + claimsText(refreshToken.claims()) + ", expiration: " + expiryText(refreshToken));
+      clog.info("Refresh token claims: " + claimsText(refreshToken.claims()) +
+                ", expiration: " + expiryText(refreshToken));
     }
     saving = true;
     auto save = _saveTokens(issuedBy);
@@ -300,9 +302,7 @@ QCoro::Task<SignInOutcome> AuthSession::_installTokenPair(QString access, QStrin
   }
 }
 
-bool AuthSession::isValidContext() const {
-  return accessToken.isValid() && refreshToken.isValid();
-}
+bool AuthSession::isValidContext() const { return accessToken.isValid() && refreshToken.isValid(); }
 
 void AuthSession::setBiometricSetupInfo(QString userName, QString password) {
   biometricSetupPending = true;

@@ -23,13 +23,13 @@ class HttpClient;
 // How a sign-in request ended.
 enum class SignInOutcome {
   signedIn,
-  refused,       // the server turned the credentials down (400, 401, 403)
-  unreachable,   // no connection, no answer in time, or the reply was cut off
-  serverFailed,  // any other status, or a reply that does not read as a sign-in
-  notSaved,      // signed in, but the keychain could not keep the tokens
+  refused,          // the server turned the credentials down (400, 401, 403)
+  unreachable,      // no connection, no answer in time, or the reply was cut off
+  serverFailed,     // any other status, or a reply that does not read as a sign-in
+  notSaved,         // signed in, but the keychain could not keep the tokens
   insecureAddress,  // the API host is plain http away from this machine: nothing was sent
-  hostChanged,   // the API host changed while the request ran: its pair is not taken
-  sessionClosed,  // the patient signed out while the request ran: its pair is not taken
+  hostChanged,      // the API host changed while the request ran: its pair is not taken
+  sessionClosed,    // the patient signed out while the request ran: its pair is not taken
 };
 // What the sign-in screen tells the patient about a failed sign-in.
 QString signInFailureMessage(SignInOutcome outcome);

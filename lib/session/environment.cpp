@@ -62,9 +62,9 @@ const PackageInfo& Environment::packageInfo() const {
 
 BrandsService Environment::brandsService() const {
   // The endpoint is read at each request, so a later change applies at once.
-  return BrandsService([self = QPointer<const Environment>(this), last = contentEndpoint_] {
-    return self ? self->contentEndpoint_ : last;
-  }, network_);
+  return BrandsService([self = QPointer<const Environment>(this),
+                        last = contentEndpoint_] { return self ? self->contentEndpoint_ : last; },
+                       network_);
 }
 
 QCoro::Task<void> Environment::loadBrandsWithUpdates() {

@@ -14,14 +14,11 @@
 
 namespace corvane {
 
-
 QString toString(OAuthTokenType type) {
   return type == OAuthTokenType::bearerToken ? "OAuthTokenType.bearerToken" : "OAuthTokenType.refreshToken";
 }
 
-QString storageKey(OAuthTokenType type) {
-  return type == OAuthTokenType::refreshToken ? "refreshToken" : "token";
-}
+QString storageKey(OAuthTokenType type) { return type == OAuthTokenType::refreshToken ? "refreshToken" : "token"; }
 
 namespace {
 
@@ -41,8 +38,8 @@ Json decodePayloadOrThrow(const QString& token) {
 
   QByteArray payload = parts[1].toLatin1();
   while (payload.size() % 4 != 0) payload.append('=');
-  const auto decoded = QByteArray::fromBase64Encoding(
-      payload, QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
+  const auto decoded =
+      QByteArray::fromBase64Encoding(payload, QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
   if (!decoded) throw TokenDecodingError("Invalid token: the payload is not base64url");
 
   QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -55,8 +52,9 @@ Json decodePayloadOrThrow(const QString& token) {
   } catch (const Json::parse_error& e) {
     // Give the position only, never the payload.
     if (isNestedTooDeep(e)) throw TokenDecodingError("Invalid token: the payload is nested too deeply");
-    throw TokenDecodingError(e.byte > 0 ? "Invalid token: the payload is not JSON (at byte " + std::to_string(e.byte) + ")"
-                                        : std::string("Invalid token: the payload is not JSON"));
+    throw TokenDecodingError(e.byte > 0
+                                 ? "Invalid token: the payload is not JSON (at byte " + std::to_string(e.byte) + ")"
+                                 : std::string("Invalid token: the payload is not JSON"));
   }
   if (!json.is_object()) throw TokenDecodingError("Invalid token: the payload is not a JSON object");
   return json;

@@ -31,7 +31,8 @@ void PatientContext::forget() {
 }
 
 PatientService PatientContext::patientService() {
-  return PatientService([auth = QPointer<AuthSession>(&auth_)]() -> std::unique_ptr<HttpClient> {
+  return PatientService(
+      [auth = QPointer<AuthSession>(&auth_)]() -> std::unique_ptr<HttpClient> {
         if (!auth) throw std::runtime_error("The session has ended");
         return auth->authenticatedClient();
       },

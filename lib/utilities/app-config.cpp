@@ -31,7 +31,8 @@ QString cssBorder(const std::optional<BorderSide>& side) {
   return QString("%1px solid %2").arg(cssWidth(side->width)).arg(cssColor(side->color));
 }
 
-TextStyle makeStyle(QColor color, double size, int weight, bool tabular = false, std::optional<QStringList> families = {}) {
+TextStyle makeStyle(QColor color, double size, int weight, bool tabular = false,
+                    std::optional<QStringList> families = {}) {
   TextStyle style;
   style.color = color;
   style.fontSize = size;
@@ -43,8 +44,10 @@ TextStyle makeStyle(QColor color, double size, int weight, bool tabular = false,
 
 QPainterPath roundedPath(const QRectF& rect, double radius) {
   QPainterPath path;
-  if (radius > 0) path.addRoundedRect(rect, radius, radius);
-  else path.addRect(rect);
+  if (radius > 0)
+    path.addRoundedRect(rect, radius, radius);
+  else
+    path.addRect(rect);
   return path;
 }
 
@@ -90,8 +93,8 @@ void BoxDecoration::paint(QPainter& painter, const QRectF& box) const {
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(Qt::NoPen);
   for (const BoxShadow& s : shadows) {
-    const QRectF shape = box.adjusted(-s.spreadRadius, -s.spreadRadius, s.spreadRadius, s.spreadRadius)
-                             .translated(s.offset);
+    const QRectF shape =
+        box.adjusted(-s.spreadRadius, -s.spreadRadius, s.spreadRadius, s.spreadRadius).translated(s.offset);
     const double radius = borderRadius > 0 ? borderRadius + s.spreadRadius : 0;
     if (s.blurRadius <= 0) {
       painter.fillPath(roundedPath(shape, radius), s.color);
@@ -118,15 +121,18 @@ void BoxDecoration::paint(QPainter& painter, const QRectF& box) const {
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
     const QRectF inner = box.adjusted(w / 2, w / 2, -w / 2, -w / 2);
-    if (borderRadius > 0) painter.drawRoundedRect(inner, std::max(0.0, borderRadius - w / 2), std::max(0.0, borderRadius - w / 2));
-    else painter.drawRect(inner);
+    if (borderRadius > 0)
+      painter.drawRoundedRect(inner, std::max(0.0, borderRadius - w / 2), std::max(0.0, borderRadius - w / 2));
+    else
+      painter.drawRect(inner);
   } else {
     painter.setClipPath(outline, Qt::IntersectClip);
     if (top && top->width > 0) painter.fillRect(QRectF(box.left(), box.top(), box.width(), top->width), top->color);
     if (bottom && bottom->width > 0) {
       painter.fillRect(QRectF(box.left(), box.bottom() - bottom->width, box.width(), bottom->width), bottom->color);
     }
-    if (left && left->width > 0) painter.fillRect(QRectF(box.left(), box.top(), left->width, box.height()), left->color);
+    if (left && left->width > 0)
+      painter.fillRect(QRectF(box.left(), box.top(), left->width, box.height()), left->color);
     if (right && right->width > 0) {
       painter.fillRect(QRectF(box.right() - right->width, box.top(), right->width, box.height()), right->color);
     }
@@ -225,9 +231,7 @@ TextStyle AppColors::appBarTextStyle() const {
   return style;
 }
 
-TextStyle AppColors::cardTextStyle() const {
-  return makeStyle(cardTextColor, 14, 500, true, QStringList{"Roboto"});
-}
+TextStyle AppColors::cardTextStyle() const { return makeStyle(cardTextColor, 14, 500, true, QStringList{"Roboto"}); }
 
 TextStyle AppColors::jsonEditorFocusedLineNumberStyle() const {
   return makeStyle(argb(0xFFDA39CD), 12, 700, true, QStringList{"Courier New", "monospace"});
@@ -250,7 +254,8 @@ BoxDecoration AppColors::sectionHeadingDecoration() const {
 }
 
 namespace {
-InputDecoration fieldDecoration(const AppColors& colors, InputBorder::Kind kind, double topRadius, double bottomRadius) {
+InputDecoration fieldDecoration(const AppColors& colors, InputBorder::Kind kind, double topRadius,
+                                double bottomRadius) {
   InputDecoration d;
   d.labelColor = colors.textFieldLabelColor;
   d.floatingLabelColor = colors.textFieldFloatingLabelColor;

@@ -24,23 +24,38 @@ const char kEsc = 27;
 
 QString ansiCode(LogColor color) {
   switch (color) {
-    case LogColor::redAccent: return "[31m";
-    case LogColor::red: return "[91m";
+    case LogColor::redAccent:
+      return "[31m";
+    case LogColor::red:
+      return "[91m";
     case LogColor::green:
-    case LogColor::greenAccent: return "[92m";
-    case LogColor::yellow: return "[33m";
-    case LogColor::yellowAccent: return "[93m";
-    case LogColor::blueAccent: return "[34m";
-    case LogColor::blue: return "[94m";
-    case LogColor::purpleAccent: return "[35m";
-    case LogColor::purple: return "[95m";
-    case LogColor::cyanAccent: return "[36m";
-    case LogColor::cyan: return "[96m";
-    case LogColor::white: return "[37m";
-    case LogColor::white70: return "[97m";
-    case LogColor::black: return "[30m";
+    case LogColor::greenAccent:
+      return "[92m";
+    case LogColor::yellow:
+      return "[33m";
+    case LogColor::yellowAccent:
+      return "[93m";
+    case LogColor::blueAccent:
+      return "[34m";
+    case LogColor::blue:
+      return "[94m";
+    case LogColor::purpleAccent:
+      return "[35m";
+    case LogColor::purple:
+      return "[95m";
+    case LogColor::cyanAccent:
+      return "[36m";
+    case LogColor::cyan:
+      return "[96m";
+    case LogColor::white:
+      return "[37m";
+    case LogColor::white70:
+      return "[97m";
+    case LogColor::black:
+      return "[30m";
     case LogColor::grey:
-    case LogColor::black54: return "[90m";
+    case LogColor::black54:
+      return "[90m";
   }
   return "[0m";
 }
@@ -70,8 +85,8 @@ QString demangleFrame(const char* symbol) {
   if (!open || !plus || plus == open + 1) return text;
   std::string mangled(open + 1, plus);
   int status = 0;
-  std::unique_ptr<char, void (*)(void*)> demangled(
-      abi::__cxa_demangle(mangled.c_str(), nullptr, nullptr, &status), std::free);
+  std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(mangled.c_str(), nullptr, nullptr, &status),
+                                                   std::free);
   if (status != 0 || !demangled) return text;
   return QString::fromUtf8(demangled.get()) + " (" + QString::fromLocal8Bit(symbol, open - symbol) + ")";
 }
@@ -80,11 +95,16 @@ QString demangleFrame(const char* symbol) {
 
 QString toString(LogLevel level) {
   switch (level) {
-    case LogLevel::trace: return "LogLevel.trace";
-    case LogLevel::debug: return "LogLevel.debug";
-    case LogLevel::info: return "LogLevel.info";
-    case LogLevel::warning: return "LogLevel.warning";
-    case LogLevel::error: return "LogLevel.error";
+    case LogLevel::trace:
+      return "LogLevel.trace";
+    case LogLevel::debug:
+      return "LogLevel.debug";
+    case LogLevel::info:
+      return "LogLevel.info";
+    case LogLevel::warning:
+      return "LogLevel.warning";
+    case LogLevel::error:
+      return "LogLevel.error";
   }
   return {};
 }
@@ -122,8 +142,7 @@ void CustomLogger::info(const QString& message, Where where) {
 void CustomLogger::warning(const QString& message, Where where) {
   _log(message, LogColor::yellow, nullptr, LogLevel::warning, std::nullopt, where);
 }
-void CustomLogger::error(const QString& message, LogColor color, std::optional<StackTrace> stackTrace,
-                         Where where) {
+void CustomLogger::error(const QString& message, LogColor color, std::optional<StackTrace> stackTrace, Where where) {
   _log(message, color, nullptr, LogLevel::error, std::move(stackTrace), where);
 }
 void CustomLogger::exceptionError(const QString& message, const std::exception& error,
@@ -144,8 +163,10 @@ QString CustomLogger::memberName(const char* functionName) {
   int paren = -1;
   for (int i = 0; i < sig.size(); ++i) {
     const QChar c = sig[i];
-    if (c == '<') ++depth;
-    else if (c == '>') --depth;
+    if (c == '<')
+      ++depth;
+    else if (c == '>')
+      --depth;
     else if (c == '(' && depth == 0) {
       paren = i;
       break;
@@ -156,9 +177,12 @@ QString CustomLogger::memberName(const char* functionName) {
   int start = 0;
   for (int i = 0; i < head.size(); ++i) {
     const QChar c = head[i];
-    if (c == '<') ++depth;
-    else if (c == '>') --depth;
-    else if (c == ' ' && depth == 0) start = i + 1;
+    if (c == '<')
+      ++depth;
+    else if (c == '>')
+      --depth;
+    else if (c == ' ' && depth == 0)
+      start = i + 1;
   }
   head = head.mid(start);
   if (head.startsWith("corvane::")) head = head.mid(9);
@@ -184,11 +208,21 @@ void CustomLogger::_log(const QString& message, LogColor color, const QString* e
                         std::optional<StackTrace> stackTrace, const Where& where) {
   if (error) level = LogLevel::error;
   switch (level) {
-    case LogLevel::trace: if (!traceOn_) return; break;
-    case LogLevel::debug: if (!debugOn_) return; break;
-    case LogLevel::info: if (!infoOn_) return; break;
-    case LogLevel::warning: if (!warningOn_) return; break;
-    case LogLevel::error: if (!errorOn_) return; break;
+    case LogLevel::trace:
+      if (!traceOn_) return;
+      break;
+    case LogLevel::debug:
+      if (!debugOn_) return;
+      break;
+    case LogLevel::info:
+      if (!infoOn_) return;
+      break;
+    case LogLevel::warning:
+      if (!warningOn_) return;
+      break;
+    case LogLevel::error:
+      if (!errorOn_) return;
+      break;
   }
   QString line = colorize(message, color) + colorize(callerSuffix(where), LogColor::black54);
   if (error) line += "\n" + *error;

@@ -57,16 +57,13 @@ class CustomLogger {
   void warning(const QString& message, Where where = Where::current());
   void error(const QString& message, LogColor color = LogColor::red,
              std::optional<StackTrace> stackTrace = std::nullopt, Where where = Where::current());
-  void error(const QString& message, std::optional<StackTrace> stackTrace,
-             Where where = Where::current()) {
+  void error(const QString& message, std::optional<StackTrace> stackTrace, Where where = Where::current()) {
     error(message, LogColor::red, std::move(stackTrace), where);
   }
   void exceptionError(const QString& message, const std::exception& error,
-                      std::optional<StackTrace> stackTrace = std::nullopt,
-                      Where where = Where::current());
+                      std::optional<StackTrace> stackTrace = std::nullopt, Where where = Where::current());
   void exceptionError(const QString& message, std::exception_ptr error,
-                      std::optional<StackTrace> stackTrace = std::nullopt,
-                      Where where = Where::current());
+                      std::optional<StackTrace> stackTrace = std::nullopt, Where where = Where::current());
 
   // The developer log. Defaults to standard error; tests swap it to read entries.
   void setSink(Sink sink);

@@ -4,9 +4,7 @@ namespace corvane {
 
 std::optional<ColorTheme> activeColorTheme;
 
-QString toString(ColorTheme theme) {
-  return theme == ColorTheme::light ? "ColorTheme.light" : "ColorTheme.dark";
-}
+QString toString(ColorTheme theme) { return theme == ColorTheme::light ? "ColorTheme.light" : "ColorTheme.dark"; }
 
 std::optional<ColorTheme> colorThemeFromString(const QString& text) {
   for (ColorTheme theme : {ColorTheme::light, ColorTheme::dark}) {

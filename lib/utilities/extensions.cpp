@@ -67,10 +67,10 @@ QDateTime toAppointmentTime(const QDateTime& instant) { return displayWallClockO
 // ---- ISO 8601 ----
 
 QDateTime parseIso8601(const QString& text) {
-  static const QRegularExpression pattern(QStringLiteral(
-      R"(^([+-]\d{6}|\d{4})-?(\d\d)-?(\d\d))"                     // date
-      R"((?:[Tt ](\d\d)(?::?(\d\d)(?::?(\d\d)(?:[.,](\d+))?)?)?)"  // time
-      R"(( ?[Zz]| ?([+-])(\d\d)(?::?(\d\d))?)?)?$)"));             // zone
+  static const QRegularExpression pattern(
+      QStringLiteral(R"(^([+-]\d{6}|\d{4})-?(\d\d)-?(\d\d))"                      // date
+                     R"((?:[Tt ](\d\d)(?::?(\d\d)(?::?(\d\d)(?:[.,](\d+))?)?)?)"  // time
+                     R"(( ?[Zz]| ?([+-])(\d\d)(?::?(\d\d))?)?)?$)"));             // zone
   const auto fail = [&text]() -> QDateTime {
     throw std::invalid_argument(("Invalid date format: " + text).toStdString());
   };
@@ -239,9 +239,7 @@ QString toStringColorized(bool value) { return colorized(value); }
 }  // namespace BooleanExtensions
 
 namespace StringExtensions {
-QString encodeUriComponent(const QString& text) {
-  return QString::fromLatin1(QUrl::toPercentEncoding(text, "!~*'()"));
-}
+QString encodeUriComponent(const QString& text) { return QString::fromLatin1(QUrl::toPercentEncoding(text, "!~*'()")); }
 
 QString cleanAddress(const QString& text) {
   QString out = text;

@@ -87,7 +87,6 @@ bool isToday(const QDateTime& value, const QDateTime& now = QDateTime::currentDa
 bool hasPassed(const QDateTime& value, const QDateTime& now = QDateTime::currentDateTime());
 bool isAfterNow(const QDateTime& value, const QDateTime& now = QDateTime::currentDateTime());
 
-
 }  // namespace DateTimeExtensions
 
 namespace HexColor {

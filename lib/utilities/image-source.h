@@ -11,7 +11,7 @@ struct ImageSource {
   enum class Kind { svgAsset, network };
   Kind kind = Kind::svgAsset;
   QString path;
-  QSize size;        // the size an SVG is rendered at (empty: its own size)
+  QSize size;  // the size an SVG is rendered at (empty: its own size)
   double scale = 1.0;
 
   static ImageSource svgAsset(QString assetPath, QSize size = {}) {

@@ -12,7 +12,6 @@
 
 namespace corvane {
 
-
 // The deepest nesting of arrays and objects any document the app reads may have.
 // Copying or writing a value walks it recursively, so a document nested tens of
 // thousands of levels deep would overflow the stack; none of ours comes near this.

@@ -186,9 +186,8 @@ class IndexedOrderedMap {
     noteAppended();
     return {std::prev(end()), true};
   }
-  template <typename InputIt,
-            typename = std::enable_if_t<std::is_convertible_v<
-                typename std::iterator_traits<InputIt>::iterator_category, std::input_iterator_tag>>>
+  template <typename InputIt, typename = std::enable_if_t<std::is_convertible_v<
+                                  typename std::iterator_traits<InputIt>::iterator_category, std::input_iterator_tag>>>
   void insert(InputIt first, InputIt last) {
     for (auto it = first; it != last; ++it) insert(*it);
   }

@@ -58,7 +58,9 @@ class LabelElider : public QObject {
   QString lastName_;
 };
 
-LabelElider* eliderOf(QLabel* label) { return label->findChild<LabelElider*>("LabelElider", Qt::FindDirectChildrenOnly); }
+LabelElider* eliderOf(QLabel* label) {
+  return label->findChild<LabelElider*>("LabelElider", Qt::FindDirectChildrenOnly);
+}
 
 }  // namespace
 
@@ -127,8 +129,10 @@ TextStyle TextStyle::merged(const TextStyle& other) const {
 
 void setLabelText(QLabel* label, const QString& text) {
   if (!label) return;
-  if (LabelElider* elider = eliderOf(label)) elider->setFullText(text);
-  else label->setText(text);
+  if (LabelElider* elider = eliderOf(label))
+    elider->setFullText(text);
+  else
+    label->setText(text);
 }
 
 const TextTheme& TextTheme::standard() {

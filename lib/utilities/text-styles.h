@@ -33,8 +33,8 @@ struct TextStyle {
   std::optional<double> height;             // line height as a factor of the size
   bool tabularFigures = false;              // the "tnum" feature
   bool underline = false;
-  std::optional<QColor> decorationColor;    // the underline's colour (text colour when unset)
-  bool ellipsis = false;                    // one line, cut with "…" where it overflows
+  std::optional<QColor> decorationColor;  // the underline's colour (text colour when unset)
+  bool ellipsis = false;                  // one line, cut with "…" where it overflows
 
   // `base` with this style's font properties applied.
   QFont font(const QFont& base = QFont()) const;

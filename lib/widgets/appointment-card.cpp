@@ -79,13 +79,16 @@ QLabel* wrapped(const QString& text, const TextStyle& style, const QString& obje
 
 QWidget* line(bool vertical, int inset) {
   auto* holder = new QWidget;
-  auto* layout = vertical ? static_cast<QBoxLayout*>(columnLayoutOf(holder)) : static_cast<QBoxLayout*>(rowLayoutOf(holder));
+  auto* layout =
+      vertical ? static_cast<QBoxLayout*>(columnLayoutOf(holder)) : static_cast<QBoxLayout*>(rowLayoutOf(holder));
   layout->setContentsMargins(vertical ? 0 : inset, vertical ? inset : 0, vertical ? 0 : inset, vertical ? inset : 0);
   auto* stroke = new QWidget;
   stroke->setObjectName("AppointmentCard.line");
   fillWith(stroke, QColor::fromRgba(0x42000000));
-  if (vertical) stroke->setFixedWidth(1);
-  else stroke->setFixedHeight(1);
+  if (vertical)
+    stroke->setFixedWidth(1);
+  else
+    stroke->setFixedHeight(1);
   layout->addWidget(stroke, 0, vertical ? Qt::AlignHCenter : Qt::Alignment());
   return holder;
 }
@@ -117,11 +120,16 @@ QWidget* avatarFor(const SearchBase& record, double size, const QString& objectN
 
 QString toString(AppointmentCardSize size) {
   switch (size) {
-    case AppointmentCardSize::narrow: return QStringLiteral("AppointmentCardSize.narrow");
-    case AppointmentCardSize::normalCondensed: return QStringLiteral("AppointmentCardSize.normalCondensed");
-    case AppointmentCardSize::normal: return QStringLiteral("AppointmentCardSize.normal");
-    case AppointmentCardSize::wide: return QStringLiteral("AppointmentCardSize.wide");
-    case AppointmentCardSize::ultraWide: return QStringLiteral("AppointmentCardSize.ultraWide");
+    case AppointmentCardSize::narrow:
+      return QStringLiteral("AppointmentCardSize.narrow");
+    case AppointmentCardSize::normalCondensed:
+      return QStringLiteral("AppointmentCardSize.normalCondensed");
+    case AppointmentCardSize::normal:
+      return QStringLiteral("AppointmentCardSize.normal");
+    case AppointmentCardSize::wide:
+      return QStringLiteral("AppointmentCardSize.wide");
+    case AppointmentCardSize::ultraWide:
+      return QStringLiteral("AppointmentCardSize.ultraWide");
   }
   return {};
 }
@@ -145,11 +153,16 @@ QList<QPair<AppointmentCardSize, double>> CardSize::maxSizes() {
 
 double CardSize::avatarSize() const {
   switch (size) {
-    case AppointmentCardSize::narrow: return 0;
-    case AppointmentCardSize::normalCondensed: return 70 + 70 * (width - 480) / (560 - 480);
-    case AppointmentCardSize::normal: return 140;
-    case AppointmentCardSize::wide: return 120;
-    case AppointmentCardSize::ultraWide: return width < 1100 ? 70 + 70 * (width - 850) / (1100 - 850) : 140;
+    case AppointmentCardSize::narrow:
+      return 0;
+    case AppointmentCardSize::normalCondensed:
+      return 70 + 70 * (width - 480) / (560 - 480);
+    case AppointmentCardSize::normal:
+      return 140;
+    case AppointmentCardSize::wide:
+      return 120;
+    case AppointmentCardSize::ultraWide:
+      return width < 1100 ? 70 + 70 * (width - 850) / (1100 - 850) : 140;
   }
   return 0;
 }
@@ -247,26 +260,30 @@ QWidget* AppointmentCard::buildContent(const TextTheme& theme) {
   tile->setAccessibleName(semanticsLabelOf(appointment));
   auto* dateColumn = new QWidget;
   columnLayoutOf(dateColumn)->addWidget(tile, 0, Qt::AlignHCenter | Qt::AlignTop);
-  layout->addWidget(
-      new BorderContainer(dateColumn, "AppointmentCard.appointmentDateTime", {.width = 100}), 0, Qt::AlignTop);
+  layout->addWidget(new BorderContainer(dateColumn, "AppointmentCard.appointmentDateTime", {.width = 100}), 0,
+                    Qt::AlignTop);
 
   // The middle: title line, date row, who and where.
-  layout->addWidget(BorderContainer::build("AppointmentCard.location", [&]() -> QWidget* {
-    auto* middle = new QWidget;
-    auto* column = columnLayoutOf(middle);
-    column->addWidget(BorderContainer::build("AppointmentCard.appointmentTypeAndDate", [&]() -> QWidget* {
-      auto* block = new QWidget;
-      auto* inner = columnLayoutOf(block);
-      TextStyle title{.color = colors->cardTitleColor, .fontSize = theme.bodyMedium, .fontWeight = 700};
-      title.ellipsis = true;
-      QLabel* titleLabel = plainText(titleText(), title, "AppointmentCard.title");
-      inner->addWidget(new BorderContainer(titleLabel, "AppointmentCard.appointmentType"));
-      if (when) inner->addWidget(DateTimeExtensions::asAppointmentDateTime(*when, theme));
-      return block;
-    }));
-    column->addWidget(buildDetail(theme));
-    return middle;
-  }), 1);
+  layout->addWidget(
+      BorderContainer::build(
+          "AppointmentCard.location",
+          [&]() -> QWidget* {
+            auto* middle = new QWidget;
+            auto* column = columnLayoutOf(middle);
+            column->addWidget(BorderContainer::build("AppointmentCard.appointmentTypeAndDate", [&]() -> QWidget* {
+              auto* block = new QWidget;
+              auto* inner = columnLayoutOf(block);
+              TextStyle title{.color = colors->cardTitleColor, .fontSize = theme.bodyMedium, .fontWeight = 700};
+              title.ellipsis = true;
+              QLabel* titleLabel = plainText(titleText(), title, "AppointmentCard.title");
+              inner->addWidget(new BorderContainer(titleLabel, "AppointmentCard.appointmentType"));
+              if (when) inner->addWidget(DateTimeExtensions::asAppointmentDateTime(*when, theme));
+              return block;
+            }));
+            column->addWidget(buildDetail(theme));
+            return middle;
+          }),
+      1);
 
   // The arrow.
   auto* arrow = new QWidget;
@@ -278,11 +295,16 @@ QWidget* AppointmentCard::buildContent(const TextTheme& theme) {
 
 QWidget* AppointmentCard::buildDetail(const TextTheme& theme) {
   switch (cardSize.size) {
-    case AppointmentCardSize::narrow: return narrowDetail(theme);
-    case AppointmentCardSize::normalCondensed: return condensedDetail(theme, false);
-    case AppointmentCardSize::normal: return condensedDetail(theme, true);
-    case AppointmentCardSize::wide: return wideDetail(theme);
-    case AppointmentCardSize::ultraWide: return ultraWideDetail(theme);
+    case AppointmentCardSize::narrow:
+      return narrowDetail(theme);
+    case AppointmentCardSize::normalCondensed:
+      return condensedDetail(theme, false);
+    case AppointmentCardSize::normal:
+      return condensedDetail(theme, true);
+    case AppointmentCardSize::wide:
+      return wideDetail(theme);
+    case AppointmentCardSize::ultraWide:
+      return ultraWideDetail(theme);
   }
   return new BoxNoOp;
 }
@@ -353,13 +375,13 @@ QWidget* AppointmentCard::locationBlock(const TextTheme& theme, const QColor& co
                             0, align);
     }
     if (location_.address.hasData()) {
-      areaColumn->addWidget(new ClickableAddress(
-          location_.address,
-          {.crossAxisAlignment = centred ? CrossAxisAlignment::center : CrossAxisAlignment::start,
-           .includeLocationName = false,
-           .lineSpacing = lineSpacing,
-           .multiLine = true},
-          "Address for " + location_.name));
+      areaColumn->addWidget(
+          new ClickableAddress(location_.address,
+                               {.crossAxisAlignment = centred ? CrossAxisAlignment::center : CrossAxisAlignment::start,
+                                .includeLocationName = false,
+                                .lineSpacing = lineSpacing,
+                                .multiLine = true},
+                               "Address for " + location_.name));
     }
     areaColumn->addStretch(1);
     if (centred) area->setMinimumHeight(100);
@@ -389,10 +411,10 @@ QWidget* AppointmentCard::narrowDetail(const TextTheme& theme) {
 
   if (!location_.name.isEmpty()) {
     column->addSpacing(8);
-    column->addWidget(locationPart(wrapped(location_.name,
-                                           {.color = colors->cardTextColor, .fontSize = small, .fontWeight = 700},
-                                           "AppointmentCard.locationName"),
-                                   "Appointment History", "AppointmentCard.locationTap"));
+    column->addWidget(
+        locationPart(wrapped(location_.name, {.color = colors->cardTextColor, .fontSize = small, .fontWeight = 700},
+                             "AppointmentCard.locationName"),
+                     "Appointment History", "AppointmentCard.locationTap"));
   }
   if (location_.address.hasData()) {
     column->addWidget(new ClickableAddress(location_.address, {.includeLocationName = false, .multiLine = true},
@@ -421,12 +443,13 @@ QWidget* AppointmentCard::condensedDetail(const TextTheme& theme, bool normal) {
     row->setMaximumWidth(300 + static_cast<int>(std::ceil(side)) + 12);
     return row;
   };
-  column->addWidget(providerPart(part(providerBlock(theme, colors->cardTextColor, false), doctorAvatar(appointment, side)),
-                                 "Appointments", "AppointmentCard.providerTap"));
+  column->addWidget(
+      providerPart(part(providerBlock(theme, colors->cardTextColor, false), doctorAvatar(appointment, side)),
+                   "Appointments", "AppointmentCard.providerTap"));
   const QColor locationColor = normal ? colors->textColor : colors->cardTextColor;
-  column->addWidget(locationPart(
-      part(locationBlock(theme, locationColor, false, 1.4), locationAvatar(appointment, side)), "Appointments",
-      "AppointmentCard.locationTap"));
+  column->addWidget(
+      locationPart(part(locationBlock(theme, locationColor, false, 1.4), locationAvatar(appointment, side)),
+                   "Appointments", "AppointmentCard.locationTap"));
   return detail;
 }
 
@@ -453,9 +476,10 @@ QWidget* AppointmentCard::wideDetail(const TextTheme& theme) {
   auto* divider = new BorderContainer(line(true, 20), "AppointmentCard.divider", {.width = 5});
   divider->setMinimumHeight(262);
   row->addWidget(divider);
-  row->addWidget(locationPart(box(locationBlock(theme, colors->textColor, true, 1.4), locationAvatar(appointment, side)),
-                              "Appointments", "AppointmentCard.locationTap"),
-                 0, Qt::AlignTop);
+  row->addWidget(
+      locationPart(box(locationBlock(theme, colors->textColor, true, 1.4), locationAvatar(appointment, side)),
+                   "Appointments", "AppointmentCard.locationTap"),
+      0, Qt::AlignTop);
   row->addStretch(1);
   return detail;
 }
@@ -483,10 +507,10 @@ QWidget* AppointmentCard::ultraWideDetail(const TextTheme& theme) {
                  3, Qt::AlignTop);
   auto* gap = new BorderContainer(new BoxNoOp, "gap", {.height = 100});
   row->addWidget(gap, 1, Qt::AlignTop);
-  row->addWidget(locationPart(part(locationBlock(theme, colors->textColor, false, 1.4),
-                                   locationAvatar(appointment, side)),
-                              "Appointments", "AppointmentCard.locationTap"),
-                 3, Qt::AlignTop);
+  row->addWidget(
+      locationPart(part(locationBlock(theme, colors->textColor, false, 1.4), locationAvatar(appointment, side)),
+                   "Appointments", "AppointmentCard.locationTap"),
+      3, Qt::AlignTop);
   return detail;
 }
 
@@ -574,7 +598,9 @@ QWidget* followupActions(const PatientAppointment& appointment, double windowWid
 
 AppointmentListEntries::AppointmentListEntries(PatientAppointments appointments, double windowWidth,
                                                OpenDetail openDetail, const TextTheme& theme)
-    : appointments_(std::move(appointments)), windowWidth_(windowWidth), openDetail_(std::move(openDetail)),
+    : appointments_(std::move(appointments)),
+      windowWidth_(windowWidth),
+      openDetail_(std::move(openDetail)),
       theme_(theme) {
   const QList<PatientAppointment>& list = appointments_.appointments;
   if (list.isEmpty()) return;

@@ -36,7 +36,10 @@ void tintControl(QWidget* control, const QColor& color) {
 // ---------------------------------------------------------------- RoundIcon
 
 RoundIcon::RoundIcon(QColor backgroundColor, QString label, RoundIconOptions o, QWidget* parent)
-    : QWidget(parent), debugLabel(std::move(label)), options(std::move(o)), target_(backgroundColor),
+    : QWidget(parent),
+      debugLabel(std::move(label)),
+      options(std::move(o)),
+      target_(backgroundColor),
       shown_(backgroundColor) {
   setObjectName("RoundIcon");
   auto* layout = new QVBoxLayout(this);
@@ -55,8 +58,10 @@ RoundIcon::RoundIcon(QColor backgroundColor, QString label, RoundIconOptions o, 
     // An icon's ligature name ("check", "edit") means nothing read aloud: an icon
     // badge is hidden from assistive technology until its user names it for what it
     // means (setAccessibleName), a text badge is read by its text.
-    if (!options.text.isEmpty()) setAccessibleName(options.text);
-    else markDecorative(this);
+    if (!options.text.isEmpty())
+      setAccessibleName(options.text);
+    else
+      markDecorative(this);
   }
 }
 
@@ -121,10 +126,10 @@ BulletPointWidget::BulletPointWidget(QColor color, QWidget* child, double paddin
 }
 
 BulletPoint::BulletPoint(QString t, std::optional<QColor> color, double padding, QWidget* parent)
-    : BulletPointWidget(color.value_or(AppConfig::colors()->accentColor),
-                        wrappedPlainText(t, {.color = AppConfig::colors()->bulletTextColor, .fontSize = 12},
-                                         "BulletPoint.text"),
-                        padding, parent),
+    : BulletPointWidget(
+          color.value_or(AppConfig::colors()->accentColor),
+          wrappedPlainText(t, {.color = AppConfig::colors()->bulletTextColor, .fontSize = 12}, "BulletPoint.text"),
+          padding, parent),
       text(std::move(t)) {}
 
 BulletList::BulletList(QStringList list, QWidget* parent) : QWidget(parent), items(std::move(list)) {
@@ -144,8 +149,10 @@ CheckBoxTile::CheckBoxTile(QColor color, int count, std::optional<QString> label
   if (labelWidget && !labelText) clog.info("using label widget");
   const bool announceCounts = labelText && displayCounts;
   if (!announceCounts) clog.info("displayCounts: false");
-  if (announceCounts) setAccessibleName(*labelText + ",, " + QString::number(count) + " matches");
-  else if (labelText) setAccessibleName(*labelText);
+  if (announceCounts)
+    setAccessibleName(*labelText + ",, " + QString::number(count) + " matches");
+  else if (labelText)
+    setAccessibleName(*labelText);
 
   auto* row = rowLayoutOf(this, {}, 6);
   box_ = new QCheckBox;

@@ -28,9 +28,7 @@ QLabel* dashboardText(const QString& text, const TextStyle& style, const QString
   return label;
 }
 
-DashboardCard::DashboardCard(QWidget* parent) : QWidget(parent) {
-  setAttribute(Qt::WA_StyledBackground, false);
-}
+DashboardCard::DashboardCard(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_StyledBackground, false); }
 
 void DashboardCard::setCardStyle(const QColor& fill, const QColor& border, double radius) {
   fill_ = fill;
@@ -90,9 +88,8 @@ CountBadge::CountBadge(int count, const QString& counted, QWidget* parent)
   const int textWidth = QFontMetrics(font()).horizontalAdvance(text());
   const int height = 20;
   setFixedSize(std::max(height, textWidth + 10), height);
-  setStyleSheet(QString("QLabel { background: %1; border-radius: %2px; }")
-                    .arg(dashboardBadgeColor().name())
-                    .arg(height / 2));
+  setStyleSheet(
+      QString("QLabel { background: %1; border-radius: %2px; }").arg(dashboardBadgeColor().name()).arg(height / 2));
 }
 
 namespace {

@@ -14,10 +14,10 @@ namespace corvane {
 
 struct ClickableAddressOptions {
   CrossAxisAlignment crossAxisAlignment = CrossAxisAlignment::start;
-  bool includeLocationName = true;   // the multi-line text begins with the location name
+  bool includeLocationName = true;    // the multi-line text begins with the location name
   std::optional<double> lineSpacing;  // line height of the multi-line text, as a factor of the size
-  bool multiLine = false;            // the address parts on lines, or the one-line text
-  double padding = 2;                // space above the view
+  bool multiLine = false;             // the address parts on lines, or the one-line text
+  double padding = 2;                 // space above the view
 };
 
 // An address that opens directions in the maps application when tapped: a location

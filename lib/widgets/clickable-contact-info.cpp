@@ -174,8 +174,8 @@ ClickableContactInfo::ClickableContactInfo(const DoctorContactInfo* doctor, cons
       auto* list = new QWidget;
       auto* rowsLayout = columnLayoutOf(list);
       for (int i = 0; i < displayContacts.size(); ++i) {
-        rowsLayout->addWidget(new ClickableContact(displayContacts[i], bodyHeights, options.crossAxisAlignment, i,
-                                                   numberTypeLocation_));
+        rowsLayout->addWidget(
+            new ClickableContact(displayContacts[i], bodyHeights, options.crossAxisAlignment, i, numberTypeLocation_));
       }
       layout->addWidget(new BorderContainer(list, "contacts.list"));
       built = new BorderContainer(column, "ClickableContactInfo");

@@ -85,10 +85,12 @@ QLabel* plainText(const QString& text, const TextStyle& style, const QString& ob
 
 // ---------------------------------------------------------------- ClampedLabel
 
-ClampedLabel::ClampedLabel(QString text, int maxLines, const TextStyle& style, Qt::Alignment alignment,
-                           QWidget* parent)
-    : QWidget(parent), text_(std::move(text)), maxLines_(std::max(1, maxLines)),
-      color_(style.color.value_or(QColor())), alignment_(alignment) {
+ClampedLabel::ClampedLabel(QString text, int maxLines, const TextStyle& style, Qt::Alignment alignment, QWidget* parent)
+    : QWidget(parent),
+      text_(std::move(text)),
+      maxLines_(std::max(1, maxLines)),
+      color_(style.color.value_or(QColor())),
+      alignment_(alignment) {
   setFont(style.font(font()));
   QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
   policy.setHeightForWidth(true);
@@ -188,7 +190,8 @@ void ClampedLabel::paintEvent(QPaintEvent*) {
   const int lineHeight = QFontMetrics(font()).lineSpacing();
   int y = 0;
   for (const QString& line : shownLines(width())) {
-    painter.drawText(QRect(0, y, width(), lineHeight), (alignment_ & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter, line);
+    painter.drawText(QRect(0, y, width(), lineHeight), (alignment_ & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter,
+                     line);
     y += lineHeight;
   }
 }
@@ -213,7 +216,8 @@ BorderContainer::BorderContainer(QWidget* child, QString label, BorderContainerO
   if (const auto h = boxHeight()) setFixedHeight(std::max(0, px(*h + marginV)));
   if (const auto w = boxWidth()) setFixedWidth(std::max(0, px(*w + marginH)));
   if (options.minWidth) setMinimumWidth(std::max(minimumWidth(), px(std::ceil(*options.minWidth + marginH))));
-  if (options.maxWidth && std::isfinite(*options.maxWidth)) setMaximumWidth(std::max(0, px(*options.maxWidth + marginH)));
+  if (options.maxWidth && std::isfinite(*options.maxWidth))
+    setMaximumWidth(std::max(0, px(*options.maxWidth + marginH)));
   if (options.maxHeight && std::isfinite(*options.maxHeight))
     setMaximumHeight(std::max(0, px(*options.maxHeight + marginV)));
 }
@@ -340,8 +344,8 @@ void SliverSubHeader::setExtent(double height) {
 
 // ---------------------------------------------------------------- SectionHeader
 
-SectionHeader::SectionHeader(QString label, bool hasData, bool showSection, double height,
-                             SectionHeaderOptions options, QWidget* parent)
+SectionHeader::SectionHeader(QString label, bool hasData, bool showSection, double height, SectionHeaderOptions options,
+                             QWidget* parent)
     : SliverSubHeader(std::move(label), parent), shown(hasData && showSection) {
   if (options.labelText.isEmpty() && !options.child)
     throw std::invalid_argument("SectionHeader requires either text or child");
@@ -360,8 +364,7 @@ SectionHeader::SectionHeader(QString label, bool hasData, bool showSection, doub
                                   .semanticLabel = options.semanticLabel});
   } catch (const std::exception& e) {
     clog.error("Error building SectionHeader: " + errorText(e));
-    clog.exceptionError("Error in SectionHeader.build (" + debugLabel + "): " + errorText(e), e,
-                        StackTrace::current());
+    clog.exceptionError("Error in SectionHeader.build (" + debugLabel + "): " + errorText(e), e, StackTrace::current());
     heading = renderErrorView(debugLabel, errorText(e));
   }
   setHeading(heading);

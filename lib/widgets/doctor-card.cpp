@@ -28,7 +28,9 @@ const TextTheme& theme() { return TextTheme::standard(); }
 
 DoctorCard::DoctorCard(Doctor doctor, QString returnLabel_, OpenDetail openDetail, std::optional<ImageSource> logo,
                        QWidget* parent)
-    : DashboardCard(parent), returnLabel(std::move(returnLabel_)), doctor_(std::move(doctor)),
+    : DashboardCard(parent),
+      returnLabel(std::move(returnLabel_)),
+      doctor_(std::move(doctor)),
       openDetail_(std::move(openDetail)) {
   const auto colors = AppConfig::colors();
   const ListCardParts parts =
@@ -69,7 +71,8 @@ DoctorCard::DoctorCard(Doctor doctor, QString returnLabel_, OpenDetail openDetai
     middle->addWidget(marker, 0, Qt::AlignLeft);
   }
   if (doctor_.hasSpecialties()) {
-    QLabel* specialties = plainText(doctor_.specialtiesString(), SpecialtyServiceStyle(theme()), "DoctorCard.specialties");
+    QLabel* specialties =
+        plainText(doctor_.specialtiesString(), SpecialtyServiceStyle(theme()), "DoctorCard.specialties");
     specialties->setWordWrap(true);
     specialties->setAccessibleName("Doctor " + doctor_.wholeName + " specializes in " + doctor_.specialtiesString());
     middle->addWidget(specialties);

@@ -53,8 +53,8 @@ class DoctorCard : public DashboardCard {
 class DoctorAtLocationCard : public CompactRecordCard {
   Q_OBJECT
  public:
-  DoctorAtLocationCard(LocationProvider provider, QString returnLabel, OpenDetail openDetail,
-                       CompactCardLook look = {}, QWidget* parent = nullptr);
+  DoctorAtLocationCard(LocationProvider provider, QString returnLabel, OpenDetail openDetail, CompactCardLook look = {},
+                       QWidget* parent = nullptr);
 
   // Space above the name: 4 with specialties, 15 without.
   int namePadding() const { return provider_.hasSpecialties() ? 4 : 15; }

@@ -101,13 +101,14 @@ qsizetype pixmapBytes(const QPixmap& pixmap) {
 
 QPixmap pixmap(const QString& name, int size, const QColor& color, qreal devicePixelRatio) {
   const qreal dpr = devicePixelRatio > 0 ? devicePixelRatio : 1.0;
-  const QString key = name + QLatin1Char('|') + QString::number(size) + QLatin1Char('|') +
-                      color.name(QColor::HexArgb) + QLatin1Char('|') + QString::number(dpr);
+  const QString key = name + QLatin1Char('|') + QString::number(size) + QLatin1Char('|') + color.name(QColor::HexArgb) +
+                      QLatin1Char('|') + QString::number(dpr);
   if (const QPixmap* made = madePixmaps().object(key)) return *made;
   // Drawn at twice the size and scaled to the ratio asked for, as an icon gives it.
   QPixmap drawn = drawGlyph(name, size, color);
   const QSize target = (QSizeF(size, size) * dpr).toSize();
-  QPixmap fresh = drawn.size() == target ? drawn : drawn.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  QPixmap fresh =
+      drawn.size() == target ? drawn : drawn.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   fresh.setDevicePixelRatio(dpr);
   const qsizetype cost = pixmapBytes(fresh);
   if (cost <= kPixmapBudget) madePixmaps().insert(key, new QPixmap(fresh), cost);

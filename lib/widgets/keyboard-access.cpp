@@ -117,9 +117,7 @@ class MarkedAccessible : public QAccessibleWidget {
   }
 
  private:
-  QList<QWidget*> popups() const {
-    return popupOwnerRole(widget()) ? shownPopupsOf(widget()) : QList<QWidget*>{};
-  }
+  QList<QWidget*> popups() const { return popupOwnerRole(widget()) ? shownPopupsOf(widget()) : QList<QWidget*>{}; }
 
   const bool drawsOwnControl_;
 };
@@ -372,8 +370,8 @@ void FocusRing::paintEvent(QPaintEvent*) {
   const auto colors = AppConfig::colors();
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  const QRectF outerBox = QRectF(rect()).adjusted(kOuterLine / 2.0, kOuterLine / 2.0, -kOuterLine / 2.0,
-                                                  -kOuterLine / 2.0);
+  const QRectF outerBox =
+      QRectF(rect()).adjusted(kOuterLine / 2.0, kOuterLine / 2.0, -kOuterLine / 2.0, -kOuterLine / 2.0);
   painter.setBrush(Qt::NoBrush);
   painter.setPen(QPen(colors->linkColor, kOuterLine));
   painter.drawRoundedRect(outerBox, 6, 6);

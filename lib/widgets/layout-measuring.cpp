@@ -29,7 +29,8 @@ int naturalHeight(const QWidget* widget, int width) {
   if (!widget || explicitlyHidden(widget)) return 0;
   int height = widget->hasHeightForWidth() ? widget->heightForWidth(width) : -1;
   if (height < 0) height = widget->sizeHint().height();
-  return std::clamp(std::max(height, 0), widget->minimumHeight(), std::max(widget->minimumHeight(), widget->maximumHeight()));
+  return std::clamp(std::max(height, 0), widget->minimumHeight(),
+                    std::max(widget->minimumHeight(), widget->maximumHeight()));
 }
 
 // ---------------------------------------------------------------- NamedSectionHeight
@@ -331,8 +332,10 @@ void MultiItemView::scrollContentsBy(int dx, int dy) {
 
 bool MultiItemView::eventFilter(QObject* watched, QEvent* event) {
   if (!destroying_ && watched == content_) {
-    if (event->type() == QEvent::LayoutRequest) scheduleRemeasure();
-    else if (event->type() == QEvent::Resize) placeHeaders();
+    if (event->type() == QEvent::LayoutRequest)
+      scheduleRemeasure();
+    else if (event->type() == QEvent::Resize)
+      placeHeaders();
   }
   return QScrollArea::eventFilter(watched, event);
 }

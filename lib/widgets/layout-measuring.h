@@ -47,8 +47,8 @@ class NamedSectionHeight {
  public:
   // How the section's widget is measured.
   enum class Measure {
-    natural,   // what its content needs at the width it is laid out at (content sections)
-    laidOut,   // the height it was given (the frame: body, app bar, safe area, filler)
+    natural,  // what its content needs at the width it is laid out at (content sections)
+    laidOut,  // the height it was given (the frame: body, app bar, safe area, filler)
   };
 
   explicit NamedSectionHeight(QString name) : name(std::move(name)) {}
@@ -89,16 +89,16 @@ class BodyHeightsCalculatorBase {
   // The sections in the order they were first asked for.
   QStringList sectionNames() const { return order_; }
 
-  double safeAreaHeight = 0;         // "safeArea"
-  double appBarHeight = 0;           // "appBar"
-  double bodyWithPaddingHeight = 0;  // "body.padding" (where a screen's own calculation uses it)
-  double bodyHeight = 0;             // "body"
-  double bodyDetailHeight = 0;       // the height available to the scrolling sections
-  double fixedHeadingHeight = 0;     // a fixed heading above the scrolling sections
+  double safeAreaHeight = 0;            // "safeArea"
+  double appBarHeight = 0;              // "appBar"
+  double bodyWithPaddingHeight = 0;     // "body.padding" (where a screen's own calculation uses it)
+  double bodyHeight = 0;                // "body"
+  double bodyDetailHeight = 0;          // the height available to the scrolling sections
+  double fixedHeadingHeight = 0;        // a fixed heading above the scrolling sections
   std::optional<double> bottomPadding;  // the filler's height when the sections are shorter
-  double contentHeight = 0;          // the sections' height, at least the available height
-  double overflowHeight = 0;         // how far the sections reach beyond the available height
-  double sectionsHeight = 0;         // the sections' own total, as last calculated
+  double contentHeight = 0;             // the sections' height, at least the available height
+  double overflowHeight = 0;            // how far the sections reach beyond the available height
+  double sectionsHeight = 0;            // the sections' own total, as last calculated
 
   // Reads the heights of the screen's sections and sets the fields above. Failures
   // are logged ("Error calculating body height: " + error) and thrown again.

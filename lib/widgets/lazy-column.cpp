@@ -89,9 +89,8 @@ const LazyColumn::Heights& LazyColumn::heightsAt(int width) const {
   }
   // The least recently asked widths go; the column's own stays.
   while (static_cast<int>(heights_.size()) >= kKeptWidths) {
-    auto victim = std::find_if(widthsByUse_.begin(), widthsByUse_.end(), [&](int w) {
-      return w != width && w != this->width() && heights_.count(w) > 0;
-    });
+    auto victim = std::find_if(widthsByUse_.begin(), widthsByUse_.end(),
+                               [&](int w) { return w != width && w != this->width() && heights_.count(w) > 0; });
     if (victim == widthsByUse_.end()) break;
     heights_.erase(*victim);
     widthsByUse_.erase(victim);

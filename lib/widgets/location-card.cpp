@@ -19,7 +19,9 @@ namespace corvane {
 // ---------------------------------------------------------------- LocationCard
 
 LocationCard::LocationCard(Location location, QString returnLabel_, OpenDetail openDetail, QWidget* parent)
-    : DashboardCard(parent), returnLabel(std::move(returnLabel_)), location_(std::move(location)),
+    : DashboardCard(parent),
+      returnLabel(std::move(returnLabel_)),
+      location_(std::move(location)),
       openDetail_(std::move(openDetail)) {
   const auto colors = AppConfig::colors();
   const ListCardParts parts = buildListCard(this, QStringLiteral("LocationCard"), location_, semanticsLabelString(),
@@ -29,9 +31,9 @@ LocationCard::LocationCard(Location location, QString returnLabel_, OpenDetail o
   QVBoxLayout* middle = parts.middle;
 
   const QString wrapped = location_.locationNameWrapped();
-  auto* heading = new SectionHeading(QStringLiteral("LocationCard.locationName"),
-                                     wrapped.isEmpty() ? locationName() : wrapped,
-                                     SectionHeadingOptions{.maxLines = 2, .overflow = TextOverflow::ellipsis});
+  auto* heading =
+      new SectionHeading(QStringLiteral("LocationCard.locationName"), wrapped.isEmpty() ? locationName() : wrapped,
+                         SectionHeadingOptions{.maxLines = 2, .overflow = TextOverflow::ellipsis});
   heading->setAccessibleName(QString());
   middle->addWidget(heading);
   if (location_.openWhen.hours) {
@@ -39,8 +41,10 @@ LocationCard::LocationCard(Location location, QString returnLabel_, OpenDetail o
     hours->setObjectName("LocationCard.hours");
     hours->setAccessibleName("Open hours for " + locationName() + " are " + *location_.openWhen.hours);
     auto* hoursColumn = columnLayoutOf(hours);
-    hoursColumn->addWidget(plainText(QStringLiteral("Open Hours"), TextStyle{.color = colors->textColor, .fontWeight = 700}));
-    QLabel* text = plainText(*location_.openWhen.hours, TextStyle{.color = colors->textColor}, "LocationCard.hoursText");
+    hoursColumn->addWidget(
+        plainText(QStringLiteral("Open Hours"), TextStyle{.color = colors->textColor, .fontWeight = 700}));
+    QLabel* text =
+        plainText(*location_.openWhen.hours, TextStyle{.color = colors->textColor}, "LocationCard.hoursText");
     text->setWordWrap(true);
     hoursColumn->addWidget(text);
     middle->addWidget(hours);
@@ -53,7 +57,8 @@ LocationCard::LocationCard(Location location, QString returnLabel_, OpenDetail o
   middle->addStretch(1);
 
   if (location_.hasChips()) {
-    parts.column->addWidget(cardChipRow(chipLabels(), QStringLiteral("LocationCard.indicators"), semanticsLabelOffers()));
+    parts.column->addWidget(
+        cardChipRow(chipLabels(), QStringLiteral("LocationCard.indicators"), semanticsLabelOffers()));
   }
 }
 
@@ -106,8 +111,8 @@ void LocationCard::open() {
 
 // ---------------------------------------------------------------- LocationForDoctorCard
 
-LocationForDoctorCard::LocationForDoctorCard(DoctorLocation doctorLocation, QString returnLabel,
-                                             OpenDetail openDetail, CompactCardLook look, QWidget* parent)
+LocationForDoctorCard::LocationForDoctorCard(DoctorLocation doctorLocation, QString returnLabel, OpenDetail openDetail,
+                                             CompactCardLook look, QWidget* parent)
     : CompactRecordCard(QStringLiteral("LocationForDoctorCard"), std::move(returnLabel), std::move(openDetail), look,
                         parent),
       location_(std::move(doctorLocation)) {
@@ -136,8 +141,8 @@ void LocationForDoctorCard::fill(QHBoxLayout* row) {
   middleLayout->setSpacing(0);
   middleLayout->addWidget(heading);
   if (location_.address.hasData()) {
-    middleLayout->addWidget(
-        new ClickableAddress(location_.address, ClickableAddressOptions{.padding = 0}, "Address for " + locationName()));
+    middleLayout->addWidget(new ClickableAddress(location_.address, ClickableAddressOptions{.padding = 0},
+                                                 "Address for " + locationName()));
   }
   middleLayout->addStretch(1);
   row->addWidget(middle, 1);

@@ -59,8 +59,7 @@ void themeScrollBars(QAbstractScrollArea* area);
 
 // The scroll area of a page's body: no frame, its content as wide as the view; not a
 // focus stop itself; scroll bars in the theme's colours.
-QScrollArea* pageScrollArea(const QString& objectName = {},
-                            Qt::ScrollBarPolicy horizontal = Qt::ScrollBarAlwaysOff);
+QScrollArea* pageScrollArea(const QString& objectName = {}, Qt::ScrollBarPolicy horizontal = Qt::ScrollBarAlwaysOff);
 
 // Puts `fresh` in the place of the page's present content `current` (kept in the
 // page's layout), which is taken out and deleted once control is back in the event

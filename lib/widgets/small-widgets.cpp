@@ -194,7 +194,7 @@ void AvatarPicture::paintPicture(QPainter& painter, const QRectF& target, const 
     painter.drawImage(coverRect(bitmap_.size(), target), bitmap_);
   } else if (svg_ && svg_->isValid()) {
     QSizeF source = (!usingFallback_ && image_.size.isValid() && !image_.size.isEmpty()) ? QSizeF(image_.size)
-                                                                                          : QSizeF(svg_->defaultSize());
+                                                                                         : QSizeF(svg_->defaultSize());
     svg_->render(&painter, coverRect(source, target));
     // The built-in pictures are light placeholders: dimmed on the dark theme's background.
     const bool placeholder = usingFallback_ || image_.kind == ImageSource::Kind::svgAsset;
@@ -206,9 +206,10 @@ void AvatarPicture::paintPicture(QPainter& painter, const QRectF& target, const 
 // ---- SquareAvatar ----
 
 SquareAvatar::SquareAvatar(ImageSource image, double size, QWidget* parent, QString fallbackAssetPath)
-    : AvatarPicture(std::move(image),
-                    fallbackAssetPath.isEmpty() ? QStringLiteral("assets/svg/profile-square-doctor.svg") : fallbackAssetPath,
-                    parent, size),
+    : AvatarPicture(
+          std::move(image),
+          fallbackAssetPath.isEmpty() ? QStringLiteral("assets/svg/profile-square-doctor.svg") : fallbackAssetPath,
+          parent, size),
       avatarSize(std::max(0.0, size)) {
   setObjectName("SquareAvatar");
   const auto colors = AppConfig::colors();
@@ -234,9 +235,10 @@ void SquareAvatar::paintEvent(QPaintEvent*) {
 // ---- CircularAvatar ----
 
 CircularAvatar::CircularAvatar(ImageSource image, double radius, QWidget* parent, QString fallbackAssetPath)
-    : AvatarPicture(std::move(image),
-                    fallbackAssetPath.isEmpty() ? QStringLiteral("assets/svg/profile-circle-doctor.svg") : fallbackAssetPath,
-                    parent, 2 * radius),
+    : AvatarPicture(
+          std::move(image),
+          fallbackAssetPath.isEmpty() ? QStringLiteral("assets/svg/profile-circle-doctor.svg") : fallbackAssetPath,
+          parent, 2 * radius),
       radius(std::max(0.0, radius)) {
   setObjectName("CircularAvatar");
   setFixedSize(qCeil(2 * this->radius), qCeil(2 * this->radius));
@@ -298,7 +300,10 @@ QColor tabColor(bool selected) {
 }  // namespace
 
 TabSvg::TabSvg(const QString& assetPath, bool selected, QWidget* parent)
-    : SvgPicture(assetPath, parent), selectedColor(tabColor(true)), unselectedColor(tabColor(false)), selected_(selected) {
+    : SvgPicture(assetPath, parent),
+      selectedColor(tabColor(true)),
+      unselectedColor(tabColor(false)),
+      selected_(selected) {
   setObjectName("TabSvg");
   setHeightOnly(18);
   setTint(selected_ ? selectedColor : unselectedColor);

@@ -47,8 +47,7 @@ void Snackbar::place() {
   ensurePolished();
   const int width = host->width();
   // The text's height at this width plus the padding (14 above and below).
-  const int height =
-      fontMetrics().boundingRect(QRect(0, 0, width - 32, 10000), Qt::TextWordWrap, text()).height() + 28;
+  const int height = fontMetrics().boundingRect(QRect(0, 0, width - 32, 10000), Qt::TextWordWrap, text()).height() + 28;
   setGeometry(0, host->height() - height, width, height);
 }
 

@@ -19,7 +19,10 @@ class SvgPicture : public QWidget {
  public:
   explicit SvgPicture(const QString& assetPath, QWidget* parent = nullptr);
   void setHeightOnly(int height);
-  void setTint(const QColor& color) { tint_ = color; update(); }
+  void setTint(const QColor& color) {
+    tint_ = color;
+    update();
+  }
   bool isValidPicture() const;
   const QString& assetPath() const { return assetPath_; }
   QSize sizeHint() const override;

@@ -106,25 +106,24 @@ TEST_P(ParseTest, ReadsTheForm) {
   EXPECT_EQ(parsed.time(), c.expected.time()) << c.text;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Iso8601, ParseTest,
-    ::testing::Values(ParseCase{"2025-03-05", local(2025, 3, 5)},
-                      ParseCase{"2025-03-05T15:30", local(2025, 3, 5, 15, 30)},
-                      ParseCase{"2025-03-05T15:30:07", local(2025, 3, 5, 15, 30, 7)},
-                      ParseCase{"2025-03-05 15:30:07", local(2025, 3, 5, 15, 30, 7)},
-                      ParseCase{"2025-03-05T15:30:07.123", local(2025, 3, 5, 15, 30, 7, 123)},
-                      ParseCase{"2025-03-05T15:30:07.123456", local(2025, 3, 5, 15, 30, 7, 123)},
-                      ParseCase{"2025-03-05T15:30:07,5", local(2025, 3, 5, 15, 30, 7, 500)},
-                      ParseCase{"20250305T153007", local(2025, 3, 5, 15, 30, 7)},
-                      ParseCase{"2025-03-05T15:30:00Z", utc(2025, 3, 5, 15, 30)},
-                      ParseCase{"2025-03-05T15:30:00.000z", utc(2025, 3, 5, 15, 30)},
-                      ParseCase{"2025-03-05T15:30:00+02:00", utc(2025, 3, 5, 13, 30)},
-                      ParseCase{"2025-03-05T15:30:00-0800", utc(2025, 3, 5, 23, 30)},
-                      ParseCase{"2025-03-05T01:30:00+05", utc(2025, 3, 4, 20, 30)},
-                      ParseCase{"2025-12-31T23:30:00-01:00", utc(2026, 1, 1, 0, 30)},
-                      ParseCase{"20250305T153000Z", utc(2025, 3, 5, 15, 30)},
-                      ParseCase{"2024-02-29T00:00:00Z", utc(2024, 2, 29)}),
-    [](const auto& info) { return nameOf(info.param.text); });
+INSTANTIATE_TEST_SUITE_P(Iso8601, ParseTest,
+                         ::testing::Values(ParseCase{"2025-03-05", local(2025, 3, 5)},
+                                           ParseCase{"2025-03-05T15:30", local(2025, 3, 5, 15, 30)},
+                                           ParseCase{"2025-03-05T15:30:07", local(2025, 3, 5, 15, 30, 7)},
+                                           ParseCase{"2025-03-05 15:30:07", local(2025, 3, 5, 15, 30, 7)},
+                                           ParseCase{"2025-03-05T15:30:07.123", local(2025, 3, 5, 15, 30, 7, 123)},
+                                           ParseCase{"2025-03-05T15:30:07.123456", local(2025, 3, 5, 15, 30, 7, 123)},
+                                           ParseCase{"2025-03-05T15:30:07,5", local(2025, 3, 5, 15, 30, 7, 500)},
+                                           ParseCase{"20250305T153007", local(2025, 3, 5, 15, 30, 7)},
+                                           ParseCase{"2025-03-05T15:30:00Z", utc(2025, 3, 5, 15, 30)},
+                                           ParseCase{"2025-03-05T15:30:00.000z", utc(2025, 3, 5, 15, 30)},
+                                           ParseCase{"2025-03-05T15:30:00+02:00", utc(2025, 3, 5, 13, 30)},
+                                           ParseCase{"2025-03-05T15:30:00-0800", utc(2025, 3, 5, 23, 30)},
+                                           ParseCase{"2025-03-05T01:30:00+05", utc(2025, 3, 4, 20, 30)},
+                                           ParseCase{"2025-12-31T23:30:00-01:00", utc(2026, 1, 1, 0, 30)},
+                                           ParseCase{"20250305T153000Z", utc(2025, 3, 5, 15, 30)},
+                                           ParseCase{"2024-02-29T00:00:00Z", utc(2024, 2, 29)}),
+                         [](const auto& info) { return nameOf(info.param.text); });
 
 class BadParseTest : public ::testing::TestWithParam<const char*> {};
 
@@ -275,10 +274,9 @@ INSTANTIATE_TEST_SUITE_P(
         WhenCase{"earlier today", local(2025, 3, 5, 0, 0), utc(2025, 3, 6, 7, 59), true, true, false},
         WhenCase{"later today at 1 am PST", utc(2025, 3, 5, 8, 30), utc(2025, 3, 5, 9, 0), true, false, true},
         WhenCase{"9_30 at 1_30 am PST", utc(2025, 3, 5, 9, 30), utc(2025, 3, 5, 9, 30), true, false, true},
-        WhenCase{"yesterday just before midnight", utc(2025, 3, 4, 23, 59), utc(2025, 3, 5, 9, 0), false, true,
-                 false},
-        WhenCase{"tomorrow at midnight, late evening PST", utc(2025, 3, 6, 0, 0), utc(2025, 3, 6, 7, 59), false,
-                 false, true},
+        WhenCase{"yesterday just before midnight", utc(2025, 3, 4, 23, 59), utc(2025, 3, 5, 9, 0), false, true, false},
+        WhenCase{"tomorrow at midnight, late evening PST", utc(2025, 3, 6, 0, 0), utc(2025, 3, 6, 7, 59), false, false,
+                 true},
         WhenCase{"the same wall clock", utc(2025, 3, 5, 12), utc(2025, 3, 5, 20), true, false, false},
         WhenCase{"a wall clock without a zone", local(2025, 3, 5, 12), utc(2025, 3, 5, 20, 1), true, true, false},
         WhenCase{"now in another zone", utc(2025, 3, 5, 12),
@@ -304,12 +302,9 @@ TEST(HexColorTest, DropsAlphaAndPads) {
     const char* hex;
   };
   const Case cases[] = {
-      {QColor::fromRgba(0xFF0080BA), "#0080ba"},
-      {QColor::fromRgba(0x800080BA), "#0080ba"},
-      {QColor::fromRgba(0x00000000), "#000000"},
-      {QColor::fromRgba(0xFFFFFFFF), "#ffffff"},
-      {QColor::fromRgba(0xFF010203), "#010203"},
-      {QColor::fromHsv(0, 255, 255), "#ff0000"},
+      {QColor::fromRgba(0xFF0080BA), "#0080ba"},        {QColor::fromRgba(0x800080BA), "#0080ba"},
+      {QColor::fromRgba(0x00000000), "#000000"},        {QColor::fromRgba(0xFFFFFFFF), "#ffffff"},
+      {QColor::fromRgba(0xFF010203), "#010203"},        {QColor::fromHsv(0, 255, 255), "#ff0000"},
       {QColor::fromRgbF(1.5f, -0.2f, 0.5f), "#ff0080"},  // out of range: clamped
   };
   for (const Case& c : cases) EXPECT_EQ(HexColor::toHex(c.color).toStdString(), c.hex);

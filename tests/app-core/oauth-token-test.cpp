@@ -72,19 +72,17 @@ TEST_P(MalformedTokenTest, GivesEmptyPayloadIsInvalidAndLogsWithoutTheToken) {
 
 INSTANTIATE_TEST_SUITE_P(
     Decoding, MalformedTokenTest,
-    ::testing::Values(
-        MalformedCase{"two parts", "eyJhbGciOiJIUzI1NiJ9.eyJleHAiOjEwfQ"},
-        MalformedCase{"four parts", "a.eyJleHAiOjEwfQ.c.d"},
-        MalformedCase{"no dots", "eyJleHAiOjEwfQ"},
-        MalformedCase{"standard base64 alphabet", tokenWithPart("eyJzdWIiOiI+Pz8/In0")},
-        MalformedCase{"not base64 at all", tokenWithPart("!!!!secret!!!!")},
-        MalformedCase{"length one more than a multiple of four", tokenWithPart("eyJhIjoxfQxyz")},
-        MalformedCase{"empty payload", tokenWithPart("")},
-        MalformedCase{"bad UTF-8", tokenWithPayload(QByteArray("{\"name\":\"\xC3\x28secretname\"}"))},
-        MalformedCase{"not JSON", tokenWithPayload("{\"claims\": {\"userName\": \"secretuser\"")},
-        MalformedCase{"JSON array", tokenWithPayload("[1,2,3]")},
-        MalformedCase{"JSON text", tokenWithPayload("\"secretpayloadtext\"")},
-        MalformedCase{"JSON number", tokenWithPayload("1700000000")}),
+    ::testing::Values(MalformedCase{"two parts", "eyJhbGciOiJIUzI1NiJ9.eyJleHAiOjEwfQ"},
+                      MalformedCase{"four parts", "a.eyJleHAiOjEwfQ.c.d"}, MalformedCase{"no dots", "eyJleHAiOjEwfQ"},
+                      MalformedCase{"standard base64 alphabet", tokenWithPart("eyJzdWIiOiI+Pz8/In0")},
+                      MalformedCase{"not base64 at all", tokenWithPart("!!!!secret!!!!")},
+                      MalformedCase{"length one more than a multiple of four", tokenWithPart("eyJhIjoxfQxyz")},
+                      MalformedCase{"empty payload", tokenWithPart("")},
+                      MalformedCase{"bad UTF-8", tokenWithPayload(QByteArray("{\"name\":\"\xC3\x28secretname\"}"))},
+                      MalformedCase{"not JSON", tokenWithPayload("{\"claims\": {\"userName\": \"secretuser\"")},
+                      MalformedCase{"JSON array", tokenWithPayload("[1,2,3]")},
+                      MalformedCase{"JSON text", tokenWithPayload("\"secretpayloadtext\"")},
+                      MalformedCase{"JSON number", tokenWithPayload("1700000000")}),
     [](const auto& info) {
       std::string name = info.param.name;
       for (char& ch : name)
@@ -387,20 +385,21 @@ TEST_P(VersionRuleTest, LoadingAppliesTheVersionRule) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Versions, VersionRuleTest,
-    ::testing::Values(
-        VersionCase{"same", QString("1.0.0+7"), true, nullptr},
-        VersionCase{"nothing stored", std::nullopt, false, "App version changed from null to 1.0.0+7 - clearing tokens"},
-        VersionCase{"new build", QString("1.0.0+6"), false, "App version changed from 1.0.0+6 to 1.0.0+7 - clearing tokens"},
-        VersionCase{"new version", QString("0.9.0+7"), false,
-                    "App version changed from 0.9.0+7 to 1.0.0+7 - clearing tokens"}),
-    [](const auto& info) {
-      std::string name = info.param.name;
-      for (char& ch : name)
-        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-      return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Versions, VersionRuleTest,
+                         ::testing::Values(VersionCase{"same", QString("1.0.0+7"), true, nullptr},
+                                           VersionCase{"nothing stored", std::nullopt, false,
+                                                       "App version changed from null to 1.0.0+7 - clearing tokens"},
+                                           VersionCase{"new build", QString("1.0.0+6"), false,
+                                                       "App version changed from 1.0.0+6 to 1.0.0+7 - clearing tokens"},
+                                           VersionCase{
+                                               "new version", QString("0.9.0+7"), false,
+                                               "App version changed from 0.9.0+7 to 1.0.0+7 - clearing tokens"}),
+                         [](const auto& info) {
+                           std::string name = info.param.name;
+                           for (char& ch : name)
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return name;
+                         });
 
 TEST_F(TokenPairTest, TheVersionRuleNeedsPackageInfo) {
   webContext().setPackageInfo(std::nullopt);

@@ -16,14 +16,21 @@ namespace {
 using Object = Json::object_t;
 
 template <class M>
-concept AppendsBehindTheIndex = requires(M m, typename M::value_type v) { m.push_back(v); } ||
-                                requires(M m, typename M::value_type v) { m.emplace_back(v); } ||
-                                requires(M m) { m.pop_back(); } || requires(M m) { m.resize(0); } ||
-                                requires(M m, typename M::value_type v) { m.insert(m.begin(), v); };
+concept AppendsBehindTheIndex = requires(M m, typename M::value_type v) {
+  m.push_back(v);
+}
+|| requires(M m, typename M::value_type v) { m.emplace_back(v); }
+|| requires(M m) { m.pop_back(); }
+|| requires(M m) { m.resize(0); }
+|| requires(M m, typename M::value_type v) { m.insert(m.begin(), v); };
 template <class M>
-concept SwapsWithAVector = requires(M m, std::vector<typename M::value_type> v) { m.swap(v); };
+concept SwapsWithAVector = requires(M m, std::vector<typename M::value_type> v) {
+  m.swap(v);
+};
 template <class M>
-concept RenamesAKey = requires(M m) { m.begin()->first = "renamed"; };
+concept RenamesAKey = requires(M m) {
+  m.begin()->first = "renamed";
+};
 
 static_assert(!std::is_base_of_v<std::vector<Object::value_type>, Object>);
 static_assert(!std::is_convertible_v<Object&, std::vector<Object::value_type>&>);
@@ -99,7 +106,8 @@ TEST(OrderedJsonObject, LookUpsStayRightAsObjectsGrowAndShrink) {
   // A member's own value added under a new key while the members move.
   Json grown = objectOf("g", 16);
   Object& grownMembers = grown.get_ref<Object&>();
-  while (grownMembers.size() < grownMembers.capacity()) grownMembers.emplace("pad" + std::to_string(grown.size()), Json(0));
+  while (grownMembers.size() < grownMembers.capacity())
+    grownMembers.emplace("pad" + std::to_string(grown.size()), Json(0));
   grownMembers.emplace(std::string("copy"), std::move(grownMembers.at("g3")));
   EXPECT_EQ(grown.at("copy").get<int>(), 3);
   EXPECT_TRUE(grown.at("g3").is_null());

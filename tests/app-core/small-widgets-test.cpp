@@ -162,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(Themes, AvatarTest, ::testing::Values(ColorTheme::dark,
 
 struct FallbackCase {
   const char* name;
-  QString path;           // a path on the test server ("/...") or a whole URL
+  QString path;  // a path on the test server ("/...") or a whole URL
   int status;
   QByteArray body;
   bool reachesServer;
@@ -191,22 +191,22 @@ TEST_P(AvatarFallbackTest, ShowsTheDefaultPicture) {
   EXPECT_EQ(!server.journal().isEmpty(), c.reachesServer) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Fallbacks, AvatarFallbackTest,
-    ::testing::Values(FallbackCase{"not found", "/photos/p.png", 404, "missing", true},
-                      FallbackCase{"not an image", "/photos/p.png", 200, "<html>hello</html>", true},
-                      FallbackCase{"empty body", "/photos/p.png", 200, "", true},
-                      FallbackCase{"file URL", "file:///etc/hostname", 200, "", false},
-                      FallbackCase{"ftp URL", "ftp://127.0.0.1/p.png", 200, "", false},
-                      FallbackCase{"relative path", "/api/v1/photo/1.png", 200, "", false},
-                      FallbackCase{"no host", "http:///p.png", 200, "", false},
-                      FallbackCase{"not a URL", "::::", 200, "", false}),
-    [](const auto& info) {
-      std::string name = info.param.name;
-      for (char& ch : name)
-        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-      return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Fallbacks, AvatarFallbackTest,
+                         ::testing::Values(FallbackCase{"not found", "/photos/p.png", 404, "missing", true},
+                                           FallbackCase{"not an image", "/photos/p.png", 200, "<html>hello</html>",
+                                                        true},
+                                           FallbackCase{"empty body", "/photos/p.png", 200, "", true},
+                                           FallbackCase{"file URL", "file:///etc/hostname", 200, "", false},
+                                           FallbackCase{"ftp URL", "ftp://127.0.0.1/p.png", 200, "", false},
+                                           FallbackCase{"relative path", "/api/v1/photo/1.png", 200, "", false},
+                                           FallbackCase{"no host", "http:///p.png", 200, "", false},
+                                           FallbackCase{"not a URL", "::::", 200, "", false}),
+                         [](const auto& info) {
+                           std::string name = info.param.name;
+                           for (char& ch : name)
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return name;
+                         });
 
 TEST(AvatarLifetimeTest, AnAvatarRemovedWhileLoadingDropsItsImage) {
   sample::SampleServer server;
@@ -388,7 +388,8 @@ TEST(GalleryTest, AllComponentsInBothThemes) {
     avatars->addWidget(new SquareAvatar(ImageSource::svgAsset("assets/svg/profile-square-location.svg"), 60));
     avatars->addWidget(new CircularAvatar(ImageSource::svgAsset("assets/svg/profile-circle-doctor.svg"), 30));
     avatars->addWidget(new CircularAvatar(ImageSource::svgAsset("assets/svg/profile-circle-location.svg"), 30));
-    avatars->addWidget(DateTimeExtensions::squareAvatar(QDateTime(QDate(QDate::currentDate().year(), 3, 5), QTime(9, 5))));
+    avatars->addWidget(
+        DateTimeExtensions::squareAvatar(QDateTime(QDate(QDate::currentDate().year(), 3, 5), QTime(9, 5))));
     avatars->addWidget(DateTimeExtensions::squareAvatar(QDateTime(QDate(2024, 11, 30), QTime(14, 0))));
     avatars->addStretch(1);
     column->addLayout(avatars);

@@ -51,8 +51,9 @@ class AssetSyncTest : public ::testing::Test {
     const QString text = platform->preferences.value("asset_metadata").toString();
     if (text.isEmpty()) return {};
     const Json metadata = Json::parse(text.toStdString());
-    return metadata.contains("corvane_logoOnly") ? QString::fromStdString(metadata.at("corvane_logoOnly").get<std::string>())
-                                                 : QString();
+    return metadata.contains("corvane_logoOnly")
+               ? QString::fromStdString(metadata.at("corvane_logoOnly").get<std::string>())
+               : QString();
   }
   QByteArray logo() {
     QFile file(folder + "/logo.svg");

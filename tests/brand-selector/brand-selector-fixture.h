@@ -64,7 +64,8 @@ class BrandSelectorFixture : public SignInPageTest {
   std::vector<Json> standardBrands(bool offered = true) {
     return {brandJson("corvane", {hostA.toStdString(), hostB.toStdString()}, offered, 1),
             brandJson("vellmoor", {"https://v1.vellmoor.example", "https://v2.vellmoor.example"}, false, 2),
-            brandJson("nohosts", nullptr, false, 3), brandJson("retired", {"https://retired.example"}, false, 0, false)};
+            brandJson("nohosts", nullptr, false, 3),
+            brandJson("retired", {"https://retired.example"}, false, 0, false)};
   }
 
   // Loads the document (as the cached copy) into a fresh web context.

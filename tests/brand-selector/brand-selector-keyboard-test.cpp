@@ -58,7 +58,8 @@ TEST_F(BrandSelectorKeyboardTest, RowsNameTheirBrandAndDiffer) {
   QWidget* corvaneDev = page->row("corvane", hostA, "dev");
   QWidget* kestrelDev = page->row("kestrel", hostA, "dev");
   ASSERT_TRUE(corvaneDev && kestrelDev);
-  EXPECT_TRUE(accessibleNameOf(corvaneDev).startsWith("Corvane Health, ")) << accessibleNameOf(corvaneDev).toStdString();
+  EXPECT_TRUE(accessibleNameOf(corvaneDev).startsWith("Corvane Health, "))
+      << accessibleNameOf(corvaneDev).toStdString();
   EXPECT_TRUE(accessibleNameOf(kestrelDev).startsWith("kestrel Health System, "))
       << accessibleNameOf(kestrelDev).toStdString();
   EXPECT_TRUE(accessibleNameOf(kestrelDev).endsWith(", " + hostA));
@@ -78,9 +79,8 @@ TEST_F(BrandSelectorKeyboardTest, WalkAndEscapeBack) {
   // Tab walks the rows as they are shown, top to bottom (whichever brand's hosts
   // answered first).
   QList<QPushButton*> rows = page->findChildren<QPushButton*>("EnvironmentRow");
-  std::sort(rows.begin(), rows.end(), [&](QWidget* a, QWidget* b) {
-    return a->mapTo(page, QPoint()).y() < b->mapTo(page, QPoint()).y();
-  });
+  std::sort(rows.begin(), rows.end(),
+            [&](QWidget* a, QWidget* b) { return a->mapTo(page, QPoint()).y() < b->mapTo(page, QPoint()).y(); });
   ASSERT_EQ(rows.size(), 3);
   for (QPushButton* row : rows) {
     walk.press(Qt::Key_Tab);

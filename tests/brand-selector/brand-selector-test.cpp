@@ -88,7 +88,8 @@ TEST_F(BrandSelectorFixture, SwitchBrandChoosesTheSecondHostOfABrand) {
   EXPECT_EQ(login->usernameField()->text(), "vellmoor@example.org");
   EXPECT_EQ(login->passwordField()->text(), "");
   auto* version = login->findChild<QLabel*>("VersionLine");
-  ASSERT_TRUE(waitUntil([&] { return version->text() == "Version 1.0.0-7 \u2022 PROD"; })) << version->text().toStdString();
+  ASSERT_TRUE(waitUntil([&] { return version->text() == "Version 1.0.0-7 \u2022 PROD"; }))
+      << version->text().toStdString();
   ASSERT_TRUE(waitUntil([&] {
     for (QLabel* l : login->findChildren<QLabel*>())
       if (l->text() == "Call vellmoor") return true;
@@ -210,7 +211,8 @@ TEST_F(BrandSelectorFixture, SessionAndBiometricCredentialsStayWithTheirHost) {
   EXPECT_FALSE(atB.value("username").isValid());
   EXPECT_TRUE(platform->secrets.contains("biometric_password"));
   webContext().environment().setApiBaseUrl(hostA);
-  EXPECT_EQ(run(webContext().biometricService().getStoredCredentials()).value("username").toString(), settings.userName);
+  EXPECT_EQ(run(webContext().biometricService().getStoredCredentials()).value("username").toString(),
+            settings.userName);
 }
 
 TEST_F(BrandSelectorFixture, GrabsInBothThemes) {

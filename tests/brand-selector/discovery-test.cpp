@@ -61,10 +61,12 @@ TEST(EnvironmentDiscovery, TableGivesEachHostItsBrandsEnvironments) {
   for (const ApiHostDiscovery& host : vellmoor->hosts) {
     ASSERT_EQ(host.environments.size(), 2u);
     EXPECT_EQ(host.environments[0].toJson(),
-              Json::parse(R"({"key":"dev","name":"Development","description":"Development environment for testing new features",
+              Json::parse(
+                  R"({"key":"dev","name":"Development","description":"Development environment for testing new features",
                               "isDefault":true,"isEnabled":true,"sortOrder":1,"apiVersion":"v1.2.0"})"));
-    EXPECT_EQ(host.environments[1].toJson(),
-              Json::parse(R"({"key":"prod","name":"Production","description":"Live environment serving real patient data",
+    EXPECT_EQ(
+        host.environments[1].toJson(),
+        Json::parse(R"({"key":"prod","name":"Production","description":"Live environment serving real patient data",
                               "isDefault":false,"isEnabled":true,"sortOrder":2,"apiVersion":"v1.1.0"})"));
   }
   EXPECT_TRUE(capture.wasPrinted("Querying https://v2.example for brand vellmoor"));
@@ -72,7 +74,8 @@ TEST(EnvironmentDiscovery, TableGivesEachHostItsBrandsEnvironments) {
   // Any other id (letter case counts): one "dev" per host.
   for (const std::string id : {"corvane", "Vellmoor"}) {
     SCOPED_TRACE(id);
-    const auto other = run(service.discoverEnvironments(brandWithHosts(id, {"https://o1.example", "https://o2.example"})));
+    const auto other =
+        run(service.discoverEnvironments(brandWithHosts(id, {"https://o1.example", "https://o2.example"})));
     ASSERT_EQ(other->hosts.size(), 2u);
     for (const ApiHostDiscovery& host : other->hosts) {
       ASSERT_EQ(host.environments.size(), 1u);
@@ -113,7 +116,7 @@ TEST(EnvironmentDiscovery, SortedEnvironmentsFollowSortOrder) {
   QStringList keys;
   for (const auto& e : host.sortedEnvironments()) keys << e.key;
   EXPECT_EQ(keys, QStringList({"a", "b2", "b1", "c"}));  // equal orders keep their order
-  EXPECT_EQ(host.environments[0].key, "c");                // the record itself is unchanged
+  EXPECT_EQ(host.environments[0].key, "c");              // the record itself is unchanged
 }
 
 TEST(EnvironmentDiscovery, EnvironmentJsonKeysInOrder) {
@@ -121,6 +124,7 @@ TEST(EnvironmentDiscovery, EnvironmentJsonKeysInOrder) {
   const Json json = e.toJson();
   std::vector<std::string> keys;
   for (const auto& [k, v] : json.items()) keys.push_back(k);
-  EXPECT_EQ(keys, (std::vector<std::string>{"key", "name", "description", "isDefault", "isEnabled", "sortOrder", "apiVersion"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{"key", "name", "description", "isDefault", "isEnabled", "sortOrder",
+                                            "apiVersion"}));
   EXPECT_FALSE(json.at("isEnabled").get<bool>());
 }

@@ -49,9 +49,9 @@ TEST_F(RestartTest, ARestartBeginsWithTheDefaultBrandAndKeepsTheEnvironments) {
   EXPECT_TRUE(capture.logged("App started: Corvane 1.0.0-7"));
   // The environment chosen for vellmoor is still its own.
   EXPECT_EQ(pref("brand_environment_vellmoor"), "prod");
-  EXPECT_EQ(run(webContext().environment().brandsService().currentEnvironment(
-                webContext().brands().findById("vellmoor"))),
-            "prod");
+  EXPECT_EQ(
+      run(webContext().environment().brandsService().currentEnvironment(webContext().brands().findById("vellmoor"))),
+      "prod");
   EXPECT_FALSE(platform->preferences.contains("brand_api_host_vellmoor"));
 }
 
@@ -103,12 +103,14 @@ TEST_F(RestartTest, StartPicksTheFirstHostTheAppMayTalkTo) {
     QString expected;  // "HOST_A": the test back end's loopback address
   };
   const QList<Case> cases{
-      {"plain http first, https second", {"http://plain.corvane.example", "https://api2.corvane.example"},
+      {"plain http first, https second",
+       {"http://plain.corvane.example", "https://api2.corvane.example"},
        "https://api2.corvane.example"},
       {"https first", {"https://api1.corvane.example", "http://plain.corvane.example"}, "https://api1.corvane.example"},
       {"plain http on this machine", {"HOST_A", "https://api1.corvane.example"}, "HOST_A"},
       {"not a URL first", {"api1.corvane.example", "https://api2.corvane.example"}, "https://api2.corvane.example"},
-      {"only plain http", {"http://plain.corvane.example", "http://other.corvane.example"},
+      {"only plain http",
+       {"http://plain.corvane.example", "http://other.corvane.example"},
        "http://plain.corvane.example"},
   };
   for (const Case& c : cases) {

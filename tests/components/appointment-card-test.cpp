@@ -18,11 +18,16 @@ using namespace corvane::testing;
 
 TEST(CardSize, WidthClassesAtTheirBoundaries) {
   const std::pair<double, AppointmentCardSize> cases[] = {
-      {320, AppointmentCardSize::narrow},          {480, AppointmentCardSize::narrow},
-      {481, AppointmentCardSize::normalCondensed}, {560, AppointmentCardSize::normalCondensed},
-      {561, AppointmentCardSize::normal},          {700, AppointmentCardSize::normal},
-      {701, AppointmentCardSize::wide},            {850, AppointmentCardSize::wide},
-      {851, AppointmentCardSize::ultraWide},       {2400, AppointmentCardSize::ultraWide},
+      {320, AppointmentCardSize::narrow},
+      {480, AppointmentCardSize::narrow},
+      {481, AppointmentCardSize::normalCondensed},
+      {560, AppointmentCardSize::normalCondensed},
+      {561, AppointmentCardSize::normal},
+      {700, AppointmentCardSize::normal},
+      {701, AppointmentCardSize::wide},
+      {850, AppointmentCardSize::wide},
+      {851, AppointmentCardSize::ultraWide},
+      {2400, AppointmentCardSize::ultraWide},
   };
   for (const auto& [width, size] : cases) EXPECT_EQ(CardSize(width).size, size) << width;
   EXPECT_EQ(toString(CardSize(720).size), "AppointmentCardSize.wide");
@@ -54,7 +59,8 @@ class CardFixture : public ComponentsFixture {
 
   OpenDetail recorder() {
     return [this](QWidget*, const SearchBase& record, const QString& label) {
-      if (const auto* doctor = dynamic_cast<const Doctor*>(&record)) opened << "doctor " + doctor->providerId + " " + label;
+      if (const auto* doctor = dynamic_cast<const Doctor*>(&record))
+        opened << "doctor " + doctor->providerId + " " + label;
       if (const auto* location = dynamic_cast<const Location*>(&record))
         opened << "location " + location->locationId + " " + label;
     };
@@ -72,8 +78,8 @@ class CardFixture : public ComponentsFixture {
 
 TEST_F(CardFixture, EachWidthClassBuildsItsLayout) {
   const std::pair<double, const char*> cases[] = {
-      {480, "AppointmentCard.detail.narrow"},   {481, "AppointmentCard.detail.normalCondensed"},
-      {561, "AppointmentCard.detail.normal"},   {701, "AppointmentCard.detail.wide"},
+      {480, "AppointmentCard.detail.narrow"},    {481, "AppointmentCard.detail.normalCondensed"},
+      {561, "AppointmentCard.detail.normal"},    {701, "AppointmentCard.detail.wide"},
       {851, "AppointmentCard.detail.ultraWide"},
   };
   for (const auto& [width, detail] : cases) {
@@ -224,8 +230,8 @@ TEST_F(CardFixture, BackEndTimesShowTheirWallClockAgainstNowInPst) {
       // The 17:30 UTC slot, booked as 09:30 "Z".
       {"booked slot, 1 a.m. the same day", "2025-03-05T09:30:00.000Z", "2025-03-05 01:00", " Mar 5, 9:30 AM", "5",
        "Today - Office Visit", "Manage Appointment"},
-      {"booked slot, 1:30 a.m. the same day", "2025-03-05T09:30:00.000Z", "2025-03-05 01:30", " Mar 5, 9:30 AM",
-       "5", "Today - Office Visit", "Manage Appointment"},
+      {"booked slot, 1:30 a.m. the same day", "2025-03-05T09:30:00.000Z", "2025-03-05 01:30", " Mar 5, 9:30 AM", "5",
+       "Today - Office Visit", "Manage Appointment"},
       {"booked slot, after it", "2025-03-05T09:30:00.000Z", "2025-03-05 10:00", " Mar 5, 9:30 AM", "5",
        "Today - Office Visit", "View After Visit Summary"},
       {"near midnight, late evening", "2025-03-05T23:45:00Z", "2025-03-05 22:00", " Mar 5, 11:45 PM", "5",

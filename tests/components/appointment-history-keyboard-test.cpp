@@ -125,8 +125,8 @@ TEST_F(HistoryKeyboardTest, TabReachesEveryCardOfALongHistoryInOrderAndBack) {
   Json list = Json::array();
   for (int i = 0; i < 40; ++i) {
     const QString when = QDateTime(QDate(2025, 3, 8), QTime(9, 0), Qt::UTC).addDays(i).toString(Qt::ISODate);
-    list.push_back(fullAppointmentJson(QString("a%1").arg(i, 2, 10, QChar('0')).toStdString(),
-                                       when.left(19).toStdString()));
+    list.push_back(
+        fullAppointmentJson(QString("a%1").arg(i, 2, 10, QChar('0')).toStdString(), when.left(19).toStdString()));
   }
   const PatientAppointments appointments = patientWith(list).appointments();
   ASSERT_NO_FATAL_FAILURE(

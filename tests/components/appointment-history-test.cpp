@@ -51,8 +51,10 @@ class HistoryFixture : public ComponentsFixture {
     std::sort(items.begin(), items.end(),
               [list](QWidget* a, QWidget* b) { return a->mapTo(list, QPoint()).y() < b->mapTo(list, QPoint()).y(); });
     for (QWidget* w : items) {
-      if (auto* card = qobject_cast<AppointmentCard*>(w)) out << *card->appointment.appointmentId();
-      else out << "# " + w->accessibleName();
+      if (auto* card = qobject_cast<AppointmentCard*>(w))
+        out << *card->appointment.appointmentId();
+      else
+        out << "# " + w->accessibleName();
     }
     return out;
   }
@@ -78,8 +80,7 @@ TEST_F(HistoryFixture, AppointmentsAreGroupedUnderTheirWhenHeadings) {
   }));
   PatientAppointmentsView* view = history(patient);
   EXPECT_EQ(listed(view), (QStringList{"# Today", "today-early", "today-late", "# Upcoming", "upcoming-2", "upcoming",
-                                       "# Recent", "recent", "# Future", "future", "# Past", "past", "# ",
-                                       "no-date"}));
+                                       "# Recent", "recent", "# Future", "future", "# Past", "past", "# ", "no-date"}));
   // A 30-high gap ends the list.
   QWidget* end = view->findChild<QWidget*>("AppointmentListEnd");
   ASSERT_NE(end, nullptr);
@@ -97,8 +98,8 @@ TEST_F(HistoryFixture, BackEndTimesAreGroupedByTheirWallClockAgainstNowInPst) {
       appointmentJson("early-morning-passed", "2025-03-05T00:30:00Z"),
   }));
   PatientAppointmentsView* view = history(patient);
-  EXPECT_EQ(listed(view), (QStringList{"# Today", "early-morning-passed", "booked-09-30", "late-evening",
-                                       "# Upcoming", "just-after-midnight", "# Recent", "yesterday-late"}));
+  EXPECT_EQ(listed(view), (QStringList{"# Today", "early-morning-passed", "booked-09-30", "late-evening", "# Upcoming",
+                                       "just-after-midnight", "# Recent", "yesterday-late"}));
   QStringList rows;
   for (AppointmentCard* card : view->findChildren<AppointmentCard*>()) {
     if (*card->appointment.appointmentId() != "booked-09-30") continue;
@@ -120,8 +121,8 @@ TEST_F(HistoryFixture, AnAppointmentWithAnUnreadableDoctorIsListed) {
 }
 
 TEST_F(HistoryFixture, TheCardListIsMeasuredAndFilledBelow) {
-  PatientAppointmentsView* view = history(patientWith(Json::array({fullAppointmentJson("a", "2025-03-07T10:30:00")})),
-                                          900, 900);
+  PatientAppointmentsView* view =
+      history(patientWith(Json::array({fullAppointmentJson("a", "2025-03-07T10:30:00")})), 900, 900);
   MultiItemView* body = view->body();
   ASSERT_NE(body, nullptr);
   BodyHeightsCalculatorBase& heights = view->heights();

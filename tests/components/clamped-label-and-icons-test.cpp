@@ -80,9 +80,9 @@ TEST_F(ComponentsFixture, ClampedLabelLaysOutAgainAfterAFontChange) {
 
 TEST_F(ComponentsFixture, HeaderWidgetInASectionHeaderShowsItsLabel) {
   const QString text = "Choose a department for your visit";
-  auto* header = new SectionHeader("step.sectionHeader", true, true, 30,
-                                   {.child = new HeaderWidget(text, new QWidget, QMarginsF(6, 0, 8, 0)),
-                                    .labelText = text});
+  auto* header =
+      new SectionHeader("step.sectionHeader", true, true, 30,
+                        {.child = new HeaderWidget(text, new QWidget, QMarginsF(6, 0, 8, 0)), .labelText = text});
   auto* holder = new QWidget;
   auto* column = new QVBoxLayout(holder);
   column->addWidget(header);
@@ -108,8 +108,10 @@ TEST_F(ComponentsFixture, IconPicturesAreSharedAndLookAsTheIconsDo) {
   EXPECT_EQ(first.size(), QSize(20, 20));
   // The same glyph as the button icons draw it.
   EXPECT_EQ(first.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
-            Icons::icon("location_on", 20, blue).pixmap(QSize(20, 20), 1.0).toImage().convertToFormat(
-                QImage::Format_ARGB32_Premultiplied));
+            Icons::icon("location_on", 20, blue)
+                .pixmap(QSize(20, 20), 1.0)
+                .toImage()
+                .convertToFormat(QImage::Format_ARGB32_Premultiplied));
   // Each device pixel ratio has its own picture.
   const QPixmap sharp = Icons::pixmap("location_on", 20, blue, 2.0);
   EXPECT_EQ(sharp.size(), QSize(40, 40));

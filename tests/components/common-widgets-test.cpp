@@ -23,8 +23,11 @@ TEST_F(ComponentsFixture, BorderContainerSizesAndDecoration) {
   const Case cases[] = {
       // A border without a margin keeps 0.4 around the box; the width loses the border only.
       {{.displayBorder = true, .height = 100, .width = 100}, 99.2, 98, QMarginsF(0.4, 0.4, 0.4, 0.4), true},
-      {{.displayBorder = true, .height = 100, .margin = QMarginsF(5, 5, 5, 5), .width = 100}, 90, 88,
-       QMarginsF(5, 5, 5, 5), true},
+      {{.displayBorder = true, .height = 100, .margin = QMarginsF(5, 5, 5, 5), .width = 100},
+       90,
+       88,
+       QMarginsF(5, 5, 5, 5),
+       true},
       {{.height = 100, .width = 100}, 100, 100, QMarginsF(), false},
       {{.backgroundColor = QColor(Qt::transparent)}, std::nullopt, std::nullopt, QMarginsF(), false},
       {{.backgroundColor = QColor(Qt::red)}, std::nullopt, std::nullopt, QMarginsF(), true},
@@ -72,8 +75,8 @@ TEST_F(ComponentsFixture, HeadingsNeedTextOrChildAndAreAnnouncedByTheirText) {
 
 TEST_F(ComponentsFixture, BuildFailuresShowTheRenderErrorText) {
   LogCapture log;
-  QWidget* failed = guardedBuild("BorderContainer", "card.provider",
-                                 []() -> QWidget* { throw std::runtime_error("no provider"); });
+  QWidget* failed =
+      guardedBuild("BorderContainer", "card.provider", []() -> QWidget* { throw std::runtime_error("no provider"); });
   auto* text = qobject_cast<QLabel*>(failed);
   ASSERT_NE(text, nullptr);
   EXPECT_EQ(text->text(), "Render error for card.provider, message no provider");
@@ -144,7 +147,8 @@ TEST_F(ComponentsFixture, BulletRowsInOrder) {
 TEST_F(ComponentsFixture, FilterTiles) {
   LogCapture log;
   QList<bool> changes;
-  CheckBoxTile counted(Qt::black, 12, QString("Accepts new patients"), [&](bool v) { changes << v; }, true, false);
+  CheckBoxTile counted(
+      Qt::black, 12, QString("Accepts new patients"), [&](bool v) { changes << v; }, true, false);
   EXPECT_EQ(counted.accessibleName(), "Accepts new patients,, 12 matches");
   EXPECT_EQ(texts(&counted, "CheckBoxTile.count"), QStringList{" - (12)"});
   EXPECT_FALSE(log.logged("displayCounts"));
@@ -160,7 +164,8 @@ TEST_F(ComponentsFixture, FilterTiles) {
   EXPECT_TRUE(log.logged("displayCounts: false"));
 
   log.entries.clear();
-  CheckBoxTile pictured(Qt::black, 3, std::nullopt, [](bool) {}, true, false, new QLabel("logo"));
+  CheckBoxTile pictured(
+      Qt::black, 3, std::nullopt, [](bool) {}, true, false, new QLabel("logo"));
   EXPECT_EQ(pictured.accessibleName(), "");
   EXPECT_EQ(texts(&pictured, "CheckBoxTile.count"), QStringList{" - (3)"});
   ASSERT_EQ(log.entries.size(), 2);
@@ -168,8 +173,10 @@ TEST_F(ComponentsFixture, FilterTiles) {
   EXPECT_TRUE(log.entries[1].contains("displayCounts: false"));
 
   QList<std::optional<QString>> reported;
-  RadioButtonTile selected("Nearest", "distance", QString("distance"), [&](auto v) { reported << v; }, Qt::black);
-  RadioButtonTile other("Name", "name", QString("distance"), [&](auto v) { reported << v; }, Qt::black);
+  RadioButtonTile selected(
+      "Nearest", "distance", QString("distance"), [&](auto v) { reported << v; }, Qt::black);
+  RadioButtonTile other(
+      "Name", "name", QString("distance"), [&](auto v) { reported << v; }, Qt::black);
   EXPECT_TRUE(selected.button()->isChecked());
   EXPECT_FALSE(other.button()->isChecked());
   selected.button()->click();

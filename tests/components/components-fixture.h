@@ -32,16 +32,17 @@ namespace corvane::testing {
 
 // A list-form doctor and location for an appointment.
 inline Json doctorJson(const std::string& id, const std::string& name) {
-  return Json{{"provider_id", id},
-              {"name", name},
-              {"specialties", Json::array({"Family Medicine", "Sports Medicine"})},
-              {"contact_info",
-               {{"phone_number", "(562) 555-0142"}, {"fax_number", "562-555-0104"}, {"email_address", "dr@example.org"}}},
-              {"accept_new_patients", true},
-              {"open_scheduling", false},
-              {"video_visits", false},
-              {"is_pcp", true},
-              {"is_specialist", false}};
+  return Json{
+      {"provider_id", id},
+      {"name", name},
+      {"specialties", Json::array({"Family Medicine", "Sports Medicine"})},
+      {"contact_info",
+       {{"phone_number", "(562) 555-0142"}, {"fax_number", "562-555-0104"}, {"email_address", "dr@example.org"}}},
+      {"accept_new_patients", true},
+      {"open_scheduling", false},
+      {"video_visits", false},
+      {"is_pcp", true},
+      {"is_specialist", false}};
 }
 
 inline Json locationJson(const std::string& id, const std::string& name) {
@@ -78,8 +79,8 @@ inline PatientAppointment appointmentFrom(const Json& json) { return PatientAppo
 // A patient named `wholeName` (none: no name) with the given appointments.
 inline Patient patientWith(const Json& appointments, const std::optional<std::string>& wholeName = "Jordan Avery Lee") {
   Json patient{{"patient_id", "PT-1"}, {"user_name", "jordan"}};
-  patient["name"] = wholeName ? Json{{"whole_name", *wholeName}, {"first_name", "Jordan"}, {"last_name", "Lee"}}
-                              : Json(nullptr);
+  patient["name"] =
+      wholeName ? Json{{"whole_name", *wholeName}, {"first_name", "Jordan"}, {"last_name", "Lee"}} : Json(nullptr);
   patient["appointments"] = appointments;
   return Patient::fromJson(patient);
 }

@@ -18,11 +18,11 @@ TEST(LinkLauncher, TelephoneLinksCarryTheCountryCodeOnce) {
   const std::pair<const char*, const char*> cases[] = {
       {"(562) 555-0142", "tel:+15625550142"},
       {"562.555.0178", "tel:+15625550178"},
-      {"+1 (562) 555-0142", "tel:+15625550142"},    // already international
-      {"1-800-555-0100", "tel:+18005550100"},       // eleven digits with the leading 1
-      {"+44 20 7946 0958", "tel:+442079460958"},    // another country's code is kept
+      {"+1 (562) 555-0142", "tel:+15625550142"},  // already international
+      {"1-800-555-0100", "tel:+18005550100"},     // eleven digits with the leading 1
+      {"+44 20 7946 0958", "tel:+442079460958"},  // another country's code is kept
       {"555-0160", "tel:+15550160"},
-      {"ext.", ""},                                 // no digit: no link
+      {"ext.", ""},  // no digit: no link
   };
   for (const auto& [number, link] : cases) EXPECT_EQ(LinkLauncher::telLink(number), link) << number;
 }
@@ -125,8 +125,8 @@ TEST_F(ComponentsFixture, TheListKeepsItsLimitByDroppingFaxNumbers) {
 
 TEST_F(ComponentsFixture, LabelsStandBesideTheNumbersInWindowsWiderThan410) {
   const LocationContactInfo location = locationContacts(false, false);
-  for (const auto& [width, where] : {std::pair{410.0, PhoneNumberTypeLocation::top},
-                                     std::pair{411.0, PhoneNumberTypeLocation::right}}) {
+  for (const auto& [width, where] :
+       {std::pair{410.0, PhoneNumberTypeLocation::top}, std::pair{411.0, PhoneNumberTypeLocation::right}}) {
     ClickableContactInfo info(nullptr, &location, {.windowWidth = width});
     EXPECT_EQ(info.numberTypeLocation(), where) << width;
   }

@@ -47,8 +47,10 @@ TEST_F(DarkThemeTest, ScrollBarsFollowTheTheme) {
     ASSERT_TRUE(bar->isVisible());
     const int lightness = meanLightness(bar->grab().toImage());
     grabToPng(host, "scroll-bar-" + themeName(theme));
-    if (theme == ColorTheme::dark) EXPECT_LT(lightness, 110) << "a dark scroll bar";
-    else EXPECT_GT(lightness, 150) << "the light theme keeps the light bar";
+    if (theme == ColorTheme::dark)
+      EXPECT_LT(lightness, 110) << "a dark scroll bar";
+    else
+      EXPECT_GT(lightness, 150) << "the light theme keeps the light bar";
   }
 }
 

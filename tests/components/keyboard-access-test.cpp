@@ -40,12 +40,9 @@ struct KeyCase {
 void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
 
 const KeyCase kKeyCases[] = {
-    {"Return", Qt::Key_Return, Qt::NoModifier, true},
-    {"Enter", Qt::Key_Enter, Qt::KeypadModifier, true},
-    {"Space", Qt::Key_Space, Qt::NoModifier, true},
-    {"ControlReturn", Qt::Key_Return, Qt::ControlModifier, false},
-    {"Tab", Qt::Key_Tab, Qt::NoModifier, false},
-    {"LetterA", Qt::Key_A, Qt::NoModifier, false},
+    {"Return", Qt::Key_Return, Qt::NoModifier, true}, {"Enter", Qt::Key_Enter, Qt::KeypadModifier, true},
+    {"Space", Qt::Key_Space, Qt::NoModifier, true},   {"ControlReturn", Qt::Key_Return, Qt::ControlModifier, false},
+    {"Tab", Qt::Key_Tab, Qt::NoModifier, false},      {"LetterA", Qt::Key_A, Qt::NoModifier, false},
 };
 
 // A shown, active window with one control of each button-like kind.
@@ -175,7 +172,8 @@ TEST_F(BackKeyTest, EscapeAndBackActivateThePagesBackControl) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.key == Qt::Key_Left && !QKeySequence::keyBindings(QKeySequence::Back).contains(QKeySequence(Qt::ALT | Qt::Key_Left)))
+    if (c.key == Qt::Key_Left &&
+        !QKeySequence::keyBindings(QKeySequence::Back).contains(QKeySequence(Qt::ALT | Qt::Key_Left)))
       continue;
     pushPage("second", true);
     field->setFocus(Qt::TabFocusReason);
@@ -375,9 +373,9 @@ TEST(AccessibilitySweep, FindsUnnamedStopsAndClickableContainersOnly) {
   auto* card = new DashboardCard;
   card->setAccessibleName("Card");
   card->setTappable(true);
-  for (QWidget* w : {static_cast<QWidget*>(named), static_cast<QWidget*>(unnamed), clickable,
-                     static_cast<QWidget*>(hidden), static_cast<QWidget*>(disabled),
-                     static_cast<QWidget*>(scroll), static_cast<QWidget*>(card)})
+  for (QWidget* w :
+       {static_cast<QWidget*>(named), static_cast<QWidget*>(unnamed), clickable, static_cast<QWidget*>(hidden),
+        static_cast<QWidget*>(disabled), static_cast<QWidget*>(scroll), static_cast<QWidget*>(card)})
     column->addWidget(w);
 
   const QStringList findings = accessibilityFindings(&root);

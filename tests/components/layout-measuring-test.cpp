@@ -246,7 +246,8 @@ TEST_F(StackedHeadersFixture, PinnedHeadersStackUnderOneAnotherAsTheirSectionsPa
   // sections, it takes no room of its own.
   EXPECT_EQ(heights->sectionsHeight, 3 * h + 1100);
   EXPECT_FALSE(view->filler()->isVisible());
-  for (SectionHeader* header : headers) EXPECT_EQ(header->height(), heights->section(header->debugLabel + ".sectionHeader").height());
+  for (SectionHeader* header : headers)
+    EXPECT_EQ(header->height(), heights->section(header->debugLabel + ".sectionHeader").height());
   grabToPng(host, "measuring-stacked-headers");
 }
 

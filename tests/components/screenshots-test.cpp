@@ -94,7 +94,9 @@ TEST_F(ComponentsFixture, SmallComponentsGrab) {
     p.setColor(QPalette::Window, colors->backgroundColor);
     holder->setPalette(p);
     auto* layout = new QVBoxLayout(holder);
-    layout->addWidget(new HeaderWidget("Insurances accepted", new RoundIcon(colors->accentColor, "lead", {.circleSize = 16, .icon = "check", .iconSize = 12})));
+    layout->addWidget(new HeaderWidget(
+        "Insurances accepted",
+        new RoundIcon(colors->accentColor, "lead", {.circleSize = 16, .icon = "check", .iconSize = 12})));
     layout->addWidget(new SectionHeading("heading", "Contact Information",
                                          {.decoration = colors->sectionHeadingDecoration(), .padding = 8}));
     auto* badges = new QWidget;
@@ -105,11 +107,12 @@ TEST_F(ComponentsFixture, SmallComponentsGrab) {
     row->addStretch(1);
     layout->addWidget(badges);
     layout->addWidget(new BulletList({"Aetna PPO", "Medicare", "Tallowmere Health Plan HMO"}));
-    layout->addWidget(new CheckBoxTile(colors->textColor, 12, QString("Accepts new patients"), [](bool) {}, true, true));
-    layout->addWidget(new RadioButtonTile("Nearest first", "distance", QString("distance"), [](std::optional<QString>) {},
-                                          colors->textColor));
-    layout->addWidget(new BorderContainer(new QLabel("bordered"), "box",
-                                          {.borderRadius = 6, .displayBorder = true, .padding = QMarginsF(6, 4, 6, 4)}));
+    layout->addWidget(new CheckBoxTile(
+        colors->textColor, 12, QString("Accepts new patients"), [](bool) {}, true, true));
+    layout->addWidget(new RadioButtonTile(
+        "Nearest first", "distance", QString("distance"), [](std::optional<QString>) {}, colors->textColor));
+    layout->addWidget(new BorderContainer(
+        new QLabel("bordered"), "box", {.borderRadius = 6, .displayBorder = true, .padding = QMarginsF(6, 4, 6, 4)}));
     layout->addStretch(1);
     QWidget* host = window(holder, 420, 420);
     EXPECT_TRUE(cutLabels(holder).isEmpty()) << cutLabels(holder).join("\n").toStdString();

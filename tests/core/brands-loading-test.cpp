@@ -63,7 +63,8 @@ TEST_F(BrandLoadingTest, FirstStartReadsTheAssetThenCachesTheRefresh) {
   ASSERT_TRUE(brands.findById("corvane"));
   EXPECT_FALSE(capture.wasPrinted("falling back"));
   ASSERT_TRUE(waitUntil([&] { return prefs()->getString("brands_json_cache").has_value(); }));
-  EXPECT_EQ(prefs()->getString("brands_json_cache")->toUtf8(), document({brand("corvane", "Refreshed"), brand("vellmoor")}));
+  EXPECT_EQ(prefs()->getString("brands_json_cache")->toUtf8(),
+            document({brand("corvane", "Refreshed"), brand("vellmoor")}));
   EXPECT_TRUE(prefs()->getString("brands_etag")->startsWith('"'));
   EXPECT_FALSE(prefs()->getString("brands_last_modified")->isEmpty());
   EXPECT_FALSE(prefs()->getString("brands_cache_time")->isEmpty());
@@ -110,10 +111,17 @@ TEST_F(BrandLoadingTest, RefreshOutcomes) {
       {"200 with a bad disabled brand", reply({brand("corvane"), badColour, brand("b")}), true, true, {"corvane", "b"}},
       // A brand without a required key ends the reading: the brands before it are in use
       // and the reply is cached (the next start falls back to the built-in document).
-      {"200 with a bad third brand", reply({brand("corvane"), brand("b"), noProduct, brand("d")}), false, true,
+      {"200 with a bad third brand",
+       reply({brand("corvane"), brand("b"), noProduct, brand("d")}),
+       false,
+       true,
        {"corvane", "b"}},
       // Refused whole: neither cached nor applied.
-      {"200 with the default brand after a bad one", reply({brand("a"), noProduct, brand("corvane")}), false, false, {}},
+      {"200 with the default brand after a bad one",
+       reply({brand("a"), noProduct, brand("corvane")}),
+       false,
+       false,
+       {}},
       {"200 with a bad default brand", reply({badDefault, brand("b")}), false, false, {}},
       {"200 without the default brand", reply({brand("a"), brand("b")}), false, false, {}},
       {"200 that is not JSON", Reply::text(200, "<html>"), false, false, {}},

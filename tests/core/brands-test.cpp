@@ -14,10 +14,12 @@ using namespace corvane::testing;
 namespace {
 
 Json brandJson(const std::string& id, Json extra = Json::object()) {
-  Json b = {{"id", id},
-            {"healthSystemName", id + " Health"},
-            {"productName", id + " App"},
-            {"themes", {{"day", {{"colors", {{"primaryColor", "#1A73E8"}, {"linkColor", "#801A73E8"}}}, {"assets", Json::object()}}}}}};
+  Json b = {
+      {"id", id},
+      {"healthSystemName", id + " Health"},
+      {"productName", id + " App"},
+      {"themes",
+       {{"day", {{"colors", {{"primaryColor", "#1A73E8"}, {"linkColor", "#801A73E8"}}}, {"assets", Json::object()}}}}}};
   for (auto& [k, v] : extra.items()) b[k] = v;
   return b;
 }
@@ -75,15 +77,17 @@ TEST_F(BrandsTest, DefaultsOfABrandWithoutLoginOrDashboard) {
 
 TEST_F(BrandsTest, LoginAndDashboardGetters) {
   Brands brands;
-  brands.loadFromJson(doc({brandJson(
-      "corvane", {{"login", {{"biometric", true},
-                             {"slideshow", Json::array({{{"image", "a.svg"}, {"heading", "h"}, {"subtext", "s"}}})},
-                             {"defaults", {{"email", "pat@example.org"}}},
-                             {"registration", true}}},
-                  {"dashboard", {{"healthPlanSection", {{"enabled", "yes"}, {"title", "Plan"}}},
-                                 {"discoverSection", {{"title", "D"}}},
-                                 {"quickActions", {{"primary", {"messages"}}}},
-                                 {"showWeatherWidget", false}}}})}));
+  brands.loadFromJson(doc(
+      {brandJson("corvane", {{"login",
+                              {{"biometric", true},
+                               {"slideshow", Json::array({{{"image", "a.svg"}, {"heading", "h"}, {"subtext", "s"}}})},
+                               {"defaults", {{"email", "pat@example.org"}}},
+                               {"registration", true}}},
+                             {"dashboard",
+                              {{"healthPlanSection", {{"enabled", "yes"}, {"title", "Plan"}}},
+                               {"discoverSection", {{"title", "D"}}},
+                               {"quickActions", {{"primary", {"messages"}}}},
+                               {"showWeatherWidget", false}}}})}));
   const BrandPtr b = brands.findById("corvane");
   EXPECT_TRUE(b->supportsBiometric());
   EXPECT_EQ(b->slideshow().size(), 1u);
@@ -134,11 +138,14 @@ TEST_F(BrandsTest, RefusedDocumentsChangeNothing) {
       {"the default brand with a null productName",
        doc({brandJson("x"), brandJson("corvane", {{"productName", nullptr}})}), "type must be string"},
       {"the default brand with a colour that is not one",
-       doc({brandJson("corvane", {{"themes", {{"day", {{"colors", {{"primaryColor", "#GG0000"}, {"linkColor", "#1A73E8"}}},
-                                                     {"assets", Json::object()}}}}}})}),
+       doc({brandJson("corvane", {{"themes",
+                                   {{"day",
+                                     {{"colors", {{"primaryColor", "#GG0000"}, {"linkColor", "#1A73E8"}}},
+                                      {"assets", Json::object()}}}}}})}),
        "primaryColor"},
       {"the default brand in other letter case without assets",
-       doc({brandJson("CORVANE", {{"themes", {{"day", {{"colors", {{"primaryColor", "#1A73E8"}, {"linkColor", "#1A73E8"}}}}}}}})}),
+       doc({brandJson("CORVANE",
+                      {{"themes", {{"day", {{"colors", {{"primaryColor", "#1A73E8"}, {"linkColor", "#1A73E8"}}}}}}}})}),
        "assets"},
       {"sortOrder as text", doc({brandJson("corvane", {{"sortOrder", "1"}})}), "sortOrder"},
       {"sortOrder as real", doc({brandJson("corvane", {{"sortOrder", 1.5}})}), "sortOrder"},
@@ -182,16 +189,31 @@ TEST_F(BrandsTest, BrandsThatDoNotReadAreLeftOutOrEndTheReading) {
   };
   const Case cases[] = {
       {"a disabled brand with a bad colour",
-       doc({brandJson("corvane"), brandJson("off", {{"enabled", false}, {"themes", {{"day", badColour}}}}), brandJson("z")}),
-       {"corvane", "z"}, false, "Brand left out of the configuration: brand \"off\": themes.day.colors.linkColor"},
-      {"a brand without assets", doc({brandJson("a", {{"themes", {{"day", noAssets}}}}), brandJson("corvane")}),
-       {"corvane"}, false, "Brand left out of the configuration: brand \"a\": themes.day.assets"},
-      {"a brand with a mistyped sign-in value", doc({brandJson("corvane"), brandJson("a", {{"login", {{"biometric", "yes"}}}})}),
-       {"corvane"}, false, "brand \"a\": login.biometric"},
+       doc({brandJson("corvane"), brandJson("off", {{"enabled", false}, {"themes", {{"day", badColour}}}}),
+            brandJson("z")}),
+       {"corvane", "z"},
+       false,
+       "Brand left out of the configuration: brand \"off\": themes.day.colors.linkColor"},
+      {"a brand without assets",
+       doc({brandJson("a", {{"themes", {{"day", noAssets}}}}), brandJson("corvane")}),
+       {"corvane"},
+       false,
+       "Brand left out of the configuration: brand \"a\": themes.day.assets"},
+      {"a brand with a mistyped sign-in value",
+       doc({brandJson("corvane"), brandJson("a", {{"login", {{"biometric", "yes"}}}})}),
+       {"corvane"},
+       false,
+       "brand \"a\": login.biometric"},
       {"a brand without a required key after the default brand",
-       doc({brandJson("a"), brandJson("corvane"), noName, brandJson("c")}), {"a", "corvane"}, true, ""},
-      {"a list entry that is not a brand, without the default brand", doc({brandJson("a"), Json(3), brandJson("c")}),
-       {"a"}, true, ""},
+       doc({brandJson("a"), brandJson("corvane"), noName, brandJson("c")}),
+       {"a", "corvane"},
+       true,
+       ""},
+      {"a list entry that is not a brand, without the default brand",
+       doc({brandJson("a"), Json(3), brandJson("c")}),
+       {"a"},
+       true,
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -216,11 +238,13 @@ TEST_F(BrandsTest, BrandsThatDoNotReadAreLeftOutOrEndTheReading) {
 
 TEST_F(BrandsTest, GettersOfMistypedValuesFail) {
   // Read as one brand object; a document holding it as its default brand is refused.
-  const BrandPtr b = Brand::fromJson(brandJson("corvane", {{"login", {{"biometric", "yes"}}}, {"themes", {{"night", {}}}}}));
+  const BrandPtr b =
+      Brand::fromJson(brandJson("corvane", {{"login", {{"biometric", "yes"}}}, {"themes", {{"night", {}}}}}));
   EXPECT_ANY_THROW(b->supportsBiometric());
   EXPECT_ANY_THROW(b->primaryColor());
   Brands brands;
-  EXPECT_THROW(brands.loadFromJson(doc({brandJson("corvane", {{"login", {{"biometric", "yes"}}}})})), std::runtime_error);
+  EXPECT_THROW(brands.loadFromJson(doc({brandJson("corvane", {{"login", {{"biometric", "yes"}}}})})),
+               std::runtime_error);
 }
 
 TEST_F(BrandsTest, ToJsonWritesTheKnownKeysOnly) {

@@ -28,8 +28,8 @@ TEST(Host, RegistersTheTwelvePlugInsInOrder) {
 TEST(Host, UnusedPlugInsAnswerNotImplemented) {
   PluginRegistry::instance().clear();
   registerNativePlugins(PluginRegistry::instance());
-  for (const char* channel : {"corvane/audio_session", "corvane/audio_player", "corvane/sqlite",
-                              "corvane/video_player", "corvane/keep_awake", "corvane/web_view"}) {
+  for (const char* channel : {"corvane/audio_session", "corvane/audio_player", "corvane/sqlite", "corvane/video_player",
+                              "corvane/keep_awake", "corvane/web_view"}) {
     try {
       run(PluginRegistry::instance().invokeMethod(channel, "anything"));
       ADD_FAILURE() << channel;
@@ -65,7 +65,8 @@ TEST(Host, PreferencesPersistAcrossInstances) {
   QFile::remove(plugins::preferencesFilePath());
   PluginRegistry::instance().clear();
   registerNativePlugins(PluginRegistry::instance());
-  auto set = PluginRegistry::instance().invokeMethod(channels::preferences, "set", {{"key", "theme"}, {"value", "light"}});
+  auto set =
+      PluginRegistry::instance().invokeMethod(channels::preferences, "set", {{"key", "theme"}, {"value", "light"}});
   run(std::move(set));
   // A fresh registration reads the file again.
   PluginRegistry::instance().clear();

@@ -26,7 +26,8 @@ TEST(Logger, InfoLineIsPurpleMessageThenGreyCaller) {
   clog.info("App preferences loaded", where);
   ASSERT_EQ(capture.entries.size(), 1);
   const QString line = capture.entries.first();
-  EXPECT_TRUE(line.startsWith(esc + "[95mApp preferences loaded" + esc + "[0m" + esc + "[90m => ")) << line.toStdString();
+  EXPECT_TRUE(line.startsWith(esc + "[95mApp preferences loaded" + esc + "[0m" + esc + "[90m => "))
+      << line.toStdString();
   EXPECT_TRUE(line.endsWith(")" + esc + "[0m"));
   // The caller's member and its location: file, line and column.
   EXPECT_TRUE(line.contains("Logger_InfoLineIsPurpleMessageThenGreyCaller_Test::TestBody")) << line.toStdString();

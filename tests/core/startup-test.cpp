@@ -22,10 +22,12 @@ using corvane::sample::SampleServer;
 namespace {
 
 Json brand(const std::string& id, Json apiHosts = nullptr) {
-  Json b = {{"id", id},
-            {"healthSystemName", id + " Health"},
-            {"productName", id + " App"},
-            {"themes", {{"day", {{"colors", {{"primaryColor", "#5B2A6E"}, {"linkColor", "#654321"}}}, {"assets", Json::object()}}}}}};
+  Json b = {
+      {"id", id},
+      {"healthSystemName", id + " Health"},
+      {"productName", id + " App"},
+      {"themes",
+       {{"day", {{"colors", {{"primaryColor", "#5B2A6E"}, {"linkColor", "#654321"}}}, {"assets", Json::object()}}}}}};
   if (!apiHosts.is_null()) b["apiHosts"] = apiHosts;
   return b;
 }

@@ -83,17 +83,13 @@ TEST_F(BiometricSetupTest, NoOfferWhenItMayNotBeMade) {
          useBrands(document);
        },
        "BiometricSetupDialog: Not showing - current brand does not support biometric"},
-      {"\"Don't ask again\" chosen before",
-       [this] { platform->preferences.insert("biometric_dont_ask", true); },
+      {"\"Don't ask again\" chosen before", [this] { platform->preferences.insert("biometric_dont_ask", true); },
        "BiometricSetupDialog: Not showing - user selected \"Don't ask again\""},
-      {"device not supported",
-       [this] { platform->deviceSupported = false; },
+      {"device not supported", [this] { platform->deviceSupported = false; },
        "BiometricSetupDialog: Not showing - device does not support biometrics or cannot check"},
-      {"device cannot check",
-       [this] { platform->canCheckBiometrics = false; },
+      {"device cannot check", [this] { platform->canCheckBiometrics = false; },
        "BiometricSetupDialog: Not showing - device does not support biometrics or cannot check"},
-      {"context no longer shown",
-       [this] { navigator->pop(); },
+      {"context no longer shown", [this] { navigator->pop(); },
        "BiometricSetupDialog: Context not mounted, cannot show dialog"},
   };
   for (const Case& c : cases) {
@@ -204,14 +200,15 @@ TEST_F(BiometricSetupTest, FailedCheckKeepsTheDialogOpenForAnotherTry) {
 TEST_F(BiometricSetupTest, NoButtonReactsWhileTheCheckRuns) {
   // A device check that takes a while.
   auto state = platform;
-  PluginRegistry::instance().setHandler(channels::localAuth, [state](QString method, QVariantMap) -> QCoro::Task<QVariant> {
-    if (method == "isDeviceSupported") co_return true;
-    if (method == "canCheckBiometrics") co_return true;
-    if (method == "getAvailableBiometrics") co_return QStringList{"face"};
-    ++state->authenticateCalls;
-    co_await QCoro::sleepFor(std::chrono::milliseconds(300));
-    co_return true;
-  });
+  PluginRegistry::instance().setHandler(channels::localAuth,
+                                        [state](QString method, QVariantMap) -> QCoro::Task<QVariant> {
+                                          if (method == "isDeviceSupported") co_return true;
+                                          if (method == "canCheckBiometrics") co_return true;
+                                          if (method == "getAvailableBiometrics") co_return QStringList{"face"};
+                                          ++state->authenticateCalls;
+                                          co_await QCoro::sleepFor(std::chrono::milliseconds(300));
+                                          co_return true;
+                                        });
   platform->availableBiometrics = {"face"};
   BiometricSetupDialog* d = showDialog();
   ASSERT_TRUE(d);
@@ -290,7 +287,8 @@ TEST_F(BiometricSetupTest, DashboardClearsTheOfferEvenWhenNoDialogAppears) {
   ASSERT_TRUE(waitUntil([&] { return dashboard->biometricOfferDone(); }));
   EXPECT_FALSE(dialog());
   EXPECT_FALSE(webContext().biometricSetupPending);
-  EXPECT_TRUE(capture.wasPrinted("BiometricSetupDialog: Not showing - device does not support biometrics or cannot check"));
+  EXPECT_TRUE(
+      capture.wasPrinted("BiometricSetupDialog: Not showing - device does not support biometrics or cannot check"));
 }
 
 TEST_F(BiometricSetupTest, NoOfferWithoutPendingCredentials) {
@@ -303,13 +301,14 @@ TEST_F(BiometricSetupTest, NoOfferWithoutPendingCredentials) {
 
 TEST_F(BiometricSetupTest, KindsArrivingAfterTheDialogClosedAreDropped) {
   auto state = platform;
-  PluginRegistry::instance().setHandler(channels::localAuth, [state](QString method, QVariantMap) -> QCoro::Task<QVariant> {
-    if (method == "getAvailableBiometrics") {
-      co_await QCoro::sleepFor(std::chrono::milliseconds(100));
-      co_return QStringList{"face"};
-    }
-    co_return true;
-  });
+  PluginRegistry::instance().setHandler(channels::localAuth,
+                                        [state](QString method, QVariantMap) -> QCoro::Task<QVariant> {
+                                          if (method == "getAvailableBiometrics") {
+                                            co_await QCoro::sleepFor(std::chrono::milliseconds(100));
+                                            co_return QStringList{"face"};
+                                          }
+                                          co_return true;
+                                        });
   run(BiometricSetupDialog::show(page, kUser, kPassword));
   QPointer<BiometricSetupDialog> d = dialog();
   ASSERT_TRUE(d);

@@ -35,7 +35,7 @@ TEST_F(DashboardKeyboardTest, DrawerByKeyboard) {
   KeyWalk walk(window.get());
   ASSERT_TRUE(walk.tabTo("DashboardMenuButton"));
 
-  const QStringList items = {"Get Care",        "Appointments",       "Communications",  "Insurance & Bill Pay",
+  const QStringList items = {"Get Care",        "Appointments",       "Communications",   "Insurance & Bill Pay",
                              "Patient Profile", "Feedback & Support", "Account Settings", "Sign Out"};
   walk.run({
       {"Return opens the drawer on its first item", Qt::Key_Return, {}, "Get Care", "PatientDashboard"},
@@ -50,10 +50,14 @@ TEST_F(DashboardKeyboardTest, DrawerByKeyboard) {
   QStringList visited;
   for (QWidget* w : walk.tabCycle()) visited << accessibleNameOf(w);
   EXPECT_EQ(visited, items.mid(1));
-  for (QWidget* w : walk.tabCycle()) EXPECT_TRUE(one("DashboardDrawer")->isAncestorOf(w)) << widgetPath(w).toStdString();
+  for (QWidget* w : walk.tabCycle())
+    EXPECT_TRUE(one("DashboardDrawer")->isAncestorOf(w)) << widgetPath(w).toStdString();
 
-  walk.run({{"Escape closes the drawer and gives the menu button the focus", Qt::Key_Escape, {},
-             "DashboardMenuButton", "PatientDashboard"}});
+  walk.run({{"Escape closes the drawer and gives the menu button the focus",
+             Qt::Key_Escape,
+             {},
+             "DashboardMenuButton",
+             "PatientDashboard"}});
   EXPECT_FALSE(dashboard->isDrawerOpen());
   EXPECT_EQ(navigator->depth(), 2) << "Escape on the dashboard leaves the page stack alone";
 

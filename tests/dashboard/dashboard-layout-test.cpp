@@ -25,8 +25,8 @@ TEST(DashboardLayoutClass, BoundariesOfTheThreeClasses) {
     DashboardLayout layout;
   };
   const Case cases[] = {
-      {0, DashboardLayout::compact},      {599, DashboardLayout::compact},  {899.9, DashboardLayout::compact},
-      {900, DashboardLayout::medium},     {1199.9, DashboardLayout::medium}, {1200, DashboardLayout::wide},
+      {0, DashboardLayout::compact},  {599, DashboardLayout::compact},   {899.9, DashboardLayout::compact},
+      {900, DashboardLayout::medium}, {1199.9, DashboardLayout::medium}, {1200, DashboardLayout::wide},
       {2560, DashboardLayout::wide},
   };
   for (const Case& c : cases) EXPECT_EQ(dashboardLayoutFor(c.width), c.layout) << c.width;
@@ -137,8 +137,12 @@ TEST_F(DashboardFixture, GreetingFollowsTheClockAtBuild) {
 }
 
 TEST_F(DashboardFixture, PatientWithoutFirstNameIsGreetedAsQuorin) {
-  for (const Json& name : {Json(nullptr), Json{{"whole_name", "X"}, {"first_name", nullptr}, {"middle_name", nullptr},
-                                               {"last_name", "X"}, {"suffix", nullptr}, {"credentials_abbr", nullptr}}}) {
+  for (const Json& name : {Json(nullptr), Json{{"whole_name", "X"},
+                                               {"first_name", nullptr},
+                                               {"middle_name", nullptr},
+                                               {"last_name", "X"},
+                                               {"suffix", nullptr},
+                                               {"credentials_abbr", nullptr}}}) {
     Json patient = samplePatientJson(Json::array());
     patient["name"] = name;
     setPatient(patient);
@@ -176,10 +180,7 @@ TEST_F(DashboardFixture, AppointmentSelection) {
        Json::array({appointmentJson("f", "2025-04-02T08:05:00", nullptr)}),
        {"APPOINTMENT"},
        {"02"}},
-      {"undated ones are never shown",
-       Json::array({appointmentJson("u", "", "Undated")}),
-       {},
-       {}},
+      {"undated ones are never shown", Json::array({appointmentJson("u", "", "Undated")}), {}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -214,8 +215,8 @@ TEST_F(DashboardFixture, AppointmentTimesShowTheirWrittenWallClock) {
   ASSERT_EQ(cards.size(), 3);
   QMap<QString, QStringList> shown;  // type: month, day, time
   for (QWidget* card : cards) {
-    shown[texts("AppointmentType", card).value(0)] = texts("AppointmentMonth", card) + texts("AppointmentDay", card) +
-                                                     texts("AppointmentTime", card);
+    shown[texts("AppointmentType", card).value(0)] =
+        texts("AppointmentMonth", card) + texts("AppointmentDay", card) + texts("AppointmentTime", card);
   }
   EXPECT_EQ(shown.value("Zoned"), QStringList({"Mar", "05", "9:30 AM"}));
   EXPECT_EQ(shown.value("Evening"), QStringList({"Mar", "05", "5:30 PM"}));
@@ -223,7 +224,8 @@ TEST_F(DashboardFixture, AppointmentTimesShowTheirWrittenWallClock) {
 }
 
 TEST(DashboardBadges, CountText) {
-  const std::pair<int, const char*> cases[] = {{1, "1"}, {9, "9"}, {15, "15"}, {99, "99"}, {100, "99+"}, {12345, "99+"}};
+  const std::pair<int, const char*> cases[] = {{1, "1"},   {9, "9"},     {15, "15"},
+                                               {99, "99"}, {100, "99+"}, {12345, "99+"}};
   for (const auto& [count, shown] : cases) EXPECT_EQ(countBadgeText(count), shown) << count;
 }
 
@@ -278,9 +280,9 @@ TEST_F(DashboardFixture, ThingsToDoCardAndItsDismissal) {
 
 TEST_F(DashboardFixture, WhatsNewCards) {
   Json document = builtInBrands();
-  corvaneBrand(document)["dashboard"]["whatsNewCards"] = Json::array(
-      {Json{{"icon", "family"}, {"title", "Family"}, {"description", std::string(400, 'w')}},
-       Json{{"icon", "unknown"}, {"title", "Other"}}, Json{{"description", "No icon, no title"}}});
+  corvaneBrand(document)["dashboard"]["whatsNewCards"] =
+      Json::array({Json{{"icon", "family"}, {"title", "Family"}, {"description", std::string(400, 'w')}},
+                   Json{{"icon", "unknown"}, {"title", "Other"}}, Json{{"description", "No icon, no title"}}});
   useBrands(document);
   openDashboard(1000);
   EXPECT_EQ(text("WhatsNewTitle"), "What's new for you");
@@ -383,12 +385,15 @@ TEST_F(DashboardFixture, AppBarShowsTheBrand) {
 // be drawn as its letters, overflowing its box).
 TEST(DashboardIcons, NamesAreIconsOfTheFont) {
   ASSERT_TRUE(Icons::available()) << "the icon font is built into the resources";
-  QStringList names = {"menu", "person", "mail_outline", "medical_services", "calendar_today", "message",
-                       "credit_card", "feedback", "settings", "logout", "close", "phone", "schedule",
-                       "chevron_right", "assignment", "email", "search", "wb_sunny", "cloud", "lightbulb",
+  QStringList names = {"menu",           "person",        "mail_outline", "medical_services",
+                       "calendar_today", "message",       "credit_card",  "feedback",
+                       "settings",       "logout",        "close",        "phone",
+                       "schedule",       "chevron_right", "assignment",   "email",
+                       "search",         "wb_sunny",      "cloud",        "lightbulb",
                        "fingerprint"};
   for (const char* card : {"medication", "help", "research", "family", "other"}) names << whatsNewIconName(card);
-  for (const char* entry : {"card", "medical", "pharmacy", "claims", "support", "other"}) names << benefitIconName(entry);
+  for (const char* entry : {"card", "medical", "pharmacy", "claims", "support", "other"})
+    names << benefitIconName(entry);
   const QFontMetrics metrics(Icons::font(24));
   for (const QString& name : names) EXPECT_LE(metrics.horizontalAdvance(name), 30) << name.toStdString();
 }

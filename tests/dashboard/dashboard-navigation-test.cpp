@@ -46,9 +46,9 @@ TEST_F(DashboardFixture, DrawerItems) {
     const char* item;
     int searches;  // how many times the provider search is asked for
   };
-  const Case cases[] = {{"Get Care", 1},         {"Appointments", 0},     {"Communications", 0},
-                        {"Insurance & Bill Pay", 0}, {"Patient Profile", 0}, {"Feedback & Support", 0},
-                        {"Account Settings", 0}};
+  const Case cases[] = {
+      {"Get Care", 1},        {"Appointments", 0},       {"Communications", 0},  {"Insurance & Bill Pay", 0},
+      {"Patient Profile", 0}, {"Feedback & Support", 0}, {"Account Settings", 0}};
   openDashboard(1000);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.item);
@@ -72,7 +72,7 @@ TEST_F(DashboardFixture, DrawerItems) {
 
 TEST_F(DashboardFixture, SidebarItems) {
   openDashboard(1400);
-  const QStringList labels = {"Get Care",        "Appointments",       "Communications",  "Insurance & Bill Pay",
+  const QStringList labels = {"Get Care",        "Appointments",       "Communications",   "Insurance & Bill Pay",
                               "Patient Profile", "Feedback & Support", "Account Settings", "Sign Out"};
   QStringList shown;
   for (QWidget* item : all("SidebarItem")) shown << item->accessibleName();
@@ -205,9 +205,9 @@ TEST_F(DashboardFixture, BackOnTopItShowsTheAppointmentsAsTheyAreNow) {
   ASSERT_EQ(cards(), QStringList{"Lab Work, Mar 05, 3:00 PM"});
   navigator->push(new QLabel("scheduling"), "ScheduleAppointment");
   settle();
-  webContext().patient().appointments = PatientAppointments::fromJson(
-      Json::array({appointmentJson("a", "2025-03-05T15:00:00", "Lab Work"),
-                   appointmentJson("b", "2025-03-06T09:20:00", "New Patient Visit")}));
+  webContext().patient().appointments =
+      PatientAppointments::fromJson(Json::array({appointmentJson("a", "2025-03-05T15:00:00", "Lab Work"),
+                                                 appointmentJson("b", "2025-03-06T09:20:00", "New Patient Visit")}));
   navigator->pop();
   settle();
   EXPECT_EQ(cards(), QStringList({"Lab Work, Mar 05, 3:00 PM", "New Patient Visit, Mar 06, 9:20 AM"}));

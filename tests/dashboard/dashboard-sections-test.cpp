@@ -73,8 +73,8 @@ TEST_F(DashboardSections, MainColumnDismissesByIndexAndAsksForTheHistory) {
       .dismissThingToDo = [&](int index) { dismissed << index; },
       .viewAllAppointments = [&] { ++historyAsked; },
   };
-  auto* column = shown(new DashboardMainColumn(patient, entries, brand, false, 2, pstAt("2025-03-05 10:00"),
-                                               *colors, actions));
+  auto* column =
+      shown(new DashboardMainColumn(patient, entries, brand, false, 2, pstAt("2025-03-05 10:00"), *colors, actions));
 
   const QList<QAbstractButton*> closes = column->findChildren<QAbstractButton*>("DismissThingToDo");
   ASSERT_EQ(closes.size(), 2);
@@ -103,18 +103,18 @@ TEST_F(DashboardSections, AppointmentCardsShowTheWrittenWallClock) {
       appointmentJson("week-ago", "2025-02-26T09:30:00Z", "Old Visit"),
   });
   const Case cases[] = {
-      {"1 a.m. on the booked day", "2025-03-05 01:00",
+      {"1 a.m. on the booked day",
+       "2025-03-05 01:00",
        {"Booked Visit, Mar 05, 9:30 AM", "Late Visit, Mar 06, 12:15 AM", "Old Visit, Feb 26, 9:30 AM"}},
-      {"late evening", "2025-03-05 23:59",
-       {"Booked Visit, Mar 05, 9:30 AM", "Late Visit, Mar 06, 12:15 AM"}},
+      {"late evening", "2025-03-05 23:59", {"Booked Visit, Mar 05, 9:30 AM", "Late Visit, Mar 06, 12:15 AM"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const QDateTime now = pstAt(c.now);
     PatientAppointment::setClock([now] { return now; });
     const Patient patient = Patient::fromJson(samplePatientJson(appointments));
-    auto* column = shown(new DashboardMainColumn(patient, {}, corvaneBrandWith([](Json&) {}), false, 2, now,
-                                                 *colors, DashboardMainColumn::Actions{}));
+    auto* column = shown(new DashboardMainColumn(patient, {}, corvaneBrandWith([](Json&) {}), false, 2, now, *colors,
+                                                 DashboardMainColumn::Actions{}));
     QStringList cards;
     for (QWidget* card : column->findChildren<QWidget*>("DashboardAppointmentCard")) cards << card->accessibleName();
     EXPECT_EQ(cards, c.cards);

@@ -29,8 +29,8 @@ TEST(DeductibleFigures, RingAndTexts) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.amount);
-    const DeductibleFigures f = deductibleFigures(
-        {{"spent", c.spent}, {"max", c.max}, {"asOfDate", pstAt("2025-03-05 10:00")}});
+    const DeductibleFigures f =
+        deductibleFigures({{"spent", c.spent}, {"max", c.max}, {"asOfDate", pstAt("2025-03-05 10:00")}});
     EXPECT_DOUBLE_EQ(f.ratio, c.ratio);
     EXPECT_EQ(f.amountText, c.amount);
     EXPECT_EQ(f.captionText, c.caption);

@@ -52,7 +52,10 @@ double threadSeconds() {
 }  // namespace
 
 TEST(ElementDescription, RebuildsTheOpeningTag) {
-  HtmlElement div{"div", {{"class", "bioBody main"}, {"id", "x"}}, {"bioBody", "main"}, "<div class=\"bioBody main\" id=\"x\">Hi</div>"};
+  HtmlElement div{"div",
+                  {{"class", "bioBody main"}, {"id", "x"}},
+                  {"bioBody", "main"},
+                  "<div class=\"bioBody main\" id=\"x\">Hi</div>"};
   EXPECT_EQ(ElementExtensions::toStringHTML(div),
             "calculated: <div class=\"bioBody main\" id=\"x\" class=\"bioBody main\"> | outerHtml: "
             "<div class=\"bioBody main\" id=\"x\">Hi</div>");
@@ -60,7 +63,8 @@ TEST(ElementDescription, RebuildsTheOpeningTag) {
   EXPECT_EQ(ElementExtensions::toStringHTML(li), "calculated: <li> | outerHtml: <li>One</li>");
   // Values are copied as they are.
   HtmlElement a{"a", {{"href", "https://x.example/?a=1&b=\"2\""}}, {}, ""};
-  EXPECT_EQ(ElementExtensions::toStringHTML(a), "calculated: <a href=\"https://x.example/?a=1&b=\"2\"\"> | outerHtml: ");
+  EXPECT_EQ(ElementExtensions::toStringHTML(a),
+            "calculated: <a href=\"https://x.example/?a=1&b=\"2\"\"> | outerHtml: ");
 }
 
 TEST(BiographyHtml, KeepsFormattingAndDropsWhatCouldLoadOrRun) {
@@ -81,9 +85,10 @@ TEST(BiographyHtml, KeepsFormattingAndDropsWhatCouldLoadOrRun) {
        "ok"},
       {"objects and forms", "<object data=x><embed src=y>fb</object><form><input value=v><button>b</button>f</form>z",
        "z"},
-      {"links", "<a href=\"https://example.org/x?a=1&amp;b=2\">web</a> <a href=\"javascript:alert(1)\">js</a> "
-                "<a href=\" JaVaScRiPt:alert(1)\">js2</a> <a href=\"mailto:dr@example.org\">mail</a> "
-                "<a href=\"data:text/html,x\">data</a> <a href=\"/relative\">rel</a> <a href=\"tel:+15625550142\">tel</a>",
+      {"links",
+       "<a href=\"https://example.org/x?a=1&amp;b=2\">web</a> <a href=\"javascript:alert(1)\">js</a> "
+       "<a href=\" JaVaScRiPt:alert(1)\">js2</a> <a href=\"mailto:dr@example.org\">mail</a> "
+       "<a href=\"data:text/html,x\">data</a> <a href=\"/relative\">rel</a> <a href=\"tel:+15625550142\">tel</a>",
        "<a href=\"https://example.org/x?a=1&amp;b=2\">web</a> js js2 "
        "<a href=\"mailto:dr@example.org\">mail</a> data rel <a href=\"tel:+15625550142\">tel</a>"},
       {"attributes", "<p style=\"color:red\" onclick=\"x()\" class=\"a  b\" id=i>t</p>", "<p class=\"a b\">t</p>"},
@@ -108,7 +113,8 @@ TEST(BiographyHtml, KeepsFormattingAndDropsWhatCouldLoadOrRun) {
        "<table><tr><td><table><tr><td>x</td></tr></table></td></tr></table>"},
       {"sections hold rows", "<table><thead><tr><th>h</th></tr><tbody><td>d</td></table>",
        "<table><thead><tr><th>h</th></tr></thead><tbody><tr><td>d</td></tr></tbody></table>"},
-      {"cells and rows outside a table keep only their text", "<tr><td>a</td></tr><div><td>b</td></div>", "a<div>b</div>"},
+      {"cells and rows outside a table keep only their text", "<tr><td>a</td></tr><div><td>b</td></div>",
+       "a<div>b</div>"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -147,7 +153,8 @@ TEST(BiographyHtml, CleaningTwiceGivesWhatCleaningOnceGives) {
 
 TEST(BiographyHtml, ReportsWhatItDroppedAndRefused) {
   const auto result = BiographyHtml::sanitize(
-      "<img src=a><script>x</script><a href=\"javascript:void(0)\">j</a><iframe></iframe><a href=\"https://ok.example\">o</a>");
+      "<img src=a><script>x</script><a href=\"javascript:void(0)\">j</a><iframe></iframe><a "
+      "href=\"https://ok.example\">o</a>");
   EXPECT_EQ(result.droppedElements, QStringList({"img", "script", "iframe"}));
   EXPECT_EQ(result.refusedLinks, QStringList({"javascript:void(0)"}));
   EXPECT_FALSE(result.truncated);
@@ -220,11 +227,14 @@ TEST_F(DetailFixture, BiographyDocumentCarriesThePageColours) {
   const QString background = HexColor::toHex(colors->backgroundColor);
   const QString text = HexColor::toHex(colors->textColor);
   const QString link = HexColor::toHex(colors->linkColor);
-  EXPECT_EQ(document, "<html><body><div class=\"bioBody\" style=\"background-color: " + background + "; color: " + text +
-                          "\"><p>About <a href=\"https://www.tallowmere.example/\" style=\"color: " + link +
-                          "; text-decoration-color: " + link + "; text-decoration: underline\">me</a></p><ul>"
-                          "<li style=\"color: " + text + "\">One</li></ul></div></body></html>");
-  EXPECT_TRUE(log.logged("element: calculated: <div class=\"bioBody\" class=\"bioBody\"> | outerHtml: <div class=\"bioBody\"><p>"));
+  EXPECT_EQ(document, "<html><body><div class=\"bioBody\" style=\"background-color: " + background + "; color: " +
+                          text + "\"><p>About <a href=\"https://www.tallowmere.example/\" style=\"color: " + link +
+                          "; text-decoration-color: " + link +
+                          "; text-decoration: underline\">me</a></p><ul>"
+                          "<li style=\"color: " +
+                          text + "\">One</li></ul></div></body></html>");
+  EXPECT_TRUE(log.logged(
+      "element: calculated: <div class=\"bioBody\" class=\"bioBody\"> | outerHtml: <div class=\"bioBody\"><p>"));
   EXPECT_TRUE(log.logged("element: calculated: <li> | outerHtml: <li>One</li>"));
 }
 
@@ -276,7 +286,8 @@ TEST_F(DetailFixture, MegabyteBiographyWithHostileMarkup) {
   QString bio;
   const QString chunk =
       "<p>Caring for patients <b>since 2008</b>. <a href=\"javascript:alert(1)\">x</a>"
-      "<img src=\"https://tracker.example/p.png\"><script>steal()</script><iframe src=\"https://e.example\"></iframe></p>";
+      "<img src=\"https://tracker.example/p.png\"><script>steal()</script><iframe "
+      "src=\"https://e.example\"></iframe></p>";
   while (bio.size() < 1024 * 1024) bio += chunk;
   Json d = doctorDetail("P2001");
   d["attributes"]["bio_html"] = bio.toStdString();
@@ -337,24 +348,26 @@ TEST_F(DetailFixture, HostileBiographyShapesOpenTheSheetQuickly) {
        repeat("<table><tr><td>", 3) + words(49000) + repeat("</td></tr></table>", 3), false, "Board"},
       {"tables nested 2 deep around 66,000 characters",
        repeat("<table><tr><td>", 2) + words(66000) + repeat("</td></tr></table>", 2), false, "Board"},
-      {"tables nested 4 deep", repeat("<table><tr><td>", 4) + words(1000) + repeat("</td></tr></table>", 4), true, "Board"},
+      {"tables nested 4 deep", repeat("<table><tr><td>", 4) + words(1000) + repeat("</td></tr></table>", 4), true,
+       "Board"},
       {"800 cells of 34 characters, 40 to a row",
-       "<table>" + repeat("<tr>" + repeat("<td>" + words(34) + "</td>", 40) + "</tr>", 20) + "</table>", false, "Board"},
+       "<table>" + repeat("<tr>" + repeat("<td>" + words(34) + "</td>", 40) + "</tr>", 20) + "</table>", false,
+       "Board"},
       {"a thousand cells of 51 characters, 40 to a row",
        "<table>" + repeat("<tr>" + repeat("<td>" + words(51) + "</td>", 40) + "</tr>", 25) + "</table>", true, "Board"},
       {"41 cells in one row", "<table><tr>" + repeat("<td>c</td>", 41) + "</tr></table>", true, "c"},
-      {"a thousand cells of 90 characters in one row", "<table><tr>" + repeat("<td>" + words(90) + "</td>", 1000) + "</tr></table>",
-       true, "Board"},
-      {"40 cells of 1,000 characters in one row", "<table><tr>" + repeat("<td>" + words(1000) + "</td>", 40) + "</tr></table>",
-       false, "Board"},
+      {"a thousand cells of 90 characters in one row",
+       "<table><tr>" + repeat("<td>" + words(90) + "</td>", 1000) + "</tr></table>", true, "Board"},
+      {"40 cells of 1,000 characters in one row",
+       "<table><tr>" + repeat("<td>" + words(1000) + "</td>", 40) + "</tr></table>", false, "Board"},
       {"a thousand rows of 50 characters, two tables deep",
-       "<table><tr><td><table>" + repeat("<tr><td>" + words(50) + "</td></tr>", 1000) + "</table></td></tr></table>", true,
-       "Board"},
+       "<table><tr><td><table>" + repeat("<tr><td>" + words(50) + "</td></tr>", 1000) + "</table></td></tr></table>",
+       true, "Board"},
       {"300 cells, three tables deep", repeat("<table><tr><td>", 3) + repeat("<td>cell</td>", 300), true, "cell"},
-      {"text between rows, a thousand times", "<table>" + repeat("<tr><td>a</td></tr>" + words(90), 1000) + "</table>", true,
-       "Board"},
-      {"cells of a thousand rows of ten", "<table>" + repeat("<tr>" + repeat("<td>c</td>", 10) + "</tr>", 100) + "</table>",
-       false, "c"},
+      {"text between rows, a thousand times", "<table>" + repeat("<tr><td>a</td></tr>" + words(90), 1000) + "</table>",
+       true, "Board"},
+      {"cells of a thousand rows of ten",
+       "<table>" + repeat("<tr>" + repeat("<td>c</td>", 10) + "</tr>", 100) + "</table>", false, "c"},
       {"preformatted lines 100,000 characters long", "<pre>" + words(99000) + "</pre>", false, "Board"},
       {"lists nested 10 deep around 96,000 characters", repeat("<ul><li>", 10) + words(96000), false, "Board"},
       {"quotations nested 20 deep around 96,000 characters", repeat("<blockquote>", 20) + words(96000), false, "Board"},

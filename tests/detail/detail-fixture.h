@@ -40,7 +40,9 @@ namespace corvane::testing {
 
 inline const QString kDetailPath = QStringLiteral("/api/v1/provider-search/detail");
 
-inline Json parseBytes(const QByteArray& bytes) { return Json::parse(bytes.constData(), bytes.constData() + bytes.size()); }
+inline Json parseBytes(const QByteArray& bytes) {
+  return Json::parse(bytes.constData(), bytes.constData() + bytes.size());
+}
 
 // A detail record of the directory fixtures, without photo links anywhere in it.
 inline Json fixtureDetail(const char* fileName, const char* key, const std::string& id) {
@@ -50,8 +52,10 @@ inline Json fixtureDetail(const char* fileName, const char* key, const std::stri
     std::function<void(Json&)> blank = [&](Json& value) {
       if (value.is_object()) {
         for (auto it = value.begin(); it != value.end(); ++it) {
-          if (it.key() == "photo_profile_url") *it = nullptr;
-          else blank(*it);
+          if (it.key() == "photo_profile_url")
+            *it = nullptr;
+          else
+            blank(*it);
         }
       } else if (value.is_array()) {
         for (Json& v : value) blank(v);

@@ -34,18 +34,21 @@ TEST_F(DetailKeyboard, DoctorAndLocationPagesHaveNoUnnamedStops) {
 TEST_F(DetailKeyboard, BiographySheetIsOpenedWalkedAndClosedWithKeys) {
   Json d = doctorDetail("P2001");
   d["attributes"]["bio_html"] =
-      "<p>See <a href=\"https://www.tallowmere.example/a\">one</a> and <a href=\"https://www.tallowmere.example/b\">two</a></p>";
+      "<p>See <a href=\"https://www.tallowmere.example/a\">one</a> and <a "
+      "href=\"https://www.tallowmere.example/b\">two</a></p>";
   host->activateWindow();
   ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == host.get(); }));
   SearchDetail* page = open(detailReply(d));
   // Opening the page leaves the app's window active (no stray window takes it).
   EXPECT_EQ(QApplication::activeWindow(), host.get());
   KeyWalk walk(host.get(), navigator);
-  ASSERT_TRUE(walk.tabTo("ReadMore")) << [&] {
-    QStringList stops;
-    for (QWidget* w : walk.tabCycle()) stops << widgetPath(w);
-    return "focus " + widgetPath(QApplication::focusWidget()) + "; cycle " + stops.join("\n");
-  }().toStdString();
+  ASSERT_TRUE(walk.tabTo("ReadMore")) <<
+      [&] {
+        QStringList stops;
+        for (QWidget* w : walk.tabCycle()) stops << widgetPath(w);
+        return "focus " + widgetPath(QApplication::focusWidget()) + "; cycle " + stops.join("\n");
+      }()
+          .toStdString();
   walk.press(Qt::Key_Return);
   BiographySheet* sheet = page->biographySheet();
   ASSERT_NE(sheet, nullptr);
@@ -91,8 +94,12 @@ TEST_F(DetailKeyboard, FocusGrabsInBothThemes) {
     grabToPng(host.get(), "detail-focus-2-read-more-" + suffix);
     walk.press(Qt::Key_Return);
     ASSERT_NE(page->biographySheet(), nullptr);
-    waitUntil([&] { return page->biographySheet()->panel()->x() == page->biographySheet()->width() -
-                                                                       page->biographySheet()->sheetWidth(); }, 2000);
+    waitUntil(
+        [&] {
+          return page->biographySheet()->panel()->x() ==
+                 page->biographySheet()->width() - page->biographySheet()->sheetWidth();
+        },
+        2000);
     grabToPng(host.get(), "detail-focus-3-biography-" + suffix);
     walk.press(Qt::Key_Escape);
     waitUntil([&] { return page->biographySheet() == nullptr; }, 2000);

@@ -26,8 +26,8 @@ void expectConsistentHeights(SearchDetail* page, bool withChips) {
   EXPECT_DOUBLE_EQ(heights.bodyHeight, widgetOf(page, "body")->height());
   EXPECT_DOUBLE_EQ(heights.bodyWithPaddingHeight, widgetOf(page, "body.padding")->height());
   EXPECT_DOUBLE_EQ(heights.appBarHeight, 66);
-  EXPECT_DOUBLE_EQ(heights.bodyDetailHeight,
-                   heights.bodyHeight - heights.fixedHeadingHeight - (heights.bodyWithPaddingHeight - heights.bodyHeight));
+  EXPECT_DOUBLE_EQ(heights.bodyDetailHeight, heights.bodyHeight - heights.fixedHeadingHeight -
+                                                 (heights.bodyWithPaddingHeight - heights.bodyHeight));
   EXPECT_FALSE(heights.bottomPadding.has_value());
   // The scroll area takes the rest of the content box under the heading.
   EXPECT_NEAR(page->body()->height(), heights.bodyHeight - heights.fixedHeadingHeight, 1);
@@ -43,7 +43,8 @@ void expectConsistentHeights(SearchDetail* page, bool withChips) {
     EXPECT_NEAR(header->extent(), headingHeight, 1) << header->debugLabel.toStdString();
   }
   // Every section body is laid out at its natural height.
-  for (const QString& name : SearchDetailHeightsCalculator::doctorSections() + SearchDetailHeightsCalculator::locationSections()) {
+  for (const QString& name :
+       SearchDetailHeightsCalculator::doctorSections() + SearchDetailHeightsCalculator::locationSections()) {
     QWidget* body = widgetOf(page, name);
     if (!body || !body->isVisibleTo(page)) continue;
     EXPECT_EQ(body->height(), std::lround(heightOf(page, name))) << name.toStdString();

@@ -30,9 +30,7 @@ QStringList chipLabels(QWidget* root) {
   return labels;
 }
 
-void click(QWidget* widget) {
-  QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(4, widget->height() / 2));
-}
+void click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(4, widget->height() / 2)); }
 
 }  // namespace
 
@@ -41,12 +39,12 @@ TEST_F(DetailFixture, DoctorShowsItsSectionsInOrder) {
   EXPECT_TRUE(page->isDoctor());
   EXPECT_EQ(page->id(), "P2001");
   EXPECT_EQ(page->itemTypeDisplayName(), "Doctor");
-  EXPECT_EQ(shownSections(page), QStringList({"body.doctor.scheduling", "body.doctor.specialties",
-                                               "body.doctor.locations", "body.doctor.insurances",
-                                               "body.doctor.agesTreated", "body.doctor.education"}));
+  EXPECT_EQ(shownSections(page),
+            QStringList({"body.doctor.scheduling", "body.doctor.specialties", "body.doctor.locations",
+                         "body.doctor.insurances", "body.doctor.agesTreated", "body.doctor.education"}));
   // Labels of sections 1, 4, 5 and 6 come from the doctors' search options.
   EXPECT_EQ(headerLabels(page), QStringList({"Scheduling", "2 specialties", "1 practicing location",
-                                              "Insurance Accepted", "Ages Treated", "Education"}));
+                                             "Insurance Accepted", "Ages Treated", "Education"}));
   EXPECT_EQ(labelText(page, "appBar.title"), "Maya R. Okafor, MD");
   EXPECT_EQ(labelText(page, "nameHeading.idText"), "P2001");
   EXPECT_EQ(labelText(page, "ReturnLabel"), "Return to Matches");
@@ -107,8 +105,14 @@ TEST_F(DetailFixture, HeaderLabelsFollowTheCounts) {
     return detailReply(l);
   };
   const Case cases[] = {
-      {"one specialty", [&] { return doctorWith({"Cardiology"}, 1); }, "Specialty", "Specialties for Daniel Nguyen, MD, FACC"},
-      {"three specialties", [&] { return doctorWith({"A", "B", "C"}, 1); }, "3 specialties", {}},
+      {"one specialty", [&] { return doctorWith({"Cardiology"}, 1); }, "Specialty",
+       "Specialties for Daniel Nguyen, MD, FACC"},
+      {"three specialties",
+       [&] {
+         return doctorWith({"A", "B", "C"}, 1);
+       },
+       "3 specialties",
+       {}},
       {"one location", [&] { return doctorWith({"A"}, 1); }, "1 practicing location",
        "Daniel Nguyen, MD, FACC, practices at 1 location"},
       {"two locations", [&] { return doctorWith({"A"}, 2); }, "2 practicing locations",
@@ -136,8 +140,10 @@ TEST_F(DetailFixture, SchedulingButtonByFlags) {
     bool acceptNewPatients;
     const char* button;  // nullptr: no scheduling section
   };
-  const Case cases[] = {{true, true, "ClickToSchedule"}, {true, false, "ClickToSchedule"},
-                        {false, true, "CallToSchedule"}, {false, false, nullptr}};
+  const Case cases[] = {{true, true, "ClickToSchedule"},
+                        {true, false, "ClickToSchedule"},
+                        {false, true, "CallToSchedule"},
+                        {false, false, nullptr}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.button ? c.button : "none"));
     Json d = doctorDetail("P2001");
@@ -180,16 +186,23 @@ TEST_F(DetailFixture, HeadingRowsWithMissingData) {
          d["locations"] = Json::array();
          d["contact_info"] = nullptr;
        },
-       false, {}, false, true, true, "3.2 mi"},
-      {"address without a location name",
-       [](Json& d) { d["locations"][0]["address"]["location_name"] = nullptr; }, true, "Address", true, true, true,
+       false,
+       {},
+       false,
+       true,
+       true,
        "3.2 mi"},
-      {"no attributes", [](Json& d) { d["attributes"] = nullptr; }, true, "Tallowmere Medical Group - Bixby Knolls", true,
-       false, true, "3.2 mi"},
+      {"address without a location name", [](Json& d) { d["locations"][0]["address"]["location_name"] = nullptr; },
+       true, "Address", true, true, true, "3.2 mi"},
+      {"no attributes", [](Json& d) { d["attributes"] = nullptr; }, true, "Tallowmere Medical Group - Bixby Knolls",
+       true, false, true, "3.2 mi"},
       {"empty biography", [](Json& d) { d["attributes"]["bio_html"] = ""; }, true,
        "Tallowmere Medical Group - Bixby Knolls", true, true, true, "3.2 mi"},
-      {"rating without average", [](Json& d) { d["rating"] = Json{{"average", nullptr}, {"count", 3}}; }, true,
-       "Tallowmere Medical Group - Bixby Knolls", true, true, false, "3.2 mi"},
+      {"rating without average",
+       [](Json& d) {
+         d["rating"] = Json{{"average", nullptr}, {"count", 3}};
+       },
+       true, "Tallowmere Medical Group - Bixby Knolls", true, true, false, "3.2 mi"},
       {"distance 0", [](Json& d) { d["distance"] = 0; }, true, "Tallowmere Medical Group - Bixby Knolls", true, true,
        true, ""},
       {"distance 7", [](Json& d) { d["distance"] = 7; }, true, "Tallowmere Medical Group - Bixby Knolls", true, true,

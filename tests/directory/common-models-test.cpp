@@ -36,8 +36,8 @@ TEST(Address, LocationNameFallsBackToName) {
 }
 
 TEST(Address, WriterWritesLocationKeysOnlyWithALocationId) {
-  const std::vector<std::string> eight = {"location_name", "address",  "address_line1",   "address_line2",
-                                          "city",          "state_code", "zip_code", "location_directions"};
+  const std::vector<std::string> eight = {"location_name", "address",    "address_line1", "address_line2",
+                                          "city",          "state_code", "zip_code",      "location_directions"};
   Address plain;
   plain.city = "Long Beach";
   EXPECT_EQ(keysOf(plain.toJson()), eight);
@@ -74,7 +74,8 @@ TEST(Address, MultilineAndOneLineText) {
   const Case cases[] = {
       {R"({"location_name": "Clinic", "address_line1": "3800 Atlantic Ave", "address_line2": "Suite 200",
            "city": "Long Beach", "state_code": "CA", "zip_code": "90807"})",
-       true, "Clinic\n3800 Atlantic Ave\nSuite 200\nLong Beach, CA 90807", "3800 Atlantic Ave, Suite 200, Long Beach, CA 90807"},
+       true, "Clinic\n3800 Atlantic Ave\nSuite 200\nLong Beach, CA 90807",
+       "3800 Atlantic Ave, Suite 200, Long Beach, CA 90807"},
       {R"({"location_name": "Clinic", "address_line1": "3800 Atlantic Ave", "city": "Long Beach", "state_code": "CA",
            "zip_code": "90807"})",
        false, "3800 Atlantic Ave\nLong Beach, CA 90807", "3800 Atlantic Ave, Long Beach, CA 90807"},
@@ -120,9 +121,11 @@ TEST(CommonRecords, WholeNumbersReadAsRealsButRealsNeverAsIntegers) {
   ASSERT_TRUE(rating.average);
   EXPECT_DOUBLE_EQ(*rating.average, 4.0);
   EXPECT_EQ(rating.count, 12);
-  const LocationCoordinates c = LocationCoordinates::fromJson(Json::parse(R"({"longitude": -118, "latitude": 33.78091})"));
+  const LocationCoordinates c =
+      LocationCoordinates::fromJson(Json::parse(R"({"longitude": -118, "latitude": 33.78091})"));
   EXPECT_DOUBLE_EQ(*c.longitude, -118.0);
-  const MongoGeoLocation g = MongoGeoLocation::fromJson(Json::parse(R"({"type": "Point", "coordinates": [-118, 33.5]})"));
+  const MongoGeoLocation g =
+      MongoGeoLocation::fromJson(Json::parse(R"({"type": "Point", "coordinates": [-118, 33.5]})"));
   EXPECT_EQ(*g.coordinates, (QList<double>{-118.0, 33.5}));
 
   // A real where an integer is read fails, naming the key.
@@ -149,10 +152,12 @@ TEST(CommonRecords, KeysOfTheWrongTypeFailNamingTheKey) {
     std::string message;
   };
   const Case cases[] = {
-      {[] { Address::fromJson(Json::parse(R"({"city": 90807})")); }, "Address.city: type must be string, but is number"},
+      {[] { Address::fromJson(Json::parse(R"({"city": 90807})")); },
+       "Address.city: type must be string, but is number"},
       {[] { Address::fromJson(Json::parse(R"({"location_name": 1})")); },
        "Address.location_name: type must be string, but is number"},
-      {[] { Address::fromJson(Json::parse(R"({"name": true})")); }, "Address.name: type must be string, but is boolean"},
+      {[] { Address::fromJson(Json::parse(R"({"name": true})")); },
+       "Address.name: type must be string, but is boolean"},
       {[] { Address::fromJson(Json::parse(R"(["Long Beach"])")); }, "Address: type must be object, but is array"},
       {[] { StarRating::fromJson(Json::parse(R"({"average": "4.5"})")); },
        "StarRating.average: type must be number, but is string"},
@@ -195,10 +200,11 @@ TEST(CommonRecords, AbsentAndNullKeysGiveNoValue) {
 }
 
 TEST(CommonRecords, WritersKeepTheirKeyOrderAndRoundTrip) {
-  const Json urls = Json::parse(
-      R"({"page_url": "p", "video_profile_url": "v", "photo_profile_url": "f", "website_url": "w"})");
+  const Json urls =
+      Json::parse(R"({"page_url": "p", "video_profile_url": "v", "photo_profile_url": "f", "website_url": "w"})");
   const ProviderURLs u = ProviderURLs::fromJson(urls);
-  EXPECT_EQ(keysOf(u.toJson()), (std::vector<std::string>{"website_url", "photo_profile_url", "video_profile_url", "page_url"}));
+  EXPECT_EQ(keysOf(u.toJson()),
+            (std::vector<std::string>{"website_url", "photo_profile_url", "video_profile_url", "page_url"}));
   EXPECT_EQ(ProviderURLs::fromJson(u.toJson()), u);
 
   const ServicePointer s =
@@ -216,7 +222,8 @@ TEST(CommonRecords, WritersKeepTheirKeyOrderAndRoundTrip) {
   EXPECT_TRUE(r.toJson()["count"].is_number_integer());
   EXPECT_EQ(StarRating::fromJson(r.toJson()), r);
 
-  const LocationCoordinates c = LocationCoordinates::fromJson(Json::parse(R"({"latitude": 33.8, "longitude": -118.2})"));
+  const LocationCoordinates c =
+      LocationCoordinates::fromJson(Json::parse(R"({"latitude": 33.8, "longitude": -118.2})"));
   EXPECT_EQ(keysOf(c.toJson()), (std::vector<std::string>{"longitude", "latitude"}));
   EXPECT_EQ(LocationCoordinates::fromJson(c.toJson()), c);
 }
@@ -287,15 +294,17 @@ TEST(JsonReading, UnsetFieldsFailNamingTheField) {
 namespace {
 
 struct ContactRow {
-  QString label;   // numberType or emailType
-  QString value;   // number or address
+  QString label;  // numberType or emailType
+  QString value;  // number or address
 };
 
 std::vector<ContactRow> rows(const QList<Contact>& contacts) {
   std::vector<ContactRow> out;
   for (const Contact& c : contacts) {
-    if (c.type == ContactType::phone) out.push_back({*c.numberType, *c.phoneNumber});
-    else out.push_back({*c.emailType, *c.emailAddress});
+    if (c.type == ContactType::phone)
+      out.push_back({*c.numberType, *c.phoneNumber});
+    else
+      out.push_back({*c.emailType, *c.emailAddress});
   }
   return out;
 }
@@ -317,15 +326,14 @@ TEST(Contacts, ListsDoctorThenLocationWithoutRepeats) {
   location.phoneNumber = "562-555-0101";  // already listed as the doctor's primary number
   location.locationPhoneNumber = "562-555-0110";
   location.officePhoneNumber = "562-555-0102";  // already listed
-  location.apptPhoneNumber = "562-555-0199";  // not listed
-  location.faxNumber = "562-555-0104";  // already listed
+  location.apptPhoneNumber = "562-555-0199";    // not listed
+  location.faxNumber = "562-555-0104";          // already listed
   location.emailAddress = "clinic@tallowmere.example";
 
   const Contacts contacts(&doctor, &location, 10);
   const std::vector<ContactRow> expected = {
-      {"Primary", "562-555-0101"},      {"Cell", "562-555-0143"},
-      {"Doctor Office", "562-555-0102"}, {"Fax", "562-555-0104"},
-      {"Location", "562-555-0110"},      {"E-Mail", "clinic@tallowmere.example"},
+      {"Primary", "562-555-0101"}, {"Cell", "562-555-0143"},     {"Doctor Office", "562-555-0102"},
+      {"Fax", "562-555-0104"},     {"Location", "562-555-0110"}, {"E-Mail", "clinic@tallowmere.example"},
   };
   EXPECT_EQ(rows(contacts.contacts), expected);
 }
@@ -361,7 +369,8 @@ TEST(Contacts, DisplayListDropsFaxesOnlyWhenItMustShorten) {
       {{{"Primary", "1"}, {"Location", "2"}, {"Fax", "3"}}, {"Primary", "Location", "Fax"}},
       {{{"Primary", "1"}, {"Fax", "2"}, {"Location", "3"}, {"Office", "4"}}, {"Primary", "Location", "Office"}},
       {{{"Primary", "1"}, {"Fax", "2"}, {"Location", "3"}, {"Fax", "4"}}, {"Primary", "Location"}},
-      {{{"Primary", "1"}, {"Location", "2"}, {"Office", "3"}, {"Cell", "4"}, {"Fax", "5"}}, {"Primary", "Location", "Office"}},
+      {{{"Primary", "1"}, {"Location", "2"}, {"Office", "3"}, {"Cell", "4"}, {"Fax", "5"}},
+       {"Primary", "Location", "Office"}},
       {{}, {}},
   };
   for (const Case& c : cases) {

@@ -22,7 +22,8 @@ SearchDetailServiceParameters referencePoint(const QString& id, bool includeMeta
 }
 
 SearchDetailServiceResponse fetch(const QString& id) {
-  SearchDetailService service([] { return webContext().environment().apiBaseUrl(); }, std::make_shared<HttpClient>(testNetwork()));
+  SearchDetailService service([] { return webContext().environment().apiBaseUrl(); },
+                              std::make_shared<HttpClient>(testNetwork()));
   return run(service.getSearchDetail(referencePoint(id)));
 }
 
@@ -59,9 +60,11 @@ TEST(DetailService, Url) {
        "https://api.corvane.example/api/v1/provider-search/detail?ID=-_.!~*'()AZaz09&longitude=-118.18131"
        "&latitude=33.78091&include_metadata=true"},
       {SearchDetailServiceParameters("x", -118.0, 33.5, true),
-       "https://api.corvane.example/api/v1/provider-search/detail?ID=x&longitude=-118&latitude=33.5&include_metadata=true"},
+       "https://api.corvane.example/api/v1/provider-search/"
+       "detail?ID=x&longitude=-118&latitude=33.5&include_metadata=true"},
   };
-  for (const Case& c : cases) EXPECT_EQ(c.parameters.searchDetailURL(webContext().environment().apiBaseUrl()), c.expected);
+  for (const Case& c : cases)
+    EXPECT_EQ(c.parameters.searchDetailURL(webContext().environment().apiBaseUrl()), c.expected);
   webContext().environment().setApiBaseUrl(defaultServicesEndpoint());
 }
 

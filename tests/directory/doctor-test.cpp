@@ -94,8 +94,8 @@ TEST(DoctorList, CareTeamMarkIsTheNumberOne) {
     const char* value;  // JSON text, or nullptr for no key
     bool expected;
   };
-  const Case cases[] = {{"1", true}, {"1.0", true}, {"0", false}, {"2", false},       {"true", false},
-                        {"\"1\"", false}, {"null", false}, {nullptr, false}};
+  const Case cases[] = {{"1", true},     {"1.0", true},    {"0", false},    {"2", false},
+                        {"true", false}, {"\"1\"", false}, {"null", false}, {nullptr, false}};
   for (const Case& c : cases) {
     Json json = minimalListDoctor();
     if (c.value) json["on_my_careteam"] = Json::parse(c.value);
@@ -116,7 +116,7 @@ TEST(DoctorList, HealthRecordFlagIsOptional) {
 TEST(DoctorList, MissingRequiredKeysFailNamingTheKey) {
   const Json full = fixtureRecord("doctors.json", "provider_id", "P2002");
   const char* required[][2] = {
-      {"provider_id", "string"},      {"name", "string"},    {"accept_new_patients", "boolean"},
+      {"provider_id", "string"},      {"name", "string"},          {"accept_new_patients", "boolean"},
       {"open_scheduling", "boolean"}, {"video_visits", "boolean"}, {"is_pcp", "boolean"},
       {"is_specialist", "boolean"},
   };
@@ -157,7 +157,8 @@ TEST(DoctorList, KeysOfTheWrongTypeFailNamingTheKey) {
       {"/calculated_soonest/soonest_new_patient", "\"next Tuesday\"",
        "Doctor.calculated_soonest.soonest_new_patient: Invalid date format: next Tuesday"},
       {"/contact_info", "\"562.555.0178\"", "Doctor.contact_info: type must be object, but is string"},
-      {"/contact_info/phone_number", "5625550178", "Doctor.contact_info.phone_number: type must be string, but is number"},
+      {"/contact_info/phone_number", "5625550178",
+       "Doctor.contact_info.phone_number: type must be string, but is number"},
       {"/accept_new_patients", "\"yes\"", "Doctor.accept_new_patients: type must be boolean, but is string"},
       {"/open_scheduling", "0", "Doctor.open_scheduling: type must be boolean, but is number"},
       {"/video_visits", "[]", "Doctor.video_visits: type must be boolean, but is array"},
@@ -166,9 +167,11 @@ TEST(DoctorList, KeysOfTheWrongTypeFailNamingTheKey) {
       {"/uses_health_systems_emr", "1", "Doctor.uses_health_systems_emr: type must be boolean, but is number"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(readError([&] { Doctor::fromJson(std::nullopt, withValue(full, c.path, Json::parse(c.value))); }), c.error);
+    EXPECT_EQ(readError([&] { Doctor::fromJson(std::nullopt, withValue(full, c.path, Json::parse(c.value))); }),
+              c.error);
   }
-  EXPECT_EQ(readError([] { Doctor::fromJson(std::nullopt, Json::array()); }), "Doctor: type must be object, but is array");
+  EXPECT_EQ(readError([] { Doctor::fromJson(std::nullopt, Json::array()); }),
+            "Doctor: type must be object, but is array");
 }
 
 TEST(DoctorList, SoonestTimesInTheirForms) {
@@ -321,8 +324,10 @@ TEST(DoctorDetail, KeysOfTheWrongTypeFailNamingTheKey) {
       {"/attributes/bio_html", "[]", "Doctor.attributes.bio_html: type must be string, but is array"},
       {"/education", "{}", "Doctor.education: type must be array, but is object"},
       {"/education/0", "\"Stanford\"", "Doctor.education[0]: type must be object, but is string"},
-      {"/education/0/year_graduated", "\"2005\"", "Doctor.education[0].year_graduated: type must be integer, but is string"},
-      {"/contact_info/email_address", "false", "Doctor.contact_info.email_address: type must be string, but is boolean"},
+      {"/education/0/year_graduated", "\"2005\"",
+       "Doctor.education[0].year_graduated: type must be integer, but is string"},
+      {"/contact_info/email_address", "false",
+       "Doctor.contact_info.email_address: type must be string, but is boolean"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(readError([&] { Doctor::fromDetailJson(withValue(full, c.path, Json::parse(c.value))); }), c.error);
@@ -334,11 +339,11 @@ TEST(DoctorDetail, KeysOfTheWrongTypeFailNamingTheKey) {
 TEST(DoctorWriter, WritesItsKeysInOrder) {
   const Doctor listed = Doctor::fromJson(std::nullopt, fixtureRecord("doctors.json", "provider_id", "P2001"));
   const Json j = listed.toJson();
-  EXPECT_EQ(keysOf(j), (std::vector<std::string>{
-                           "npi", "distance", "urls", "specialties", "languages", "insurances", "rating", "provider_id",
-                           "whole_name", "on_my_careteam", "soonest_new_patient", "location", "contact_info",
-                           "accept_new_patients", "open_scheduling", "video_visits", "is_pcp", "is_specialist",
-                           "attributes"}));
+  EXPECT_EQ(keysOf(j),
+            (std::vector<std::string>{"npi", "distance", "urls", "specialties", "languages", "insurances", "rating",
+                                      "provider_id", "whole_name", "on_my_careteam", "soonest_new_patient", "location",
+                                      "contact_info", "accept_new_patients", "open_scheduling", "video_visits",
+                                      "is_pcp", "is_specialist", "attributes"}));
   EXPECT_EQ(j["whole_name"], "Maya R. Okafor, MD");
   EXPECT_EQ(j["on_my_careteam"], true);
   EXPECT_EQ(j["soonest_new_patient"], "2025-06-03T16:30:00.000Z");
@@ -365,11 +370,11 @@ TEST(DoctorWriter, PractisingLocationRoundTrips) {
   const Json source = fixtureRecord("doctor-details.json", "provider_id", "P2002")["locations"][0];
   const DoctorLocation l = DoctorLocation::fromJson(source);
   const Json written = l.toJson();
-  EXPECT_EQ(keysOf(written), (std::vector<std::string>{
-                                 "npi", "distance", "urls", "specialties", "languages", "insurances", "rating",
-                                 "location_id", "epic_department_id", "address", "contact_info", "coordinates", "flags",
-                                 "reserve_my_spot", "service_names", "location_type_names", "geo_location",
-                                 "service_hours"}));
+  EXPECT_EQ(keysOf(written),
+            (std::vector<std::string>{"npi", "distance", "urls", "specialties", "languages", "insurances", "rating",
+                                      "location_id", "epic_department_id", "address", "contact_info", "coordinates",
+                                      "flags", "reserve_my_spot", "service_names", "location_type_names",
+                                      "geo_location", "service_hours"}));
   EXPECT_EQ(DoctorLocation::fromJson(written).toJson(), written);
   EXPECT_EQ(written["service_names"], source["service_names"]);
   EXPECT_EQ(written["location_type_names"], source["location_type_names"]);  // order kept, not cleaned
@@ -382,7 +387,7 @@ TEST(DoctorWriter, PartsRoundTrip) {
   const DoctorName name = DoctorName::fromJson(detail["name"]);
   EXPECT_EQ(DoctorName::fromJson(name.toJson()), name);
   EXPECT_EQ(keysOf(name.toJson()), (std::vector<std::string>{"whole_name", "first_name", "middle_name", "last_name",
-                                                              "suffix", "credentials_abbr"}));
+                                                             "suffix", "credentials_abbr"}));
   const DoctorAttributes attributes = DoctorAttributes::fromJson(detail["attributes"]);
   EXPECT_EQ(DoctorAttributes::fromJson(attributes.toJson()), attributes);
   const DoctorContactInfo contact = DoctorContactInfo::fromJson(detail["contact_info"]);
@@ -461,7 +466,8 @@ TEST(DoctorOrder, DoctorNameCompareTo) {
       {nameOf(std::nullopt, std::nullopt, std::nullopt, "Ann"), nameOf("Lee", std::nullopt, std::nullopt, "Bob"), -1,
        "last name absent on one side: whole names decide"},
       {nameOf("Lee", "Bob", std::nullopt, "A"), nameOf("Lee", "Ann", std::nullopt, "Z"), 1, "first names"},
-      {nameOf("Kim", std::nullopt, std::nullopt, "Z"), nameOf("Lee", std::nullopt, std::nullopt, "A"), -1, "last names"},
+      {nameOf("Kim", std::nullopt, std::nullopt, "Z"), nameOf("Lee", std::nullopt, std::nullopt, "A"), -1,
+       "last names"},
       {DoctorName{}, DoctorName{}, 0, "empty"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.a.compareTo(c.b), c.expected) << c.why;
@@ -502,8 +508,10 @@ TEST(DoctorLookup, SmallGetters) {
     std::optional<QString> type;
     QString icon;
   };
-  const EducationCase educations[] = {{"Residency", "health_and_safety"}, {"Pediatric RESIDENCY", "health_and_safety"},
-                                      {"Fellowship", "medical_services"}, {"Medical School", "school"},
+  const EducationCase educations[] = {{"Residency", "health_and_safety"},
+                                      {"Pediatric RESIDENCY", "health_and_safety"},
+                                      {"Fellowship", "medical_services"},
+                                      {"Medical School", "school"},
                                       {std::nullopt, "school"}};
   for (const auto& c : educations) {
     DoctorEducation e;
@@ -515,8 +523,10 @@ TEST(DoctorLookup, SmallGetters) {
     bool accept, open, video, emr;
     bool chips, offer;
   };
-  const ChipCase chips[] = {{false, false, false, false, false, false}, {true, false, false, false, true, true},
-                            {false, true, false, false, true, true},    {false, false, true, false, true, false},
+  const ChipCase chips[] = {{false, false, false, false, false, false},
+                            {true, false, false, false, true, true},
+                            {false, true, false, false, true, true},
+                            {false, false, true, false, true, false},
                             {false, false, false, true, true, false}};
   for (const auto& c : chips) {
     Doctor d;
@@ -565,7 +575,8 @@ TEST(DoctorContacts, DoctorAndPrimaryLocation) {
   QStringList labels;
   for (const Contact& c : contacts.contacts) labels << c.numberType.value_or(c.emailType.value_or(""));
   // The location's fax is the doctor's fax: listed once.
-  EXPECT_EQ(labels, (QStringList{"Primary", "Cell", "Doctor Office", "Fax", "Primary", "Location", "Office", "E-Mail"}));
+  EXPECT_EQ(labels,
+            (QStringList{"Primary", "Cell", "Doctor Office", "Fax", "Primary", "Location", "Office", "E-Mail"}));
 }
 
 // --- Formatting ----------------------------------------------------------------
@@ -622,8 +633,10 @@ class MachineTimeZone {
     tzset();
   }
   ~MachineTimeZone() {
-    if (previous_) setenv("TZ", previous_->c_str(), 1);
-    else unsetenv("TZ");
+    if (previous_)
+      setenv("TZ", previous_->c_str(), 1);
+    else
+      unsetenv("TZ");
     tzset();
   }
 
@@ -641,11 +654,11 @@ TEST(SoonestTime, WithoutAZoneIsConvertedFromTheMachinesZone) {
     QString shown;
   };
   const Case cases[] = {
-      {"EST5", "2024-03-05T17:30:00", "Tuesday 3/5 2:30 PM"},      // 22:30 UTC
+      {"EST5", "2024-03-05T17:30:00", "Tuesday 3/5 2:30 PM"},  // 22:30 UTC
       {"UTC0", "2024-03-05T22:30:00", "Tuesday 3/5 2:30 PM"},
-      {"EST5", "2024-03-06T03:00:00", "Wednesday 3/6 12:00 AM"},   // across midnight in PST
-      {"JST-9", "2024-03-06T07:30:00", "Tuesday 3/5 2:30 PM"},     // ahead of UTC: the day before
-      {"PST8", "2024-03-05T14:30:00", "Tuesday 3/5 2:30 PM"},      // already PST: unchanged
+      {"EST5", "2024-03-06T03:00:00", "Wednesday 3/6 12:00 AM"},  // across midnight in PST
+      {"JST-9", "2024-03-06T07:30:00", "Tuesday 3/5 2:30 PM"},    // ahead of UTC: the day before
+      {"PST8", "2024-03-05T14:30:00", "Tuesday 3/5 2:30 PM"},     // already PST: unchanged
   };
   for (const Case& c : cases) {
     MachineTimeZone zone(c.tz);

@@ -74,14 +74,16 @@ TEST(LocationList, ReadsTheFieldsOfTheListForm) {
 TEST(LocationList, MissingRequiredKeysFailNamingTheKey) {
   const Json full = fixtureRecord("locations.json", "location_id", "L1001");
   const char* required[][2] = {
-      {"location_id", "string"},   {"name", "string"}, {"address", "object"},   {"contact_info", "object"},
+      {"location_id", "string"},     {"name", "string"},  {"address", "object"},   {"contact_info", "object"},
       {"reserve_my_spot", "object"}, {"flags", "object"}, {"open_when", "object"}, {"provider_count", "integer"},
   };
   for (const auto& [key, type] : required) {
     for (bool detail : {false, true}) {
       auto read = [&](const Json& json) {
-        if (detail) Location::fromDetailJson(json);
-        else Location::fromJson(std::nullopt, json);
+        if (detail)
+          Location::fromDetailJson(json);
+        else
+          Location::fromJson(std::nullopt, json);
       };
       EXPECT_EQ(readError([&] { read(withoutKey(full, std::string("/") + key)); }),
                 std::string("Location.") + key + ": required key is missing");
@@ -104,8 +106,10 @@ TEST(LocationList, KeysOfTheWrongTypeFailNamingTheKey) {
       {"/address", "\"2801 Atlantic Ave\"", "Location.address: type must be object, but is string"},
       {"/coordinates", "[-118.1, 33.8]", "Location.coordinates: type must be object, but is array"},
       {"/coordinates/longitude", "\"-118.1\"", "Location.coordinates.longitude: type must be number, but is string"},
-      {"/contact_info/phone_number", "5625550161", "Location.contact_info.phone_number: type must be string, but is number"},
-      {"/reserve_my_spot/clockwise_id", "4410", "Location.reserve_my_spot.clockwise_id: type must be string, but is number"},
+      {"/contact_info/phone_number", "5625550161",
+       "Location.contact_info.phone_number: type must be string, but is number"},
+      {"/reserve_my_spot/clockwise_id", "4410",
+       "Location.reserve_my_spot.clockwise_id: type must be string, but is number"},
       {"/attributes", "\"about\"", "Location.attributes: type must be object, but is string"},
       {"/attributes/bio_html", "false", "Location.attributes.bio_html: type must be string, but is boolean"},
       {"/flags/disabled", "\"no\"", "Location.flags.disabled: type must be boolean, but is string"},
@@ -113,7 +117,8 @@ TEST(LocationList, KeysOfTheWrongTypeFailNamingTheKey) {
       {"/location_ids/0", "\"D10070\"", "Location.location_ids[0]: type must be object, but is string"},
       {"/open_when/now", "1", "Location.open_when.now: type must be boolean, but is number"},
       {"/open_when/hours", "8", "Location.open_when.hours: type must be string, but is number"},
-      {"/provider_location_hours_id", "1007", "Location.provider_location_hours_id: type must be string, but is number"},
+      {"/provider_location_hours_id", "1007",
+       "Location.provider_location_hours_id: type must be string, but is number"},
       {"/provider_location_hours/1/open_now", "\"yes\"",
        "Location.provider_location_hours[1].open_now: type must be boolean, but is string"},
       {"/ailments_treated/0", "{}", "Location.ailments_treated[0]: type must be string, but is object"},
@@ -129,7 +134,8 @@ TEST(LocationList, KeysOfTheWrongTypeFailNamingTheKey) {
       {"/providers/1/soonest_new_patient", "\"soon\"",
        "Location.providers[1].soonest_new_patient: Invalid date format: soon"},
       {"/providers/0/distance", "\"near\"", "Location.providers[0].distance: type must be number, but is string"},
-      {"/geo_location/coordinates/1", "\"33.8\"", "Location.geo_location.coordinates[1]: type must be number, but is string"},
+      {"/geo_location/coordinates/1", "\"33.8\"",
+       "Location.geo_location.coordinates[1]: type must be number, but is string"},
       {"/provider_count", "2.0", "Location.provider_count: type must be integer, but is real number"},
       {"/provider_count", "\"2\"", "Location.provider_count: type must be integer, but is string"},
   };
@@ -233,13 +239,34 @@ TEST(LocationDetail, RoundTripsThroughItsWriter) {
   for (const Json& json : directoryJson("location-details.json")) {
     const Location l = Location::fromDetailJson(json);
     const Json written = l.toJson();
-    EXPECT_EQ(keysOf(written),
-              (std::vector<std::string>{"npi", "distance", "urls", "specialties", "languages", "insurances", "rating",
-                                        "location_id", "name", "address", "coordinates", "contact_info",
-                                        "reserve_my_spot", "flags", "location_ids", "open_when",
-                                        "provider_location_hours_id", "provider_location_hours", "ailments_treated",
-                                        "services", "service_names", "location_types", "location_type_names",
-                                        "associated_locations", "links", "providers", "geo_location", "provider_count"}));
+    EXPECT_EQ(keysOf(written), (std::vector<std::string>{"npi",
+                                                         "distance",
+                                                         "urls",
+                                                         "specialties",
+                                                         "languages",
+                                                         "insurances",
+                                                         "rating",
+                                                         "location_id",
+                                                         "name",
+                                                         "address",
+                                                         "coordinates",
+                                                         "contact_info",
+                                                         "reserve_my_spot",
+                                                         "flags",
+                                                         "location_ids",
+                                                         "open_when",
+                                                         "provider_location_hours_id",
+                                                         "provider_location_hours",
+                                                         "ailments_treated",
+                                                         "services",
+                                                         "service_names",
+                                                         "location_types",
+                                                         "location_type_names",
+                                                         "associated_locations",
+                                                         "links",
+                                                         "providers",
+                                                         "geo_location",
+                                                         "provider_count"}));
     EXPECT_FALSE(written.contains("attributes"));
     EXPECT_EQ(Location::fromDetailJson(written).toJson(), written) << l.locationId.toStdString();
     EXPECT_TRUE(written["distance"].is_number_float());

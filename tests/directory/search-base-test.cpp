@@ -105,11 +105,14 @@ TEST_F(DirectoryRecordBase, SpecialtiesSortByKeyword) {
     QStringList expected;
   };
   const Case cases[] = {
-      {{"Internal Medicine", "Cardiology", "Pediatric Cardiology"}, "cardio",
+      {{"Internal Medicine", "Cardiology", "Pediatric Cardiology"},
+       "cardio",
        {"Cardiology", "Pediatric Cardiology", "Internal Medicine"}},
-      {{"Internal Medicine", "Cardiology", "Pediatric Cardiology"}, std::nullopt,
+      {{"Internal Medicine", "Cardiology", "Pediatric Cardiology"},
+       std::nullopt,
        {"Cardiology", "Internal Medicine", "Pediatric Cardiology"}},
-      {{"Pediatrics", "Pediatric Cardiology", "Family Medicine"}, "PEDIATRIC",
+      {{"Pediatrics", "Pediatric Cardiology", "Family Medicine"},
+       "PEDIATRIC",
        {"Pediatrics", "Pediatric Cardiology", "Family Medicine"}},
       {{"Dermatology", "Psychiatry"}, "oncology", {"Psychiatry", "Dermatology"}},
       // A keyword text more than 100 code units longer than a plain one sorts after it.
@@ -142,7 +145,7 @@ TEST_F(DirectoryRecordBase, AvatarIsThePhotoOnlyForWebUrls) {
   const ImageSource doctorPicture = ImageSource::svgAsset("assets/svg/profile-square-doctor.svg", QSize(297, 297));
   const ImageSource locationPicture = ImageSource::svgAsset("assets/svg/profile-square-location.svg", QSize(297, 297));
   struct Case {
-    const char* photo;  // JSON text of "photo_profile_url", or nullptr for no key
+    const char* photo;               // JSON text of "photo_profile_url", or nullptr for no key
     std::optional<QString> network;  // the URL fetched, or none for the default picture
   };
   const Case cases[] = {
@@ -223,7 +226,8 @@ TEST_F(DirectoryRecordBase, WriterStartsWithTheSevenCommonKeys) {
     first.push_back(key);
     if (first.size() == 7) break;
   }
-  EXPECT_EQ(first, (std::vector<std::string>{"npi", "distance", "urls", "specialties", "languages", "insurances", "rating"}));
+  EXPECT_EQ(first,
+            (std::vector<std::string>{"npi", "distance", "urls", "specialties", "languages", "insurances", "rating"}));
   EXPECT_TRUE(written["rating"].is_null());  // a plain doctor has no rating
   EXPECT_TRUE(written["distance"].is_number_float());
 }
@@ -258,9 +262,8 @@ TEST_F(DirectoryRecordBase, AvatarFallsBackToTheDefaultPictureWhenThePhotoFails)
     reply.headers.push_back({"Content-Type", "image/png"});
     return reply;
   });
-  backend.server.route("GET", "/photos/broken.png", [](const sample::Request&) {
-    return sample::Reply::text(200, "not a picture");
-  });
+  backend.server.route("GET", "/photos/broken.png",
+                       [](const sample::Request&) { return sample::Reply::text(200, "not a picture"); });
   const QString base = backend.server.baseUrl();
   LogCapture capture;
 

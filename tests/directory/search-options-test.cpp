@@ -97,7 +97,8 @@ TEST(SearchOptionsReading, ReadsTheFixtures) {
 }
 
 TEST(SearchOptionsReading, FieldMappingDefaults) {
-  const SearchOptionsForType options = SearchOptionsForType::fromJson(optionsWithMappings(R"({"keyword": {"dataType": "string"}})"));
+  const SearchOptionsForType options =
+      SearchOptionsForType::fromJson(optionsWithMappings(R"({"keyword": {"dataType": "string"}})"));
   ASSERT_EQ(options.filterMapping.size(), 1);
   const SearchFieldMap& m = *options.filterMapping.find("keyword");
   EXPECT_EQ(m.clientProperty, "keyword");
@@ -112,7 +113,8 @@ TEST(SearchOptionsReading, FieldMappingDefaults) {
 
   EXPECT_TRUE(SearchOptionsForType::fromJson(optionsWithMappings("{}")).filterMapping.isEmpty());
   EXPECT_TRUE(SearchOptionsForType::fromJson(optionsWithMappings("null")).filterMapping.isEmpty());
-  EXPECT_TRUE(SearchOptionsForType::fromJson(withoutKey(optionsWithMappings("{}"), "/fieldMappings")).filterMapping.isEmpty());
+  EXPECT_TRUE(
+      SearchOptionsForType::fromJson(withoutKey(optionsWithMappings("{}"), "/fieldMappings")).filterMapping.isEmpty());
 }
 
 TEST(SearchOptionsReading, FieldDescriptionsInMappingOrder) {
@@ -136,7 +138,7 @@ TEST(SearchOptionsReading, OptionCodesKeepTheirKind) {
         {"code": "25", "short_description": "25", "long_description": "25 mi", "default": false},
         {"code": 2.0, "short_description": "2", "long_description": "2 mi", "default": false}]})");
   const SearchOptionsForType o = SearchOptionsForType::fromJson(json);
-  EXPECT_EQ(o.defaultSortOption().code, "D");  // the first of two defaults
+  EXPECT_EQ(o.defaultSortOption().code, "D");          // the first of two defaults
   EXPECT_TRUE(o.outputModeOptions[0].code.is_null());  // absent code reads as null
   EXPECT_TRUE(o.distanceOptions[0].code.is_number_integer());
   EXPECT_TRUE(o.distanceOptions[1].code.is_string());
@@ -166,14 +168,16 @@ TEST(SearchOptionsReading, BadValuesFailNamingTheKey) {
       {"/max_radius_miles/2/default", "\"true\"",
        "SearchOptionsForType.max_radius_miles[2].default: type must be boolean, but is string"},
       {"/fieldMappings", "[]", "SearchOptionsForType.fieldMappings: type must be object, but is array"},
-      {"/fieldMappings/gender", "\"pickOne\"", "SearchOptionsForType.fieldMappings.gender: type must be object, but is string"},
+      {"/fieldMappings/gender", "\"pickOne\"",
+       "SearchOptionsForType.fieldMappings.gender: type must be object, but is string"},
       {"/fieldMappings/gender/filterType", "\"PickOne\"",
        "SearchOptionsForType.fieldMappings.gender.filterType: Unknown filter type: PickOne"},
       {"/fieldMappings/gender/filterType", "\"checkbox\"",
        "SearchOptionsForType.fieldMappings.gender.filterType: Unknown filter type: checkbox"},
       {"/fieldMappings/gender/valueMap", "[\"F\"]",
        "SearchOptionsForType.fieldMappings.gender.valueMap: type must be object, but is array"},
-      {"/fieldMappings/keyword/dataType", "1", "SearchOptionsForType.fieldMappings.keyword.dataType: type must be string, but is number"},
+      {"/fieldMappings/keyword/dataType", "1",
+       "SearchOptionsForType.fieldMappings.keyword.dataType: type must be string, but is number"},
       {"/fieldMappings/keyword/nullable", "\"no\"",
        "SearchOptionsForType.fieldMappings.keyword.nullable: type must be boolean, but is string"},
       {"/fieldMappings/keyword/criteriaProperty", "{}",
@@ -182,7 +186,8 @@ TEST(SearchOptionsReading, BadValuesFailNamingTheKey) {
        "SearchOptionsForType.fieldMappings.keyword.description: type must be string, but is boolean"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(readError([&] { SearchOptionsForType::fromJson(withValue(base, c.path, Json::parse(c.value))); }), c.error);
+    EXPECT_EQ(readError([&] { SearchOptionsForType::fromJson(withValue(base, c.path, Json::parse(c.value))); }),
+              c.error);
   }
   EXPECT_EQ(readError([&] { SearchOptionsForType::fromJson(withoutKey(base, "/sort_by_code/0/default")); }),
             "SearchOptionsForType.sort_by_code[0].default: required key is missing");
@@ -223,7 +228,7 @@ TEST(SearchOptionsReading, MappedValues) {
   const Case cases[] = {
       {"gender", "Female", "F"},
       {"gender", "Male", "M"},
-      {"gender", "Other", "Other"},   // no entry carries it: its own text
+      {"gender", "Other", "Other"},    // no entry carries it: its own text
       {"gender", "female", "female"},  // compared exactly
       {"twice", "Same", "B"},          // the last matching entry wins
       {"numbers", 1, "one"},
@@ -237,7 +242,8 @@ TEST(SearchOptionsReading, MappedValues) {
       {"plain", false, "false"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(options.filterMapping.find(c.property)->fromMappedValue(c.value), c.expected) << c.property << " " << c.value.dump();
+    EXPECT_EQ(options.filterMapping.find(c.property)->fromMappedValue(c.value), c.expected)
+        << c.property << " " << c.value.dump();
   }
 }
 
@@ -301,9 +307,15 @@ TEST(SearchOptionsLoading, FailedDoctorsRequestStopsTheLoad) {
     int locationRequests;
   };
   const Case cases[] = {
-      {"doctors 500", [](DirectoryServer& b) { b.server.script("GET", doctorsPath, sample::Reply::text(500, "down")); }, 0},
-      {"doctors 404", [](DirectoryServer& b) { b.server.script("GET", doctorsPath, sample::Reply::json(404, {{"error", "x"}})); }, 0},
-      {"locations 503", [](DirectoryServer& b) { b.server.script("GET", locationsPath, sample::Reply::text(503, "busy")); }, 1},
+      {"doctors 500", [](DirectoryServer& b) { b.server.script("GET", doctorsPath, sample::Reply::text(500, "down")); },
+       0},
+      {"doctors 404",
+       [](DirectoryServer& b) {
+         b.server.script("GET", doctorsPath, sample::Reply::json(404, {{"error", "x"}}));
+       },
+       0},
+      {"locations 503",
+       [](DirectoryServer& b) { b.server.script("GET", locationsPath, sample::Reply::text(503, "busy")); }, 1},
   };
   for (const Case& c : cases) {
     DirectoryServer backend;
@@ -337,7 +349,8 @@ TEST(SearchOptionsLoading, RepliesThatDoNotRead) {
       {"array", sample::Reply::json(200, Json::array()), "SearchOptionsForType: type must be object, but is array"},
       {"null", sample::Reply::json(200, nullptr), "SearchOptionsForType: type must be object, but is null"},
       {"bad filter type",
-       sample::Reply::json(200, withValue(directoryJson("doctors-options.json"), "/fieldMappings/isPCP/filterType", "Boolean")),
+       sample::Reply::json(
+           200, withValue(directoryJson("doctors-options.json"), "/fieldMappings/isPCP/filterType", "Boolean")),
        "SearchOptionsForType.fieldMappings.isPCP.filterType: Unknown filter type: Boolean"},
       {"not JSON", sample::Reply::text(200, "<html>"), "parse_error"},
       {"no distance options",

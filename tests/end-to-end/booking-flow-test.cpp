@@ -292,7 +292,8 @@ TEST_F(BookingFlowTest, FromTheSearchToTheBookedAppointmentOnTheDashboardAndInTh
       if (doctorName && date && doctorName->text() == kDoctorName && plainSpaces(date->text()) == dateText) entry = c;
     }
     return entry != nullptr;
-  })) << "no history card with " << kDoctorName.toStdString() << " at \"" << dateText.toStdString() << "\"";
+  })) << "no history card with "
+      << kDoctorName.toStdString() << " at \"" << dateText.toStdString() << "\"";
   EXPECT_TRUE(entry->titleText().endsWith(" - " + kVisitType)) << entry->titleText().toStdString();
   waitUntil([] { return false; }, 300);  // laid out and painted
   grabToPng(view.get(), "booking-7-history");

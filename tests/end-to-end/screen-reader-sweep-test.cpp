@@ -41,7 +41,7 @@ const QString kVisitType = QStringLiteral("New Patient Visit");
 // "arrow_back"), or one of the one-word glyphs the app draws.
 bool isGlyphName(const QString& name) {
   static const QRegularExpression joined(QStringLiteral("^[a-z][a-z0-9]*(_[a-z0-9]+)+$"));
-  static const QStringList words{"alarm",    "backspace", "business", "cancel", "check",    "close",
+  static const QStringList words{"alarm",    "backspace", "business", "cancel", "check",     "close",
                                  "cloud",    "edit",      "event",    "info",   "lightbulb", "phone",
                                  "schedule", "search",    "security", "menu",   "person",    "star"};
   return joined.match(name).hasMatch() || words.contains(name);
@@ -49,8 +49,9 @@ bool isGlyphName(const QString& name) {
 
 QString describe(QAccessibleInterface* iface) {
   QObject* object = iface->object();
-  QString where = object && object->isWidgetType() ? widgetPath(static_cast<QWidget*>(object))
-                                                   : QString::fromLatin1(object ? object->metaObject()->className() : "?");
+  QString where = object && object->isWidgetType()
+                      ? widgetPath(static_cast<QWidget*>(object))
+                      : QString::fromLatin1(object ? object->metaObject()->className() : "?");
   return where + " (role " + QString::number(iface->role()) + ")";
 }
 

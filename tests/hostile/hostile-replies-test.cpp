@@ -34,9 +34,7 @@ namespace {
 constexpr int kDeep = 70000;
 constexpr int kDeadlineMs = 1500;
 
-QByteArray deepJson() {
-  return "{\"a\":" + QByteArray(kDeep, '[') + QByteArray(kDeep, ']') + "}";
-}
+QByteArray deepJson() { return "{\"a\":" + QByteArray(kDeep, '[') + QByteArray(kDeep, ']') + "}"; }
 
 // A JSON body of at least `bytes` bytes.
 QByteArray paddedJson(qint64 bytes) { return "{\"pad\":\"" + QByteArray(bytes, 'x') + "\"}"; }
@@ -82,25 +80,38 @@ enum class Reader { brandDocument, brandAsset, signIn, searchOptions, patient, p
 
 const char* nameOf(Reader reader) {
   switch (reader) {
-    case Reader::brandDocument: return "brand document";
-    case Reader::brandAsset: return "brand asset";
-    case Reader::signIn: return "sign-in";
-    case Reader::searchOptions: return "search options";
-    case Reader::patient: return "patient";
-    case Reader::picture: return "profile picture";
-    case Reader::providerSchedule: return "provider schedule";
+    case Reader::brandDocument:
+      return "brand document";
+    case Reader::brandAsset:
+      return "brand asset";
+    case Reader::signIn:
+      return "sign-in";
+    case Reader::searchOptions:
+      return "search options";
+    case Reader::patient:
+      return "patient";
+    case Reader::picture:
+      return "profile picture";
+    case Reader::providerSchedule:
+      return "provider schedule";
   }
   return "?";
 }
 
 QString toText(SignInOutcome outcome) {
   switch (outcome) {
-    case SignInOutcome::signedIn: return "signedIn";
-    case SignInOutcome::refused: return "refused";
-    case SignInOutcome::unreachable: return "unreachable";
-    case SignInOutcome::serverFailed: return "serverFailed";
-    case SignInOutcome::notSaved: return "notSaved";
-    case SignInOutcome::insecureAddress: return "insecureAddress";
+    case SignInOutcome::signedIn:
+      return "signedIn";
+    case SignInOutcome::refused:
+      return "refused";
+    case SignInOutcome::unreachable:
+      return "unreachable";
+    case SignInOutcome::serverFailed:
+      return "serverFailed";
+    case SignInOutcome::notSaved:
+      return "notSaved";
+    case SignInOutcome::insecureAddress:
+      return "insecureAddress";
   }
   return "?";
 }
@@ -120,7 +131,7 @@ class HostileServer : public PatientBackend {
 };
 
 struct Outcome {
-  QString error;    // what the reader said (its error, log lines and console lines)
+  QString error;     // what the reader said (its error, log lines and console lines)
   QString leftover;  // what was kept although it should not have been; empty when nothing
 };
 
@@ -166,7 +177,8 @@ Outcome readWith(Reader reader, const Reply& reply) {
     }
     case Reader::signIn: {
       backend.server.script("POST", "/api/v1/authenticate", reply);
-      const SignInOutcome outcome = run(webContext().loginWithOutcome(backend.settings.userName, backend.settings.password));
+      const SignInOutcome outcome =
+          run(webContext().loginWithOutcome(backend.settings.userName, backend.settings.password));
       out.error = "outcome " + toText(outcome) + '\n' + said();
       if (backend.platform->secrets.contains("token") || backend.platform->secrets.contains("refreshToken"))
         out.leftover += "tokens were stored; ";
@@ -244,9 +256,8 @@ TEST(HostileReplies, EndInAClearErrorWithNothingKept) {
       {"deep", Reader::brandDocument, jsonReply(deepJson()), "nested deeper than 64 levels"},
       {"deep", Reader::signIn, jsonReply(deepJson()), "outcome serverFailed"},
       {"deep claims", Reader::signIn,
-       jsonReply(QByteArray::fromStdString(Json{{"token", deepToken().toStdString()},
-                                                {"refreshToken", deepToken().toStdString()}}
-                                               .dump())),
+       jsonReply(QByteArray::fromStdString(
+           Json{{"token", deepToken().toStdString()}, {"refreshToken", deepToken().toStdString()}}.dump())),
        "outcome serverFailed"},
       {"deep", Reader::searchOptions, jsonReply(deepJson()), "nested deeper than 64 levels"},
       {"deep", Reader::patient, jsonReply(deepJson()), "nested deeper than 64 levels"},

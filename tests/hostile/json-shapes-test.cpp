@@ -106,8 +106,9 @@ TEST(ManyKeysInOneObject, EveryReaderStaysWithinThreeTimesAPlainParse) {
       const double ours = cpuSeconds([&] { reader.read(text); });
       // A little slack for tiny timings on a busy machine.
       EXPECT_LE(ours, 3 * plain + 0.02) << "plain parse " << plain << " s, reader " << ours << " s";
-      RecordProperty(readerName(reader, bytes) + " cpu_ms (plain, reader)",
-                     std::to_string(static_cast<int>(plain * 1000)) + ", " + std::to_string(static_cast<int>(ours * 1000)));
+      RecordProperty(
+          readerName(reader, bytes) + " cpu_ms (plain, reader)",
+          std::to_string(static_cast<int>(plain * 1000)) + ", " + std::to_string(static_cast<int>(ours * 1000)));
     }
   }
 }
@@ -135,8 +136,8 @@ TEST(ManyKeysInOneObject, KeysKeepTheirOrderAndLookUpsStayRight) {
   const Json copy = object;
   EXPECT_EQ(copy.at("key500").get<int>(), -1);
   EXPECT_EQ(copy, object);
-  const Json duplicates = parseJsonChecked(std::string_view(
-      R"({"a":1,"b":2,"c":3,"d":4,"e":5,"f":6,"g":7,"h":8,"i":9,"j":10,"a":11})"));
+  const Json duplicates =
+      parseJsonChecked(std::string_view(R"({"a":1,"b":2,"c":3,"d":4,"e":5,"f":6,"g":7,"h":8,"i":9,"j":10,"a":11})"));
   EXPECT_EQ(duplicates.dump(), R"({"a":11,"b":2,"c":3,"d":4,"e":5,"f":6,"g":7,"h":8,"i":9,"j":10})");
 }
 
@@ -146,9 +147,10 @@ TEST(ManyKeysInOneObject, KeysKeepTheirOrderAndLookUpsStayRight) {
 TEST(ManyKeysInOneObject, AListReplyAtItsCapHoldsUpTheWindowBriefly) {
   const size_t cap = static_cast<size_t>(maxSearchReplyBytes) - 64;
   const std::string record = [] {
-    Json doctor{{"provider_id", "p"}, {"name", "A Doctor"}, {"accept_new_patients", true},
-                {"open_scheduling", true}, {"video_visits", false}, {"is_pcp", true}, {"is_specialist", false},
-                {"specialties", Json::array({"Cardiology"})}};
+    Json doctor{{"provider_id", "p"},          {"name", "A Doctor"},
+                {"accept_new_patients", true}, {"open_scheduling", true},
+                {"video_visits", false},       {"is_pcp", true},
+                {"is_specialist", false},      {"specialties", Json::array({"Cardiology"})}};
     return doctor.dump();
   }();
   const auto fill = [cap](std::string text, const std::string& item, const std::string& end) {
@@ -163,19 +165,27 @@ TEST(ManyKeysInOneObject, AListReplyAtItsCapHoldsUpTheWindowBriefly) {
     std::function<std::string()> text;
   } shapes[] = {
       {"many records", [&] { return fill(R"({"criteria": {}, "matches": [)", record, "]}"); }},
-      {"24 records, then empty objects", [&] { return fill(R"({"criteria": {}, "matches": [)" + first24, "{}", "]}"); }},
+      {"24 records, then empty objects",
+       [&] { return fill(R"({"criteria": {}, "matches": [)" + first24, "{}", "]}"); }},
       {"empty objects", [&] { return fill(R"({"criteria": {}, "matches": [)", "{}", "]}"); }},
       {"criteria with many keys", [&] { return R"({"matches": [], "criteria": {)" + manyMembers(cap - 64) + "}}"; }},
-      {"one record with many keys", [&] { return R"({"criteria": {}, "matches": [{)" + manyMembers(cap - 64) + "}]}"; }},
-      {"a long member before the matches", [&] { return fill(R"({"note": [)", "0", R"(], "criteria": {}, "matches": []})"); }},
+      {"one record with many keys",
+       [&] { return R"({"criteria": {}, "matches": [{)" + manyMembers(cap - 64) + "}]}"; }},
+      {"a long member before the matches",
+       [&] { return fill(R"({"note": [)", "0", R"(], "criteria": {}, "matches": []})"); }},
       {"a list, not an object", [&] { return fill("[", "{}", "]"); }},
-      {"deep lists", [&] { return fill(R"({"criteria": {}, "matches": [)", "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[0]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]", "]}"); }},
+      {"deep lists",
+       [&] {
+         return fill(R"({"criteria": {}, "matches": [)",
+                     "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[0]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]", "]}");
+       }},
   };
   for (const auto& shape : shapes) {
     SCOPED_TRACE(shape.name);
     const QByteArray text = QByteArray::fromStdString(shape.text());
     ASSERT_LE(text.size(), maxSearchReplyBytes);
-    const double cpu = cpuSeconds([&] { (void)SearchResponse::preview(std::nullopt, SearchResponseType::doctors, text, 24); }, 1);
+    const double cpu =
+        cpuSeconds([&] { (void)SearchResponse::preview(std::nullopt, SearchResponseType::doctors, text, 24); }, 1);
     // Measured at a few milliseconds: the bound leaves room for slow, busy machines.
     EXPECT_LT(cpu, 0.1) << cpu << " s";
     RecordProperty(std::string(shape.name) + " window_cpu_ms", static_cast<int>(cpu * 1000));
@@ -186,8 +196,8 @@ TEST(ManyKeysInOneObject, AListReplyAtItsCapHoldsUpTheWindowBriefly) {
 // of empty objects) stops building and noting records there: it passes over the rest
 // of the text only to check it, in time linear in the text and with little memory.
 TEST(ManyKeysInOneObject, AListThatFailsEarlyIsCheckedToItsEndWithoutKeepingItsRecords) {
-  Json doctor{{"provider_id", "p"}, {"name", "A Doctor"}, {"accept_new_patients", true}, {"open_scheduling", true},
-              {"video_visits", false}, {"is_pcp", true}, {"is_specialist", false}};
+  Json doctor{{"provider_id", "p"},    {"name", "A Doctor"}, {"accept_new_patients", true}, {"open_scheduling", true},
+              {"video_visits", false}, {"is_pcp", true},     {"is_specialist", false}};
   std::string text = R"({"criteria": {}, "matches": [)";
   text.reserve(static_cast<size_t>(maxSearchReplyBytes));
   for (int i = 0; i < 24; ++i) text += doctor.dump() + ",";
@@ -199,13 +209,15 @@ TEST(ManyKeysInOneObject, AListThatFailsEarlyIsCheckedToItsEndWithoutKeepingItsR
   // The floor: the text only checked, nothing built.
   const double plain = cpuSeconds([&] { EXPECT_TRUE(nlohmann::json::accept(plainText)); }, 1);
   std::string message;
-  const double ours = cpuSeconds([&] {
-    try {
-      SearchResponse::fromText(std::nullopt, SearchResponseType::doctors, bytes);
-    } catch (const JsonReadError& e) {
-      message = e.what();
-    }
-  }, 1);
+  const double ours = cpuSeconds(
+      [&] {
+        try {
+          SearchResponse::fromText(std::nullopt, SearchResponseType::doctors, bytes);
+        } catch (const JsonReadError& e) {
+          message = e.what();
+        }
+      },
+      1);
   EXPECT_EQ(message.rfind("SearchResponse.matches[24]", 0), 0u) << message;
   EXPECT_LE(ours, 4 * plain + 0.1) << "check alone " << plain << " s, whole read " << ours << " s";
   RecordProperty("24 doctors then empty objects cpu_ms (check alone, whole read)",

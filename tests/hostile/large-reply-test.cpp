@@ -68,7 +68,8 @@ class OneReplyServer {
       request.append(buffer, static_cast<size_t>(got));
     }
     std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n";
-    head += chunked_ ? "Transfer-Encoding: chunked\r\n\r\n" : "Content-Length: " + std::to_string(body_.size()) + "\r\n\r\n";
+    head += chunked_ ? "Transfer-Encoding: chunked\r\n\r\n"
+                     : "Content-Length: " + std::to_string(body_.size()) + "\r\n\r\n";
     send(client, head);
     if (!chunked_) {
       send(client, body_);
@@ -126,9 +127,7 @@ TEST(LargeReplies, AReplyAtTheListCapArrivesWithoutHoldingUpTheWindow) {
     QElapsedTimer sinceTick;
     qint64 longestGap = 0;
     QTimer ticks;
-    QObject::connect(&ticks, &QTimer::timeout, [&] {
-      longestGap = std::max(longestGap, sinceTick.restart());
-    });
+    QObject::connect(&ticks, &QTimer::timeout, [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
     sinceTick.start();
     ticks.start(5);
     const double start = threadSeconds();

@@ -106,7 +106,8 @@ TEST(HostilePictures, AnAvatarNeverDecodesAHugePictureAndDecodesLargeOnesOffTheW
   const QImage loaded = run(PictureLoader::load(server.baseUrl() + "/large.png"));
   const double windowCpu = threadSeconds() - before;
   EXPECT_EQ(loaded.size(), QSize(4000, 4000));
-  EXPECT_LT(windowCpu, directCpu / 2 + 0.01) << "decoded on this thread? " << windowCpu << " s vs " << directCpu << " s";
+  EXPECT_LT(windowCpu, directCpu / 2 + 0.01)
+      << "decoded on this thread? " << windowCpu << " s vs " << directCpu << " s";
 
   // An avatar asks for no more than it shows.
   const QImage shown = run(PictureLoader::load(server.baseUrl() + "/large.png", QSize(60, 60)));
@@ -132,17 +133,18 @@ QByteArray le32(quint32 value) { return le16(static_cast<int>(value & 0xffff)) +
 QByteArray gif(QSize screen, QSize frame) {
   QByteArray bytes("GIF89a");
   bytes += le16(screen.width()) + le16(screen.height());
-  bytes += QByteArray("\x80\x00\x00", 3);                  // a two-colour table follows
+  bytes += QByteArray("\x80\x00\x00", 3);  // a two-colour table follows
   bytes += QByteArray("\x00\x00\x00\xff\xff\xff", 6);
   bytes += QByteArray("\x2c", 1) + le16(0) + le16(0) + le16(frame.width()) + le16(frame.height()) + QByteArray(1, '\0');
-  bytes += QByteArray("\x02\x02\x44\x01\x00\x3b", 6);      // one pixel of image data, the end
+  bytes += QByteArray("\x02\x02\x44\x01\x00\x3b", 6);  // one pixel of image data, the end
   return bytes;
 }
 
 // An icon file whose directory names a 16 x 16 picture and carries `inside`.
 QByteArray icon(const QByteArray& inside) {
   QByteArray bytes = le16(0) + le16(1) + le16(1);
-  bytes += QByteArray("\x10\x10\x00\x00", 4) + le16(1) + le16(32) + le32(static_cast<quint32>(inside.size())) + le32(22);
+  bytes +=
+      QByteArray("\x10\x10\x00\x00", 4) + le16(1) + le16(32) + le32(static_cast<quint32>(inside.size())) + le32(22);
   return bytes + inside;
 }
 
@@ -170,7 +172,8 @@ QByteArray jpegClaiming(QSize size) {
 QByteArray bmpHeader(QSize size) {
   QByteArray info = le32(40) + le32(static_cast<quint32>(size.width())) + le32(static_cast<quint32>(size.height())) +
                     le16(1) + le16(1) + QByteArray(24, '\0');
-  return QByteArray("BM") + le32(static_cast<quint32>(14 + 40 + 8)) + le32(0) + le32(14 + 40 + 8) + info + QByteArray(8, '\0');
+  return QByteArray("BM") + le32(static_cast<quint32>(14 + 40 + 8)) + le32(0) + le32(14 + 40 + 8) + info +
+         QByteArray(8, '\0');
 }
 
 QByteArray svg(const QByteArray& body, const QByteArray& attributes = "width=\"100\" height=\"100\"") {
@@ -222,7 +225,8 @@ TEST(HostilePictures, EveryFormatIsBoundByTheSizeItsDecoderAllocates) {
       {"PBM past it", "P4 4097 4096\n", Outcome::tooLarge},
       {"PGM past it", "P5 4097 4096 255\n", Outcome::tooLarge},
       {"PPM past it", "P6 4097 4096 255\n", Outcome::tooLarge},
-      {"XBM past it", "#define p_width 4097\n#define p_height 4096\nstatic char p_bits[] = {0x00};\n", Outcome::tooLarge},
+      {"XBM past it", "#define p_width 4097\n#define p_height 4096\nstatic char p_bits[] = {0x00};\n",
+       Outcome::tooLarge},
       {"XPM past it", "/* XPM */\nstatic char *p[] = {\n\"4097 4096 1 1\",\n\"  c #ffffff\",\n};\n", Outcome::tooLarge},
       // Before: the first frame's 1 x 1 was checked and 5000 x 5000 pixels (100 MB)
       // were allocated for these 35 bytes.
@@ -239,8 +243,8 @@ TEST(HostilePictures, EveryFormatIsBoundByTheSizeItsDecoderAllocates) {
       {"icon carrying a BMP past the bound", icon(bmpHeader(past).mid(14)), Outcome::tooLarge},
       {"icon pointing outside the file", icon(QByteArray()).left(22), Outcome::notAPicture},
       {"icon within the bound", encoded(tiny, "ICO"), Outcome::decoded},
-      {"SVG drawn at its own size past the bound", svg("<rect width=\"1\" height=\"1\"/>", "width=\"4097\" height=\"4096\""),
-       Outcome::tooLarge},
+      {"SVG drawn at its own size past the bound",
+       svg("<rect width=\"1\" height=\"1\"/>", "width=\"4097\" height=\"4096\""), Outcome::tooLarge},
   };
   for (const Shape& shape : shapes) {
     SCOPED_TRACE(shape.name);
@@ -256,8 +260,9 @@ TEST(HostilePictures, EveryFormatIsBoundByTheSizeItsDecoderAllocates) {
   EXPECT_EQ(decodeOutcome(gif(past, {1, 1}), {60, 60}), Outcome::tooLarge);
   // An SVG is drawn straight at the size it is shown at: a large page shown small is
   // no large allocation.
-  EXPECT_EQ(decodeOutcome(svg("<rect width=\"10\" height=\"10\"/>", "width=\"5000\" height=\"5000\""), {60, 60}, &decoded),
-            Outcome::decoded);
+  EXPECT_EQ(
+      decodeOutcome(svg("<rect width=\"10\" height=\"10\"/>", "width=\"5000\" height=\"5000\""), {60, 60}, &decoded),
+      Outcome::decoded);
   EXPECT_EQ(decoded, QSize(60, 60));
 }
 
@@ -279,8 +284,8 @@ TEST(HostilePictures, AnSvgThatCostsTooMuchIsRefusedBeforeItIsRead) {
   for (int i = 0; i < 100; ++i) nested += "</g>";
   const QByteArray embeddedHuge = "<image width=\"10\" height=\"10\" xlink:href=\"data:image/png;base64," +
                                   plainPng({5000, 5000}).toBase64() + "\"/>";
-  const QByteArray embeddedSmall = "<image width=\"10\" height=\"10\" xlink:href=\"data:image/png;base64," +
-                                   plainPng({20, 20}).toBase64() + "\"/>";
+  const QByteArray embeddedSmall =
+      "<image width=\"10\" height=\"10\" xlink:href=\"data:image/png;base64," + plainPng({20, 20}).toBase64() + "\"/>";
   QByteArray compressed = "\x1f\x8b" + QByteArray(64, '\0');
   struct Shape {
     const char* name;
@@ -293,20 +298,33 @@ TEST(HostilePictures, AnSvgThatCostsTooMuchIsRefusedBeforeItIsRead) {
       {"200,000 paths (6 MB)", svg(repeated(path, 200000)), {60, 60}, Outcome::tooLarge},
       {"20,000 paths within the byte bound", svg(repeated("<path d=\"M1 1h1\"/>", 20000)), {60, 60}, Outcome::tooLarge},
       {"uses that fan out", svg(fanOut), {60, 60}, Outcome::tooLarge},
-      {"uses that draw each other", svg("<g id=\"a\"><use xlink:href=\"#b\"/></g><g id=\"b\"><use xlink:href=\"#a\"/></g>"),
-       {60, 60}, Outcome::tooLarge},
+      {"uses that draw each other",
+       svg("<g id=\"a\"><use xlink:href=\"#b\"/></g><g id=\"b\"><use xlink:href=\"#a\"/></g>"),
+       {60, 60},
+       Outcome::tooLarge},
       {"groups nested 100 deep", svg(nested), {60, 60}, Outcome::tooLarge},
-      {"a picture named by a file URL", svg("<image width=\"10\" height=\"10\" xlink:href=\"file:///etc/hosts\"/>"),
-       {60, 60}, Outcome::tooLarge},
-      {"a picture named by a web address", svg("<image width=\"10\" height=\"10\" href=\"https://tracker.example/p.png\"/>"),
-       {60, 60}, Outcome::tooLarge},
+      {"a picture named by a file URL",
+       svg("<image width=\"10\" height=\"10\" xlink:href=\"file:///etc/hosts\"/>"),
+       {60, 60},
+       Outcome::tooLarge},
+      {"a picture named by a web address",
+       svg("<image width=\"10\" height=\"10\" href=\"https://tracker.example/p.png\"/>"),
+       {60, 60},
+       Outcome::tooLarge},
       {"an embedded picture past the pixel bound", svg(embeddedHuge), {60, 60}, Outcome::tooLarge},
       {"a compressed SVG", compressed, {60, 60}, Outcome::tooLarge},
-      {"many shapes drawn on a large canvas", svg(repeated(path, 5000), "width=\"4000\" height=\"4000\""), {}, Outcome::tooLarge},
-      {"not well-formed", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\"><g></svg>", {60, 60},
+      {"many shapes drawn on a large canvas",
+       svg(repeated(path, 5000), "width=\"4000\" height=\"4000\""),
+       {},
+       Outcome::tooLarge},
+      {"not well-formed",
+       "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\"><g></svg>",
+       {60, 60},
        Outcome::notAPicture},
       {"an ordinary picture", svg(repeated(path, 500)), {60, 60}, Outcome::decoded},
-      {"a few uses", svg("<defs><g id=\"d\">" + path + "</g></defs>" + repeated("<use xlink:href=\"#d\"/>", 20)), {60, 60},
+      {"a few uses",
+       svg("<defs><g id=\"d\">" + path + "</g></defs>" + repeated("<use xlink:href=\"#d\"/>", 20)),
+       {60, 60},
        Outcome::decoded},
       {"an embedded picture within the bound", svg(embeddedSmall), {60, 60}, Outcome::decoded},
   };

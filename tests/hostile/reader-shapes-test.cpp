@@ -88,16 +88,24 @@ std::string key(int i) { return "k" + std::to_string(i); }
 TEST_F(ReaderShapes, SearchOptionsWithManyFieldMappingsReadInLinearTime) {
   const size_t mib = size_t(1) << 20;
   const Shape shapes[] = {
-      {"empty mappings", filled(kOptionsHead, [](int i) { return "\"" + key(i) + "\":{}"; }, "}}", mib), 0.5},
-      {"empty mappings at the cap", filled(kOptionsHead, [](int i) { return "\"" + key(i) + "\":{}"; }, "}}", 2 * mib),
+      {"empty mappings",
+       filled(
+           kOptionsHead, [](int i) { return "\"" + key(i) + "\":{}"; }, "}}", mib),
+       0.5},
+      {"empty mappings at the cap",
+       filled(
+           kOptionsHead, [](int i) { return "\"" + key(i) + "\":{}"; }, "}}", 2 * mib),
        1.0},
       {"mappings with a label and a default",
-       filled(kOptionsHead,
-              [](int i) { return "\"" + key(i) + R"(":{"dataType":"int","description":"L","defaultValue":1})"; },
-              "}}", 2 * mib),
+       filled(
+           kOptionsHead,
+           [](int i) { return "\"" + key(i) + R"(":{"dataType":"int","description":"L","defaultValue":1})"; }, "}}",
+           2 * mib),
        1.0},
       {"one mapping repeated",
-       filled(kOptionsHead, [](int) { return std::string(R"("k":{"description":"L"})"); }, "}}", 2 * mib), 1.0},
+       filled(
+           kOptionsHead, [](int) { return std::string(R"("k":{"description":"L"})"); }, "}}", 2 * mib),
+       1.0},
   };
   for (const Shape& shape : shapes) {
     SCOPED_TRACE(shapeName(shape));
@@ -124,10 +132,10 @@ TEST_F(ReaderShapes, SearchOptionsWithManyFieldMappingsReadInLinearTime) {
 // A mapping's default goes into the parameter bag, and every entry of the bag looks
 // up its mapping when the query is written.
 TEST_F(ReaderShapes, ManyMappingDefaultsGiveTheQueryInLinearTime) {
-  const std::string text =
-      filled(kOptionsHead, [](int i) { return "\"" + key(i) + R"(":{"dataType":"int","defaultValue":)" +
-                                              std::to_string(i) + "}"; },
-             "}}", size_t(2) << 20);
+  const std::string text = filled(
+      kOptionsHead,
+      [](int i) { return "\"" + key(i) + R"(":{"dataType":"int","defaultValue":)" + std::to_string(i) + "}"; }, "}}",
+      size_t(2) << 20);
   const SearchOptionsForType options = SearchOptionsForType::fromReply(parseJsonChecked(text));
   QString url;
   const double cpu = cpuSeconds([&] {
@@ -151,8 +159,14 @@ TEST_F(ReaderShapes, PatientRecordWithManyProvidersReadsInLinearTime) {
            R"(","name":"N","accept_new_patients":true,"open_scheduling":true,"video_visits":false,"is_pcp":false,"is_specialist":false})";
   };
   const Shape shapes[] = {
-      {"distinct doctors", filled(head, [&](int i) { return doctor(key(i)); }, "]}", cap), 3.0},
-      {"one doctor repeated", filled(head, [&](int) { return doctor("same"); }, "]}", cap), 3.0},
+      {"distinct doctors",
+       filled(
+           head, [&](int i) { return doctor(key(i)); }, "]}", cap),
+       3.0},
+      {"one doctor repeated",
+       filled(
+           head, [&](int) { return doctor("same"); }, "]}", cap),
+       3.0},
   };
   for (const Shape& shape : shapes) {
     SCOPED_TRACE(shapeName(shape));
@@ -177,12 +191,13 @@ TEST_F(ReaderShapes, PatientRecordWithManyProvidersReadsInLinearTime) {
 // (from a detail reply of up to 2 MB); its specialties are listed each once.
 TEST_F(ReaderShapes, ScheduleWithManyDepartmentsReadsInLinearTime) {
   const size_t mib = size_t(1) << 20;
-  const std::string detail = filled(R"({"provider_id":"P","locations":[)",
-                                    [](int i) { return R"({"location_id":")" + key(i) + R"(","coordinates":{}})"; },
-                                    "]}", 2 * mib);
+  const std::string detail =
+      filled(R"({"provider_id":"P","locations":[)",
+             [](int i) { return R"({"location_id":")" + key(i) + R"(","coordinates":{}})"; }, "]}", 2 * mib);
   const Doctor doctor = Doctor::fromDetailJson(parseJsonChecked(detail));
   const int locations = static_cast<int>(doctor.locations().size());
-  const std::string head = R"({"schedule":{"provider_id":"P","epic_provider_id":"E","npi":"1","name":"N","departments":[)";
+  const std::string head =
+      R"({"schedule":{"provider_id":"P","epic_provider_id":"E","npi":"1","name":"N","departments":[)";
   const auto department = [&](int i) {
     return R"({"epic_department_id":")" + key(i) + R"(","location_id":")" + key(locations - 1 - i % locations) +
            R"(","specialties":[{"epic_specialty_id":"S","epic_specialty_name":")" + key(i) + R"("}]})";
@@ -191,10 +206,12 @@ TEST_F(ReaderShapes, ScheduleWithManyDepartmentsReadsInLinearTime) {
   const Json reply = parseJsonChecked(text);
   ProviderScheduleResponse response;
   QList<ScheduleSpecialtyPtr> specialties;
-  const double cpu = cpuSeconds([&] {
-    response = ProviderScheduleResponse::fromResponse(reply, 200, doctor);
-    specialties = response.schedule->specialties();
-  }, 2);
+  const double cpu = cpuSeconds(
+      [&] {
+        response = ProviderScheduleResponse::fromResponse(reply, 200, doctor);
+        specialties = response.schedule->specialties();
+      },
+      2);
   EXPECT_LT(cpu, 1.0) << cpu << " s";
   RecordProperty("schedule of many departments cpu_ms", static_cast<int>(cpu * 1000));
 
@@ -205,5 +222,6 @@ TEST_F(ReaderShapes, ScheduleWithManyDepartmentsReadsInLinearTime) {
   EXPECT_EQ(locationOf(departments.last()),
             QString::fromStdString(key(locations - 1 - static_cast<int>(departments.size() - 1) % locations)));
   ASSERT_EQ(specialties.size(), departments.size());
-  EXPECT_EQ(specialties.last()->epicSpecialtyName, QString::fromStdString(key(static_cast<int>(departments.size()) - 1)));
+  EXPECT_EQ(specialties.last()->epicSpecialtyName,
+            QString::fromStdString(key(static_cast<int>(departments.size()) - 1)));
 }

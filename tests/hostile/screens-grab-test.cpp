@@ -24,8 +24,8 @@ namespace {
 // A widget shows all of its text when it is at least as tall as it needs at its width.
 void expectWhole(QWidget* widget, const char* what) {
   ASSERT_TRUE(widget) << what;
-  const int needed = widget->hasHeightForWidth() ? widget->heightForWidth(widget->width())
-                                                 : widget->sizeHint().height();
+  const int needed =
+      widget->hasHeightForWidth() ? widget->heightForWidth(widget->width()) : widget->sizeHint().height();
   EXPECT_GE(widget->height(), needed) << what << " is cut: " << widget->height() << " < " << needed;
   EXPECT_GE(widget->width(), widget->minimumSizeHint().width()) << what;
 }
@@ -49,8 +49,8 @@ TEST(ConfigurationErrorDialog, ShowsEveryLineAndTheWholeExitLabel) {
     expectWhole(exit, "the Exit button");
     // The message wraps onto two lines at the dialog's width and both fit.
     const QFontMetrics metrics(content->font());
-    const QRect text = metrics.boundingRect(QRect(0, 0, content->contentsRect().width(), 10000), Qt::TextWordWrap,
-                                            content->text());
+    const QRect text =
+        metrics.boundingRect(QRect(0, 0, content->contentsRect().width(), 10000), Qt::TextWordWrap, content->text());
     EXPECT_GE(content->contentsRect().height(), text.height());
     // Everything lies inside the dialog's rounded frame.
     for (QWidget* part : {static_cast<QWidget*>(title), static_cast<QWidget*>(content), static_cast<QWidget*>(exit)}) {

@@ -112,7 +112,8 @@ TEST_F(HostileSignIn, AMalformedReplyPutsNoTokenIntoTheLog) {
   } cases[] = {
       {"cut inside the refresh token", R"({"token":")" + access + R"(","refreshToken":")" + refresh},
       {"comma missing after the access token", R"({"token":")" + access + R"(" "refreshToken":")" + refresh + R"("})"},
-      {"a stray word after the refresh token", R"({"token":")" + access + R"(","refreshToken":")" + refresh + R"(" x})"},
+      {"a stray word after the refresh token",
+       R"({"token":")" + access + R"(","refreshToken":")" + refresh + R"(" x})"},
       {"tokens that are not texts", R"({"token":[")" + access + R"("],"refreshToken":{"v":")" + refresh + R"("}})"},
       {"tokens inside an HTML page", "<html>" + access + " " + refresh + "</html>"},
   };

@@ -86,10 +86,16 @@ TEST_F(ColoredJsonViewerTest, LinesAndColoursOfEveryType) {
       {{s4, white}, {"]", p.squareBracketColor}, {",", p.commaColor}},
       {{s4, white}, {"\"d\"", p.keyColor}, {" : ", p.colonColor}, {"[]", p.squareBracketColor}, {",", p.commaColor}},
       {{s4, white}, {"\"e\"", p.keyColor}, {" : ", p.colonColor}, {"{}", p.curlyBracketColor}, {",", p.commaColor}},
-      {{s4, white}, {"\"s\"", p.keyColor}, {" : ", p.colonColor}, {"\"say \"hi\"\nbye\"", p.stringColor},
+      {{s4, white},
+       {"\"s\"", p.keyColor},
+       {" : ", p.colonColor},
+       {"\"say \"hi\"\nbye\"", p.stringColor},
        {",", p.commaColor}},
       {{s4, white}, {"\"i\"", p.keyColor}, {" : ", p.colonColor}, {"-7", p.intColor}, {",", p.commaColor}},
-      {{s4, white}, {"\"u\"", p.keyColor}, {" : ", p.colonColor}, {"18446744073709551615", p.intColor},
+      {{s4, white},
+       {"\"u\"", p.keyColor},
+       {" : ", p.colonColor},
+       {"18446744073709551615", p.intColor},
        {",", p.commaColor}},
       {{s4, white}, {"\"f\"", p.keyColor}, {" : ", p.colonColor}, {"2.0", p.doubleColor}, {",", p.commaColor}},
       {{s4, white}, {"\"t\"", p.keyColor}, {" : ", p.colonColor}, {"true", p.boolColor}, {",", p.commaColor}},
@@ -204,16 +210,20 @@ TEST_F(ColoredJsonViewerTest, VeryLongTextsAreCutForDisplay) {
       {"two million line breaks", "notes", std::string(2000000, '\n'), 2000000 - 256},
       {"four million characters", "notes", std::string(4000000, 'a'), 4000000 - 16384},
       {"a long key", std::string(100000, 'k'), "v", 100000 - 16384},
-      {"line breaks among text", "notes", [] {
+      {"line breaks among text", "notes",
+       [] {
          std::string text;
          for (int i = 0; i < 100000; ++i) text += "line\n";
          return text;
-       }(), 100000 * 5 - 256 * 5 - 4},  // the breaks shown and the "line" before the next
-      {"characters outside the BMP", "notes", [] {
+       }(),
+       100000 * 5 - 256 * 5 - 4},  // the breaks shown and the "line" before the next
+      {"characters outside the BMP", "notes",
+       [] {
          std::string text;
          for (int i = 0; i < 20000; ++i) text += "\xF0\x9F\x98\x80";  // one code point, two UTF-16 units
          return text;
-       }(), 20000 - 8192},
+       }(),
+       20000 - 8192},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -232,12 +242,11 @@ TEST_F(ColoredJsonViewerTest, VeryLongTextsAreCutForDisplay) {
 
     const QString shown = tree->shownText(2);
     EXPECT_LT(shown.size(), 16384 + 200);
-    EXPECT_TRUE(shown.endsWith(QString("\u2026 (%1 more characters)\"")
-                                   .arg(QLocale(QLocale::English).toString(c.omitted)) +
-                               (c.key.size() > c.value.size() ? " : \"v\"," : ",")))
+    EXPECT_TRUE(
+        shown.endsWith(QString("\u2026 (%1 more characters)\"").arg(QLocale(QLocale::English).toString(c.omitted)) +
+                       (c.key.size() > c.value.size() ? " : \"v\"," : ",")))
         << shown.right(80).toStdString();
-    EXPECT_EQ(tree->lineText(2).size(),
-              QString::fromStdString("    \"" + c.key + "\" : \"" + c.value + "\",").size());
+    EXPECT_EQ(tree->lineText(2).size(), QString::fromStdString("    \"" + c.key + "\" : \"" + c.value + "\",").size());
     // Short lines are shown whole.
     EXPECT_EQ(tree->shownText(1), tree->lineText(1));
     tree->scrollToLine(2);

@@ -31,9 +31,9 @@ TEST_F(InspectorScreenshotTest, TreeAndEditorInBothThemes) {
     activeColorTheme = theme;
     pushPage(new QWidget);
     showWindow();
-    JsonViewer* viewer = openViewer(data, JsonViewerUsingLoadingScreen::no, {}, []() -> QCoro::Task<Json> {
-      co_return Json::object();
-    }, "Search Detail Response for Ada Lovelace");
+    JsonViewer* viewer = openViewer(
+        data, JsonViewerUsingLoadingScreen::no, {}, []() -> QCoro::Task<Json> { co_return Json::object(); },
+        "Search Detail Response for Ada Lovelace");
     QTest::qWait(50);
     grabToPng(window.get(), "inspector-tree-" + suffix);
 

@@ -53,10 +53,10 @@ class InspectorFixture : public ::testing::Test {
   void pushPage(QWidget* page, const QString& name = "Screen") { navigator->push(page, name); }
 
   JsonViewer* openViewer(Json data, JsonViewerUsingLoadingScreen loading = JsonViewerUsingLoadingScreen::no,
-                         JsonApplyChanges apply = {}, JsonRefreshData refresh = {}, const QString& title = "Test Data") {
-    auto* page = new JsonViewer(std::move(data), title, loading, JsonViewerToUse::internal,
-                                JsonEditorToUse::codeEditor, JsonViewEditMode::view, std::move(apply),
-                                std::move(refresh));
+                         JsonApplyChanges apply = {}, JsonRefreshData refresh = {},
+                         const QString& title = "Test Data") {
+    auto* page = new JsonViewer(std::move(data), title, loading, JsonViewerToUse::internal, JsonEditorToUse::codeEditor,
+                                JsonViewEditMode::view, std::move(apply), std::move(refresh));
     showJsonViewer(navigator, page);
     return page;
   }

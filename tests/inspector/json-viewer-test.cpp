@@ -95,8 +95,8 @@ TEST_F(JsonViewerTest, TitleAndActionsFollowTheMode) {
   JsonViewer* viewer = openViewer(Json{{"a", 1}});
   auto actions = [&] {
     QStringList names;
-    for (const char* name : {"JsonViewer.discard", "JsonViewer.save", "JsonViewer.edit", "JsonViewer.refresh",
-                             "JsonViewer.copy"})
+    for (const char* name :
+         {"JsonViewer.discard", "JsonViewer.save", "JsonViewer.edit", "JsonViewer.refresh", "JsonViewer.copy"})
       if (auto* b = find<QToolButton>(viewer, name)) names << b->toolTip();
     return names;
   };
@@ -198,11 +198,10 @@ TEST_F(JsonViewerTest, SaveRefusesTextThatIsNotAnObject) {
 
 TEST_F(JsonViewerTest, RefreshReplacesDataAndTextInEitherMode) {
   int calls = 0;
-  JsonViewer* viewer = openViewer(Json{{"v", 1}}, JsonViewerUsingLoadingScreen::no, {},
-                                  [&]() -> QCoro::Task<Json> {
-                                    ++calls;
-                                    co_return Json{{"v", calls + 1}};
-                                  });
+  JsonViewer* viewer = openViewer(Json{{"v", 1}}, JsonViewerUsingLoadingScreen::no, {}, [&]() -> QCoro::Task<Json> {
+    ++calls;
+    co_return Json{{"v", calls + 1}};
+  });
   run(viewer->refreshJson());
   EXPECT_EQ(viewer->jsonData(), (Json{{"v", 2}}));
   EXPECT_EQ(viewer->tree()->lineText(1), "    \"v\" : 2");
@@ -219,11 +218,10 @@ TEST_F(JsonViewerTest, RefreshReplacesDataAndTextInEitherMode) {
 }
 
 TEST_F(JsonViewerTest, FailedRefreshChangesNothing) {
-  JsonViewer* viewer = openViewer(Json{{"v", 1}}, JsonViewerUsingLoadingScreen::no, {},
-                                  []() -> QCoro::Task<Json> {
-                                    throw std::runtime_error("offline");
-                                    co_return Json();
-                                  });
+  JsonViewer* viewer = openViewer(Json{{"v", 1}}, JsonViewerUsingLoadingScreen::no, {}, []() -> QCoro::Task<Json> {
+    throw std::runtime_error("offline");
+    co_return Json();
+  });
   viewer->editJson();
   viewer->editorView()->editor()->setTextBytes("{\"typed\": 1}");
   LogCapture log;
@@ -413,7 +411,8 @@ TEST_F(JsonViewerTest, DataThatCannotBeMadeShowsTheError) {
 // discard work on it.
 TEST_F(JsonViewerTest, LongTextIsLoadedIntoTheEditorOffTheUiThread) {
   Json data = Json::object();
-  for (int i = 0; i < 6000; ++i) data["provider" + std::to_string(i)] = {{"id", i}, {"name", "Dr " + std::to_string(i)}};
+  for (int i = 0; i < 6000; ++i)
+    data["provider" + std::to_string(i)] = {{"id", i}, {"name", "Dr " + std::to_string(i)}};
   data["notes"] = std::string(200000, '\n');  // 400 kB of "\n" escapes
   pushPage(new QWidget);
   showWindow();
@@ -446,7 +445,8 @@ TEST_F(JsonViewerTest, LongTextIsLoadedIntoTheEditorOffTheUiThread) {
   const long keyAt = static_cast<long>(whole.find("\"provider0\""));
   EXPECT_EQ(editor->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, static_cast<unsigned long>(keyAt + 1)),
             QsciLexerJSON::Property);
-  EXPECT_NE(editor->SendScintilla(QsciScintillaBase::SCI_GETFOLDLEVEL, 0UL) & QsciScintillaBase::SC_FOLDLEVELHEADERFLAG, 0);
+  EXPECT_NE(editor->SendScintilla(QsciScintillaBase::SCI_GETFOLDLEVEL, 0UL) & QsciScintillaBase::SC_FOLDLEVELHEADERFLAG,
+            0);
 
   // Find and replace.
   CodeFindController* find = viewer->editorView()->findController();

@@ -193,8 +193,10 @@ TEST_F(KeyboardShortcutsTest, RefreshActionOnlyWithARefreshHook) {
   EXPECT_NE(find(topViewer(), "JsonViewer.copy"), nullptr);
   navigator->pop();
 
-  ScreenPage with = makeScreen([] { return std::optional<Json>(sampleData()); },
-                               {.onRefreshData = []() -> QCoro::Task<Json> { co_return Json{{"fresh", 1}}; }});
+  ScreenPage with =
+      makeScreen([] { return std::optional<Json>(sampleData()); }, {.onRefreshData = []() -> QCoro::Task<Json> {
+                   co_return Json{{"fresh", 1}};
+                 }});
   pushPage(with.page);
   with.wrapper->showDebugJSON(with.wrapper);
   EXPECT_NE(find(topViewer(), "JsonViewer.refresh"), nullptr);

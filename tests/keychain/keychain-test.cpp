@@ -26,9 +26,10 @@ TEST(RealKeychainTest, StoresLoadsAndClearsAToken) {
   const QByteArray payload = QByteArray("{\"exp\":") + QByteArray::number(QDateTime::currentSecsSinceEpoch() + 3600) +
                              ",\"claims\":{\"patientId\":\"" + QUuid::createUuid().toByteArray(QUuid::WithoutBraces) +
                              "\"}}";
-  const QString value = "eyJhbGciOiJIUzI1NiJ9." +
-                        QString::fromLatin1(payload.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)) +
-                        ".c2lnbmF0dXJl";
+  const QString value =
+      "eyJhbGciOiJIUzI1NiJ9." +
+      QString::fromLatin1(payload.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)) +
+      ".c2lnbmF0dXJl";
 
   OAuthToken stored(OAuthTokenType::refreshToken, value);
   run(stored.saveStoredToken());

@@ -122,7 +122,7 @@ TEST(PasswordResetRules, StrengthCountsTheRulesThatHold) {
       {"Abcdefgh", 3, "Medium", orange},
       {"Abcdefg1", 4, "Strong", green},
       {"Abcdefg1!", 5, "Strong", green},
-      {"abc-_def", 2, "Medium", orange},  // "-" and "_" are not special characters
+      {"abc-_def", 2, "Medium", orange},                                     // "-" and "_" are not special characters
       {"\u00C9\u00E9\u0661\u0662\u0663\u0664\u0665\u0666", 1, "Weak", red},  // only A-Z, a-z, 0-9 count
   };
   for (const auto& c : cases) {
@@ -538,7 +538,8 @@ TEST_F(ResetScreensTest, FailedResetsShowTheirTextAndKeepWhatWasTyped) {
     sample::Reply reply;
     const char* shown;
   } cases[] = {
-      {"expired token", sample::Reply::json(400, Json{{"error", "Invalid or expired reset token. Please request a new code."}}),
+      {"expired token",
+       sample::Reply::json(400, Json{{"error", "Invalid or expired reset token. Please request a new code."}}),
        "Invalid or expired reset token. Please request a new code."},
       {"refused without text", sample::Reply::json(403, Json::object()), "Failed to reset password"},
       {"server error page", sample::Reply::text(500, "<html></html>"), "An error occurred. Please try again."},

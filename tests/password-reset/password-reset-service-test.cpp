@@ -21,9 +21,12 @@ enum class Op { request, verify, reset };
 
 const char* pathOf(Op op) {
   switch (op) {
-    case Op::request: return "/api/v1/auth/request-password-reset";
-    case Op::verify: return "/api/v1/auth/verify-reset-code";
-    case Op::reset: return "/api/v1/auth/reset-password";
+    case Op::request:
+      return "/api/v1/auth/request-password-reset";
+    case Op::verify:
+      return "/api/v1/auth/verify-reset-code";
+    case Op::reset:
+      return "/api/v1/auth/reset-password";
   }
   return "";
 }
@@ -36,9 +39,12 @@ class PasswordResetServiceTest : public ResetFixture {
   // One call with fixed arguments.
   PasswordResetResult call(Op op, PasswordResetService svc) {
     switch (op) {
-      case Op::request: return run(svc.requestPasswordReset("pat.sample@example.org", "email"));
-      case Op::verify: return run(svc.verifyResetCode("pat.sample@example.org", "email", "123456"));
-      case Op::reset: return run(svc.resetPassword("New-Password-9", "a-reset-token"));
+      case Op::request:
+        return run(svc.requestPasswordReset("pat.sample@example.org", "email"));
+      case Op::verify:
+        return run(svc.verifyResetCode("pat.sample@example.org", "email", "123456"));
+      case Op::reset:
+        return run(svc.resetPassword("New-Password-9", "a-reset-token"));
     }
     return {};
   }
@@ -206,8 +212,10 @@ TEST_F(PasswordResetServiceTest, AReplyOverTheCapOrPastTheDeadlineIsANetworkErro
   for (Op op : {Op::request, Op::verify, Op::reset}) {
     for (const bool tooSlow : {false, true}) {
       SCOPED_TRACE(std::string(tooSlow ? "past the deadline " : "over the cap ") + pathOf(op));
-      if (tooSlow) setReplyLimit(ReplyKind::passwordReset, shortDeadline);
-      else resetReplyLimits();
+      if (tooSlow)
+        setReplyLimit(ReplyKind::passwordReset, shortDeadline);
+      else
+        resetReplyLimits();
       const sample::Reply& reply = tooSlow ? slow : huge;
       server.clearScripts();
       server.script("POST", pathOf(op), reply);
@@ -315,8 +323,7 @@ TEST_F(PasswordResetServiceTest, AResetSignInKeepsTheCapabilityAndLogsNothing) {
     const QString oldToken = platform->secrets.value("token");
     const QString oldRefresh = platform->secrets.value("refreshToken");
     int signedIn = 0;
-    auto connection =
-        QObject::connect(&webContext().auth(), &AuthSession::signedIn, [&signedIn] { ++signedIn; });
+    auto connection = QObject::connect(&webContext().auth(), &AuthSession::signedIn, [&signedIn] { ++signedIn; });
 
     LogCapture resetLog;
     const QString token = resetToken();
@@ -331,7 +338,8 @@ TEST_F(PasswordResetServiceTest, AResetSignInKeepsTheCapabilityAndLogsNothing) {
     EXPECT_EQ(platform->secrets.value("token"), webContext().accessToken.value.value_or(""));
     EXPECT_EQ(platform->secrets.value("refreshToken"), webContext().refreshToken.value.value_or(""));
     // Nothing about the pair reached the log: no user name, no claims.
-    const QString userName = QString::fromStdString(webContext().accessToken.claims().at("userName").get<std::string>());
+    const QString userName =
+        QString::fromStdString(webContext().accessToken.claims().at("userName").get<std::string>());
     for (const QString& line : resetLog.entries + resetLog.printed) {
       EXPECT_FALSE(line.contains("Logged In")) << line.toStdString();
       EXPECT_FALSE(line.contains("claims")) << line.toStdString();
@@ -366,8 +374,8 @@ TEST_F(PasswordResetServiceTest, APairThatCannotBeTakenOverStillReportsTheChange
     reply["message"] = "Password changed";
     server.script("POST", kResetPath, sample::Reply::json(200, reply));
     // The request goes to the sample back end whatever the app's API host.
-    auto svc = PasswordResetService(std::make_shared<HttpClient>(testNetwork()), [this] { return server.baseUrl(); },
-                                    sessionTokenInstaller());
+    auto svc = PasswordResetService(
+        std::make_shared<HttpClient>(testNetwork()), [this] { return server.baseUrl(); }, sessionTokenInstaller());
     if (c.before) c.before();
     const PasswordResetResult result = run(svc.resetPassword("New-Password-9", "rt"));
     EXPECT_EQ(result, (Json{{"success", true}, {"message", "Password changed"}, {"autoLogin", false}}));

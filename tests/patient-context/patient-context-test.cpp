@@ -19,9 +19,9 @@ using corvane::sample::Reply;
 
 namespace {
 
-const QStringList kPatientPaths = {"info",    "appointments", "careteam",    "emailaddress",
-                                   "addresses", "phones",     "insurance",   "medications",
-                                   "allergies", "nok",        "emergencycontacts"};
+const QStringList kPatientPaths = {"info",      "appointments", "careteam",         "emailaddress",
+                                   "addresses", "phones",       "insurance",        "medications",
+                                   "allergies", "nok",          "emergencycontacts"};
 
 class PatientContextTest : public ::testing::Test {
  protected:

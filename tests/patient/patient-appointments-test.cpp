@@ -57,13 +57,13 @@ TEST(AppointmentBuckets, FollowTheClock) {
   } cases[] = {
       {local("2025-03-05 09:00"), 4, "Today"},  // passed, still today
       {local("2025-03-05 23:59"), 4, "Today"},
-      {kNow, 4, "Today"},                       // exactly now
+      {kNow, 4, "Today"},  // exactly now
       {local("2025-03-08 10:00"), 3, "Upcoming"},
       {weekAhead.addSecs(-60), 3, "Upcoming"},  // just within seven days
       {weekAhead.addSecs(60), 1, "Future"},
       {local("2025-03-20 08:00"), 1, "Future"},
       {local("2025-03-01 08:00"), 2, "Recent"},
-      {weekBack.addSecs(60), 2, "Recent"},      // just within seven days back
+      {weekBack.addSecs(60), 2, "Recent"},  // just within seven days back
       {weekBack.addSecs(-60), 0, "Past"},
       {local("2025-02-01 08:00"), 0, "Past"},
       {QDateTime(), -1, ""},
@@ -178,7 +178,8 @@ TEST(AppointmentSelections, DashboardTakesCurrentOnesElseFutureElsePast) {
        listOf({"2025-03-01T10:00:00", "2025-02-01T10:00:00", "2025-03-08T10:00:00", "2025-03-20T10:00:00",
                "2025-03-05T09:00:00", "2025-03-03T10:00:00"}),
        {"03-05 09:00", "03-08 10:00", "03-03 10:00", "03-01 10:00"}},
-      {"future and past only", listOf({"2025-02-01T10:00:00", "2025-03-25T10:00:00", "2025-03-20T10:00:00"}),
+      {"future and past only",
+       listOf({"2025-02-01T10:00:00", "2025-03-25T10:00:00", "2025-03-20T10:00:00"}),
        {"03-20 10:00", "03-25 10:00"}},
       {"past only", listOf({"2025-01-01T10:00:00", "2025-02-01T10:00:00", nullptr}), {"02-01 10:00", "01-01 10:00"}},
       {"undated only", listOf({nullptr}), {}},

@@ -121,10 +121,10 @@ TEST(PatientRecord, WithoutListKeysEveryListIsEmpty) {
   EXPECT_EQ(p.dob(), std::nullopt);
 
   const Json j = p.toJson();
-  EXPECT_EQ(keysOf(j), (std::vector<std::string>{"patient_id", "user_name", "name", "dob", "ssn", "gender",
-                                                 "phone_numbers", "email_addresses", "addresses", "insurances",
-                                                 "medications", "allergies", "conditions", "nok", "emergency_contacts",
-                                                 "care_team", "appointments"}));
+  EXPECT_EQ(keysOf(j),
+            (std::vector<std::string>{"patient_id", "user_name", "name", "dob", "ssn", "gender", "phone_numbers",
+                                      "email_addresses", "addresses", "insurances", "medications", "allergies",
+                                      "conditions", "nok", "emergency_contacts", "care_team", "appointments"}));
   for (const char* key : {"phone_numbers", "email_addresses", "addresses", "insurances", "medications", "allergies",
                           "conditions", "nok", "emergency_contacts", "care_team", "appointments"}) {
     EXPECT_EQ(j[key], Json::array()) << key;
@@ -152,7 +152,8 @@ TEST(PatientRecord, WholeNameFallsBackWhenThereIsNone) {
 
 TEST(PatientRecord, TextFormNeverShowsTheSocialSecurityNumber) {
   const Patient p = Patient::fromJson(patientTestData("patient.json"));
-  EXPECT_EQ(p.toString(), "Patient ID: P-9001, User Name: jordan.doe, Name: Jordan A. Doe, DOB: 1980-07-04 00:00:00.000");
+  EXPECT_EQ(p.toString(),
+            "Patient ID: P-9001, User Name: jordan.doe, Name: Jordan A. Doe, DOB: 1980-07-04 00:00:00.000");
   EXPECT_FALSE(p.toString().contains("1234"));
   const Patient noDob = Patient::fromJson(parseJson(R"({"patient_id": "P", "user_name": "u"})"));
   EXPECT_TRUE(noDob.toString().endsWith("Name: Cannot determine name, DOB: null"));
@@ -207,8 +208,8 @@ TEST(PatientRecord, ReaderLogLinesNeverQuoteTheRefusedValue) {
        "refills_remaining: integer out of range"},
       {"appointment time", withValue(base, "/appointments/0/appointment_date_time", "next Tuesday 9am"),
        "next Tuesday 9am", "appointment_date_time: Invalid date format"},
-      {"care-team doctor's soonest visit", withValue(base, "/care_team/0/calculated_soonest",
-                                                     Json{{"soonest_new_patient", "June 10 2031"}}),
+      {"care-team doctor's soonest visit",
+       withValue(base, "/care_team/0/calculated_soonest", Json{{"soonest_new_patient", "June 10 2031"}}),
        "June 10 2031", "soonest_new_patient: Invalid date format"},
   };
   for (const auto& c : cases) {
@@ -277,8 +278,8 @@ TEST(PatientRecord, BadValueInsideARecordKeepsWhatWasRead) {
        }},
       {"relation phone entry not an object", "Error parsing PatientRelation",
        [] {
-         const auto r = PatientRelation::fromJson(parseJson(
-             R"({"id": "1", "patient_id": "P", "phone": [{"phone_number": "555-1"}, 7], "email": []})"));
+         const auto r = PatientRelation::fromJson(
+             parseJson(R"({"id": "1", "patient_id": "P", "phone": [{"phone_number": "555-1"}, 7], "email": []})"));
          ASSERT_EQ(r.phoneNumbers().size(), 1);
          EXPECT_EQ(r.phoneNumbers()[0].phoneNumber(), "555-1");
          EXPECT_FALSE(r.emailAddresses.isSet());
@@ -310,7 +311,8 @@ TEST(PatientRecord, BadValueInsideARecordKeepsWhatWasRead) {
        }},
       {"allergy without active", "Error parsing PatientAllergy",
        [] {
-         const auto a = PatientAllergy::fromJson(parseJson(R"({"id": "1", "allergy_id": "A", "allergy_name": "Dust"})"));
+         const auto a =
+             PatientAllergy::fromJson(parseJson(R"({"id": "1", "allergy_id": "A", "allergy_name": "Dust"})"));
          EXPECT_EQ(a.allergyName(), "Dust");
          EXPECT_EQ(a.diagnosingProvider(), std::nullopt);
          EXPECT_FALSE(a.active.isSet());
@@ -371,8 +373,9 @@ TEST(PatientLists, FailuresKeepTheItemsReadAndNeverSortPartWay) {
       {"insurance without active: dropped, the rest not read",
        [] {
          QStringList names;
-         for (const auto& i : PatientInsurances::fromJson(parseJson(
-                                  R"([{"id": "1", "insurance_id": "Z", "insurance_name": "Zeta", "active": true},
+         for (const auto& i : PatientInsurances::fromJson(
+                                  parseJson(
+                                      R"([{"id": "1", "insurance_id": "Z", "insurance_name": "Zeta", "active": true},
                                       {"id": "2", "insurance_id": "A", "insurance_name": "Alpha"},
                                       {"id": "3", "insurance_id": "B", "insurance_name": "Beta", "active": true}])"))
                                   .insurances)
@@ -384,8 +387,9 @@ TEST(PatientLists, FailuresKeepTheItemsReadAndNeverSortPartWay) {
       {"allergy without active: kept and sorted",
        [] {
          QStringList names;
-         for (const auto& a : PatientAllergies::fromJson(parseJson(
-                                  R"([{"id": "1", "allergy_id": "P", "allergy_name": "Pollen", "active": true},
+         for (const auto& a : PatientAllergies::fromJson(
+                                  parseJson(
+                                      R"([{"id": "1", "allergy_id": "P", "allergy_name": "Pollen", "active": true},
                                       {"id": "2", "allergy_id": "D", "allergy_name": "Dust"}])"))
                                   .allergies)
            names << a.allergyName();
@@ -396,9 +400,10 @@ TEST(PatientLists, FailuresKeepTheItemsReadAndNeverSortPartWay) {
       {"phone without number: kept, list left as read",
        [] {
          QStringList numbers;
-         for (const auto& p : PatientPhoneNumbers::fromJson(parseJson(
-                                  R"([{"phone_number": "555-0109"}, {"id": "x"}, {"phone_number": "555-0101"}])"))
-                                  .phoneNumbers)
+         for (const auto& p :
+              PatientPhoneNumbers::fromJson(
+                  parseJson(R"([{"phone_number": "555-0109"}, {"id": "x"}, {"phone_number": "555-0101"}])"))
+                  .phoneNumbers)
            numbers << (p.phoneNumber.isSet() ? p.phoneNumber() : QStringLiteral("?"));
          return numbers;
        },
@@ -407,10 +412,11 @@ TEST(PatientLists, FailuresKeepTheItemsReadAndNeverSortPartWay) {
       {"medication name missing: kept, list left as read",
        [] {
          QStringList names;
-         for (const auto& m : PatientMedications::fromJson(parseJson(
-                                  R"([{"id": "1", "medication_id": "Z", "medication_name": "Zinc"},
+         for (const auto& m :
+              PatientMedications::fromJson(parseJson(
+                                               R"([{"id": "1", "medication_id": "Z", "medication_name": "Zinc"},
                                       {"id": "2", "medication_id": "A"}])"))
-                                  .medications)
+                  .medications)
            names << (m.medicationName.isSet() ? m.medicationName() : QStringLiteral("?"));
          return names;
        },
@@ -419,12 +425,14 @@ TEST(PatientLists, FailuresKeepTheItemsReadAndNeverSortPartWay) {
       {"entry not an object: earlier entries kept, unsorted",
        [] {
          QStringList lines;
-         for (const auto& a : PatientAddresses::fromJson(parseJson(
-                                  R"([{"id": "1", "address_line_1": "9 Z St", "city": "X", "state": "CA", "zip": "1"},
+         for (const auto& a :
+              PatientAddresses::fromJson(
+                  parseJson(
+                      R"([{"id": "1", "address_line_1": "9 Z St", "city": "X", "state": "CA", "zip": "1"},
                                       {"id": "2", "address_line_1": "1 A St", "city": "X", "state": "CA", "zip": "1"},
                                       "3 B St",
                                       {"id": "4", "address_line_1": "0 C St", "city": "X", "state": "CA", "zip": "1"}])"))
-                                  .addresses)
+                  .addresses)
            lines << a.address1();
          return lines;
        },
@@ -433,10 +441,11 @@ TEST(PatientLists, FailuresKeepTheItemsReadAndNeverSortPartWay) {
       {"relation without a name among two: kept, left as read",
        [] {
          QStringList ids;
-         for (const auto& r : PatientRelations::fromJson(parseJson(
-                                  R"([{"id": "Z", "patient_id": "P", "name": {"whole_name": "Zoe"}},
+         for (const auto& r :
+              PatientRelations::fromJson(parseJson(
+                                             R"([{"id": "Z", "patient_id": "P", "name": {"whole_name": "Zoe"}},
                                       {"id": "A", "patient_id": "P"}])"))
-                                  .relations)
+                  .relations)
            ids << r.id();
          return ids;
        },
@@ -445,10 +454,11 @@ TEST(PatientLists, FailuresKeepTheItemsReadAndNeverSortPartWay) {
       {"relation without a whole name among two",
        [] {
          QStringList ids;
-         for (const auto& r : PatientRelations::fromJson(parseJson(
-                                  R"([{"id": "Z", "patient_id": "P", "name": {"whole_name": "Zoe"}},
+         for (const auto& r :
+              PatientRelations::fromJson(parseJson(
+                                             R"([{"id": "Z", "patient_id": "P", "name": {"whole_name": "Zoe"}},
                                       {"id": "A", "patient_id": "P", "name": {"first_name": "Al"}}])"))
-                                  .relations)
+                  .relations)
            ids << r.id();
          return ids;
        },
@@ -467,8 +477,9 @@ TEST(PatientLists, FailuresKeepTheItemsReadAndNeverSortPartWay) {
        [] {
          QStringList names;
          for (const auto& d :
-              PatientCareTeam::fromJson(parseJson(
-                                            R"([{"provider_id": "Z", "name": "Zed", "accept_new_patients": true, "open_scheduling": true,
+              PatientCareTeam::fromJson(
+                  parseJson(
+                      R"([{"provider_id": "Z", "name": "Zed", "accept_new_patients": true, "open_scheduling": true,
                                                  "video_visits": true, "is_pcp": true, "is_specialist": false},
                                                 {"provider_id": "A", "name": "Amy", "accept_new_patients": true, "open_scheduling": true,
                                                  "video_visits": true, "is_pcp": true, "is_specialist": false},
@@ -501,8 +512,8 @@ TEST(PatientLists, SortByTheirKeysInTextOrder) {
   for (const auto& e : emails.emailAddresses) order << e.emailAddress();
   EXPECT_EQ(order, QStringList({"Bob@x.org", "alice@x.org", "bob@x.org"}));
 
-  const auto conditions = PatientConditions::fromJson(
-      parseJson(R"([{"id": "1", "condition_id": "1", "condition_name": "b", "active": true},
+  const auto conditions =
+      PatientConditions::fromJson(parseJson(R"([{"id": "1", "condition_id": "1", "condition_name": "b", "active": true},
                     {"id": "2", "condition_id": "2", "condition_name": "B", "active": true},
                     {"id": "3", "condition_id": "3", "condition_name": "a", "active": true}])"));
   order.clear();
@@ -536,8 +547,8 @@ TEST(PatientProviderIds, CollectedOnceInFirstSeenOrder) {
       {"id": "5", "condition_id": "5", "condition_name": "e", "active": true}])"));
   EXPECT_EQ(conditions.distinctProviderIds(), QStringList({"P1", "P2"}));
 
-  const auto medications = PatientMedications::fromJson(
-      parseJson(R"([{"id": "1", "medication_id": "1", "medication_name": "a"}])"));
+  const auto medications =
+      PatientMedications::fromJson(parseJson(R"([{"id": "1", "medication_id": "1", "medication_name": "a"}])"));
   EXPECT_TRUE(medications.distinctProviderIds().isEmpty());
 }
 
@@ -636,8 +647,8 @@ TEST(PatientRoundTrip, DateTimesAreWrittenWithMillisecondsAndTheirZone) {
 TEST(PatientRoundTrip, RelationWithoutListsIsWrittenWithEmptyArrays) {
   const auto r = PatientRelation::fromJson(parseJson(R"({"id": "1", "patient_id": "P", "name": null})"));
   const Json j = r.toJson();
-  EXPECT_EQ(keysOf(j), (std::vector<std::string>{"id", "patient_id", "name", "relationship", "phone_numbers",
-                                                 "email_addresses"}));
+  EXPECT_EQ(keysOf(j),
+            (std::vector<std::string>{"id", "patient_id", "name", "relationship", "phone_numbers", "email_addresses"}));
   EXPECT_EQ(j["phone_numbers"], Json::array());
   EXPECT_EQ(j["email_addresses"], Json::array());
 }

@@ -55,12 +55,10 @@ const std::vector<Read>& reads() {
 // The size of each list of the sample patient, by path.
 int sampleCount(const QString& path) {
   static const QHash<QString, int> counts{
-      {"/api/v1/patient/info", 5},         {"/api/v1/patient/appointments", 12},
-      {"/api/v1/patient/careteam", 4},     {"/api/v1/patient/emailaddress", 2},
-      {"/api/v1/patient/addresses", 2},    {"/api/v1/patient/phones", 3},
-      {"/api/v1/patient/insurance", 3},    {"/api/v1/patient/medications", 5},
-      {"/api/v1/patient/allergies", 3},    {"/api/v1/patient/nok", 2},
-      {"/api/v1/patient/emergencycontacts", 2},
+      {"/api/v1/patient/info", 5},         {"/api/v1/patient/appointments", 12},     {"/api/v1/patient/careteam", 4},
+      {"/api/v1/patient/emailaddress", 2}, {"/api/v1/patient/addresses", 2},         {"/api/v1/patient/phones", 3},
+      {"/api/v1/patient/insurance", 3},    {"/api/v1/patient/medications", 5},       {"/api/v1/patient/allergies", 3},
+      {"/api/v1/patient/nok", 2},          {"/api/v1/patient/emergencycontacts", 2},
   };
   return counts.value(path, -1);
 }
@@ -126,7 +124,8 @@ TEST_F(PatientServiceTest, AnAcceptedStatusOtherThan200IsLoggedAndThrown) {
     for (int status : {204, 202}) {
       const QString expected = QString("Error getting patient %1: %2").arg(r.item).arg(status);
       SCOPED_TRACE(expected.toStdString());
-      backend.server.script("GET", r.path, status == 204 ? sample::Reply{204, {}, {}} : sample::Reply::json(status, {}));
+      backend.server.script("GET", r.path,
+                            status == 204 ? sample::Reply{204, {}, {}} : sample::Reply::json(status, {}));
       LogCapture capture;
       try {
         r.count(service);

@@ -12,10 +12,10 @@ namespace corvane::testing {
 namespace {
 
 const char* const kReadPaths[] = {
-    "/api/v1/patient/info",       "/api/v1/patient/appointments", "/api/v1/patient/careteam",
-    "/api/v1/patient/emailaddress", "/api/v1/patient/addresses",  "/api/v1/patient/phones",
-    "/api/v1/patient/insurance",  "/api/v1/patient/medications",  "/api/v1/patient/allergies",
-    "/api/v1/patient/nok",        "/api/v1/patient/emergencycontacts",
+    "/api/v1/patient/info",         "/api/v1/patient/appointments",      "/api/v1/patient/careteam",
+    "/api/v1/patient/emailaddress", "/api/v1/patient/addresses",         "/api/v1/patient/phones",
+    "/api/v1/patient/insurance",    "/api/v1/patient/medications",       "/api/v1/patient/allergies",
+    "/api/v1/patient/nok",          "/api/v1/patient/emergencycontacts",
 };
 
 // Plain requests that see every status.
@@ -76,11 +76,16 @@ TEST_F(SamplePatientTest, ListRoutesAnswerUnderTheirKeys) {
     const char* path;
     const char* key;
   } cases[] = {
-      {"/api/v1/patient/appointments", "appointments"}, {"/api/v1/patient/careteam", "care_team"},
-      {"/api/v1/patient/emailaddress", "email_addresses"}, {"/api/v1/patient/addresses", "address"},
-      {"/api/v1/patient/phones", "phone"}, {"/api/v1/patient/insurance", "insurance"},
-      {"/api/v1/patient/medications", "medications"}, {"/api/v1/patient/allergies", "allergies"},
-      {"/api/v1/patient/nok", "nok"}, {"/api/v1/patient/emergencycontacts", "emergency_contacts"},
+      {"/api/v1/patient/appointments", "appointments"},
+      {"/api/v1/patient/careteam", "care_team"},
+      {"/api/v1/patient/emailaddress", "email_addresses"},
+      {"/api/v1/patient/addresses", "address"},
+      {"/api/v1/patient/phones", "phone"},
+      {"/api/v1/patient/insurance", "insurance"},
+      {"/api/v1/patient/medications", "medications"},
+      {"/api/v1/patient/allergies", "allergies"},
+      {"/api/v1/patient/nok", "nok"},
+      {"/api/v1/patient/emergencycontacts", "emergency_contacts"},
   };
   for (const auto& c : cases) {
     const HttpResponse r = http.get(c.path, token);
@@ -141,8 +146,7 @@ TEST_F(SamplePatientTest, AppointmentsFillEveryBucketAroundToday) {
   EXPECT_GE(buckets.value(PatientAppointment::futureBucket), 1);
   EXPECT_GE(buckets.value(PatientAppointment::pastBucket), 1);
   EXPECT_EQ(buckets.value(PatientAppointment::noDateBucket), 0);
-  EXPECT_EQ(list.dashboardAppointments(now).size(),
-            buckets.value(4) + buckets.value(3) + buckets.value(2));
+  EXPECT_EQ(list.dashboardAppointments(now).size(), buckets.value(4) + buckets.value(3) + buckets.value(2));
 
   // Each appointment carries the directory's records of its doctor and location.
   for (const auto& a : list.appointments) {
@@ -160,10 +164,15 @@ TEST(SamplePatientTimes, RelativeTimesCountCalendarDaysInPst) {
     const char* when;
     const char* expected;  // "yyyy-MM-dd HH:mm", or nullptr for a refusal
   } cases[] = {
-      {"today 09:15", "2025-03-05 09:15"}, {"+2 days 10:30", "2025-03-07 10:30"},
-      {"-3 days 14:00", "2025-03-02 14:00"}, {"+1 day 08:05", "2025-03-06 08:05"},
-      {"-30 days 23:59", "2025-02-03 23:59"}, {"+2 days 25:00", nullptr},
-      {"tomorrow 10:00", nullptr}, {"2 days 10:00", nullptr}, {"", nullptr},
+      {"today 09:15", "2025-03-05 09:15"},
+      {"+2 days 10:30", "2025-03-07 10:30"},
+      {"-3 days 14:00", "2025-03-02 14:00"},
+      {"+1 day 08:05", "2025-03-06 08:05"},
+      {"-30 days 23:59", "2025-02-03 23:59"},
+      {"+2 days 25:00", nullptr},
+      {"tomorrow 10:00", nullptr},
+      {"2 days 10:00", nullptr},
+      {"", nullptr},
   };
   for (const auto& c : cases) {
     if (c.expected) {

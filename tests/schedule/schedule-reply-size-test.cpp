@@ -25,7 +25,7 @@ Json replyWithSlots(int count) {
     const QDateTime at = first.addDays(i / 36).addSecs(15 * 60 * (i % 36));
     const QDateTime local = at.toOffsetFromUtc(-8 * 3600);
     timeSlots.push_back({{"utc", at.toString("yyyy-MM-ddTHH:mm:ss").toStdString() + "Z"},
-                     {"dateTime", local.toString(Qt::ISODate).toStdString()}});
+                         {"dateTime", local.toString(Qt::ISODate).toStdString()}});
   }
   return reply;
 }
@@ -54,8 +54,8 @@ TEST_F(ScheduleReplySizeTest, ABusyMonthFitsWellWithinTheCap) {
   const qint64 cap = replyLimit(ReplyKind::providerSchedule).maxBodyBytes;
   const qint64 bytes500 = static_cast<qint64>(replyWithSlots(500).dump().size());
   const qint64 bytes5000 = static_cast<qint64>(replyWithSlots(5000).dump().size());
-  std::cout << "schedule reply: 500 slots " << bytes500 << " bytes, 5000 slots " << bytes5000 << " bytes, cap "
-            << cap << " bytes\n";
+  std::cout << "schedule reply: 500 slots " << bytes500 << " bytes, 5000 slots " << bytes5000 << " bytes, cap " << cap
+            << " bytes\n";
   // Ten times a busy month still leaves the cap four times over.
   EXPECT_LT(bytes5000 * 4, cap);
 

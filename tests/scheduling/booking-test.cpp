@@ -33,8 +33,8 @@ class Booking : public ::testing::Test {
   // The sample back end's schedule of Elena Vasquez, the page on it, and the first
   // time of its first choices chosen.
   ProviderScheduling* openAndChoose() {
-    auto task = ScheduleAppointmentPage::getDoctorScheduling(testDoctor(), [this] { return backend.server.baseUrl(); },
-                                                             testNetwork());
+    auto task = ScheduleAppointmentPage::getDoctorScheduling(
+        testDoctor(), [this] { return backend.server.baseUrl(); }, testNetwork());
     ProviderScheduleResponse response = run(std::move(task));
     auto* page = new ProviderScheduling(response, testDoctor());
     window = std::make_unique<Window>(page, 1000);
@@ -58,7 +58,8 @@ class Booking : public ::testing::Test {
     bool finished = false;
     QObject::connect(page, &ProviderScheduling::bookingFinished, page, [&] { finished = true; });
     QPushButton* close = nullptr;
-    if (!waitUntil([&] { return (close = shown<QPushButton>(dialog, "ScheduleDialog.close")) != nullptr; })) return false;
+    if (!waitUntil([&] { return (close = shown<QPushButton>(dialog, "ScheduleDialog.close")) != nullptr; }))
+      return false;
     close->click();
     return waitUntil([&] { return finished; }, 10000) && settled(page);
   }
@@ -124,8 +125,8 @@ TEST_F(Booking, TheBodyNamesTheChosenTimeAndPlace) {
   // The appointments and the care team are reloaded after the booking, in that order.
   QStringList after;
   for (const sample::JournalEntry& e : backend.server.journal()) after << e.method + " " + e.path;
-  EXPECT_EQ(after, QStringList({"POST " + bookingPath, "GET /api/v1/patient/appointments",
-                                "GET /api/v1/patient/careteam"}));
+  EXPECT_EQ(after,
+            QStringList({"POST " + bookingPath, "GET /api/v1/patient/appointments", "GET /api/v1/patient/careteam"}));
   bool listed = false;
   for (const PatientAppointment& a : webContext().patient().appointments().appointments)
     listed = listed || (a.appointmentDateTime() && *a.appointmentDateTime() == posted && a.providerId() == "P2009");
@@ -166,8 +167,7 @@ TEST_F(Booking, AFailedBookingSaysSoAndBooksNothing) {
       {"refused as taken (409)",
        [](Booking& t) {
          // The time is booked meanwhile (by another device of the patient).
-         t.backend.server.script("POST", bookingPath,
-                                 sample::Reply::json(409, Json{{"error", "conflict"}}), 1);
+         t.backend.server.script("POST", bookingPath, sample::Reply::json(409, Json{{"error", "conflict"}}), 1);
        }},
       {"server error (500)",
        [](Booking& t) { t.backend.server.script("POST", bookingPath, sample::Reply::text(500, "down"), 1); }},

@@ -37,14 +37,13 @@ void PrintTo(const DropdownCase& c, std::ostream* out) { *out << c.name; }
 
 // Three entries, each a label naming it.
 CardDropdown* threeEntries(int current) {
-  return new CardDropdown(
-      "body.department.dropdown", 3, current,
-      [](int i, const QColor&) {
-        auto* card = new QLabel("Location " + QString::number(i + 1));
-        card->setAccessibleName(card->text());
-        return static_cast<QWidget*>(card);
-      },
-      {.hint = "Select a location", .closedColor = Qt::white, .menuItemColor = Qt::lightGray});
+  return new CardDropdown("body.department.dropdown", 3, current,
+                          [](int i, const QColor&) {
+                            auto* card = new QLabel("Location " + QString::number(i + 1));
+                            card->setAccessibleName(card->text());
+                            return static_cast<QWidget*>(card);
+                          },
+                          {.hint = "Select a location", .closedColor = Qt::white, .menuItemColor = Qt::lightGray});
 }
 
 class DropdownKeys : public ::testing::TestWithParam<DropdownCase> {
@@ -83,20 +82,28 @@ TEST_P(DropdownKeys, TheOpenListIsWalkedAndChosenFrom) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, DropdownKeys,
-    ::testing::Values(DropdownCase{"ReturnOpensDownMovesReturnChooses", -1, Qt::Key_Return,
-                                   {{Qt::Key_Down}, {Qt::Key_Return}}, 1},
-                      DropdownCase{"SpaceOpensTabMovesSpaceChooses", -1, Qt::Key_Space,
-                                   {{Qt::Key_Tab}, {Qt::Key_Tab}, {Qt::Key_Space}}, 2},
-                      DropdownCase{"DownOpensOnTheChosenEntry", 1, Qt::Key_Down, {{Qt::Key_Enter}}, 1},
-                      DropdownCase{"UpStopsAtTheFirstEntry", 1, Qt::Key_Return,
-                                   {{Qt::Key_Up}, {Qt::Key_Up}, {Qt::Key_Up}, {Qt::Key_Return}}, 0},
-                      DropdownCase{"DownStopsAtTheLastEntry", -1, Qt::Key_Return,
-                                   {{Qt::Key_Down}, {Qt::Key_Down}, {Qt::Key_Down}, {Qt::Key_Return}}, 2},
-                      DropdownCase{"ShiftTabFromTheFirstGoesRoundToTheLast", -1, Qt::Key_Return,
-                                   {{Qt::Key_Tab, Qt::ShiftModifier}, {Qt::Key_Return}}, 2},
-                      DropdownCase{"HomeAndEnd", 1, Qt::Key_Return, {{Qt::Key_End}, {Qt::Key_Home}, {Qt::Key_Space}}, 0},
-                      DropdownCase{"EscapeClosesWithoutAChoice", 0, Qt::Key_Return,
-                                   {{Qt::Key_Down}, {Qt::Key_Escape}}, -1}),
+    ::testing::Values(
+        DropdownCase{"ReturnOpensDownMovesReturnChooses", -1, Qt::Key_Return, {{Qt::Key_Down}, {Qt::Key_Return}}, 1},
+        DropdownCase{
+            "SpaceOpensTabMovesSpaceChooses", -1, Qt::Key_Space, {{Qt::Key_Tab}, {Qt::Key_Tab}, {Qt::Key_Space}}, 2},
+        DropdownCase{"DownOpensOnTheChosenEntry", 1, Qt::Key_Down, {{Qt::Key_Enter}}, 1},
+        DropdownCase{"UpStopsAtTheFirstEntry",
+                     1,
+                     Qt::Key_Return,
+                     {{Qt::Key_Up}, {Qt::Key_Up}, {Qt::Key_Up}, {Qt::Key_Return}},
+                     0},
+        DropdownCase{"DownStopsAtTheLastEntry",
+                     -1,
+                     Qt::Key_Return,
+                     {{Qt::Key_Down}, {Qt::Key_Down}, {Qt::Key_Down}, {Qt::Key_Return}},
+                     2},
+        DropdownCase{"ShiftTabFromTheFirstGoesRoundToTheLast",
+                     -1,
+                     Qt::Key_Return,
+                     {{Qt::Key_Tab, Qt::ShiftModifier}, {Qt::Key_Return}},
+                     2},
+        DropdownCase{"HomeAndEnd", 1, Qt::Key_Return, {{Qt::Key_End}, {Qt::Key_Home}, {Qt::Key_Space}}, 0},
+        DropdownCase{"EscapeClosesWithoutAChoice", 0, Qt::Key_Return, {{Qt::Key_Down}, {Qt::Key_Escape}}, -1}),
     [](const ::testing::TestParamInfo<DropdownCase>& info) { return std::string(info.param.name); });
 
 TEST(DropdownTree, TheOpenListIsTheDropdownsChildWhileOpen) {
@@ -121,7 +128,8 @@ TEST(DropdownTree, TheOpenListIsTheDropdownsChildWhileOpen) {
   EXPECT_EQ(owner->indexOfChild(list), closedChildren);
   // The entries are read by their cards' names.
   QStringList entries;
-  for (int i = 0; i < 3; ++i) entries << QAccessible::queryAccessibleInterface(dropdown->menuItem(i))->text(QAccessible::Name);
+  for (int i = 0; i < 3; ++i)
+    entries << QAccessible::queryAccessibleInterface(dropdown->menuItem(i))->text(QAccessible::Name);
   EXPECT_EQ(entries, QStringList({"Location 1", "Location 2", "Location 3"}));
 
   dropdown->menu()->close();

@@ -84,16 +84,13 @@ TEST_F(SchedulePage, WhenTheScheduleCannotBeLoadedThePatientCanGoBack) {
   };
   const std::vector<Case> cases = {
       {"no open scheduling", doctorRecord("P2002"), nullptr, "Failed to get doctor scheduling for P2002"},
-      {"server error",
-       doctorRecord(),
+      {"server error", doctorRecord(),
        [](SampleServerFixture& s) { s.server.script("GET", schedulePath, sample::Reply::text(500, "down")); },
        "Failed to get doctor scheduling for P2009"},
-      {"not JSON",
-       doctorRecord(),
+      {"not JSON", doctorRecord(),
        [](SampleServerFixture& s) { s.server.script("GET", schedulePath, sample::Reply::text(200, "<html>")); },
        "Error loading scheduling information: Provider schedule reply for P2009 is not JSON"},
-      {"a department at a location the doctor lacks",
-       doctorRecord(),
+      {"a department at a location the doctor lacks", doctorRecord(),
        [](SampleServerFixture& s) {
          Json reply = scheduleReply({department("D1", "L1011", {})});
          reply["schedule"]["departments"][0]["location_id"] = "L-ELSEWHERE";
@@ -111,8 +108,7 @@ TEST_F(SchedulePage, WhenTheScheduleCannotBeLoadedThePatientCanGoBack) {
     ASSERT_TRUE(loaded(page));
     EXPECT_EQ(page->state(), ScheduleAppointmentPage::State::failed);
     EXPECT_TRUE(log.logged(c.logged)) << log.entries.join("\n").toStdString();
-    EXPECT_EQ(labelTexts(page, "ScheduleAppointmentError"),
-              QStringList{"Scheduling information could not be loaded."});
+    EXPECT_EQ(labelTexts(page, "ScheduleAppointmentError"), QStringList{"Scheduling information could not be loaded."});
     EXPECT_NE(shown(page, "CloseButton"), nullptr);
     auto* back = shown<QPushButton>(page, "BackButton");
     ASSERT_NE(back, nullptr);
@@ -169,10 +165,10 @@ TEST_F(SchedulePage, TheInspectorEditsTheSchedule) {
   }
 
   // A document with another single department starts over with it.
-  const Json edited = scheduleReply({department(
-      "D10020", "L1002",
-      {specialty("SP-FM", "Family Medicine",
-                 {visitType("VT-3000", "Video Visit", timesOn("2024-03-20", {"19:00", "20:00"}))})})});
+  const Json edited = scheduleReply(
+      {department("D10020", "L1002",
+                  {specialty("SP-FM", "Family Medicine",
+                             {visitType("VT-3000", "Video Visit", timesOn("2024-03-20", {"19:00", "20:00"}))})})});
   shortcuts->notifyDataChanged(edited);
   ASSERT_TRUE(settled(page));
   EXPECT_FALSE(page->selections().timeSlot());

@@ -24,13 +24,13 @@ namespace {
 
 // Two locations, the first with two specialties: every choice step is a drop-down.
 Json twoLocationsReply() {
-  const Json fm = specialty("SP-FM", "Family Medicine",
-                            {visitType("VT-1000", "New Patient Visit",
-                                       {utcAt("2024-03-12T17:00:00"), utcAt("2024-03-12T20:00:00"),
-                                        utcAt("2024-03-13T16:00:00")}),
-                             visitType("VT-1001", "Annual Physical", {utcAt("2024-03-15T18:30:00")})});
-  const Json sports =
-      specialty("SP-SPORTS", "Sports Medicine", {visitType("VT-2000", "Sports Injury Visit", {utcAt("2024-03-19T17:00:00")})});
+  const Json fm =
+      specialty("SP-FM", "Family Medicine",
+                {visitType("VT-1000", "New Patient Visit",
+                           {utcAt("2024-03-12T17:00:00"), utcAt("2024-03-12T20:00:00"), utcAt("2024-03-13T16:00:00")}),
+                 visitType("VT-1001", "Annual Physical", {utcAt("2024-03-15T18:30:00")})});
+  const Json sports = specialty("SP-SPORTS", "Sports Medicine",
+                                {visitType("VT-2000", "Sports Injury Visit", {utcAt("2024-03-19T17:00:00")})});
   return scheduleReply({department("D10110", "L1011", {fm, sports}), department("D10020", "L1002", {fm})});
 }
 
@@ -151,8 +151,9 @@ TEST_F(SchedulingKeyboard, TheTimesListScrollsOnlyWhenTheTimesDoNotFit) {
   };
   const std::vector<Case> cases = {
       {"three times fit", timesOn("2024-03-12", {"16:00", "16:30", "17:00"}), false},
-      {"eleven times do not", timesOn("2024-03-12", {"16:00", "16:30", "17:00", "17:30", "18:00", "19:00", "20:00",
-                                                      "21:30", "22:00", "23:00", "23:30"}),
+      {"eleven times do not",
+       timesOn("2024-03-12",
+               {"16:00", "16:30", "17:00", "17:30", "18:00", "19:00", "20:00", "21:30", "22:00", "23:00", "23:30"}),
        true},
   };
   for (const Case& c : cases) {
@@ -160,7 +161,8 @@ TEST_F(SchedulingKeyboard, TheTimesListScrollsOnlyWhenTheTimesDoNotFit) {
     host = std::make_unique<Window>(withPageStack, 1000, 900);
     host->navigator->push(new QLabel("dashboard"), routes::patientDashboard);
     const Json reply = scheduleReply(
-        {department("D10110", "L1011", {specialty("SP-FM", "Family Medicine", {visitType("VT-1000", "New Patient Visit", c.times)})})});
+        {department("D10110", "L1011",
+                    {specialty("SP-FM", "Family Medicine", {visitType("VT-1000", "New Patient Visit", c.times)})})});
     auto* page = new ProviderScheduling(responseOf(reply), testDoctor());
     host->navigator->push(page, routes::scheduleAppointment);
     ASSERT_TRUE(host->show());

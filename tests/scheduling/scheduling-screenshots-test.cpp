@@ -76,8 +76,7 @@ TEST_F(SchedulingScreenshots, EveryStepAtTwoWidthsInBothThemes) {
                              visitType("VT-1001", "Annual Physical", timesOn("2024-03-15", {"18:30"}))});
   const Json sports = specialty("SP-SPORTS", "Sports Medicine",
                                 {visitType("VT-2000", "Sports Injury Visit", timesOn("2024-03-19", {"17:00"}))});
-  const Json reply = scheduleReply(
-      {department("D10110", "L1011", {fm, sports}), department("D10020", "L1002", {fm})});
+  const Json reply = scheduleReply({department("D10110", "L1011", {fm, sports}), department("D10020", "L1002", {fm})});
   for (ColorTheme theme : {ColorTheme::light, ColorTheme::dark}) {
     activeColorTheme = theme;
     for (int width : {800, 1400}) {
@@ -143,9 +142,9 @@ TEST_F(SchedulingScreenshots, BookingDialogInBothThemes) {
       ASSERT_TRUE(selections.timeSlot());
       const auto colors = AppConfig::colors();
       ManualSave manual;
-      auto* dialog = new ScheduleDialog(selections, {.color = colors->textColor, .fontSize = 12},
-                                        {.color = colors->textColor, .fontSize = 12, .fontWeight = 700},
-                                        manual.save(), page);
+      auto* dialog =
+          new ScheduleDialog(selections, {.color = colors->textColor, .fontSize = 12},
+                             {.color = colors->textColor, .fontSize = 12, .fontWeight = 700}, manual.save(), page);
       dialog->open();
       QCoreApplication::processEvents();
       const QString suffix = themeName(theme);
@@ -176,9 +175,9 @@ TEST_F(SchedulingScreenshots, BookingDialogBoxFollowsTheWindowWithRoundedCorners
     selections.updateSelections({.timeSlot = selections.visitType()->timeSlotsForDay(QDate(2024, 3, 12)).first()});
     const auto colors = AppConfig::colors();
     ManualSave manual;
-    auto* dialog = new ScheduleDialog(selections, {.color = colors->textColor, .fontSize = 12},
-                                      {.color = colors->textColor, .fontSize = 12, .fontWeight = 700},
-                                      manual.save(), page);
+    auto* dialog =
+        new ScheduleDialog(selections, {.color = colors->textColor, .fontSize = 12},
+                           {.color = colors->textColor, .fontSize = 12, .fontWeight = 700}, manual.save(), page);
     dialog->open();
     QCoreApplication::processEvents();
     const QMargins shadow = ScheduleDialog::shadowMargins();
@@ -253,7 +252,8 @@ TEST_F(SchedulingScreenshots, BadgesCalendarRowsAndButtons) {
   const QRect nextWeek = calendar->dayRect(first.addDays(7));
   EXPECT_EQ(firstRow.height(), 42);
   EXPECT_EQ(nextWeek.top() - firstRow.top(), 42);
-  EXPECT_EQ(firstRow.top() - calendar->calendar()->mapTo(calendar, QPoint()).y(), 16 + 42 * (first.dayOfWeek() % 7 == 0))
+  EXPECT_EQ(firstRow.top() - calendar->calendar()->mapTo(calendar, QPoint()).y(),
+            16 + 42 * (first.dayOfWeek() % 7 == 0))
       << "under a weekday row 16 high";
   EXPECT_GE(calendar->height(), TimeSlotCalendar::fullHeight) << "six weeks whole";
 

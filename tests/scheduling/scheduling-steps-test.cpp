@@ -29,8 +29,8 @@ class SchedulingSteps : public SchedulingPageTest {
 TEST_F(SchedulingSteps, ChoicesCascadeThroughThePage) {
   ProviderScheduling* page = open(standardReply());
   // One department: taken at once, with its location; two specialties to choose from.
-  EXPECT_EQ(headers(page), QStringList({"Provider - Elena Vasquez, NP",
-                                        "Location - 350 E 3rd St, Long Beach, CA 90802", "Specialty"}));
+  EXPECT_EQ(headers(page), QStringList({"Provider - Elena Vasquez, NP", "Location - 350 E 3rd St, Long Beach, CA 90802",
+                                        "Specialty"}));
   ASSERT_TRUE(page->selections().department());
   EXPECT_EQ(page->selections().location()->locationId, "L1011");
   EXPECT_EQ(shown<CardDropdown>(page, "body.department.dropdown"), nullptr);
@@ -53,8 +53,8 @@ TEST_F(SchedulingSteps, ChoicesCascadeThroughThePage) {
   EXPECT_EQ(slotTexts(page), QStringList({"9:00 AM PST", "12:00 PM PST", "3:00 PM PST"}));
 
   tapSlot(page, "12:00 PM PST");
-  EXPECT_EQ(headers(page).mid(4), QStringList({"Appointment Date - Tuesday 3/12 12:00 PM PST",
-                                               "Confirm and Schedule Appointment"}));
+  EXPECT_EQ(headers(page).mid(4),
+            QStringList({"Appointment Date - Tuesday 3/12 12:00 PM PST", "Confirm and Schedule Appointment"}));
   EXPECT_EQ(page->selections().stepState(ScheduleStep::scheduleAppointment), ScheduleStepState::open);
   EXPECT_NE(shown(page, "ScheduleAppointmentButton"), nullptr);
   // The list shows its end: the confirmation step.
@@ -74,16 +74,16 @@ TEST_F(SchedulingSteps, ChoicesCascadeThroughThePage) {
   EXPECT_EQ(page->selections().specialty()->epicSpecialtyName, "Sports Medicine");
   EXPECT_EQ(page->selections().visitType()->visitTypeName, "Sports Injury Visit");
   EXPECT_FALSE(page->selections().timeSlot());
-  EXPECT_EQ(headers(page).mid(2), QStringList({"Specialty - Sports Medicine", "Visit Type - Sports Injury Visit",
-                                               "Appointment Date"}));
+  EXPECT_EQ(headers(page).mid(2),
+            QStringList({"Specialty - Sports Medicine", "Visit Type - Sports Injury Visit", "Appointment Date"}));
   EXPECT_EQ(page->selections().focusedDay(), QDate(2024, 3, 19));
 }
 
 TEST_F(SchedulingSteps, AnotherLocationClearsEverythingAfterIt) {
   const Json fm = specialty("SP-FM", "Family Medicine",
                             {visitType("VT-1000", "New Patient Visit", timesOn("2024-03-12", {"17:00", "18:00"}))});
-  const Json fm2 = specialty("SP-FM", "Family Medicine",
-                             {visitType("VT-3000", "Video Visit", timesOn("2024-03-20", {"19:00"}))});
+  const Json fm2 =
+      specialty("SP-FM", "Family Medicine", {visitType("VT-3000", "Video Visit", timesOn("2024-03-20", {"19:00"}))});
   ProviderScheduling* page =
       open(scheduleReply({department("D10110", "L1011", {fm}), department("D10020", "L1002", {fm2})}));
   EXPECT_EQ(headers(page), QStringList({"Provider - Elena Vasquez, NP", "Location"}));
@@ -91,9 +91,9 @@ TEST_F(SchedulingSteps, AnotherLocationClearsEverythingAfterIt) {
 
   chooseInDropdown(page, "body.department.dropdown", 0);
   // The department's single specialty and its single visit type come with it.
-  EXPECT_EQ(headers(page).mid(1), QStringList({"Location - 350 E 3rd St, Long Beach, CA 90802",
-                                               "Specialty - Family Medicine", "Visit Type - New Patient Visit",
-                                               "Appointment Date"}));
+  EXPECT_EQ(headers(page).mid(1),
+            QStringList({"Location - 350 E 3rd St, Long Beach, CA 90802", "Specialty - Family Medicine",
+                         "Visit Type - New Patient Visit", "Appointment Date"}));
   tapSlot(page, "10:00 AM PST");
   ASSERT_TRUE(page->selections().timeSlot());
 
@@ -119,30 +119,36 @@ TEST_F(SchedulingSteps, NothingToChooseSaysSo) {
   };
   const auto past = timesOn("2024-03-08", {"17:00", "19:30"});
   const std::vector<Case> cases = {
-      {"no departments", scheduleReply({}), {"Provider - Elena Vasquez, NP", "Location"}, "No locations available",
+      {"no departments",
+       scheduleReply({}),
+       {"Provider - Elena Vasquez, NP", "Location"},
+       "No locations available",
        "body.department.none"},
       // A single department is taken even when nothing in it can be booked.
-      {"single department without specialties", scheduleReply({department("D10110", "L1011", {})}),
+      {"single department without specialties",
+       scheduleReply({department("D10110", "L1011", {})}),
        {"Provider - Elena Vasquez, NP", "Location - 350 E 3rd St, Long Beach, CA 90802", "Specialty"},
-       "No specialties available", "body.specialty.none"},
+       "No specialties available",
+       "body.specialty.none"},
       {"only visits for existing patients",
-       scheduleReply({department("D10110", "L1011",
-                                 {specialty("SP-FM", "Family Medicine",
-                                            {visitType("VT-1002", "Follow-Up", timesOn("2024-03-12", {"17:00"}),
-                                                       false)})})}),
-       {"Provider - Elena Vasquez, NP", "Location - 350 E 3rd St, Long Beach, CA 90802",
-        "Specialty - Family Medicine", "Visit Type"},
-       "No visit types for selected specialty", "body.visitType.none"},
+       scheduleReply(
+           {department("D10110", "L1011",
+                       {specialty("SP-FM", "Family Medicine",
+                                  {visitType("VT-1002", "Follow-Up", timesOn("2024-03-12", {"17:00"}), false)})})}),
+       {"Provider - Elena Vasquez, NP", "Location - 350 E 3rd St, Long Beach, CA 90802", "Specialty - Family Medicine",
+        "Visit Type"},
+       "No visit types for selected specialty",
+       "body.visitType.none"},
       // Times only in the past, or less than two hours ahead: nothing to book.
       {"only past times",
-       scheduleReply({department(
-           "D10110", "L1011",
-           {specialty("SP-FM", "Family Medicine",
-                      {visitType("VT-1000", "New Patient Visit",
-                                 {past[0], past[1], utcAt("2024-03-09T05:30:00")})})})}),
-       {"Provider - Elena Vasquez, NP", "Location - 350 E 3rd St, Long Beach, CA 90802",
-        "Specialty - Family Medicine", "Visit Type - New Patient Visit", "Appointment Date"},
-       "No time slots available", "body.timeSlot.none"},
+       scheduleReply({department("D10110", "L1011",
+                                 {specialty("SP-FM", "Family Medicine",
+                                            {visitType("VT-1000", "New Patient Visit",
+                                                       {past[0], past[1], utcAt("2024-03-09T05:30:00")})})})}),
+       {"Provider - Elena Vasquez, NP", "Location - 350 E 3rd St, Long Beach, CA 90802", "Specialty - Family Medicine",
+        "Visit Type - New Patient Visit", "Appointment Date"},
+       "No time slots available",
+       "body.timeSlot.none"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -166,9 +172,10 @@ TEST_F(SchedulingSteps, AStepThatCannotBuildSaysSoAndTheCloseButtonStays) {
   ASSERT_TRUE(settled(page));
   QLabel* error = shown<QLabel>(page, "body.department.renderError");
   ASSERT_NE(error, nullptr);
-  EXPECT_TRUE(error->text().startsWith("Render error for body.department, message Error building selectDepartment "
-                                       "widget: Error building departmentCard widget: Failed to find location for "
-                                       "ID: L1011"))
+  EXPECT_TRUE(
+      error->text().startsWith("Render error for body.department, message Error building selectDepartment "
+                               "widget: Error building departmentCard widget: Failed to find location for "
+                               "ID: L1011"))
       << error->text().toStdString();
   EXPECT_NE(shown(page, "CloseButton"), nullptr);
   EXPECT_NE(shown(page, "body.specialty.dropdown"), nullptr);

@@ -93,12 +93,9 @@ inline Json visitType(const std::string& id, const std::string& name, const std:
 }
 
 inline Json specialty(const std::string& id, const std::string& name, const std::vector<Json>& visitTypes) {
-  return Json{{"epic_specialty_id", id},
-              {"epic_specialty_name", name},
-              {"provider_specialty_name", name},
-              {"epic_specialty_name_short", nullptr},
-              {"specialty_code", nullptr},
-              {"visit_types", visitTypes}};
+  return Json{{"epic_specialty_id", id},         {"epic_specialty_name", name},
+              {"provider_specialty_name", name}, {"epic_specialty_name_short", nullptr},
+              {"specialty_code", nullptr},       {"visit_types", visitTypes}};
 }
 
 // A department at one of the test doctor's locations ("L1011" or "L1002").
@@ -143,10 +140,10 @@ inline std::vector<QDateTime> timesOn(const char* day, std::initializer_list<con
 inline Json standardReply() {
   // Tuesday 12 March: 9:00 AM, 12:00 PM, 3:00 PM PST; Wednesday 13: 8:00 AM PST;
   // Thursday 14 at midnight PST (08:00 UTC).
-  const Json newVisit = visitType("VT-1000", "New Patient Visit",
-                                  {utcAt("2024-03-12T23:00:00"), utcAt("2024-03-12T17:00:00"),
-                                   utcAt("2024-03-12T20:00:00"), utcAt("2024-03-13T16:00:00"),
-                                   utcAt("2024-03-14T08:00:00"), utcAt("2024-03-08T17:00:00")});
+  const Json newVisit =
+      visitType("VT-1000", "New Patient Visit",
+                {utcAt("2024-03-12T23:00:00"), utcAt("2024-03-12T17:00:00"), utcAt("2024-03-12T20:00:00"),
+                 utcAt("2024-03-13T16:00:00"), utcAt("2024-03-14T08:00:00"), utcAt("2024-03-08T17:00:00")});
   const Json physical = visitType("VT-1001", "Annual Physical", {utcAt("2024-03-15T18:30:00")});
   const Json followUp = visitType("VT-1002", "Follow-Up", {utcAt("2024-03-13T17:15:00")}, false);
   const Json sports = visitType("VT-2000", "Sports Injury Visit", {utcAt("2024-03-19T17:00:00")});

@@ -18,13 +18,13 @@ class TimeSlotStep : public SchedulingPageTest {
  protected:
   // A page whose one department, specialty and visit type are chosen at once.
   ProviderScheduling* open(const std::vector<QDateTime>& starts, int width = 1000) {
-    const Json reply = scheduleReply({department(
-        "D10110", "L1011", {specialty("SP-FM", "Family Medicine", {visitType("VT-1000", "New Patient Visit", starts)})})});
+    const Json reply = scheduleReply(
+        {department("D10110", "L1011",
+                    {specialty("SP-FM", "Family Medicine", {visitType("VT-1000", "New Patient Visit", starts)})})});
     return SchedulingPageTest::open(reply, width);
   }
 
   TimeSlotCalendar* calendar(ProviderScheduling* page) { return shownCalendar(page); }
-
 };
 
 TEST_F(TimeSlotStep, TheMachinesZoneIsFarFromPst) {

@@ -42,7 +42,9 @@ QString textOf(QWidget* parent, const char* objectName) {
 
 class ProviderSearch : public ::testing::Test {
  protected:
-  void SetUp() override { window = std::make_unique<TabWindow>(ProviderSearchType::doctors, server.environment(timer)); }
+  void SetUp() override {
+    window = std::make_unique<TabWindow>(ProviderSearchType::doctors, server.environment(timer));
+  }
   ProviderSearchWidget* tab() { return window->tab; }
 
   // Searches the typed keyword, as Return in the field does.
@@ -306,7 +308,7 @@ TEST_F(ProviderSearch, AFailedSearchIsShownWithAWayToTryAgain) {
   run(tab()->refreshMatches());
   EXPECT_EQ(tab()->listState(), ProviderSearchWidget::ListState::failed);
   EXPECT_FALSE(tab()->loadingData());
-  EXPECT_FALSE(tab()->statusLine());  // no "0 doctors"
+  EXPECT_FALSE(tab()->statusLine());           // no "0 doctors"
   EXPECT_EQ(tab()->searchResponse(), before);  // the earlier results are not replaced
   EXPECT_TRUE(log.logged("503"));
   auto* retry = tab()->findChild<QPushButton*>("SearchFailure.retry");

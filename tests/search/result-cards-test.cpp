@@ -102,7 +102,8 @@ TEST_F(ResultCards, LocationCardLabels) {
   EXPECT_EQ(card.accessibleDescription(), "Tap to view details for Location");
   EXPECT_EQ(card.semanticsLabelOffers(), "Location Location is open now, and offers onsite lab draws");
   EXPECT_EQ(card.chipLabels(), QStringList({"Open Now", "Has Lab"}));
-  EXPECT_TRUE(card.findChild<QWidget*>("LocationCard.hours")->accessibleName().startsWith("Open hours for Location are "));
+  EXPECT_TRUE(
+      card.findChild<QWidget*>("LocationCard.hours")->accessibleName().startsWith("Open hours for Location are "));
 
   json["open_when"]["now"] = false;
   json["flags"]["accept_walk_ins"] = true;
@@ -130,9 +131,8 @@ DoctorLocation mainCampus() {
 }
 
 TEST_F(ResultCards, CompactCards) {
-  LocationProvider provider = LocationProvider::fromJson(Json{{"provider_id", "P9"},
-                                                              {"name", {{"whole_name", "Dana Reyes, NP"}}},
-                                                              {"specialties", Json::array()}});
+  LocationProvider provider = LocationProvider::fromJson(
+      Json{{"provider_id", "P9"}, {"name", {{"whole_name", "Dana Reyes, NP"}}}, {"specialties", Json::array()}});
   DoctorAtLocationCard atLocation(provider, "Bixby Knolls", recorder());
   EXPECT_TRUE(atLocation.built());
   EXPECT_EQ(atLocation.namePadding(), 15);
@@ -290,10 +290,9 @@ TEST_F(ResultCards, AFailedCardIsAnEmptyBoxThatKeepsItsLayout) {
 }
 
 TEST_F(ResultCards, ProviderCardSaysItsSpecialtiesAndOpensWithItsLabel) {
-  LocationProvider provider = LocationProvider::fromJson(
-      Json{{"provider_id", "P9"},
-           {"name", {{"whole_name", "Dana Reyes, NP"}}},
-           {"specialties", Json::array({"Family Medicine"})}});
+  LocationProvider provider = LocationProvider::fromJson(Json{{"provider_id", "P9"},
+                                                              {"name", {{"whole_name", "Dana Reyes, NP"}}},
+                                                              {"specialties", Json::array({"Family Medicine"})}});
   DoctorAtLocationCard card(provider, "Bixby Knolls", recorder(), kOnCard);
   ASSERT_TRUE(card.built());
   auto* specialties = card.findChild<QLabel*>("DoctorAtLocationCard.specialties");

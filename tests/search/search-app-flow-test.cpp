@@ -90,7 +90,8 @@ TEST_F(SearchAppFlow, GetCareSearchesAndTheCloseIconReturns) {
   EXPECT_EQ(doctors->searchRangeMiles(), 100);
   before = doctors->searchResponse();
   QDialog* filters = doctors->showFilterDialog();
-  CheckBoxTile* first = filters->findChild<QWidget*>("FilterUI - Languages Spoken")->findChildren<CheckBoxTile*>().first();
+  CheckBoxTile* first =
+      filters->findChild<QWidget*>("FilterUI - Languages Spoken")->findChildren<CheckBoxTile*>().first();
   first->checkBox()->click();
   ASSERT_TRUE(searched(before));
   EXPECT_EQ(doctors->filterCount(), 1);

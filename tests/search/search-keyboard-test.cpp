@@ -28,7 +28,9 @@ namespace {
 
 class SearchKeyboard : public ::testing::Test {
  protected:
-  void SetUp() override { window = std::make_unique<TabWindow>(ProviderSearchType::doctors, server.environment(timer)); }
+  void SetUp() override {
+    window = std::make_unique<TabWindow>(ProviderSearchType::doctors, server.environment(timer));
+  }
   ProviderSearchWidget* tab() { return window->tab; }
   void searchFor(const QString& keyword) { run(tab()->typeaheadOptionSelected(keyword)); }
   bool searched(int count) {
@@ -72,7 +74,8 @@ TEST_F(SearchKeyboard, SortDialogStartsOnTheChosenOrderAndTheArrowsMoveBetweenOr
   ASSERT_TRUE(sort);
   EXPECT_EQ(QApplication::focusWidget(), radio(sort, codes[chosen]));
   // Every option is read by its label.
-  for (auto* row : sort->findChildren<RadioButtonTile*>()) EXPECT_EQ(row->button()->accessibleName(), row->accessibleName());
+  for (auto* row : sort->findChildren<RadioButtonTile*>())
+    EXPECT_EQ(row->button()->accessibleName(), row->accessibleName());
 
   // Down and Up move and stop at the ends; Home and End jump.
   press(Qt::Key_End);
@@ -124,7 +127,8 @@ TEST_F(SearchKeyboard, OpenPopupsAreReadUnderTheStatusLine) {
   // hidden; its links are links.
   for (const char* hidden : {"SearchStatusLine.count", "SearchStatusLine.within", "SearchStatusLine.orderedBy",
                              "SearchStatusLine.filterGlyph"}) {
-    QAccessibleInterface* part = QAccessible::queryAccessibleInterface(tab()->statusLine()->findChild<QWidget*>(hidden));
+    QAccessibleInterface* part =
+        QAccessible::queryAccessibleInterface(tab()->statusLine()->findChild<QWidget*>(hidden));
     ASSERT_NE(part, nullptr) << hidden;
     EXPECT_TRUE(part->state().invisible) << hidden;
     EXPECT_TRUE(part->text(QAccessible::Name).isEmpty()) << hidden;
@@ -250,8 +254,8 @@ class SearchPageKeyboard : public ::testing::Test {
   }
   bool searched(int count) {
     return waitUntil([&] {
-      return server.doctorSearches().size() == count && screen->doctorsTab()->listState() ==
-                                                            ProviderSearchWidget::ListState::shown;
+      return server.doctorSearches().size() == count &&
+             screen->doctorsTab()->listState() == ProviderSearchWidget::ListState::shown;
     });
   }
 
@@ -275,7 +279,8 @@ TEST_F(SearchPageKeyboard, TypedSearchThenTheLinksThenTheResultsThenEscape) {
   int firstCard = -1;
   for (QWidget* w : cycle) {
     names << (w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName());
-    if (firstCard < 0 && screen->doctorsTab()->matchList()->isAncestorOf(w)) firstCard = static_cast<int>(names.size()) - 1;
+    if (firstCard < 0 && screen->doctorsTab()->matchList()->isAncestorOf(w))
+      firstCard = static_cast<int>(names.size()) - 1;
   }
   const auto at = [&](const char* name) { return static_cast<int>(names.indexOf(name)); };
   ASSERT_GE(at("SearchStatusLine.range"), 0) << names.join(", ").toStdString();
@@ -299,10 +304,12 @@ TEST_F(SearchPageKeyboard, TypedSearchThenTheLinksThenTheResultsThenEscape) {
     QWidget* focus = QApplication::focusWidget();
     ASSERT_TRUE(focus && list->isAncestorOf(focus)) << "row " << row;
     QWidget* card = list->cardAt(row);
-    ASSERT_TRUE(card && (card == focus || card->isAncestorOf(focus))) << "row " << row << " " << widgetPath(focus).toStdString();
+    ASSERT_TRUE(card && (card == focus || card->isAncestorOf(focus)))
+        << "row " << row << " " << widgetPath(focus).toStdString();
     EXPECT_TRUE(list->visibleRows().contains(row)) << "row " << row;
     // On to the next card (past the card's own inner stops).
-    while (card->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == card) walk.press(Qt::Key_Tab);
+    while (card->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == card)
+      walk.press(Qt::Key_Tab);
   }
   // After the last card the keyboard leaves the list.
   EXPECT_FALSE(list->isAncestorOf(QApplication::focusWidget()));
@@ -321,7 +328,8 @@ TEST_F(SearchPageKeyboard, TypedSearchThenTheLinksThenTheResultsThenEscape) {
   auto* filters = host->findChild<QDialog*>("FilterDialog");
   ASSERT_NE(filters, nullptr);
   sweepAccessibility(filters, "filter dialog");
-  EXPECT_TRUE(filters->isAncestorOf(QApplication::focusWidget())) << widgetPath(QApplication::focusWidget()).toStdString();
+  EXPECT_TRUE(filters->isAncestorOf(QApplication::focusWidget()))
+      << widgetPath(QApplication::focusWidget()).toStdString();
   QPointer<QDialog> filtersGuard(filters);
   walk.press(Qt::Key_Escape);
   EXPECT_TRUE(filtersGuard.isNull() || !filtersGuard->isVisible()) << "Escape closes the filter dialog";

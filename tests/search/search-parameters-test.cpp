@@ -18,7 +18,8 @@ const QString base = QStringLiteral("http://127.0.0.1:9");
 
 SearchFieldMappings mappings(const Json& document) {
   SearchFieldMappings out;
-  for (const auto& [name, mapping] : document.items()) out.insert(SearchFieldMap::fromJson(QString::fromStdString(name), mapping));
+  for (const auto& [name, mapping] : document.items())
+    out.insert(SearchFieldMap::fromJson(QString::fromStdString(name), mapping));
   return out;
 }
 
@@ -60,13 +61,16 @@ Json with(Json document, const char* name, Json mapping) {
 INSTANTIATE_TEST_SUITE_P(
     Search, QueryUrlTable,
     ::testing::Values(
-        QueryCase{"ExampleWithBlankAndAmpersand", exampleMappings,
-                  [](auto& b) { b.set("keyword", "heart & lung"); },
-                  "longitude=-118.18131&latitude=33.78091&max_radius_miles=100&sort_by_code=APP&keyword=heart%20%26%20lung"},
+        QueryCase{
+            "ExampleWithBlankAndAmpersand", exampleMappings, [](auto& b) { b.set("keyword", "heart & lung"); },
+            "longitude=-118.18131&latitude=33.78091&max_radius_miles=100&sort_by_code=APP&keyword=heart%20%26%20lung"},
         QueryCase{"UnmappedNameStaysOut", exampleMappings, [](auto& b) { b.set("gender", "Female"); },
                   "longitude=-118.18131&latitude=33.78091&max_radius_miles=100&sort_by_code=APP"},
         QueryCase{"ListOnePairPerElement", Json{{"specialties", {{"dataType", "string[]"}}}},
-                  [](auto& b) { b.set("specialties", Json::array({"A", "B"})); }, "specialties=A&specialties=B"},
+                  [](auto& b) {
+                    b.set("specialties", Json::array({"A", "B"}));
+                  },
+                  "specialties=A&specialties=B"},
         QueryCase{"EmptyListBetweenLeavesOneAmpersand",
                   Json{{"keyword", {{"dataType", "string"}}},
                        {"specialties", {{"dataType", "string[]"}}},
@@ -86,17 +90,19 @@ INSTANTIATE_TEST_SUITE_P(
                   "keyword=x"},
         QueryCase{"BooleanWithoutQueryKey", Json{{"showOnlyClosestResults", {{"dataType", "boolean"}}}}, nullptr,
                   "showOnlyClosestResults=false"},
-        QueryCase{"ValueMapLastMatchWins",
-                  Json{{"gender", {{"dataType", "string"}, {"valueMap", {{"F", "Female"}, {"W", "Female"}, {"M", "Male"}}}}},
-                       {"affiliations", {{"dataType", "string[]"}, {"valueMap", {{"TMG", "Tallowmere Medical Group"}}}}}},
-                  [](auto& b) {
-                    b.set("gender", "Female");
-                    b.set("affiliations", Json::array({"Tallowmere Medical Group", "Other Group"}));
-                  },
-                  "gender=W&affiliations=TMG&affiliations=Other%20Group"},
+        QueryCase{
+            "ValueMapLastMatchWins",
+            Json{{"gender", {{"dataType", "string"}, {"valueMap", {{"F", "Female"}, {"W", "Female"}, {"M", "Male"}}}}},
+                 {"affiliations", {{"dataType", "string[]"}, {"valueMap", {{"TMG", "Tallowmere Medical Group"}}}}}},
+            [](auto& b) {
+              b.set("gender", "Female");
+              b.set("affiliations", Json::array({"Tallowmere Medical Group", "Other Group"}));
+            },
+            "gender=W&affiliations=TMG&affiliations=Other%20Group"},
         QueryCase{"IntIsPlainText", Json{{"maxRows", {{"criteriaProperty", "max_rows"}, {"dataType", "int"}}}},
                   [](auto& b) { b.set("maxRows", 50); }, "max_rows=50"},
-        QueryCase{"TextInANumberMappingIsEncoded", Json{{"maxRows", {{"criteriaProperty", "max_rows"}, {"dataType", "int"}}}},
+        QueryCase{"TextInANumberMappingIsEncoded",
+                  Json{{"maxRows", {{"criteriaProperty", "max_rows"}, {"dataType", "int"}}}},
                   [](auto& b) { b.set("maxRows", "5&x=1"); }, "max_rows=5%26x%3D1"},
         QueryCase{"EveryReservedCharacterAndNonAscii", Json{{"keyword", {{"dataType", "string"}}}},
                   [](auto& b) { b.set("keyword", "a&b=c#d%e+f g Müller/é?"); },
@@ -236,16 +242,18 @@ TEST(SearchParameters, TextForm) {
             "longitude: -118.18131, latitude: 33.78091, maxRadiusMiles: 100, sortByCode: D, outputMode: for_app_list, "
             "includeMetadata: false, includeLocations: true, includePharmacies: false");
   locations.set("specialties", Json::array({"A", "B"}));
-  EXPECT_TRUE(locations.toString().endsWith("includeMetadata: false, specialties: [A, B], includeLocations: true, "
-                                            "includePharmacies: false"));
+  EXPECT_TRUE(
+      locations.toString().endsWith("includeMetadata: false, specialties: [A, B], includeLocations: true, "
+                                    "includePharmacies: false"));
 }
 
 TEST(TypeaheadParameters, UrlInItsFixedOrder) {
   const TypeaheadParameters doctors("heart & lung", true, false);
   EXPECT_EQ(doctors.typeaheadURL(base),
-            base + "/api/v1/provider-search/typeahead?keyword=heart%20%26%20lung&max_rows=10&include_doctors=true"
-                   "&include_locations=false&include_metadata=false&use_promise_await_all=true&longitude=-118.18131"
-                   "&latitude=33.78091&max_radius_miles=5000");
+            base +
+                "/api/v1/provider-search/typeahead?keyword=heart%20%26%20lung&max_rows=10&include_doctors=true"
+                "&include_locations=false&include_metadata=false&use_promise_await_all=true&longitude=-118.18131"
+                "&latitude=33.78091&max_radius_miles=5000");
   const TypeaheadParameters locations("x", false, true);
   EXPECT_TRUE(locations.typeaheadURL(base).contains("include_doctors=false&include_locations=true"));
   const TypeaheadParameters neither("x", false, false);

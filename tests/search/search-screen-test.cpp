@@ -23,8 +23,8 @@ namespace {
 // The search screen pushed on `navigator` (made the root) with a doctors' search made.
 SearchMatches* searchedOnTheStack(Navigator& navigator, SearchServer& server) {
   Navigator::setRoot(&navigator);
-  auto* screen = new SearchMatches("Provider Search", ProfileImageType::square, false, server.environment(),
-                                   [](QWidget*) {});
+  auto* screen =
+      new SearchMatches("Provider Search", ProfileImageType::square, false, server.environment(), [](QWidget*) {});
   navigator.push(screen, routes::searchMatches);
   navigator.resize(430, 760);
   navigator.show();
@@ -197,7 +197,8 @@ TEST_P(SearchScreenPictures, ResultsNoResultsAndError) {
   QTest::mouseClick(screen->tabStrip()->tabAt(0), Qt::LeftButton);
   doctors->typeahead()->field()->clear();
   QTest::keyClicks(doctors->typeahead()->field(), "car");
-  ASSERT_TRUE(waitUntil([&] { return doctors->typeahead()->boxState() == SearchTypeaheadWidget::BoxState::suggestions; }));
+  ASSERT_TRUE(
+      waitUntil([&] { return doctors->typeahead()->boxState() == SearchTypeaheadWidget::BoxState::suggestions; }));
   QTest::qWait(300);
   picture(screen.get(), "suggestions");
 }
@@ -215,7 +216,9 @@ TEST_P(SearchScreenPictures, Dialogs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, SearchScreenPictures, ::testing::Values(ColorTheme::light, ColorTheme::dark),
-                         [](const ::testing::TestParamInfo<ColorTheme>& info) { return themeName(info.param).toStdString(); });
+                         [](const ::testing::TestParamInfo<ColorTheme>& info) {
+                           return themeName(info.param).toStdString();
+                         });
 
 }  // namespace
 }  // namespace corvane::testing

@@ -18,12 +18,8 @@ namespace corvane::testing {
 namespace {
 
 Json facet(const char* type, Json options) {
-  return Json{{"clientProperty", "prop"},
-              {"description", "Facet"},
-              {"filterType", type},
-              {"filterProperty", nullptr},
-              {"criteriaProperty", nullptr},
-              {"options", std::move(options)},
+  return Json{{"clientProperty", "prop"},  {"description", "Facet"},      {"filterType", type},
+              {"filterProperty", nullptr}, {"criteriaProperty", nullptr}, {"options", std::move(options)},
               {"valueMap", nullptr}};
 }
 
@@ -179,8 +175,8 @@ TEST_F(SearchServices, FailedRequestsAndBadRepliesAreFailuresWithTheReadersMessa
       {"criteria not an object", sample::Reply::json(200, Json{{"matches", Json::array()}, {"criteria", "x"}}),
        "criteria: type must be object"},
       {"record of the wrong type",
-       sample::Reply::json(200, Json{{"matches", Json::array({withValue(record, "/provider_id", 7)})},
-                                     {"criteria", Json::object()}}),
+       sample::Reply::json(
+           200, Json{{"matches", Json::array({withValue(record, "/provider_id", 7)})}, {"criteria", Json::object()}}),
        "provider_id: type must be string"},
       {"matches not a list", sample::Reply::json(200, Json{{"matches", 3}, {"criteria", Json::object()}}),
        "matches: type must be array"},
@@ -267,10 +263,10 @@ namespace {
 // The whole reading of a reply's text, or its failure's message.
 std::string readWhole(const QByteArray& text, bool fromParsedJson) {
   try {
-    const SearchResponse response =
-        fromParsedJson ? SearchResponse::fromJson(std::nullopt, SearchResponseType::doctors,
-                                                  std::make_shared<const Json>(parseJsonChecked(text)))
-                       : SearchResponse::fromText(std::nullopt, SearchResponseType::doctors, text);
+    const SearchResponse response = fromParsedJson
+                                        ? SearchResponse::fromJson(std::nullopt, SearchResponseType::doctors,
+                                                                   std::make_shared<const Json>(parseJsonChecked(text)))
+                                        : SearchResponse::fromText(std::nullopt, SearchResponseType::doctors, text);
     std::string read = std::to_string(response.recordCount()) + " matches, criteria " + response.criteria.dump() +
                        ", " + std::to_string(response.filters.size()) + " facets";
     for (int row = 0; row < response.recordCount(); ++row) read += ", " + response.doctor(row).providerId.toStdString();
@@ -309,10 +305,13 @@ TEST(SearchResponseFromText, ReadsAsTheParsedReplyIsRead) {
       {"a plain reply", doctorsText(30)},
       {"keys written with escapes", doctorsText(30, R"({"crit\u0065ria": {"sort_by_code": "D"}, "m\u0061tches": [)")},
       {"an escaped key of the same name, later", doctorsText(30) + R"(, "m\u0061tches": [)" + doctorText("x") + "]}"},
-      {"a later key of the same name", doctorsText(30, R"({"criteria": {}, "matches": [)",
-                                                   R"(], "matches": [)" + doctorText("late") + R"(], "criteria": {"a": 1}})")},
-      {"a later \"matches\" that is not a list", doctorsText(30, R"({"criteria": {}, "matches": [)", R"(], "matches": 3})")},
-      {"the criteria after the matches", doctorsText(30, R"({"matches": [)", R"(], "criteria": {"sort_by_code": "Z"}})")},
+      {"a later key of the same name",
+       doctorsText(30, R"({"criteria": {}, "matches": [)",
+                   R"(], "matches": [)" + doctorText("late") + R"(], "criteria": {"a": 1}})")},
+      {"a later \"matches\" that is not a list",
+       doctorsText(30, R"({"criteria": {}, "matches": [)", R"(], "matches": 3})")},
+      {"the criteria after the matches",
+       doctorsText(30, R"({"matches": [)", R"(], "criteria": {"sort_by_code": "Z"}})")},
       {"no criteria", doctorsText(30, R"({"matches": [)")},
       {"criteria not an object", doctorsText(30, R"({"criteria": [], "matches": [)")},
       {"no matches", R"({"criteria": {}})"},
@@ -328,7 +327,8 @@ TEST(SearchResponseFromText, ReadsAsTheParsedReplyIsRead) {
       {"a NUL after the end", doctorsText(30) + std::string(1, '\0')},
       {"a NUL and text after the end", doctorsText(30) + std::string("\0 x", 3)},
       {"a NUL in the first records", doctorsText(30, std::string("{\"criteria\": {},\0 \"matches\": [", 30))},
-      {"a NUL in a text", doctorsText(30, std::string("{\"note\": \"a\0b\", \"matches\": [", 29), R"(], "criteria": {}})")},
+      {"a NUL in a text",
+       doctorsText(30, std::string("{\"note\": \"a\0b\", \"matches\": [", 29), R"(], "criteria": {}})")},
       {"nested too deep", doctorsText(30) + std::string(70, '[')},
       {"cut short", doctorsText(30).substr(0, 200)},
       {"a list, not an object", "[" + doctorText("a") + "]"},
@@ -341,7 +341,8 @@ TEST(SearchResponseFromText, ReadsAsTheParsedReplyIsRead) {
     const std::string whole = readWhole(text, false);
     EXPECT_EQ(whole, readWhole(text, true));
     // The quick read shows the first records of what the whole reading gives, or nothing.
-    const std::optional<SearchResponse> preview = SearchResponse::preview(std::nullopt, SearchResponseType::doctors, text, 4);
+    const std::optional<SearchResponse> preview =
+        SearchResponse::preview(std::nullopt, SearchResponseType::doctors, text, 4);
     if (!preview) continue;
     EXPECT_FALSE(preview->isComplete());
     EXPECT_EQ(preview->recordCount(), 4);
@@ -372,12 +373,17 @@ TEST(SearchResponsePreview, StopsAtTheFirstRecordPastTheOnesShown) {
   // No preview: a reply of no more matches than it would show, a reply whose first
   // matches do not read, or lie too far into the text.
   EXPECT_FALSE(SearchResponse::preview(std::nullopt, SearchResponseType::doctors, text, 5));
+  EXPECT_FALSE(
+      SearchResponse::preview(std::nullopt, SearchResponseType::doctors,
+                              QByteArray::fromStdString(doctorsText(5, R"({"matches": [{"provider_id": 1}, )")), 2));
+  const std::string far =
+      R"({"note": ")" + std::string(SearchResponse::maxPreviewScanBytes, 'n') + R"(", "matches": [)";
   EXPECT_FALSE(SearchResponse::preview(std::nullopt, SearchResponseType::doctors,
-                                       QByteArray::fromStdString(doctorsText(5, R"({"matches": [{"provider_id": 1}, )")), 2));
-  const std::string far = R"({"note": ")" + std::string(SearchResponse::maxPreviewScanBytes, 'n') + R"(", "matches": [)";
-  EXPECT_FALSE(SearchResponse::preview(std::nullopt, SearchResponseType::doctors, QByteArray::fromStdString(doctorsText(5, far)), 2));
-  const std::string large = R"({"criteria": {"note": ")" + std::string(SearchResponse::maxPreviewReadBytes, 'n') + R"("}, "matches": [)";
-  EXPECT_FALSE(SearchResponse::preview(std::nullopt, SearchResponseType::doctors, QByteArray::fromStdString(doctorsText(5, large)), 2));
+                                       QByteArray::fromStdString(doctorsText(5, far)), 2));
+  const std::string large =
+      R"({"criteria": {"note": ")" + std::string(SearchResponse::maxPreviewReadBytes, 'n') + R"("}, "matches": [)";
+  EXPECT_FALSE(SearchResponse::preview(std::nullopt, SearchResponseType::doctors,
+                                       QByteArray::fromStdString(doctorsText(5, large)), 2));
 }
 
 // A reply read from its text keeps the text, not records: each match is read when it
@@ -391,8 +397,8 @@ TEST(SearchResponseFromText, MatchesAreReadWhenAskedForAndTheReplyWhenTheInspect
     body["matches"].push_back(std::move(record));
   }
   const QByteArray text = QByteArray::fromStdString(body.dump(2));
-  const auto parsed = SearchResponse::fromJson(QStringLiteral("card"), SearchResponseType::doctors,
-                                               std::make_shared<const Json>(body));
+  const auto parsed =
+      SearchResponse::fromJson(QStringLiteral("card"), SearchResponseType::doctors, std::make_shared<const Json>(body));
 
   const auto preview = SearchResponse::preview(QStringLiteral("card"), SearchResponseType::doctors, text, 4);
   ASSERT_TRUE(preview);
@@ -428,19 +434,18 @@ TEST(SearchResponseFromText, EveryPartOfTheReplyIsCheckedAndTheLastKeyOfANameCou
   struct Case {
     const char* what;
     std::string text;
-    int records;      // read once complete; -1: the completion fails
+    int records;          // read once complete; -1: the completion fails
     std::string message;  // part of the failure's text
   };
   const std::vector<Case> cases = {
       {"a number no kind holds, outside the matches",
        "{\"matches\": [" + one + "], \"criteria\": {}, \"duration\": 1e999}", -1, "a value that cannot be read"},
-      {"text that is not UTF-8, outside the matches", "{\"note\": \"\xff\xfe\", \"matches\": [], \"criteria\": {}}",
-       -1, "parse error at byte 11"},
-      {"text that is not UTF-8, in a match",
-       "{\"criteria\": {}, \"matches\": [" + one + ", {\"name\": \"\xc3\"}]}", -1, "parse error at byte"},
-      {"two keys \"matches\": the later one", "{\"matches\": [" + one + ", " + one + ", " + one +
-                                                     "], \"criteria\": {}, \"matches\": [" + one + "]}",
-       1, ""},
+      {"text that is not UTF-8, outside the matches", "{\"note\": \"\xff\xfe\", \"matches\": [], \"criteria\": {}}", -1,
+       "parse error at byte 11"},
+      {"text that is not UTF-8, in a match", "{\"criteria\": {}, \"matches\": [" + one + ", {\"name\": \"\xc3\"}]}", -1,
+       "parse error at byte"},
+      {"two keys \"matches\": the later one",
+       "{\"matches\": [" + one + ", " + one + ", " + one + "], \"criteria\": {}, \"matches\": [" + one + "]}", 1, ""},
   };
   for (const Case& c : cases) {
     const QByteArray text = QByteArray::fromStdString(c.text);
@@ -519,7 +524,8 @@ TEST(TypeaheadSuggestion, SpokenLabels) {
   EXPECT_EQ(typeaheadSemanticsLabel(TypeaheadShowing::doctors, s), "Show doctors  matching keyword Main Campus");
   s.groupDisplayName = "Condition";
   EXPECT_EQ(typeaheadSemanticsLabel(TypeaheadShowing::doctors, s), "Show doctors  with Condition matching Main Campus");
-  EXPECT_EQ(s.toString(), "TypeaheadSuggestion{groupDisplayName: \"Condition\", matchString: \"Main Campus\", searchField: \"\"}");
+  EXPECT_EQ(s.toString(),
+            "TypeaheadSuggestion{groupDisplayName: \"Condition\", matchString: \"Main Campus\", searchField: \"\"}");
   EXPECT_EQ(typeaheadShowing(true, true), TypeaheadShowing::doctorsAndLocations);
   EXPECT_EQ(typeaheadShowing(false, false), TypeaheadShowing::doctorsAndLocations);
 }

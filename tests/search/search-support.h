@@ -29,8 +29,6 @@
 #include <ostream>
 #include <vector>
 
-
-
 namespace corvane::testing {
 
 inline Json fixtureJson(const QString& name) {
@@ -97,9 +95,8 @@ class SearchServer {
     server.route("GET", base + "locations", [this](const sample::Request& r) {
       return adjusted(r, search->listSearch(sample::SearchKind::locations, r));
     });
-    server.route("GET", base + "typeahead", [this](const sample::Request& r) {
-      return adjusted(r, search->typeahead(r));
-    });
+    server.route("GET", base + "typeahead",
+                 [this](const sample::Request& r) { return adjusted(r, search->typeahead(r)); });
     if (!server.listen(0)) throw std::runtime_error("sample back end cannot listen");
     options = sampleSearchOptions();
   }
@@ -121,7 +118,9 @@ class SearchServer {
     auto held = options;
     env.searchOptions = [held]() -> const SearchOptions& { return *held; };
     env.careTeamProviderIds = [] { return QStringList{QStringLiteral("P2001")}; };
-    env.inNetworkLogo = [] { return std::optional<ImageSource>(ImageSource::svgAsset("assets/svg/health-logo-light.svg")); };
+    env.inNetworkLogo = [] {
+      return std::optional<ImageSource>(ImageSource::svgAsset("assets/svg/health-logo-light.svg"));
+    };
     auto opened = openedDetails;
     env.openDetail = [opened](QWidget*, const SearchBase& record, const QString& label) {
       opened->push_back({record.objectType(), label});

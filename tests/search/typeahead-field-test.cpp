@@ -205,7 +205,9 @@ TEST_F(TypeaheadField, NoMatchesAndErrors) {
   server.server.script("GET", "/api/v1/provider-search/typeahead", sample::Reply::json(404, Json::object()), 1);
   type("z");
   ASSERT_TRUE(firePause(*timer));
-  ASSERT_TRUE(waitUntil([&] { return server.typeaheads().size() == 2 && field->boxState() != SearchTypeaheadWidget::BoxState::loading; }));
+  ASSERT_TRUE(waitUntil([&] {
+    return server.typeaheads().size() == 2 && field->boxState() != SearchTypeaheadWidget::BoxState::loading;
+  }));
   EXPECT_EQ(field->boxState(), SearchTypeaheadWidget::BoxState::noMatches);
 
   // A reply without "typeahead_results": no matches, as a failed request.
@@ -213,7 +215,9 @@ TEST_F(TypeaheadField, NoMatchesAndErrors) {
                        sample::Reply::json(200, Json{{"results", Json::array()}}), 1);
   type("w");
   ASSERT_TRUE(firePause(*timer));
-  ASSERT_TRUE(waitUntil([&] { return server.typeaheads().size() == 3 && field->boxState() != SearchTypeaheadWidget::BoxState::loading; }));
+  ASSERT_TRUE(waitUntil([&] {
+    return server.typeaheads().size() == 3 && field->boxState() != SearchTypeaheadWidget::BoxState::loading;
+  }));
   EXPECT_EQ(field->boxState(), SearchTypeaheadWidget::BoxState::noMatches);
 
   // A reply that does not read: the box shows the error and the field stays usable.

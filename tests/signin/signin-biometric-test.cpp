@@ -104,12 +104,10 @@ TEST_F(BiometricTest, FailedChecksAndMissingCredentials) {
       {"check fails", [](FakePlatform& p) { p.authenticateResult.reset(); }, "Authentication failed", true},
       {"password entry missing", [](FakePlatform& p) { p.secrets.remove("biometric_password"); },
        "Stored credentials not found. Please login with password.", false},
-      {"keychain unreadable",
-       [](FakePlatform& p) {
-         p.secureStorageFails = true;
-       },
+      {"keychain unreadable", [](FakePlatform& p) { p.secureStorageFails = true; },
        "An error occurred during biometric login", true},
-      {"credentials of another API host", [](FakePlatform& p) { p.secrets.insert("biometric_api_host", "https://other.example"); },
+      {"credentials of another API host",
+       [](FakePlatform& p) { p.secrets.insert("biometric_api_host", "https://other.example"); },
        BiometricAuthService::otherHostMessage(), true},
       {"credentials bound to no API host", [](FakePlatform& p) { p.secrets.remove("biometric_api_host"); },
        "Stored credentials not found. Please login with password.", false},

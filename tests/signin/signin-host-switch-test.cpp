@@ -28,9 +28,9 @@ class HostSwitchTest : public SignInFixture {
   Json realSignInReply() {
     HttpClient client{testNetwork()};
     client.headers.insert("Content-Type", "application/x-www-form-urlencoded");
-    const HttpResponse response = run(client.post(
-        server.baseUrl() + "/api/v1/authenticate",
-        formEncode({{"userNameOrEmail", settings.userName}, {"password", settings.password}})));
+    const HttpResponse response =
+        run(client.post(server.baseUrl() + "/api/v1/authenticate",
+                        formEncode({{"userNameOrEmail", settings.userName}, {"password", settings.password}})));
     server.clearJournal();
     return parseJsonChecked(response.body);
   }

@@ -90,8 +90,7 @@ inline QStringList accessibilityFindings(QWidget* root) {
       findings << "focus stop without an accessible name: " + widgetPath(widget);
     if (takesClicks(widget)) {
       const QAccessible::Role role = accessibleRoleOf(widget);
-      if (isContainerRole(role))
-        findings << "takes clicks but is announced as a container: " + widgetPath(widget);
+      if (isContainerRole(role)) findings << "takes clicks but is announced as a container: " + widgetPath(widget);
     }
   }
   return findings;

@@ -25,16 +25,20 @@ std::shared_ptr<FakePlatform> installFakePlatform() {
     if (method == "getAll") co_return state->preferences;
     if (method == "get") co_return state->preferences.value(key);
     if (state->preferencesFail) throw PlatformException("io-error", "preferences cannot be written");
-    if (method == "set") state->preferences.insert(key, args.value("value"));
-    else if (method == "remove") state->preferences.remove(key);
+    if (method == "set")
+      state->preferences.insert(key, args.value("value"));
+    else if (method == "remove")
+      state->preferences.remove(key);
     co_return true;
   });
   registry.setHandler(channels::secureStorage, [state](QString method, QVariantMap args) -> QCoro::Task<QVariant> {
     ++state->secureStorageCalls;
     if (state->secureStorageFails) throw PlatformException("unavailable", "The keychain cannot be reached");
     const QString key = args.value("key").toString();
-    if (method == "write") state->secrets.insert(key, args.value("value").toString());
-    else if (method == "delete") state->secrets.remove(key);
+    if (method == "write")
+      state->secrets.insert(key, args.value("value").toString());
+    else if (method == "delete")
+      state->secrets.remove(key);
     else if (method == "read") {
       if (!state->secrets.contains(key)) co_return QVariant();
       co_return state->secrets.value(key);
@@ -42,11 +46,12 @@ std::shared_ptr<FakePlatform> installFakePlatform() {
     co_return true;
   });
   registry.setHandler(channels::packageInfo, [state](QString, QVariantMap) -> QCoro::Task<QVariant> {
-    co_return QVariantMap{{QStringLiteral("appName"), "Corvane"}, {QStringLiteral("version"), state->version}, {QStringLiteral("buildNumber"), state->buildNumber}};
+    co_return QVariantMap{{QStringLiteral("appName"), "Corvane"},
+                          {QStringLiteral("version"), state->version},
+                          {QStringLiteral("buildNumber"), state->buildNumber}};
   });
-  registry.setHandler(channels::pathProvider, [state](QString, QVariantMap) -> QCoro::Task<QVariant> {
-    co_return state->documentsDirectory;
-  });
+  registry.setHandler(channels::pathProvider,
+                      [state](QString, QVariantMap) -> QCoro::Task<QVariant> { co_return state->documentsDirectory; });
   registry.setHandler(channels::urlLauncher, [state](QString method, QVariantMap args) -> QCoro::Task<QVariant> {
     const QString url = args.value("url").toString();
     const bool ok = plugins::isLaunchableScheme(QUrl(url).scheme());

@@ -17,8 +17,8 @@ namespace corvane::testing {
 struct FakePlatform {
   QVariantMap preferences;
   QHash<QString, QString> secrets;
-  bool secureStorageFails = false;       // every keychain call fails ("unavailable")
-  bool preferencesFail = false;          // every preference write fails
+  bool secureStorageFails = false;  // every keychain call fails ("unavailable")
+  bool preferencesFail = false;     // every preference write fails
   QString version = "1.0.0";
   QString buildNumber = "7";
   QString documentsDirectory;

@@ -66,8 +66,7 @@ inline QStringList slotTexts(QWidget* root) {
 
 // Opens a step's drop-down and taps its entry at `index`, or the one spoken as
 // `entryName` when one is given.
-inline void chooseInDropdown(ProviderScheduling* page, const QString& name, int index,
-                             const QString& entryName = {}) {
+inline void chooseInDropdown(ProviderScheduling* page, const QString& name, int index, const QString& entryName = {}) {
   auto* dropdown = shown<CardDropdown>(page, name);
   ASSERT_NE(dropdown, nullptr) << name.toStdString();
   QTest::mouseClick(dropdown, Qt::LeftButton);

@@ -56,7 +56,9 @@ class SampleServerFixture {
   SampleServerFixture() { platform = installFakePlatform(); }
 
   // Journal entries for one path, in arrival order.
-  QList<sample::JournalEntry> requestsTo(const QString& path) const { return corvane::testing::requestsTo(server, path); }
+  QList<sample::JournalEntry> requestsTo(const QString& path) const {
+    return corvane::testing::requestsTo(server, path);
+  }
 
   std::shared_ptr<FakePlatform> platform;
   sample::SampleServer server;

@@ -65,8 +65,8 @@ void PatientAppointmentsView::setPatientFromJson(const Json& json) {
 
 PatientAppointmentsView::BuildKey PatientAppointmentsView::keyFor(double windowWidth) {
   const CardSize cardSize(windowWidth);
-  return BuildKey{cardSize.size, static_cast<int>(std::lround(cardSize.pictureSide() / 4)), windowWidth < 525,
-                  windowWidth > 410};
+  return BuildKey{cardSize.size, static_cast<int>(std::lround(cardSize.pictureSide() / 4)),
+                  windowWidth<525, windowWidth> 410};
 }
 
 void PatientAppointmentsView::resizeEvent(QResizeEvent* event) {
@@ -97,8 +97,8 @@ QWidget* PatientAppointmentsView::buildAppBar() {
   QLabel* title = plainText(titleText(), style, "AppBarTitle.text");
   title->setAccessibleName(titleText());
   title->setAlignment(Qt::AlignCenter);
-  auto* titleBox = new BorderContainer(title, "AppBarTitle",
-                                       {.margin = QMarginsF(5, 0, 0, 0), .padding = QMarginsF(10, 2, 10, 0)});
+  auto* titleBox =
+      new BorderContainer(title, "AppBarTitle", {.margin = QMarginsF(5, 0, 0, 0), .padding = QMarginsF(10, 2, 10, 0)});
   return centredTitleBar("AppBar", 50, titleBox, close);
 }
 
@@ -132,8 +132,7 @@ QWidget* PatientAppointmentsView::buildBody() {
   QVBoxLayout* paddedLayout = columnLayoutOf(padded, QMargins(5, 0, 5, 10));
   auto* view = new MultiItemView(heights_, "body.patientMV");
   body_ = view;
-  const PatientAppointments shown =
-      patient_.appointments.isSet() ? patient_.appointments.get() : PatientAppointments();
+  const PatientAppointments shown = patient_.appointments.isSet() ? patient_.appointments.get() : PatientAppointments();
   if (shown.isNotEmpty()) {
     // The when-headings and cards, each built as it scrolls into view.
     auto entries = std::make_shared<const AppointmentListEntries>(shown, windowWidth, callbacks_.openDetail);
@@ -215,8 +214,6 @@ QCoro::Task<void> PatientAppointmentsPage::load(FetchAppointments fetch) {
   showContent(failed);
 }
 
-void PatientAppointmentsPage::showContent(QWidget* content) {
-  replaceContent(this, content_, content);
-}
+void PatientAppointmentsPage::showContent(QWidget* content) { replaceContent(this, content_, content); }
 
 }  // namespace corvane

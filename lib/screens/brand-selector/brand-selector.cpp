@@ -142,7 +142,8 @@ BrandSelectorScreen::BrandSelectorScreen(std::function<void()> onBrandChosen, QW
   page->addWidget(bar);
 
   scroll_ = pageScrollArea("BrandSelectorBody");
-  scroll_->setStyleSheet("QScrollArea { background: transparent; } QScrollArea > QWidget > QWidget { background: transparent; }");
+  scroll_->setStyleSheet(
+      "QScrollArea { background: transparent; } QScrollArea > QWidget > QWidget { background: transparent; }");
   auto* body = new QWidget;
   cards_ = new QVBoxLayout(body);
   cards_->setContentsMargins(16, 16, 16, 16);
@@ -317,8 +318,10 @@ void BrandSelectorScreen::_buildEnvironmentSection(const QString& brandId) {
   std::vector<const ApiHostDiscovery*> offered;
   if (found) {
     for (const ApiHostDiscovery& host : found->hosts) {
-      if (Environment::isOfferedApiHost(*brand, host.host)) offered.push_back(&host);
-      else printLine("Not offering API host " + host.host + " of brand " + brandId + ": only https hosts are used");
+      if (Environment::isOfferedApiHost(*brand, host.host))
+        offered.push_back(&host);
+      else
+        printLine("Not offering API host " + host.host + " of brand " + brandId + ": only https hosts are used");
     }
   }
   if (offered.empty()) {
@@ -343,8 +346,8 @@ QWidget* BrandSelectorScreen::_buildHostSection(const BrandPtr& brand, const Api
   auto* header = new QWidget;
   QHBoxLayout* headerRow = rowLayoutOf(header, QMargins(16, 8, 16, 4), 6);
   headerRow->addWidget(Icons::label("expand_more", 18, kGrey));
-  auto* hostLabel = plainLabel(host.host, TextStyle{.color = QColor(0x61, 0x61, 0x61), .fontSize = 13, .fontWeight = 500,
-                                                     .ellipsis = true});
+  auto* hostLabel = plainLabel(
+      host.host, TextStyle{.color = QColor(0x61, 0x61, 0x61), .fontSize = 13, .fontWeight = 500, .ellipsis = true});
   hostLabel->setObjectName("HostName");
   headerRow->addWidget(hostLabel, 1);
   column->addWidget(header);
@@ -360,7 +363,8 @@ QWidget* BrandSelectorScreen::_buildHostSection(const BrandPtr& brand, const Api
   for (size_t i = 0; i < environments.size(); ++i) {
     const discovery::Environment& environment = environments[i];
     // The row of the brand, environment and host in use carries the check.
-    const bool selected = current && current->id == brand->id && selectedKey_ && *selectedKey_ == environment.key && apiBaseUrl == host.host;
+    const bool selected = current && current->id == brand->id && selectedKey_ && *selectedKey_ == environment.key &&
+                          apiBaseUrl == host.host;
     const bool lastRow = lastHost && i + 1 == environments.size();
     auto* row = new QPushButton;
     row->setObjectName("EnvironmentRow");
@@ -396,12 +400,15 @@ QWidget* BrandSelectorScreen::_buildHostSection(const BrandPtr& brand, const Api
     }
     titleRow->addStretch(1);
     text->addLayout(titleRow);
-    auto* description = plainLabel(environment.description, TextStyle{.color = kGrey, .fontSize = 13, .ellipsis = true});
+    auto* description =
+        plainLabel(environment.description, TextStyle{.color = kGrey, .fontSize = 13, .ellipsis = true});
     description->setObjectName("EnvironmentDescription");
     text->addWidget(description);
     line->addLayout(text, 1);
-    auto* version = plainLabel(environment.apiVersion, TextStyle{.color = QColor(0x42, 0x42, 0x42), .fontSize = 11,
-                                                                 .fontFamilies = QStringList{"DejaVu Sans Mono", "monospace"}});
+    auto* version =
+        plainLabel(environment.apiVersion, TextStyle{.color = QColor(0x42, 0x42, 0x42),
+                                                     .fontSize = 11,
+                                                     .fontFamilies = QStringList{"DejaVu Sans Mono", "monospace"}});
     version->setObjectName("ApiVersionBadge");
     version->setStyleSheet("QLabel { color: #424242; background: #EEEEEE; border-radius: 4px; padding: 2px 6px; }");
     line->addWidget(version, 0, Qt::AlignVCenter);

@@ -26,10 +26,8 @@ struct BiometricKind {
   const char* symbol;
 };
 constexpr BiometricKind kKinds[] = {
-    {"face", "Face ID", "\U0001F464"},
-    {"fingerprint", "Touch ID / Fingerprint", "\U0001F446"},
-    {"iris", "Iris", "\U0001F441"},
-    {"strong", "Biometric", "\U0001F512"},
+    {"face", "Face ID", "\U0001F464"},     {"fingerprint", "Touch ID / Fingerprint", "\U0001F446"},
+    {"iris", "Iris", "\U0001F441"},        {"strong", "Biometric", "\U0001F512"},
     {"weak", "Pattern/PIN", "\U0001F512"},
 };
 

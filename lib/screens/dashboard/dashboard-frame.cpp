@@ -31,12 +31,8 @@ QString productNameOf(const BrandPtr& brand) { return brand ? brand->productName
 // The drawer's and the sidebar's items (label, icon) before the divider; "Sign Out"
 // follows it.
 constexpr std::pair<const char*, const char*> kNavigationItems[] = {
-    {"Get Care", "medical_services"},
-    {"Appointments", "calendar_today"},
-    {"Communications", "message"},
-    {"Insurance & Bill Pay", "credit_card"},
-    {"Patient Profile", "person"},
-    {"Feedback & Support", "feedback"},
+    {"Get Care", "medical_services"},        {"Appointments", "calendar_today"}, {"Communications", "message"},
+    {"Insurance & Bill Pay", "credit_card"}, {"Patient Profile", "person"},      {"Feedback & Support", "feedback"},
     {"Account Settings", "settings"},
 };
 
@@ -54,11 +50,10 @@ DashboardCard* navigationRow(const QString& objectName, const QString& label, co
   layout->setContentsMargins(16, 10, 12, 10);
   layout->setSpacing(16);
   layout->addWidget(Icons::label(icon, 22, textColor), 0, Qt::AlignVCenter);
-  layout->addWidget(dashboardText(label,
-                                  {.color = textColor, .fontSize = 14, .fontWeight = selected ? 600 : 400,
-                                   .ellipsis = true},
-                                  "NavigationLabel"),
-                    1, Qt::AlignVCenter);
+  layout->addWidget(
+      dashboardText(label, {.color = textColor, .fontSize = 14, .fontWeight = selected ? 600 : 400, .ellipsis = true},
+                    "NavigationLabel"),
+      1, Qt::AlignVCenter);
   return row;
 }
 
@@ -91,8 +86,8 @@ DashboardAppBar::DashboardAppBar(const BrandPtr& brand, const AppColors& colors,
     row->addSpacing(8);
   }
   if (brand) row->addWidget(brandLogo(*brand, "DashboardLogo", 32), 0, Qt::AlignVCenter);
-  QLabel* title = dashboardText(productNameOf(brand), colors.appBarTextStyle().merged({.fontSize = 18}),
-                                "DashboardProductName");
+  QLabel* title =
+      dashboardText(productNameOf(brand), colors.appBarTextStyle().merged({.fontSize = 18}), "DashboardProductName");
   title->setMinimumWidth(0);
   row->addWidget(title, 1, Qt::AlignVCenter);
 
@@ -124,9 +119,9 @@ DashboardDrawer::DashboardDrawer(const BrandPtr& brand, const AppColors& colors,
   headerLayout->setSpacing(8);
   headerLayout->addStretch(1);
   if (brand) headerLayout->addWidget(brandLogo(*brand, "DrawerLogo", 48), 0, Qt::AlignLeft);
-  headerLayout->addWidget(dashboardText(productNameOf(brand), {.color = QColor(Qt::white), .fontSize = 18,
-                                                               .fontWeight = 700, .ellipsis = true},
-                                        "DrawerProductName"));
+  headerLayout->addWidget(dashboardText(
+      productNameOf(brand), {.color = QColor(Qt::white), .fontSize = 18, .fontWeight = 700, .ellipsis = true},
+      "DrawerProductName"));
   layout->addWidget(header);
 
   // Every item closes the drawer first, so that coming back to the dashboard finds it closed.
@@ -163,8 +158,7 @@ DashboardSidebar::DashboardSidebar(const AppColors& colors, DashboardNavigation 
   layout->setSpacing(2);
   for (const auto& [label, icon] : kNavigationItems) {
     const bool selected = QString(label) == "Get Care";
-    DashboardCard* row = navigationRow("SidebarItem", label, icon,
-                                       selected ? QColor(Qt::black) : colors.textColor,
+    DashboardCard* row = navigationRow("SidebarItem", label, icon, selected ? QColor(Qt::black) : colors.textColor,
                                        selected ? QColor(Qt::white) : colors.transparentColor, selected);
     // Only "Get Care" leads somewhere; the other items react without effect.
     if (selected && navigation.getCare) connect(row, &DashboardCard::clicked, this, navigation.getCare);
@@ -183,8 +177,8 @@ QColor DashboardGetCareBar::colorOf(const BrandPtr& brand, const AppColors& colo
   return brand ? brand->primaryColorOr(colors.primaryColor) : colors.primaryColor;
 }
 
-DashboardGetCareBar::DashboardGetCareBar(const BrandPtr& brand, const AppColors& colors,
-                                         std::function<void()> getCare, QWidget* parent)
+DashboardGetCareBar::DashboardGetCareBar(const BrandPtr& brand, const AppColors& colors, std::function<void()> getCare,
+                                         QWidget* parent)
     : DashboardPanel(colorOf(brand, colors), parent) {
   setObjectName("GetCareBar");
   auto* layout = new QHBoxLayout(this);
@@ -198,9 +192,9 @@ DashboardGetCareBar::DashboardGetCareBar(const BrandPtr& brand, const AppColors&
   row->setContentsMargins(16, 6, 20, 6);
   row->setSpacing(8);
   row->addWidget(Icons::label("medical_services", 22, Qt::white), 0, Qt::AlignVCenter);
-  row->addWidget(dashboardText("Get Care", {.color = QColor(Qt::white), .fontSize = 16, .fontWeight = 700},
-                               "GetCareLabel"),
-                 0, Qt::AlignVCenter);
+  row->addWidget(
+      dashboardText("Get Care", {.color = QColor(Qt::white), .fontSize = 16, .fontWeight = 700}, "GetCareLabel"), 0,
+      Qt::AlignVCenter);
   if (getCare) connect(button, &DashboardCard::clicked, this, std::move(getCare));
   layout->addWidget(button, 0, Qt::AlignCenter);
 }

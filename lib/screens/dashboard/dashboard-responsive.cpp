@@ -54,7 +54,11 @@ class DashboardScaffold : public QWidget {
  public:
   DashboardScaffold(QWidget* appBar, QWidget* body, QWidget* bottomBar, QWidget* scrim, QWidget* drawer,
                     std::function<void()> closeDrawer)
-      : appBar_(appBar), body_(body), bottomBar_(bottomBar), scrim_(scrim), drawer_(drawer),
+      : appBar_(appBar),
+        body_(body),
+        bottomBar_(bottomBar),
+        scrim_(scrim),
+        drawer_(drawer),
         closeDrawer_(std::move(closeDrawer)) {
     setObjectName("DashboardScaffold");
     auto* layout = new QVBoxLayout(this);

@@ -134,12 +134,11 @@ QWidget* DashboardSideColumn::_buildDiscoverCard(const Brand& brand) {
 }
 
 QWidget* DashboardSideColumn::_buildHealthPlanCard(const Brand& brand,
-                                                  const std::optional<QVariantMap>& deductibleData) {
+                                                   const std::optional<QVariantMap>& deductibleData) {
   const Json section = brand.healthPlanSection().value_or(Json::object());
   auto [card, layout] = dashboardCardColumn("HealthPlanCard", colors_.cardBackgroundColor, {20, 20, 20, 12}, 6);
   layout->addWidget(dashboardText(dashboardJsonText(section, "title").value_or("Health Plan"),
-                                  {.color = colors_.textColor, .fontSize = 18, .fontWeight = 700},
-                                  "HealthPlanTitle"));
+                                  {.color = colors_.textColor, .fontSize = 18, .fontWeight = 700}, "HealthPlanTitle"));
   layout->addWidget(dashboardText("Individual Deductible Max", {.color = colors_.secondaryTextColor, .fontSize = 12},
                                   "HealthPlanCaption"));
   if (deductibleData) {
@@ -177,16 +176,16 @@ QWidget* DashboardSideColumn::_buildDeductibleTracker(const QVariantMap& deducti
                                  "DeductibleAmount");
   amount->setAlignment(Qt::AlignHCenter);
   inside->addWidget(amount);
-  QLabel* caption = dashboardText(figures.captionText,
-                                  {.color = colors_.secondaryTextColor, .fontSize = 10, .fontWeight = 600},
-                                  "DeductibleCaption");
+  QLabel* caption =
+      dashboardText(figures.captionText, {.color = colors_.secondaryTextColor, .fontSize = 10, .fontWeight = 600},
+                    "DeductibleCaption");
   caption->setAlignment(Qt::AlignHCenter);
   inside->addWidget(caption);
   inside->addStretch(1);
   layout->addWidget(ring, 0, Qt::AlignHCenter);
 
-  QLabel* asOf = dashboardText(figures.asOfText, {.color = colors_.secondaryTextColor, .fontSize = 12},
-                               "DeductibleAsOf");
+  QLabel* asOf =
+      dashboardText(figures.asOfText, {.color = colors_.secondaryTextColor, .fontSize = 12}, "DeductibleAsOf");
   asOf->setAlignment(Qt::AlignHCenter);
   layout->addWidget(asOf);
   return tracker;
@@ -202,12 +201,13 @@ QWidget* DashboardSideColumn::_buildBenefitMenuItem(const Json& entry) {
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(4, 10, 0, 10);
   layout->setSpacing(12);
-  QLabel* icon = Icons::label(benefitIconName(dashboardJsonText(entry, "icon").value_or(QString())), 22, colors_.primaryColor);
+  QLabel* icon =
+      Icons::label(benefitIconName(dashboardJsonText(entry, "icon").value_or(QString())), 22, colors_.primaryColor);
   icon->setObjectName("BenefitIcon");
   layout->addWidget(icon, 0, Qt::AlignVCenter);
-  layout->addWidget(dashboardText(title, {.color = colors_.textColor, .fontSize = 14, .ellipsis = true},
-                                  "BenefitTitle"),
-                    1, Qt::AlignVCenter);
+  layout->addWidget(
+      dashboardText(title, {.color = colors_.textColor, .fontSize = 14, .ellipsis = true}, "BenefitTitle"), 1,
+      Qt::AlignVCenter);
   layout->addWidget(Icons::label("chevron_right", 22, colors_.secondaryTextColor), 0, Qt::AlignVCenter);
   return row;
 }

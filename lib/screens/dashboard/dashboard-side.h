@@ -22,7 +22,7 @@ namespace corvane {
 struct QuickAction {
   QString id;
   QString label;
-  QString icon;  // Material icon name
+  QString icon;   // Material icon name
   int count = 0;  // 0: no badge
 };
 
@@ -39,10 +39,10 @@ QString benefitIconName(const QString& icon);
 struct DeductibleFigures {
   double spent = 0;
   double max = 0;
-  double ratio = 0;       // spent / max when max is above 0, else 0 (may exceed 1)
-  QString amountText;     // "$750"
-  QString captionText;    // "SPENT TOWARD $750 MAX DEDUCTIBLE"
-  QString asOfText;       // "MM/dd/yyyy" of "asOfDate"; empty without a valid date
+  double ratio = 0;     // spent / max when max is above 0, else 0 (may exceed 1)
+  QString amountText;   // "$750"
+  QString captionText;  // "SPENT TOWARD $750 MAX DEDUCTIBLE"
+  QString asOfText;     // "MM/dd/yyyy" of "asOfDate"; empty without a valid date
 };
 // Reads "spent", "max" (numbers) and "asOfDate" (a date-time) of the data.
 DeductibleFigures deductibleFigures(const QVariantMap& data);

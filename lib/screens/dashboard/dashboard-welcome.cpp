@@ -1,6 +1,5 @@
 #include "screens/dashboard/dashboard-welcome.h"
 
-
 #include "utilities/app-log.h"
 #include "utilities/extensions.h"
 #include "widgets/icons.h"
@@ -72,7 +71,8 @@ void addQuickActionFace(QVBoxLayout* column, const AppColors& colors, const QStr
   QColor circle = colors.primaryColor;
   circle.setAlpha(36);
   column->addWidget(new BadgedIcon(icon, iconSize, circle, colors.primaryColor, count, label), 0, Qt::AlignHCenter);
-  QLabel* text = dashboardText(label, {.color = colors.textColor, .fontSize = 13, .fontWeight = labelWeight}, labelName);
+  QLabel* text =
+      dashboardText(label, {.color = colors.textColor, .fontSize = 13, .fontWeight = labelWeight}, labelName);
   text->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   column->addWidget(text);
 }
@@ -98,8 +98,9 @@ QToolButton* iconButton(const QString& icon, int size, const QColor& color, cons
   button->setIconSize(QSize(size, size));
   button->setAutoRaise(true);
   button->setCursor(Qt::PointingHandCursor);
-  button->setStyleSheet("QToolButton { border: none; padding: 4px; background: transparent; border-radius: 16px; }"
-                        "QToolButton:hover { background: rgba(128,128,128,0.18); }");
+  button->setStyleSheet(
+      "QToolButton { border: none; padding: 4px; background: transparent; border-radius: 16px; }"
+      "QToolButton:hover { background: rgba(128,128,128,0.18); }");
   return button;
 }
 
@@ -132,8 +133,8 @@ DashboardHealthPlanBanner::DashboardHealthPlanBanner(const Brand& brand, const Q
   setFixedHeight(kBannerTitleHeight);
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(24, 0, 24, 0);
-  QLabel* text = dashboardText(title, {.color = QColor(Qt::white), .fontSize = 26, .fontWeight = 700},
-                               "HealthPlanBannerTitle");
+  QLabel* text =
+      dashboardText(title, {.color = QColor(Qt::white), .fontSize = 26, .fontWeight = 700}, "HealthPlanBannerTitle");
   text->setAlignment(Qt::AlignCenter);
   layout->addWidget(text);
 }
@@ -175,10 +176,10 @@ DashboardWelcomeSection::DashboardWelcomeSection(const Patient& patient, const B
 
   auto* column = new QVBoxLayout;
   column->setSpacing(4);
-  column->addWidget(dashboardText(greetingFor(now.time()), {.color = colors.secondaryTextColor, .fontSize = 18},
-                                  "Greeting"));
-  column->addWidget(dashboardText(firstNameOf(patient), {.color = colors.textColor, .fontSize = 34, .fontWeight = 700},
-                                  "FirstName"));
+  column->addWidget(
+      dashboardText(greetingFor(now.time()), {.color = colors.secondaryTextColor, .fontSize = 18}, "Greeting"));
+  column->addWidget(
+      dashboardText(firstNameOf(patient), {.color = colors.textColor, .fontSize = 34, .fontWeight = 700}, "FirstName"));
   column->addSpacing(12);
   auto* search = new QLineEdit;
   search->setObjectName("DashboardSearchField");
@@ -186,13 +187,13 @@ DashboardWelcomeSection::DashboardWelcomeSection(const Patient& patient, const B
   search->setAccessibleName("How can we help you today?");
   search->addAction(Icons::icon("search", 20, colors.textFieldHintColor), QLineEdit::LeadingPosition);
   search->setMinimumHeight(48);
-  search->setStyleSheet(QString("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 24px;"
-                                " padding: 0 16px 0 8px; font-size: %4pt; }"
-                                "QLineEdit:focus { border: 2px solid %5; }")
-                            .arg(colors.cardBackgroundColor.name(), colors.textFieldTextColor.name(),
-                                 colors.textFieldBorderColor.name())
-                            .arg(pixelsToPoints(15), 0, 'f', 2)
-                            .arg(colors.textFieldFocusedBorderColor.name()));
+  search->setStyleSheet(
+      QString("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 24px;"
+              " padding: 0 16px 0 8px; font-size: %4pt; }"
+              "QLineEdit:focus { border: 2px solid %5; }")
+          .arg(colors.cardBackgroundColor.name(), colors.textFieldTextColor.name(), colors.textFieldBorderColor.name())
+          .arg(pixelsToPoints(15), 0, 'f', 2)
+          .arg(colors.textFieldFocusedBorderColor.name()));
   QPalette palette = search->palette();
   palette.setColor(QPalette::PlaceholderText, colors.textFieldHintColor);
   search->setPalette(palette);
@@ -264,8 +265,7 @@ QWidget* DashboardMainColumn::_buildSectionHeader(const QString& title, int coun
   auto* row = new QHBoxLayout(header);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(8);
-  row->addWidget(dashboardText(title, {.color = colors_.textColor, .fontSize = 20, .fontWeight = 700},
-                               "SectionTitle"),
+  row->addWidget(dashboardText(title, {.color = colors_.textColor, .fontSize = 20, .fontWeight = 700}, "SectionTitle"),
                  0, Qt::AlignVCenter);
   if (count > 0) row->addWidget(new CountBadge(count, title), 0, Qt::AlignVCenter);
   row->addStretch(1);
@@ -308,8 +308,8 @@ QWidget* DashboardMainColumn::_buildThingsToDoCard(int index, const QVariantMap&
     auto* phoneRow = new QHBoxLayout;
     phoneRow->setSpacing(6);
     phoneRow->addWidget(Icons::label("phone", 16, colors_.secondaryTextColor), 0, Qt::AlignVCenter);
-    phoneRow->addWidget(dashboardText(entry.value("phone").toString(),
-                                      {.color = colors_.cardTextColor, .fontSize = 14}, "ThingsToDoPhone"),
+    phoneRow->addWidget(dashboardText(entry.value("phone").toString(), {.color = colors_.cardTextColor, .fontSize = 14},
+                                      "ThingsToDoPhone"),
                         1, Qt::AlignVCenter);
     layout->addLayout(phoneRow);
   }
@@ -388,8 +388,7 @@ QWidget* DashboardMainColumn::_buildAppointmentsSection(const Patient& patient, 
   const QList<PatientAppointment> shown = patient.appointments().dashboardAppointments(now);
   for (int i = 0; i < std::min<qsizetype>(3, shown.size()); ++i) layout->addWidget(_buildAppointmentCard(shown[i]));
   if (shown.isEmpty()) {
-    auto [card, column] =
-        dashboardCardColumn("NoAppointmentsCard", colors_.cardBackgroundColor, {16, 24, 16, 24}, 8);
+    auto [card, column] = dashboardCardColumn("NoAppointmentsCard", colors_.cardBackgroundColor, {16, 24, 16, 24}, 8);
     column->addWidget(Icons::label("calendar_today", 40, colors_.secondaryTextColor), 0, Qt::AlignHCenter);
     QLabel* text = dashboardText("No upcoming appointments", {.color = colors_.secondaryTextColor, .fontSize = 15},
                                  "NoAppointmentsText");
@@ -434,11 +433,11 @@ QWidget* DashboardMainColumn::_buildAppointmentCard(const PatientAppointment& ap
   auto* dateColumn = new QVBoxLayout(dateBox);
   dateColumn->setContentsMargins(0, 6, 0, 6);
   dateColumn->setSpacing(0);
-  QLabel* monthLabel = dashboardText(month, {.color = QColor(Qt::white), .fontSize = 13, .fontWeight = 600},
-                                     "AppointmentMonth");
+  QLabel* monthLabel =
+      dashboardText(month, {.color = QColor(Qt::white), .fontSize = 13, .fontWeight = 600}, "AppointmentMonth");
   monthLabel->setAlignment(Qt::AlignCenter);
-  QLabel* dayLabel = dashboardText(day, {.color = QColor(Qt::white), .fontSize = 22, .fontWeight = 700},
-                                   "AppointmentDay");
+  QLabel* dayLabel =
+      dashboardText(day, {.color = QColor(Qt::white), .fontSize = 22, .fontWeight = 700}, "AppointmentDay");
   dayLabel->setAlignment(Qt::AlignCenter);
   dateColumn->addWidget(monthLabel);
   dateColumn->addWidget(dayLabel);
@@ -446,9 +445,8 @@ QWidget* DashboardMainColumn::_buildAppointmentCard(const PatientAppointment& ap
 
   auto* column = new QVBoxLayout;
   column->setSpacing(6);
-  column->addWidget(dashboardText(type, {.color = colors_.textColor, .fontSize = 16, .fontWeight = 700,
-                                         .ellipsis = true},
-                                  "AppointmentType"));
+  column->addWidget(dashboardText(
+      type, {.color = colors_.textColor, .fontSize = 16, .fontWeight = 700, .ellipsis = true}, "AppointmentType"));
   auto* timeRow = new QHBoxLayout;
   timeRow->setSpacing(6);
   timeRow->addWidget(Icons::label("schedule", 16, colors_.secondaryTextColor), 0, Qt::AlignVCenter);
@@ -482,8 +480,8 @@ QWidget* DashboardMainColumn::_buildWhatsNewCard(const Json& card) {
   top->addStretch(1);
   top->addWidget(iconButton("close", 18, colors_.secondaryTextColor, "WhatsNewClose", "Close"), 0, Qt::AlignTop);
   layout->addLayout(top);
-  auto* titleLabel = dashboardText(title, {.color = colors_.textColor, .fontSize = 16, .fontWeight = 700},
-                                   "WhatsNewCardTitle");
+  auto* titleLabel =
+      dashboardText(title, {.color = colors_.textColor, .fontSize = 16, .fontWeight = 700}, "WhatsNewCardTitle");
   layout->addWidget(titleLabel);
   auto* text = new ClampedLabel(description, 2);
   text->setWidthHintCap(320);

@@ -17,36 +17,35 @@ namespace {
 // Elements written out as they are (with the allowed attributes only).
 const QSet<QString>& keptElements() {
   static const QSet<QString> names = {
-      "html", "body",  "div",     "p",     "br",    "hr",    "span",  "a",     "b",     "strong", "i",
-      "em",   "u",     "s",       "strike", "del",  "ins",   "sub",   "sup",   "small", "big",    "code",
-      "pre",  "blockquote", "q",  "cite",  "abbr",  "mark",  "address", "center", "h1", "h2",    "h3",
-      "h4",   "h5",    "h6",      "ul",    "ol",    "li",    "dl",    "dt",    "dd",    "table",  "thead",
-      "tbody", "tfoot", "tr",     "td",    "th",    "caption"};
+      "html", "body", "div",   "p",          "br",     "hr",    "span", "a",    "b",       "strong",
+      "i",    "em",   "u",     "s",          "strike", "del",   "ins",  "sub",  "sup",     "small",
+      "big",  "code", "pre",   "blockquote", "q",      "cite",  "abbr", "mark", "address", "center",
+      "h1",   "h2",   "h3",    "h4",         "h5",     "h6",    "ul",   "ol",   "li",      "dl",
+      "dt",   "dd",   "table", "thead",      "tbody",  "tfoot", "tr",   "td",   "th",      "caption"};
   return names;
 }
 
 // Elements dropped together with everything inside them.
 const QSet<QString>& droppedElements() {
   static const QSet<QString> names = {
-      "script", "style",   "iframe",  "frame",   "frameset", "object", "embed",  "applet", "noscript",
-      "noembed", "noframes", "template", "svg",   "math",     "audio",  "video",  "canvas", "img",
-      "image",  "picture", "source",  "track",   "map",      "area",   "link",   "meta",   "base",
-      "head",   "title",   "input",   "button",  "select",   "textarea", "option", "optgroup", "datalist",
-      "param",  "dialog",  "portal",  "xmp",     "plaintext", "basefont", "bgsound", "keygen", "slot",
-      "form"};
+      "script",    "style",    "iframe",   "frame",  "frameset", "object",   "embed",  "applet", "noscript", "noembed",
+      "noframes",  "template", "svg",      "math",   "audio",    "video",    "canvas", "img",    "image",    "picture",
+      "source",    "track",    "map",      "area",   "link",     "meta",     "base",   "head",   "title",    "input",
+      "button",    "select",   "textarea", "option", "optgroup", "datalist", "param",  "dialog", "portal",   "xmp",
+      "plaintext", "basefont", "bgsound",  "keygen", "slot",     "form"};
   return names;
 }
 
 // Elements whose content the tokenizer reads as raw text up to their end tag.
 const QSet<QString>& rawTextElements() {
-  static const QSet<QString> names = {"script",  "style",    "textarea", "title",    "xmp",
-                                      "iframe",  "noembed",  "noframes", "noscript"};
+  static const QSet<QString> names = {"script", "style",   "textarea", "title",   "xmp",
+                                      "iframe", "noembed", "noframes", "noscript"};
   return names;
 }
 
 const QSet<QString>& voidElements() {
-  static const QSet<QString> names = {"area",  "base",  "br",   "col",     "embed",   "hr",    "img",
-                                      "input", "link",  "meta", "param",   "source",  "track", "wbr",
+  static const QSet<QString> names = {"area",     "base",    "br",    "col",    "embed",  "hr",    "img",
+                                      "input",    "link",    "meta",  "param",  "source", "track", "wbr",
                                       "basefont", "bgsound", "frame", "keygen", "image"};
   return names;
 }
@@ -54,8 +53,8 @@ const QSet<QString>& voidElements() {
 // Elements that close an open paragraph when they start, however deep in its
 // formatting they come.
 const QSet<QString>& closesParagraph() {
-  static const QSet<QString> names = {"address", "blockquote", "center", "dd", "div", "dl", "dt", "h1", "h2", "h3",
-                                      "h4", "h5", "h6", "hr", "li", "ol", "p", "pre", "table", "ul"};
+  static const QSet<QString> names = {"address", "blockquote", "center", "dd", "div", "dl", "dt", "h1",  "h2",    "h3",
+                                      "h4",      "h5",         "h6",     "hr", "li",  "ol", "p",  "pre", "table", "ul"};
   return names;
 }
 
@@ -458,9 +457,9 @@ class Writer {
 
 // Elements that start a new line in the plain-text form.
 const QSet<QString>& blockElements() {
-  static const QSet<QString> names = {"address", "blockquote", "br", "caption", "center", "dd", "div", "dl", "dt",
-                                      "h1", "h2", "h3", "h4", "h5", "h6", "hr", "li", "ol", "p", "pre", "table",
-                                      "tr", "ul"};
+  static const QSet<QString> names = {"address", "blockquote", "br", "caption", "center", "dd", "div", "dl",
+                                      "dt",      "h1",         "h2", "h3",      "h4",     "h5", "h6",  "hr",
+                                      "li",      "ol",         "p",  "pre",     "table",  "tr", "ul"};
   return names;
 }
 
@@ -614,13 +613,13 @@ class PlainTextWriter {
 
 const QHash<QString, QString>& namedEntities() {
   static const QHash<QString, QString> table = {
-      {"amp", "&"},        {"lt", "<"},         {"gt", ">"},         {"quot", "\""},      {"apos", "'"},
-      {"nbsp", "\u00a0"},  {"copy", "\u00a9"},  {"reg", "\u00ae"},   {"trade", "\u2122"}, {"hellip", "\u2026"},
-      {"mdash", "\u2014"}, {"ndash", "\u2013"}, {"lsquo", "\u2018"}, {"rsquo", "\u2019"}, {"ldquo", "\u201c"},
-      {"rdquo", "\u201d"}, {"bull", "\u2022"},  {"middot", "\u00b7"}, {"deg", "\u00b0"},  {"eacute", "\u00e9"},
+      {"amp", "&"},         {"lt", "<"},          {"gt", ">"},          {"quot", "\""},       {"apos", "'"},
+      {"nbsp", "\u00a0"},   {"copy", "\u00a9"},   {"reg", "\u00ae"},    {"trade", "\u2122"},  {"hellip", "\u2026"},
+      {"mdash", "\u2014"},  {"ndash", "\u2013"},  {"lsquo", "\u2018"},  {"rsquo", "\u2019"},  {"ldquo", "\u201c"},
+      {"rdquo", "\u201d"},  {"bull", "\u2022"},   {"middot", "\u00b7"}, {"deg", "\u00b0"},    {"eacute", "\u00e9"},
       {"egrave", "\u00e8"}, {"aacute", "\u00e1"}, {"iacute", "\u00ed"}, {"oacute", "\u00f3"}, {"uacute", "\u00fa"},
-      {"ntilde", "\u00f1"}, {"uuml", "\u00fc"}, {"ouml", "\u00f6"}, {"auml", "\u00e4"}, {"ccedil", "\u00e7"},
-      {"shy", "\u00ad"},   {"times", "\u00d7"}, {"frac12", "\u00bd"}, {"sect", "\u00a7"}, {"para", "\u00b6"}};
+      {"ntilde", "\u00f1"}, {"uuml", "\u00fc"},   {"ouml", "\u00f6"},   {"auml", "\u00e4"},   {"ccedil", "\u00e7"},
+      {"shy", "\u00ad"},    {"times", "\u00d7"},  {"frac12", "\u00bd"}, {"sect", "\u00a7"},   {"para", "\u00b6"}};
   return table;
 }
 
@@ -630,10 +629,14 @@ QString BiographyHtml::escapeText(const QString& text) {
   QString out;
   out.reserve(text.size());
   for (const QChar c : text) {
-    if (c == '&') out += QStringLiteral("&amp;");
-    else if (c == '<') out += QStringLiteral("&lt;");
-    else if (c == '>') out += QStringLiteral("&gt;");
-    else out += c;
+    if (c == '&')
+      out += QStringLiteral("&amp;");
+    else if (c == '<')
+      out += QStringLiteral("&lt;");
+    else if (c == '>')
+      out += QStringLiteral("&gt;");
+    else
+      out += c;
   }
   return out;
 }

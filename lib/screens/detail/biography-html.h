@@ -35,10 +35,10 @@ struct BiographyHtmlLimits {
   int maxTableCells = 1000;
   int maxListItems = 1000;
   int maxShownDepth = 24;
-  qsizetype maxShownText = 100000;   // characters of text
-  qsizetype maxUnbrokenRun = 2000;   // characters without a space or a line break
-  int maxTableNesting = 3;           // tables within tables
-  int maxRowCells = 40;              // cells in one row
+  qsizetype maxShownText = 100000;  // characters of text
+  qsizetype maxUnbrokenRun = 2000;  // characters without a space or a line break
+  int maxTableNesting = 3;          // tables within tables
+  int maxRowCells = 40;             // cells in one row
   // What laying the document out costs, in characters outside any table: each table
   // around a character adds a part that doubles with every table, and a cell costs
   // as much as fifty characters.

@@ -191,7 +191,8 @@ BiographyHtml::Result SearchDetail::biographyDocument() const {
     return {};
   };
   const BiographyHtml::Result result = BiographyHtml::sanitize(*document, hook);
-  if (asked > loggedElements) clog.info(QStringLiteral("element: %1 more elements not logged").arg(asked - loggedElements));
+  if (asked > loggedElements)
+    clog.info(QStringLiteral("element: %1 more elements not logged").arg(asked - loggedElements));
   if (!result.droppedElements.isEmpty())
     clog.warning(QStringLiteral("Biography: %1 element(s) not shown (%2)")
                      .arg(result.droppedElements.size())
@@ -236,8 +237,8 @@ void SearchDetail::showDebugJSON() {
 void SearchDetail::openBiography() {
   if (sheet_ && !sheet_->isClosing()) return;
   const BiographyHtml::Result document = biographyDocument();
-  auto* sheet = new BiographySheet(document.asPlainText ? document.plainText : document.html, this,
-                                   document.asPlainText);
+  auto* sheet =
+      new BiographySheet(document.asPlainText ? document.plainText : document.html, this, document.asPlainText);
   sheet_ = sheet;
   // Closed, the sheet gives the keyboard back to the control that opened it.
   QPointer<QWidget> opener(QApplication::focusWidget());
@@ -275,8 +276,8 @@ void SearchDetail::openScheduling() {
 // ---------------------------------------------------------------- building
 
 void SearchDetail::attach(QWidget* widget, const QString& section, bool laidOut) {
-  bodyHeights_->section(section).attach(widget, laidOut ? NamedSectionHeight::Measure::laidOut
-                                                        : NamedSectionHeight::Measure::natural);
+  bodyHeights_->section(section).attach(
+      widget, laidOut ? NamedSectionHeight::Measure::laidOut : NamedSectionHeight::Measure::natural);
 }
 
 QWidget* SearchDetail::build() {
@@ -424,8 +425,8 @@ QWidget* SearchDetail::buildHeadingInfo() {
   info->setObjectName("body.headingInfo");
   auto* layout = rowLayoutOf(info, {}, 10);
   QWidget* avatar = buildAvatarColumn();
-  layout->addWidget(boxed(avatar, "body.headingInfo.avatar", visibilityToggles.drawHeadingWrapperBorder),
-                    0, Qt::AlignTop);
+  layout->addWidget(boxed(avatar, "body.headingInfo.avatar", visibilityToggles.drawHeadingWrapperBorder), 0,
+                    Qt::AlignTop);
   QWidget* data = buildDataColumn();
   layout->addWidget(boxed(data, "body.headingInfo.data", visibilityToggles.drawHeadingWrapperBorder), 1,
                     Qt::AlignVCenter);
@@ -447,7 +448,8 @@ QWidget* SearchDetail::buildAvatarColumn() {
     layout->addSpacing(5);
     layout->addWidget(stars, 0, Qt::AlignHCenter);
   }
-  QLabel* distance = plainText(cardDistanceText(distanceMiles()), {.color = colors->textColor}, "body.headingInfo.distance");
+  QLabel* distance =
+      plainText(cardDistanceText(distanceMiles()), {.color = colors->textColor}, "body.headingInfo.distance");
   distance->setAlignment(Qt::AlignHCenter);
   distance->setContentsMargins(5, 5, 5, 5);
   layout->addWidget(distance);
@@ -469,8 +471,8 @@ QWidget* SearchDetail::buildDataColumn() {
     auto* block = new QWidget;
     block->setObjectName("body.headingInfo.data.address");
     auto* blockColumn = columnLayoutOf(block, QMargins(0, 0, 0, 7));
-    auto* title = new SectionHeading("body.headingInfo.primaryLocationName", *heading,
-                                     {.overflow = TextOverflow::ellipsis});
+    auto* title =
+        new SectionHeading("body.headingInfo.primaryLocationName", *heading, {.overflow = TextOverflow::ellipsis});
     title->setObjectName("body.headingInfo.primaryLocationName");
     attach(title, "body.headingInfo.primaryLocationName");
     blockColumn->addWidget(title);
@@ -483,8 +485,8 @@ QWidget* SearchDetail::buildDataColumn() {
     auto* block = new QWidget;
     block->setObjectName("body.headingInfo.data.contactInfo");
     auto* blockColumn = columnLayoutOf(block, QMargins(0, 0, 0, 7));
-    blockColumn->addWidget(new ClickableContactInfo(doctorContactInfo(), locationContactInfo(),
-                                                    {.bodyHeights = bodyHeights_}));
+    blockColumn->addWidget(
+        new ClickableContactInfo(doctorContactInfo(), locationContactInfo(), {.bodyHeights = bodyHeights_}));
     attach(block, "body.headingInfo.data.contactInfo");
     layout->addWidget(
         boxed(block, "body.headingInfo.data.contactInfo", visibilityToggles.drawHeadingContactInfoBorder));
@@ -615,86 +617,96 @@ void SearchDetail::addDoctorSections(MultiItemView* view) {
   };
 
   // Scheduling.
-  add("body.doctor.scheduling", d.offerScheduling(), t.showDoctorScheduling, [&]() -> QWidget* {
-    auto* content = new QWidget;
-    auto* layout = rowLayoutOf(content, {}, 10);
-    auto* left = new QWidget;
-    auto* leftColumn = columnLayoutOf(left, {}, 2);
-    auto* buttonBox = new QWidget;
-    buttonBox->setObjectName("SchedulingButtonBox");
-    buttonBox->setFixedSize(175, 30);
-    auto* buttonLayout = columnLayoutOf(buttonBox);
-    buttonLayout->addWidget(schedulingButton(), 0, Qt::AlignLeft | Qt::AlignTop);
-    leftColumn->addWidget(buttonBox);
-    if (d.hasSoonestAvailable()) {
-      const TextStyle style{.color = colors->textColor, .fontSize = 0.8 * TextTheme::standard().bodyMedium,
-                            .fontWeight = 500};
-      leftColumn->addWidget(plainText("Soonest Appointment:", style, "SoonestAppointmentHeading"));
-      leftColumn->addWidget(plainText(d.soonestPST(), style, "SoonestAppointment"));
-    }
-    leftColumn->addStretch(1);
-    layout->addWidget(left, 0, Qt::AlignTop);
-    layout->addStretch(1);
-    auto* right = new QWidget;
-    right->setObjectName("SchedulingOffers");
-    right->setMinimumWidth(190);  // the offers on one line each
-    auto* rightColumn = columnLayoutOf(right, QMargins(0, 0, 10, 0), 6);
-    if (d.acceptNewPatients) rightColumn->addWidget(new BulletPoint("Accepts New Patients"));
-    if (d.videoVisits) rightColumn->addWidget(new BulletPoint("Offers Video Visits"));
-    if (d.flags.isSet() && d.flags().usesHealthSystemsEmr.value_or(false) && webContext().hasBrands()) {
-      auto* logo = new SvgPicture(d.healthSystemInNetworkSvg(webContext().brands()).path);
-      logo->setObjectName("HealthSystemInNetwork");
-      logo->setHeightOnly(20);
-      auto* logoBox = new QWidget;
-      auto* logoRow = rowLayoutOf(logoBox);
-      logoRow->addWidget(logo);
-      logoRow->addStretch(1);
-      rightColumn->addWidget(new BulletPointWidget(colors->accentColor, logoBox));
-    }
-    layout->addWidget(right, 0, Qt::AlignVCenter);
-    return content;
-  }, doctorFieldLabel("scheduling"), {}, t.drawDoctorSpecialtiesBorder);
+  add(
+      "body.doctor.scheduling", d.offerScheduling(), t.showDoctorScheduling,
+      [&]() -> QWidget* {
+        auto* content = new QWidget;
+        auto* layout = rowLayoutOf(content, {}, 10);
+        auto* left = new QWidget;
+        auto* leftColumn = columnLayoutOf(left, {}, 2);
+        auto* buttonBox = new QWidget;
+        buttonBox->setObjectName("SchedulingButtonBox");
+        buttonBox->setFixedSize(175, 30);
+        auto* buttonLayout = columnLayoutOf(buttonBox);
+        buttonLayout->addWidget(schedulingButton(), 0, Qt::AlignLeft | Qt::AlignTop);
+        leftColumn->addWidget(buttonBox);
+        if (d.hasSoonestAvailable()) {
+          const TextStyle style{
+              .color = colors->textColor, .fontSize = 0.8 * TextTheme::standard().bodyMedium, .fontWeight = 500};
+          leftColumn->addWidget(plainText("Soonest Appointment:", style, "SoonestAppointmentHeading"));
+          leftColumn->addWidget(plainText(d.soonestPST(), style, "SoonestAppointment"));
+        }
+        leftColumn->addStretch(1);
+        layout->addWidget(left, 0, Qt::AlignTop);
+        layout->addStretch(1);
+        auto* right = new QWidget;
+        right->setObjectName("SchedulingOffers");
+        right->setMinimumWidth(190);  // the offers on one line each
+        auto* rightColumn = columnLayoutOf(right, QMargins(0, 0, 10, 0), 6);
+        if (d.acceptNewPatients) rightColumn->addWidget(new BulletPoint("Accepts New Patients"));
+        if (d.videoVisits) rightColumn->addWidget(new BulletPoint("Offers Video Visits"));
+        if (d.flags.isSet() && d.flags().usesHealthSystemsEmr.value_or(false) && webContext().hasBrands()) {
+          auto* logo = new SvgPicture(d.healthSystemInNetworkSvg(webContext().brands()).path);
+          logo->setObjectName("HealthSystemInNetwork");
+          logo->setHeightOnly(20);
+          auto* logoBox = new QWidget;
+          auto* logoRow = rowLayoutOf(logoBox);
+          logoRow->addWidget(logo);
+          logoRow->addStretch(1);
+          rightColumn->addWidget(new BulletPointWidget(colors->accentColor, logoBox));
+        }
+        layout->addWidget(right, 0, Qt::AlignVCenter);
+        return content;
+      },
+      doctorFieldLabel("scheduling"), {}, t.drawDoctorSpecialtiesBorder);
 
   // Specialties.
   const QString specialties = nonEmpty(d.specialties).join(", ");
   const int specialtyCount = static_cast<int>(nonEmpty(d.specialties).size());
-  add("body.doctor.specialties", !specialties.isEmpty(), t.showDoctorSpecialties, [&]() -> QWidget* {
-    return wrappedPlainText(specialties, {.color = colors->textColor}, "Specialties");
-  }, specialtyCount == 1 ? QStringLiteral("Specialty") : QString::number(specialtyCount) + " specialties",
+  add(
+      "body.doctor.specialties", !specialties.isEmpty(), t.showDoctorSpecialties,
+      [&]() -> QWidget* { return wrappedPlainText(specialties, {.color = colors->textColor}, "Specialties"); },
+      specialtyCount == 1 ? QStringLiteral("Specialty") : QString::number(specialtyCount) + " specialties",
       "Specialties for " + doctorName, t.drawDoctorSpecialtiesBorder);
 
   // Practicing locations.
   const int locationCount = doctorLocationCount();
-  add("body.doctor.locations", locationCount > 0, t.showDoctorLocations, [&]() -> QWidget* {
-    const QList<DoctorLocation> locations = d.locations();
-    auto* list = new MultiItemViewBuilder("body.doctor.locations.list", locationCount, [locations, doctorName](int i) {
-      try {
-        clog.trace(QStringLiteral("DoctorLocation[%1]: ").arg(i) + locations[i].toString());
-        auto* card = new LocationForDoctorCard(locations[i], doctorName, openDetailPage, detailCardLook);
-        card->layout()->setContentsMargins(0, 3, 0, 3);
-        return namedCard(card);
-      } catch (const std::exception& e) {
-        clog.exceptionError("Error rendering doctor locations: " + errorText(e), e, StackTrace::current());
-        throw;
-      }
-    });
-    attach(list, "body.doctor.locations.list");
-    return list;
-  }, QString::number(locationCount) + " practicing location" + plural(locationCount),
+  add(
+      "body.doctor.locations", locationCount > 0, t.showDoctorLocations,
+      [&]() -> QWidget* {
+        const QList<DoctorLocation> locations = d.locations();
+        auto* list =
+            new MultiItemViewBuilder("body.doctor.locations.list", locationCount, [locations, doctorName](int i) {
+              try {
+                clog.trace(QStringLiteral("DoctorLocation[%1]: ").arg(i) + locations[i].toString());
+                auto* card = new LocationForDoctorCard(locations[i], doctorName, openDetailPage, detailCardLook);
+                card->layout()->setContentsMargins(0, 3, 0, 3);
+                return namedCard(card);
+              } catch (const std::exception& e) {
+                clog.exceptionError("Error rendering doctor locations: " + errorText(e), e, StackTrace::current());
+                throw;
+              }
+            });
+        attach(list, "body.doctor.locations.list");
+        return list;
+      },
+      QString::number(locationCount) + " practicing location" + plural(locationCount),
       doctorName + ", practices at " + QString::number(locationCount) + " location" + plural(locationCount),
       t.drawDoctorLocationsBorder);
 
   // Insurances.
   const QStringList insurances = nonEmpty(d.insurances);
-  add("body.doctor.insurances", !insurances.isEmpty(), t.showDoctorInsurances,
+  add(
+      "body.doctor.insurances", !insurances.isEmpty(), t.showDoctorInsurances,
       [&]() -> QWidget* { return new BulletList(insurances); }, doctorFieldLabel("insurances"), {},
       t.drawDoctorSpecialtiesBorder);
 
   // Ages treated.
-  const QStringList ages =
-      d.flags.isSet() && d.hasAgesTreated() ? nonEmpty(d.agesTreated(webContext().searchOptions().doctorOptions))
-                                            : QStringList();
-  add("body.doctor.agesTreated", !ages.isEmpty(), t.showAgesTreated, [&]() -> QWidget* { return new BulletList(ages); },
+  const QStringList ages = d.flags.isSet() && d.hasAgesTreated()
+                               ? nonEmpty(d.agesTreated(webContext().searchOptions().doctorOptions))
+                               : QStringList();
+  add(
+      "body.doctor.agesTreated", !ages.isEmpty(), t.showAgesTreated, [&]() -> QWidget* { return new BulletList(ages); },
       doctorFieldLabel("seesPatients"), {}, t.drawDoctorSpecialtiesBorder);
 
   // Education.
@@ -705,28 +717,31 @@ void SearchDetail::addDoctorSections(MultiItemView* view) {
           !entry.schoolName.value_or(QString()).trimmed().isEmpty())
         education << entry;
   }
-  add("body.doctor.education", !education.isEmpty(), t.showDoctorEducation, [&]() -> QWidget* {
-    const TextStyle style{.color = colors->bulletTextColor, .fontSize = 0.9 * TextTheme::standard().bodyMedium,
-                          .fontWeight = 500};
-    auto* list = new QWidget;
-    list->setObjectName("EducationList");
-    auto* layout = columnLayoutOf(list, {}, 8);
-    for (const DoctorEducation& entry : education) {
-      auto* item = new QWidget;
-      item->setObjectName("EducationItem");
-      auto* itemColumn = columnLayoutOf(item, {}, 2);
-      itemColumn->addWidget(wrappedPlainText(entry.educationType.value_or(QString()), style, "EducationType"));
-      auto* schoolRow = new QWidget;
-      auto* schoolLayout = rowLayoutOf(schoolRow, {}, 6);
-      schoolLayout->addWidget(Icons::label(entry.icon(), 16, colors->accentColor), 0, Qt::AlignVCenter);
-      TextStyle schoolStyle = style;
-      schoolStyle.ellipsis = true;
-      schoolLayout->addWidget(plainText(entry.schoolName.value_or(QString()), schoolStyle, "EducationSchool"), 1);
-      itemColumn->addWidget(schoolRow);
-      layout->addWidget(item);
-    }
-    return list;
-  }, doctorFieldLabel("education"), {}, t.drawDoctorEducationBorder);
+  add(
+      "body.doctor.education", !education.isEmpty(), t.showDoctorEducation,
+      [&]() -> QWidget* {
+        const TextStyle style{
+            .color = colors->bulletTextColor, .fontSize = 0.9 * TextTheme::standard().bodyMedium, .fontWeight = 500};
+        auto* list = new QWidget;
+        list->setObjectName("EducationList");
+        auto* layout = columnLayoutOf(list, {}, 8);
+        for (const DoctorEducation& entry : education) {
+          auto* item = new QWidget;
+          item->setObjectName("EducationItem");
+          auto* itemColumn = columnLayoutOf(item, {}, 2);
+          itemColumn->addWidget(wrappedPlainText(entry.educationType.value_or(QString()), style, "EducationType"));
+          auto* schoolRow = new QWidget;
+          auto* schoolLayout = rowLayoutOf(schoolRow, {}, 6);
+          schoolLayout->addWidget(Icons::label(entry.icon(), 16, colors->accentColor), 0, Qt::AlignVCenter);
+          TextStyle schoolStyle = style;
+          schoolStyle.ellipsis = true;
+          schoolLayout->addWidget(plainText(entry.schoolName.value_or(QString()), schoolStyle, "EducationSchool"), 1);
+          itemColumn->addWidget(schoolRow);
+          layout->addWidget(item);
+        }
+        return list;
+      },
+      doctorFieldLabel("education"), {}, t.drawDoctorEducationBorder);
 }
 
 void SearchDetail::addLocationSections(MultiItemView* view) {
@@ -739,8 +754,8 @@ void SearchDetail::addLocationSections(MultiItemView* view) {
   for (const LocationProviderLocationHours& entry : l.providerLocationHours)
     if (entry.valid()) hours << entry;
   if (!hours.isEmpty() && t.showLocationHours) {
-    const TextStyle style{.color = colors->textColor, .fontSize = 0.9 * TextTheme::standard().bodyMedium,
-                          .fontWeight = 500};
+    const TextStyle style{
+        .color = colors->textColor, .fontSize = 0.9 * TextTheme::standard().bodyMedium, .fontWeight = 500};
     auto* list = new QWidget;
     list->setObjectName("OpenHours");
     auto* layout = columnLayoutOf(list, {}, 8);
@@ -797,22 +812,23 @@ void SearchDetail::addLocationSections(MultiItemView* view) {
   if (providerCount > 0 && t.showLocationProviders) {
     const QList<LocationProvider> providers = l.providers();
     const QString locationName = l.name;
-    auto* list = new MultiItemViewBuilder("body.location.providers.list", providerCount, [providers, locationName](int i) {
-      try {
-        clog.trace(QStringLiteral("LocationProvider[%1]: ").arg(i) + providers[i].toString());
-        auto* card = new DoctorAtLocationCard(providers[i], locationName, openDetailPage, detailCardLook);
-        card->layout()->setContentsMargins(0, 3, 0, 3);
-        return namedCard(card, providers[i].name.wholeName.value_or(QString()));
-      } catch (const std::exception& e) {
-        clog.exceptionError("Error rendering location providers: " + errorText(e), e, StackTrace::current());
-        throw;
-      }
-    });
+    auto* list =
+        new MultiItemViewBuilder("body.location.providers.list", providerCount, [providers, locationName](int i) {
+          try {
+            clog.trace(QStringLiteral("LocationProvider[%1]: ").arg(i) + providers[i].toString());
+            auto* card = new DoctorAtLocationCard(providers[i], locationName, openDetailPage, detailCardLook);
+            card->layout()->setContentsMargins(0, 3, 0, 3);
+            return namedCard(card, providers[i].name.wholeName.value_or(QString()));
+          } catch (const std::exception& e) {
+            clog.exceptionError("Error rendering location providers: " + errorText(e), e, StackTrace::current());
+            throw;
+          }
+        });
     attach(list, "body.location.providers.list");
-    view->addSection("body.location.providers",
-                     sectionBody("body.location.providers", list, t.drawLocationProvidersBorder),
-                     header("body.location.providers", true, true,
-                            QString::number(providerCount) + " Provider" + plural(providerCount) + " at this location"));
+    view->addSection(
+        "body.location.providers", sectionBody("body.location.providers", list, t.drawLocationProvidersBorder),
+        header("body.location.providers", true, true,
+               QString::number(providerCount) + " Provider" + plural(providerCount) + " at this location"));
   }
 }
 
@@ -822,9 +838,10 @@ QWidget* SearchDetail::schedulingButton() {
     if (!isDoctor()) return new BoxNoOp;
     const Doctor& d = doctor();
     auto style = [&](int weight, int radius) {
-      return QStringLiteral("QPushButton { background-color: %1; color: white; font-size: 12px; font-weight: %2;"
-                            " border: none; border-radius: %3px; padding: 0px 6px; }"
-                            "QPushButton:pressed { background-color: %4; }")
+      return QStringLiteral(
+                 "QPushButton { background-color: %1; color: white; font-size: 12px; font-weight: %2;"
+                 " border: none; border-radius: %3px; padding: 0px 6px; }"
+                 "QPushButton:pressed { background-color: %4; }")
           .arg(colors->buttonPrimaryColor.name())
           .arg(weight)
           .arg(radius)

@@ -35,7 +35,7 @@ QCoro::Task<bool> takeOverTokens(QPointer<AuthSession> auth, QString token, QStr
   }
   auto install = auth->installResetTokenPair(std::move(token), std::move(refreshToken), std::move(issuedBy));
   const SignInOutcome outcome = co_await std::move(install);
-  co_return outcome == SignInOutcome::signedIn && auth && auth->isValidContext();
+  co_return outcome == SignInOutcome::signedIn&& auth && auth->isValidContext();
 }
 
 }  // namespace
@@ -78,8 +78,7 @@ QWidget* labelledField(QLineEdit* field, const AppColors& colors, const QString&
   auto* column = new QWidget;
   column->setFixedWidth(300);
   QVBoxLayout* layout = columnLayoutOf(column, {}, 4);
-  QLabel* caption = label(labelText, TextStyle{.color = colors.textFieldLabelColor, .fontSize = 12},
-                          Qt::AlignLeft);
+  QLabel* caption = label(labelText, TextStyle{.color = colors.textFieldLabelColor, .fontSize = 12}, Qt::AlignLeft);
   caption->setObjectName(field->objectName() + "Label");
   layout->addWidget(caption);
   InputDecoration decoration = colors.textFieldOutlineDecoration(labelText, hint);
@@ -102,8 +101,9 @@ void setFieldError(QLineEdit* field, const AppColors& colors, bool error) {
     decoration.enabledBorder.color = errorRed;
     decoration.focusedBorder.color = errorRed;
   }
-  field->setStyleSheet(decoration.styleSheet() + QString("\nQLineEdit { color: %1; background: transparent; padding: 0 10px; }")
-                                                     .arg(colors.textFieldTextColor.name()));
+  field->setStyleSheet(decoration.styleSheet() +
+                       QString("\nQLineEdit { color: %1; background: transparent; padding: 0 10px; }")
+                           .arg(colors.textFieldTextColor.name()));
 }
 
 }  // namespace passwordReset

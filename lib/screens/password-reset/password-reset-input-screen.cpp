@@ -31,8 +31,7 @@ PasswordResetInputScreen::PasswordResetInputScreen(QString method_, QWidget* par
   title->setObjectName("IdentifierTitle");
   body()->addWidget(title);
   body()->addSpacing(8);
-  QLabel* description =
-      passwordReset::label(_description(), TextStyle{.color = c.secondaryTextColor, .fontSize = 14});
+  QLabel* description = passwordReset::label(_description(), TextStyle{.color = c.secondaryTextColor, .fontSize = 14});
   description->setObjectName("IdentifierDescription");
   body()->addWidget(description);
   body()->addSpacing(32);
@@ -46,9 +45,9 @@ PasswordResetInputScreen::PasswordResetInputScreen(QString method_, QWidget* par
     _identifierController->setValidator(
         new QRegularExpressionValidator(QRegularExpression(R"(\d{0,4})"), _identifierController));
   }
-  body()->addWidget(passwordReset::labelledField(_identifierController, c, isEmail(method) ? "Email" : "Last 4 digits",
-                                                 _hint()),
-                    0, Qt::AlignHCenter);
+  body()->addWidget(
+      passwordReset::labelledField(_identifierController, c, isEmail(method) ? "Email" : "Last 4 digits", _hint()), 0,
+      Qt::AlignHCenter);
   errorLabel_ = passwordReset::label("", TextStyle{.color = passwordReset::errorRed, .fontSize = 12}, Qt::AlignLeft);
   errorLabel_->setObjectName("IdentifierError");
   errorLabel_->setFixedWidth(300);

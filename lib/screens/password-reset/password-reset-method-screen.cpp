@@ -32,9 +32,8 @@ class ResetOptionBox : public QPushButton {
     row->addWidget(iconLabel_);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    QLabel* titleLabel =
-        passwordReset::label(title, TextStyle{.color = colors.textColor, .fontSize = 16, .fontWeight = 700},
-                             Qt::AlignLeft);
+    QLabel* titleLabel = passwordReset::label(
+        title, TextStyle{.color = colors.textColor, .fontSize = 16, .fontWeight = 700}, Qt::AlignLeft);
     QLabel* line =
         passwordReset::label(subtitle, TextStyle{.color = colors.secondaryTextColor, .fontSize = 12}, Qt::AlignLeft);
     titleLabel->setWordWrap(false);
@@ -55,10 +54,7 @@ class ResetOptionBox : public QPushButton {
     const QColor border = chosen ? colors.primaryColor : colors.outlineColor;
     setStyleSheet(QString("#%3 { border: 2px solid %1; border-radius: 10px; background: %2; }")
                       .arg(border.name(QColor::HexArgb),
-                           chosen ? QString("rgba(%1,%2,%3,0.1)")
-                                        .arg(fill.red())
-                                        .arg(fill.green())
-                                        .arg(fill.blue())
+                           chosen ? QString("rgba(%1,%2,%3,0.1)").arg(fill.red()).arg(fill.green()).arg(fill.blue())
                                   : QString("transparent"),
                            objectName()));
     iconLabel_->setPixmap(Icons::icon(icon_, 30, chosen ? colors.primaryColor : colors.textColor).pixmap(30, 30));
@@ -89,8 +85,8 @@ PasswordResetMethodScreen::PasswordResetMethodScreen(QWidget* parent)
   question->setObjectName("MethodQuestion");
   body()->addWidget(question);
   body()->addSpacing(8);
-  QLabel* line =
-      passwordReset::label("We'll send you a verification code", TextStyle{.color = c.secondaryTextColor, .fontSize = 14});
+  QLabel* line = passwordReset::label("We'll send you a verification code",
+                                      TextStyle{.color = c.secondaryTextColor, .fontSize = 14});
   body()->addWidget(line);
   body()->addSpacing(32);
 

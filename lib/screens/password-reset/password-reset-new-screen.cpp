@@ -29,10 +29,14 @@ PasswordRules PasswordRules::of(const QString& password) {
   rules.hasMinLength = password.size() >= kMinLength;
   for (const QChar c : password) {
     const char16_t u = c.unicode();
-    if (u >= u'A' && u <= u'Z') rules.hasUpperCase = true;
-    else if (u >= u'a' && u <= u'z') rules.hasLowerCase = true;
-    else if (u >= u'0' && u <= u'9') rules.hasDigit = true;
-    else if (kSpecialChars.contains(c)) rules.hasSpecialChar = true;
+    if (u >= u'A' && u <= u'Z')
+      rules.hasUpperCase = true;
+    else if (u >= u'a' && u <= u'z')
+      rules.hasLowerCase = true;
+    else if (u >= u'0' && u <= u'9')
+      rules.hasDigit = true;
+    else if (kSpecialChars.contains(c))
+      rules.hasSpecialChar = true;
   }
   return rules;
 }
@@ -66,8 +70,7 @@ PasswordResetSuccessDialog::PasswordResetSuccessDialog(bool autoLogin, const App
   setStyleSheet(QString("#PasswordResetSuccessDialog { border: 1px solid %1; border-radius: 4px; }")
                     .arg(colors.outlineColor.name()));
   QVBoxLayout* layout = columnLayoutOf(this, QMargins(24, 24, 24, 12), 16);
-  QLabel* title = passwordReset::label("Success!", TextStyle{.color = colors.textColor, .fontSize = 24},
-                                       Qt::AlignLeft);
+  QLabel* title = passwordReset::label("Success!", TextStyle{.color = colors.textColor, .fontSize = 24}, Qt::AlignLeft);
   title->setObjectName("SuccessTitle");
   layout->addWidget(title);
   QLabel* content = passwordReset::label(
@@ -130,8 +133,8 @@ PasswordResetNewScreen::PasswordResetNewScreen(QString resetToken, QWidget* pare
   QVBoxLayout* rules = columnLayoutOf(strengthBlock_, QMargins(0, 12, 0, 0), 4);
   auto* strengthRow = new QHBoxLayout;
   strengthRow->setSpacing(0);
-  QLabel* strengthCaption =
-      passwordReset::label("Password strength: ", TextStyle{.color = c.secondaryTextColor, .fontSize = 14}, Qt::AlignLeft);
+  QLabel* strengthCaption = passwordReset::label(
+      "Password strength: ", TextStyle{.color = c.secondaryTextColor, .fontSize = 14}, Qt::AlignLeft);
   strengthCaption->setWordWrap(false);
   strengthRow->addWidget(strengthCaption);
   strengthText_ = passwordReset::label("", TextStyle{.fontSize = 14, .fontWeight = 700}, Qt::AlignLeft);
@@ -141,11 +144,10 @@ PasswordResetNewScreen::PasswordResetNewScreen(QString resetToken, QWidget* pare
   strengthRow->addStretch(1);
   rules->addLayout(strengthRow);
   rules->addSpacing(4);
-  for (const auto& [text, name] : {std::pair{"At least 8 characters", "RuleMinLength"},
-                                   std::pair{"One uppercase letter", "RuleUpperCase"},
-                                   std::pair{"One lowercase letter", "RuleLowerCase"},
-                                   std::pair{"One number", "RuleDigit"},
-                                   std::pair{"One special character", "RuleSpecialChar"}}) {
+  for (const auto& [text, name] :
+       {std::pair{"At least 8 characters", "RuleMinLength"}, std::pair{"One uppercase letter", "RuleUpperCase"},
+        std::pair{"One lowercase letter", "RuleLowerCase"}, std::pair{"One number", "RuleDigit"},
+        std::pair{"One special character", "RuleSpecialChar"}}) {
     QWidget* line = _buildRequirement(text, name);
     requirements_.append(line);
     rules->addWidget(line);
@@ -192,8 +194,9 @@ QPushButton* PasswordResetNewScreen::eyeButton(QLineEdit* field, bool* obscure, 
   eye->setFixedSize(32, 32);
   eye->setCursor(Qt::PointingHandCursor);
   eye->setFocusPolicy(Qt::NoFocus);
-  eye->setStyleSheet("QPushButton { border: none; background: transparent; border-radius: 16px; }"
-                     "QPushButton:hover { background: rgba(128,128,128,0.15); }");
+  eye->setStyleSheet(
+      "QPushButton { border: none; background: transparent; border-radius: 16px; }"
+      "QPushButton:hover { background: rgba(128,128,128,0.15); }");
   auto show = [this, eye, field, obscure] {
     field->setEchoMode(*obscure ? QLineEdit::Password : QLineEdit::Normal);
     eye->setIcon(Icons::icon(*obscure ? "visibility" : "visibility_off", 22, colors().secondaryTextColor));
@@ -229,18 +232,17 @@ void PasswordResetNewScreen::refreshRules() {
   const PasswordRules rules = PasswordRules::of(password);
   const int strength = rules.strength();
   strengthText_->setText(PasswordRules::strengthText(strength));
-  passwordReset::setLabelStyle(strengthText_, TextStyle{.color = PasswordRules::strengthColor(strength),
-                                                        .fontSize = 14,
-                                                        .fontWeight = 700});
+  passwordReset::setLabelStyle(
+      strengthText_, TextStyle{.color = PasswordRules::strengthColor(strength), .fontSize = 14, .fontWeight = 700});
   const bool met[] = {rules.hasMinLength, rules.hasUpperCase, rules.hasLowerCase, rules.hasDigit, rules.hasSpecialChar};
   const AppColors& c = colors();
   for (int i = 0; i < requirements_.size(); ++i) {
     QWidget* line = requirements_[i];
     line->setProperty("met", met[i]);
-    line->findChild<QLabel*>("RuleIcon")->setPixmap(
-        Icons::icon(met[i] ? "check_circle" : "radio_button_unchecked", 16,
-                    met[i] ? passwordReset::successGreen : c.secondaryTextColor)
-            .pixmap(16, 16));
+    line->findChild<QLabel*>("RuleIcon")
+        ->setPixmap(Icons::icon(met[i] ? "check_circle" : "radio_button_unchecked", 16,
+                                met[i] ? passwordReset::successGreen : c.secondaryTextColor)
+                        .pixmap(16, 16));
     passwordReset::setLabelStyle(line->findChild<QLabel*>("RuleText"),
                                  TextStyle{.color = met[i] ? c.textColor : c.secondaryTextColor, .fontSize = 12});
   }
@@ -261,10 +263,14 @@ bool PasswordResetNewScreen::_validatePasswords() {
   const QString password = _passwordController->text();
   const QString confirmation = _confirmPasswordController->text();
   std::optional<QString> refusal;
-  if (password.isEmpty()) refusal = QStringLiteral("Please enter a password");
-  else if (password.size() < kMinLength) refusal = QStringLiteral("Password must be at least 8 characters");
-  else if (confirmation.isEmpty()) refusal = QStringLiteral("Please confirm your password");
-  else if (confirmation != password) refusal = QStringLiteral("Passwords do not match");
+  if (password.isEmpty())
+    refusal = QStringLiteral("Please enter a password");
+  else if (password.size() < kMinLength)
+    refusal = QStringLiteral("Password must be at least 8 characters");
+  else if (confirmation.isEmpty())
+    refusal = QStringLiteral("Please confirm your password");
+  else if (confirmation != password)
+    refusal = QStringLiteral("Passwords do not match");
   setError(refusal);
   return !refusal;
 }

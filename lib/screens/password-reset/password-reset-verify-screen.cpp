@@ -68,8 +68,8 @@ PasswordResetVerifyScreen::PasswordResetVerifyScreen(QString method_, QString id
   icon->setObjectName("VerifyIcon");
   body()->addWidget(icon, 0, Qt::AlignHCenter);
   body()->addSpacing(24);
-  QLabel* title =
-      passwordReset::label("Enter verification code", TextStyle{.color = c.textColor, .fontSize = 20, .fontWeight = 700});
+  QLabel* title = passwordReset::label("Enter verification code",
+                                       TextStyle{.color = c.textColor, .fontSize = 20, .fontWeight = 700});
   body()->addWidget(title);
   body()->addSpacing(8);
   body()->addWidget(
@@ -152,9 +152,10 @@ void PasswordResetVerifyScreen::showEvent(QShowEvent* event) {
 void PasswordResetVerifyScreen::styleBoxes() {
   const AppColors& c = colors();
   const QColor normal = _errorMessage ? passwordReset::errorRed : c.outlineColor;
-  const QString style = QString("QLineEdit { border: 2px solid %1; border-radius: 10px; background: transparent;"
-                                " color: %2; padding: 0; }"
-                                "QLineEdit:focus { border: 2px solid %3; }")
+  const QString style = QString(
+                            "QLineEdit { border: 2px solid %1; border-radius: 10px; background: transparent;"
+                            " color: %2; padding: 0; }"
+                            "QLineEdit:focus { border: 2px solid %3; }")
                             .arg(normal.name(), c.textColor.name(), c.primaryColor.name());
   for (CodeBox* box : _codeControllers) box->setStyleSheet(style);
 }

@@ -89,22 +89,33 @@ class DropdownMenu : public QFrame {
     const int last = static_cast<int>(entries_.size()) - 1;
     const bool backwards = key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
     switch (key->key()) {
-      case Qt::Key_Down: focusEntry(std::min(at + 1, last)); return true;
-      case Qt::Key_Up: focusEntry(std::max(at - 1, 0)); return true;
+      case Qt::Key_Down:
+        focusEntry(std::min(at + 1, last));
+        return true;
+      case Qt::Key_Up:
+        focusEntry(std::max(at - 1, 0));
+        return true;
       case Qt::Key_Tab:
       case Qt::Key_Backtab:
-        if (backwards) focusEntry(at == 0 ? last : at - 1);
-        else focusEntry(at == last ? 0 : at + 1);
+        if (backwards)
+          focusEntry(at == 0 ? last : at - 1);
+        else
+          focusEntry(at == last ? 0 : at + 1);
         return true;
-      case Qt::Key_Home: focusEntry(0); return true;
-      case Qt::Key_End: focusEntry(last); return true;
+      case Qt::Key_Home:
+        focusEntry(0);
+        return true;
+      case Qt::Key_End:
+        focusEntry(last);
+        return true;
       case Qt::Key_Return:
       case Qt::Key_Enter:
       case Qt::Key_Space:
         if (key->isAutoRepeat()) return true;
         entries_[at]->click();
         return true;
-      default: return false;
+      default:
+        return false;
     }
   }
 

@@ -23,12 +23,12 @@ class CardDropdown : public QWidget {
   using CardBuilder = std::function<QWidget*(int index, const QColor& background)>;
 
   struct Options {
-    QString hint;               // shown while nothing is chosen
+    QString hint;  // shown while nothing is chosen
     TextStyle hintStyle;
-    QColor closedColor;         // behind the closed drop-down and its chosen card
-    QColor menuItemColor;       // behind the cards in the open menu
-    int itemHeight = 48;        // the height of a menu entry
-    int iconSize = 24;          // the drop-down arrow
+    QColor closedColor;    // behind the closed drop-down and its chosen card
+    QColor menuItemColor;  // behind the cards in the open menu
+    int itemHeight = 48;   // the height of a menu entry
+    int iconSize = 24;     // the drop-down arrow
   };
 
   // `current` is the chosen position, -1 for none.

@@ -40,12 +40,18 @@ namespace {
 // The section names of the steps' bodies (each header is the name + ".sectionHeader").
 QString sectionName(const ScheduleStep& step) {
   switch (step.type) {
-    case ScheduleStepType::doctor: return QStringLiteral("body.provider");
-    case ScheduleStepType::location: return QStringLiteral("body.department");
-    case ScheduleStepType::specialty: return QStringLiteral("body.specialty");
-    case ScheduleStepType::visitType: return QStringLiteral("body.visitType");
-    case ScheduleStepType::timeSlot: return QStringLiteral("body.timeSlot");
-    case ScheduleStepType::scheduleAppointment: return QStringLiteral("body.scheduleAppointment");
+    case ScheduleStepType::doctor:
+      return QStringLiteral("body.provider");
+    case ScheduleStepType::location:
+      return QStringLiteral("body.department");
+    case ScheduleStepType::specialty:
+      return QStringLiteral("body.specialty");
+    case ScheduleStepType::visitType:
+      return QStringLiteral("body.visitType");
+    case ScheduleStepType::timeSlot:
+      return QStringLiteral("body.timeSlot");
+    case ScheduleStepType::scheduleAppointment:
+      return QStringLiteral("body.scheduleAppointment");
   }
   return {};
 }
@@ -57,8 +63,8 @@ QWidget* nameCard(const QString& text, const TextStyle& style, const QColor& col
   TextStyle oneLine = style;
   oneLine.ellipsis = true;
   QLabel* name = plainText(text, oneLine, labelName);
-  auto* card = new BorderContainer(name, cardName,
-                                   {.backgroundColor = color, .height = 48, .padding = QMarginsF(8, 0, 8, 0)});
+  auto* card =
+      new BorderContainer(name, cardName, {.backgroundColor = color, .height = 48, .padding = QMarginsF(8, 0, 8, 0)});
   card->setAccessibleName(text);
   return card;
 }
@@ -72,12 +78,13 @@ QString slotDateTimeText(const ScheduleTimeSlot& slot) {
 // A slim scroll bar in the palette's colours.
 void styleScrollBar(QScrollBar* bar) {
   const auto colors = AppConfig::colors();
-  bar->setStyleSheet(QStringLiteral("QScrollBar:vertical { background: %1; width: 10px; margin: 0; border: none; }"
-                                    "QScrollBar::handle:vertical { background: %2; min-height: 24px;"
-                                    " border-radius: 4px; margin: 1px; }"
-                                    "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-                                    "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
-                         .arg(colors->backgroundColor.name(), colors->secondaryTextColor.name()));
+  bar->setStyleSheet(
+      QStringLiteral("QScrollBar:vertical { background: %1; width: 10px; margin: 0; border: none; }"
+                     "QScrollBar::handle:vertical { background: %2; min-height: 24px;"
+                     " border-radius: 4px; margin: 1px; }"
+                     "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                     "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
+          .arg(colors->backgroundColor.name(), colors->secondaryTextColor.name()));
 }
 
 // The render-error text in place of a part that failed to build, in the page's text colour.
@@ -156,8 +163,10 @@ QString ProviderScheduling::focusKey() const {
 }
 
 void ProviderScheduling::rebuildKeepingFocus(const QString& key) {
-  if (!key.isEmpty()) keepFocus_ = key;
-  else if (keepFocus_.isEmpty()) keepFocus_ = focusKey();
+  if (!key.isEmpty())
+    keepFocus_ = key;
+  else if (keepFocus_.isEmpty())
+    keepFocus_ = focusKey();
   rebuild();
   restoreFocus();
 }
@@ -306,20 +315,29 @@ QWidget* ProviderScheduling::buildSteps() {
     const QString text = headerText(*step);
     const ScheduleStepBadge badge = selections_.stateBadge(*step);
     RoundIconOptions badgeOptions{.circleSize = 18, .iconSize = 13, .textSize = 11};
-    if (badge.content == ScheduleStepBadge::Content::checkMark) badgeOptions.icon = "check";
-    else if (badge.content == ScheduleStepBadge::Content::edit) badgeOptions.icon = "edit";
-    else badgeOptions.text = badge.text;
+    if (badge.content == ScheduleStepBadge::Content::checkMark)
+      badgeOptions.icon = "check";
+    else if (badge.content == ScheduleStepBadge::Content::edit)
+      badgeOptions.icon = "edit";
+    else
+      badgeOptions.text = badge.text;
     auto* icon = new RoundIcon(badge.background ? QColor::fromRgba(*badge.background) : colors->disabledColor,
                                badge.debugLabel, badgeOptions);
     // Read for what the badge means, not by its glyph.
     switch (badge.content) {
-      case ScheduleStepBadge::Content::checkMark: icon->setAccessibleName("Step done"); break;
-      case ScheduleStepBadge::Content::edit: icon->setAccessibleName("Step to choose"); break;
-      case ScheduleStepBadge::Content::number: icon->setAccessibleName("Step " + badge.text); break;
+      case ScheduleStepBadge::Content::checkMark:
+        icon->setAccessibleName("Step done");
+        break;
+      case ScheduleStepBadge::Content::edit:
+        icon->setAccessibleName("Step to choose");
+        break;
+      case ScheduleStepBadge::Content::number:
+        icon->setAccessibleName("Step " + badge.text);
+        break;
     }
-    auto* header = new SectionHeader(name + ".sectionHeader", true, true,
-                                     heights_->section(name + ".sectionHeader").height(),
-                                     {.child = new HeaderWidget(text, icon, QMarginsF(6, 0, 8, 0)), .labelText = text});
+    auto* header =
+        new SectionHeader(name + ".sectionHeader", true, true, heights_->section(name + ".sectionHeader").height(),
+                          {.child = new HeaderWidget(text, icon, QMarginsF(6, 0, 8, 0)), .labelText = text});
     view->addSection(name, buildStepBody(*step), header);
   }
 
@@ -329,17 +347,15 @@ QWidget* ProviderScheduling::buildSteps() {
   padded->addWidget(view);
 
   QPointer<ProviderScheduling> self(this);
-  auto* shortcuts = new KeyboardShortcuts(
-      body, inspectorTitle(),
-      KeyboardShortcuts::DataGetter([self]() -> std::optional<Json> {
-        if (!self) return std::nullopt;
-        return self->inspectorData();
-      }),
-      {.autofocus = true,
-       .onSetData = [self](const Json& map) {
-         if (!self) throw std::runtime_error("The scheduling page has closed");
-         self->setScheduleFromJson(map);
-       }});
+  auto* shortcuts =
+      new KeyboardShortcuts(body, inspectorTitle(), KeyboardShortcuts::DataGetter([self]() -> std::optional<Json> {
+                              if (!self) return std::nullopt;
+                              return self->inspectorData();
+                            }),
+                            {.autofocus = true, .onSetData = [self](const Json& map) {
+                               if (!self) throw std::runtime_error("The scheduling page has closed");
+                               self->setScheduleFromJson(map);
+                             }});
   shortcuts->setAccessibleName("Schedule an appointment with " + doctor_->wholeName);  // read when the page opens
   return shortcuts;
 }
@@ -348,12 +364,18 @@ QWidget* ProviderScheduling::buildStepBody(const ScheduleStep& step) {
   const QString name = sectionName(step);
   try {
     switch (step.type) {
-      case ScheduleStepType::doctor: return displayProvider();
-      case ScheduleStepType::location: return selectDepartment();
-      case ScheduleStepType::specialty: return selectSpecialty(styles_.choiceCardTextStyle);
-      case ScheduleStepType::visitType: return selectVisitType(styles_.choiceCardTextStyle);
-      case ScheduleStepType::timeSlot: return selectTimeSlot();
-      case ScheduleStepType::scheduleAppointment: return confirmAndSchedule();
+      case ScheduleStepType::doctor:
+        return displayProvider();
+      case ScheduleStepType::location:
+        return selectDepartment();
+      case ScheduleStepType::specialty:
+        return selectSpecialty(styles_.choiceCardTextStyle);
+      case ScheduleStepType::visitType:
+        return selectVisitType(styles_.choiceCardTextStyle);
+      case ScheduleStepType::timeSlot:
+        return selectTimeSlot();
+      case ScheduleStepType::scheduleAppointment:
+        return confirmAndSchedule();
     }
     throw std::logic_error("unknown step");
   } catch (const std::exception& e) {
@@ -418,15 +440,15 @@ QWidget* ProviderScheduling::choiceStep(const ChoiceStep& step, QList<std::share
     if (!step.singleBox.isEmpty())
       content = new BorderContainer(content, step.singleBox, {.height = static_cast<double>(step.itemHeight)});
   } else {
-    auto* dropdown = new CardDropdown(
-        step.section + ".dropdown", static_cast<int>(choices.size()), chosen ? static_cast<int>(choices.indexOf(chosen)) : -1,
-        [choices, card](int i, const QColor& color) { return card(color, *choices[i]); },
-        {.hint = step.hint,
-         .hintStyle = styles_.stepTextStyle,
-         .closedColor = colors->schedulingStepColor,
-         .menuItemColor = colors->schedulingMenuItemColor,
-         .itemHeight = step.itemHeight,
-         .iconSize = step.iconSize});
+    auto* dropdown = new CardDropdown(step.section + ".dropdown", static_cast<int>(choices.size()),
+                                      chosen ? static_cast<int>(choices.indexOf(chosen)) : -1,
+                                      [choices, card](int i, const QColor& color) { return card(color, *choices[i]); },
+                                      {.hint = step.hint,
+                                       .hintStyle = styles_.stepTextStyle,
+                                       .closedColor = colors->schedulingStepColor,
+                                       .menuItemColor = colors->schedulingMenuItemColor,
+                                       .itemHeight = step.itemHeight,
+                                       .iconSize = step.iconSize});
     connect(dropdown, &CardDropdown::chosen, this, [this, choose, name = dropdown->objectName()](int i) {
       ScheduleSelectionUpdates updates = choose(i);
       updates.offstage = true;
@@ -441,13 +463,15 @@ QWidget* ProviderScheduling::choiceStep(const ChoiceStep& step, QList<std::share
 
 QWidget* ProviderScheduling::selectDepartment() {
   try {
-    const ChoiceStep step{.section = "body.department", .box = "body.department",
-                          .noneText = "No locations available", .hint = "Select a location", .itemHeight = 120};
-    return choiceStep(step, schedule().openSchedulableDepartments(ScheduleClock::now()), selections_.department(),
-                      [this](const QColor& color, const ScheduleDepartment& department) {
-                        return departmentCard(color, department);
-                      },
-                      &ScheduleSelectionUpdates::department);
+    const ChoiceStep step{.section = "body.department",
+                          .box = "body.department",
+                          .noneText = "No locations available",
+                          .hint = "Select a location",
+                          .itemHeight = 120};
+    return choiceStep(
+        step, schedule().openSchedulableDepartments(ScheduleClock::now()), selections_.department(),
+        [this](const QColor& color, const ScheduleDepartment& department) { return departmentCard(color, department); },
+        &ScheduleSelectionUpdates::department);
   } catch (const std::exception& e) {
     rethrowBuild("Error building selectDepartment widget", e);
   }
@@ -482,13 +506,18 @@ QWidget* ProviderScheduling::departmentCard(const QColor& color, const ScheduleD
 
 QWidget* ProviderScheduling::selectSpecialty(const TextStyle& cardStyle) {
   try {
-    const ChoiceStep step{.section = "body.specialty", .box = "specialtyWidget", .singleBox = "body.specialty.single",
-                          .noneText = "No specialties available", .hint = "Select a specialty", .iconSize = 26};
-    return choiceStep(step, selections_.department()->specialties, selections_.specialty(),
-                      [this, cardStyle](const QColor& color, const ScheduleSpecialty& specialty) {
-                        return specialtyCard(color, specialty, cardStyle);
-                      },
-                      &ScheduleSelectionUpdates::specialty);
+    const ChoiceStep step{.section = "body.specialty",
+                          .box = "specialtyWidget",
+                          .singleBox = "body.specialty.single",
+                          .noneText = "No specialties available",
+                          .hint = "Select a specialty",
+                          .iconSize = 26};
+    return choiceStep(
+        step, selections_.department()->specialties, selections_.specialty(),
+        [this, cardStyle](const QColor& color, const ScheduleSpecialty& specialty) {
+          return specialtyCard(color, specialty, cardStyle);
+        },
+        &ScheduleSelectionUpdates::specialty);
   } catch (const std::exception& e) {
     rethrowBuild("Error building selectSpecialty widget", e);
   }
@@ -505,14 +534,17 @@ QWidget* ProviderScheduling::specialtyCard(const QColor& color, const ScheduleSp
 
 QWidget* ProviderScheduling::selectVisitType(const TextStyle& cardStyle) {
   try {
-    const ChoiceStep step{.section = "body.visitType", .box = "visitTypeWidget",
-                          .noneText = "No visit types for selected specialty", .hint = "What type of appointment?",
+    const ChoiceStep step{.section = "body.visitType",
+                          .box = "visitTypeWidget",
+                          .noneText = "No visit types for selected specialty",
+                          .hint = "What type of appointment?",
                           .iconSize = 26};
-    return choiceStep(step, selections_.specialty()->newVisitTypes(), selections_.visitType(),
-                      [this, cardStyle](const QColor& color, const ScheduleVisitType& visitType) {
-                        return visitTypeCard(color, cardStyle, visitType);
-                      },
-                      &ScheduleSelectionUpdates::visitType);
+    return choiceStep(
+        step, selections_.specialty()->newVisitTypes(), selections_.visitType(),
+        [this, cardStyle](const QColor& color, const ScheduleVisitType& visitType) {
+          return visitTypeCard(color, cardStyle, visitType);
+        },
+        &ScheduleSelectionUpdates::visitType);
   } catch (const std::exception& e) {
     rethrowBuild("Error building ProviderScheduling widget", e);
   }
@@ -555,12 +587,11 @@ QWidget* ProviderScheduling::timeSlotCell(const ScheduleTimeSlotPtr& slot, bool 
   const auto colors = AppConfig::colors();
   const bool chosen = selections_.timeSlot() == slot;
   QWidget* card = timeSlotCard(*slot, chosen ? styles_.selectedSlotTextStyle : styles_.stepTextStyle);
-  auto* cell = new TimeSlotCell(card, chosen, chosen ? QColor::fromRgba(schedulingAccentColor) : colors->backgroundColor,
-                                padded ? QMargins(5, 8, 5, 8) : QMargins());
+  auto* cell =
+      new TimeSlotCell(card, chosen, chosen ? QColor::fromRgba(schedulingAccentColor) : colors->backgroundColor,
+                       padded ? QMargins(5, 8, 5, 8) : QMargins());
   cell->setObjectName("timeSlot: " + slot->dateTime());
-  connect(cell, &QAbstractButton::clicked, this, [this, slot] {
-    setSelections({.timeSlot = slot, .offstage = true});
-  });
+  connect(cell, &QAbstractButton::clicked, this, [this, slot] { setSelections({.timeSlot = slot, .offstage = true}); });
   return cell;
 }
 
@@ -604,10 +635,9 @@ QWidget* ProviderScheduling::selectTimeSlot() {
     auto* column = new QWidget;
     QVBoxLayout* lines = columnLayoutOf(column);
 
-    auto* instruction = new BorderContainer(
-        plainText("Select a date, then an available appointment time", styles_.stepBoldTextStyle,
-                  "body.timeSlot.instruction"),
-        "header row", {.padding = QMarginsF(8, 8, 8, 4)});
+    auto* instruction = new BorderContainer(plainText("Select a date, then an available appointment time",
+                                                      styles_.stepBoldTextStyle, "body.timeSlot.instruction"),
+                                            "header row", {.padding = QMarginsF(8, 8, 8, 4)});
     heights_->section("containerSelectADate").attach(instruction);
     lines->addWidget(instruction);
 
@@ -659,7 +689,7 @@ QWidget* ProviderScheduling::selectTimeSlot() {
       const int columns = gridColumns(windowWidth);
       if (columns < 1) {
         QLabel* narrow = wrappedPlainText("Widen the window to see the available times", styles_.stepTextStyle,
-                                     "timeSlotsGridView.tooNarrow");
+                                          "timeSlotsGridView.tooNarrow");
         slotView = narrow;
       } else {
         auto* grid = new AspectRatioGrid(columns, 3.0, 2);
@@ -709,10 +739,9 @@ QWidget* ProviderScheduling::selectTimeSlot() {
       available->setContentsMargins(0, 10, 0, 10);
       heights_->section("body.timeSlot.timeSlotsAvailable").attach(available);
       lines->addWidget(available);
-      auto* framed = new BorderContainer(slotView, "body.timeSlot.timeSlotsGridView",
-                                         {.borderColor = colors->faintColor,
-                                          .displayBorder = true,
-                                          .padding = QMarginsF(0, 0, 20, 0)});
+      auto* framed = new BorderContainer(
+          slotView, "body.timeSlot.timeSlotsGridView",
+          {.borderColor = colors->faintColor, .displayBorder = true, .padding = QMarginsF(0, 0, 20, 0)});
       heights_->section("body.timeSlot.timeSlotsGridView").attach(framed);
       lines->addWidget(framed);
     }
@@ -750,8 +779,8 @@ QWidget* ProviderScheduling::confirmAndSchedule() {
 
     const bool scheduled = selections_.isScheduled() == true;
     if (!scheduled) {
-      QPushButton* button = filledButton("calendar_today", "Schedule Appointment", "ScheduleAppointmentButton",
-                                         QSize(170, 18), 16);
+      QPushButton* button =
+          filledButton("calendar_today", "Schedule Appointment", "ScheduleAppointmentButton", QSize(170, 18), 16);
       button->setEnabled(!booking_);
       connect(button, &QPushButton::clicked, this, &ProviderScheduling::scheduleAppointment);
       bookingButton_ = button;
@@ -776,14 +805,13 @@ QWidget* ProviderScheduling::confirmAndSchedule() {
       auto entry = [&](const QString& key, const QString& v, bool last) {
         return indent + "\"" + key + "\": \"" + v + "\"" + (last ? "" : ",");
       };
-      const QStringList json{
-          QStringLiteral("{"),
-          entry("epic_provider_id", schedule().epicProviderId, false),
-          entry("epic_department_id", selections_.department()->epicDepartmentId, false),
-          entry("epic_specialty_id", selections_.specialty()->epicSpecialtyId, false),
-          entry("epic_visit_type_id", selections_.visitType()->epicVisitTypeId, false),
-          entry("time_slot", when, true),
-          QString(24, QLatin1Char(' ')) + "}"};
+      const QStringList json{QStringLiteral("{"),
+                             entry("epic_provider_id", schedule().epicProviderId, false),
+                             entry("epic_department_id", selections_.department()->epicDepartmentId, false),
+                             entry("epic_specialty_id", selections_.specialty()->epicSpecialtyId, false),
+                             entry("epic_visit_type_id", selections_.visitType()->epicVisitTypeId, false),
+                             entry("time_slot", when, true),
+                             QString(24, QLatin1Char(' ')) + "}"};
       lines->addWidget(plainText(json.join('\n'), accent, "body.scheduleAppointment.summary"));
     }
     return new BorderContainer(column, "body.scheduleAppointment", {.margin = QMarginsF(10, 10, 0, 0)});

@@ -139,18 +139,17 @@ class ProviderScheduling : public Screen {
   // text when there is nothing to choose, the only choice's card (chosen at once)
   // when there is one, else a drop-down of every choice's card.
   struct ChoiceStep {
-    QString section;     // the step's names: section + ".none", section + ".dropdown"
-    QString box;         // the name of the box round the step
-    QString singleBox;   // when set, the only card sits in a box of this name, itemHeight high
+    QString section;    // the step's names: section + ".none", section + ".dropdown"
+    QString box;        // the name of the box round the step
+    QString singleBox;  // when set, the only card sits in a box of this name, itemHeight high
     QString noneText;
-    QString hint;        // the closed drop-down's text while nothing is chosen
+    QString hint;  // the closed drop-down's text while nothing is chosen
     int itemHeight = 48;
     int iconSize = 24;
   };
   // `field` is the selection the step chooses.
   template <typename T>
-  QWidget* choiceStep(const ChoiceStep& step, QList<std::shared_ptr<T>> choices,
-                      std::shared_ptr<T> chosen,
+  QWidget* choiceStep(const ChoiceStep& step, QList<std::shared_ptr<T>> choices, std::shared_ptr<T> chosen,
                       std::function<QWidget*(const QColor&, const std::type_identity_t<T>&)> card,
                       std::shared_ptr<T> ScheduleSelectionUpdates::*field);
   QWidget* selectDepartment();

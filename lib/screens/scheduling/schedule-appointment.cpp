@@ -41,8 +41,8 @@ ScheduleAppointmentPage::ScheduleAppointmentPage(Doctor doctor, std::optional<Pr
   showContent(new LoadingScreen("Loading scheduling information", "Loading..."));
   if (!load_) {
     load_ = [](Doctor d) {
-      return getDoctorScheduling(std::move(d), [] { return webContext().environment().apiBaseUrl(); },
-                                 webContext().network());
+      return getDoctorScheduling(
+          std::move(d), [] { return webContext().environment().apiBaseUrl(); }, webContext().network());
     };
   }
   load(std::move(load_));
@@ -57,8 +57,9 @@ QWidget* ScheduleAppointmentPage::fromArguments(const std::any& arguments) {
   throw std::invalid_argument("The page \"ScheduleAppointment\" needs the doctor to schedule with");
 }
 
-QCoro::Task<ProviderScheduleResponse> ScheduleAppointmentPage::getDoctorScheduling(
-    Doctor doctor, std::function<QString()> apiBaseUrl, QNetworkAccessManager* network) {
+QCoro::Task<ProviderScheduleResponse> ScheduleAppointmentPage::getDoctorScheduling(Doctor doctor,
+                                                                                   std::function<QString()> apiBaseUrl,
+                                                                                   QNetworkAccessManager* network) {
   const QString providerId = doctor.providerId;
   // A plain client: the schedule is asked for without the patient's token.
   ProviderScheduleService service(std::make_shared<HttpClient>(network), std::move(apiBaseUrl));
@@ -145,12 +146,8 @@ void ScheduleAppointmentPage::showFailure(const QString& why) {
   emit stateChanged(state_);
 }
 
-void ScheduleAppointmentPage::showContent(QWidget* content) {
-  replaceContent(this, content_, content);
-}
+void ScheduleAppointmentPage::showContent(QWidget* content) { replaceContent(this, content_, content); }
 
-void ScheduleAppointmentPage::closePage() {
-  popIfOnTop(this);
-}
+void ScheduleAppointmentPage::closePage() { popIfOnTop(this); }
 
 }  // namespace corvane

@@ -166,7 +166,7 @@ QWidget* ScheduleDialog::dialogContent() {
     box->setObjectName("ScheduleDialog.saving");
     QVBoxLayout* column = columnLayoutOf(box);
     QLabel* title = wrappedPlainText("Scheduling your appointment", {.color = colors->textColor, .fontSize = 20},
-                            "ScheduleDialog.title");
+                                     "ScheduleDialog.title");
     title->setAlignment(Qt::AlignCenter);
     title->setContentsMargins(15, 15, 15, 15);
     column->addWidget(title);
@@ -212,9 +212,10 @@ QWidget* ScheduleDialog::dialogContent() {
   block("Location", locationText(selections), "ScheduleDialog.location");
   block("Appointment", visitType + "\n" + dateAndTime(selections), "ScheduleDialog.appointment");
   column->addSpacing(15);
-  column->addWidget(wrappedPlainText(scheduled ? QStringLiteral("Please arrive 15 minutes before your appointment time")
-                                      : QStringLiteral("Nothing was booked. Please try again or choose another time."),
-                            textStyle, "ScheduleDialog.note"));
+  column->addWidget(
+      wrappedPlainText(scheduled ? QStringLiteral("Please arrive 15 minutes before your appointment time")
+                                 : QStringLiteral("Nothing was booked. Please try again or choose another time."),
+                       textStyle, "ScheduleDialog.note"));
   column->addSpacing(20);
   QPushButton* close = filledButton("meeting_room", "Close", "ScheduleDialog.close", QSize(170, 18), 18);
   connect(close, &QPushButton::clicked, this, [this] {
@@ -227,10 +228,9 @@ QWidget* ScheduleDialog::dialogContent() {
   column->addWidget(close, 0, Qt::AlignHCenter);
   column->addStretch(1);
 
-  auto* wrapper = new BorderContainer(inner, "body.appointmentScheduledWrapper",
-                                      {.backgroundColor = colors->backgroundColor,
-                                       .borderRadius = 5,
-                                       .padding = QMarginsF(10, 10, 10, 10)});
+  auto* wrapper = new BorderContainer(
+      inner, "body.appointmentScheduledWrapper",
+      {.backgroundColor = colors->backgroundColor, .borderRadius = 5, .padding = QMarginsF(10, 10, 10, 10)});
   QScrollArea* scroll = pageScrollArea("ScheduleDialog.outcomeView");
   scroll->setFocusPolicy(Qt::NoFocus);  // the close button takes the keyboard
   scroll->viewport()->setAutoFillBackground(false);

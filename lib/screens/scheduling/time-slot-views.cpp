@@ -292,8 +292,7 @@ QRect TimeSlotCalendar::dayRect(const QDate& day) const {
 
 // ---------------------------------------------------------------- the filled button
 
-QPushButton* filledButton(const QString& icon, const QString& text, const QString& name, QSize size,
-                          int iconSize) {
+QPushButton* filledButton(const QString& icon, const QString& text, const QString& name, QSize size, int iconSize) {
   auto* button = new QPushButton(Icons::icon(icon, iconSize, Qt::white), text);
   button->setObjectName(name);
   button->setAccessibleName(text);

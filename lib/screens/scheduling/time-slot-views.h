@@ -26,8 +26,7 @@ constexpr quint32 schedulingAccentColor = 0xFF0080BA;
 // A button filled with the accent colour, with a white icon `iconSize` across and a
 // white one-line label, of the fixed size `size`; where the label would not fit at the
 // app's fonts, the button grows just enough to show it whole.
-QPushButton* filledButton(const QString& icon, const QString& text, const QString& name, QSize size,
-                          int iconSize);
+QPushButton* filledButton(const QString& icon, const QString& text, const QString& name, QSize size, int iconSize);
 
 // What the calendar shows: its range, the days that can be chosen, the day in focus
 // and today (all calendar days of the scheduling zone).

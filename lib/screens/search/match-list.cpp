@@ -182,9 +182,7 @@ void MatchList::scrollToRow(int row) {
 
 namespace {
 
-bool isFocusStop(const QWidget* w) {
-  return (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisible();
-}
+bool isFocusStop(const QWidget* w) { return (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisible(); }
 
 // The focus stops of a card (the card first when it is one), in focus-chain order.
 QList<QWidget*> stopsOf(QWidget* card) {

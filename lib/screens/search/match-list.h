@@ -25,8 +25,8 @@ class MatchList : public QAbstractScrollArea {
   // Builds the card of one row.
   using CardBuilder = std::function<QWidget*(int row)>;
 
-  static constexpr int spacing = 8;       // between cards and around them
-  static constexpr int keptCards = 40;    // cards kept out of view, the most recently shown
+  static constexpr int spacing = 8;            // between cards and around them
+  static constexpr int keptCards = 40;         // cards kept out of view, the most recently shown
   static constexpr int estimatedHeight = 150;  // of a card not built yet
 
   explicit MatchList(QWidget* parent = nullptr);
@@ -78,9 +78,9 @@ class MatchList : public QAbstractScrollArea {
   std::vector<int> heights_;  // measured height per row; -1 until built
   int measuredWidth_ = -1;
   QHash<int, QPointer<QWidget>> built_;
-  QList<int> recent_;  // rows by last use, the most recent last
+  QList<int> recent_;                   // rows by last use, the most recent last
   QHash<int, ResultCardState> states_;  // rows whose card was changed by a tap
-  int generation_ = 0;  // counts setRows: a card of older rows changes nothing
+  int generation_ = 0;                  // counts setRows: a card of older rows changes nothing
   bool relayingOut_ = false;
 };
 

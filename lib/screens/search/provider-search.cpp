@@ -70,8 +70,8 @@ void startRefresh(ProviderSearchWidget* tab) {
 
 // ---------------------------------------------------------------- construction
 
-ProviderSearchWidget::ProviderSearchWidget(ProviderSearchType type, ProviderSearchEnvironment environment,
-                                           bool debug_, QWidget* parent)
+ProviderSearchWidget::ProviderSearchWidget(ProviderSearchType type, ProviderSearchEnvironment environment, bool debug_,
+                                           QWidget* parent)
     : QWidget(parent), providerSearchType(type), debug(debug_), environment_(std::move(environment)) {
   setObjectName(searchingDoctors() ? "ProviderSearchWidget.doctors" : "ProviderSearchWidget.locations");
   // The bags take the server's defaults; without options the tab cannot start.
@@ -130,7 +130,8 @@ ProviderSearchWidget::ProviderSearchWidget(ProviderSearchType type, ProviderSear
   failurePage_ = new QWidget;
   failurePage_->setObjectName("ProviderSearchWidget.failure");
   new QVBoxLayout(failurePage_);
-  for (QWidget* page : {idlePage_, loadingPage_, static_cast<QWidget*>(list_), failurePage_}) listStack_->addWidget(page);
+  for (QWidget* page : {idlePage_, loadingPage_, static_cast<QWidget*>(list_), failurePage_})
+    listStack_->addWidget(page);
 
   const auto data = [self = QPointer<ProviderSearchWidget>(this)]() -> std::shared_ptr<const Json> {
     return self ? self->responseData() : nullptr;
@@ -143,16 +144,16 @@ ProviderSearchWidget::ProviderSearchWidget(ProviderSearchType type, ProviderSear
       return {};
     return [response = self->searchResponse_] { return response->responseData(); };
   };
-  listShortcuts_ = new KeyboardShortcuts(listStack_, inspectorTitle(), KeyboardShortcuts::SharedDataGetter(data),
-                                         {.showLoadingScreen = JsonViewerUsingLoadingScreen::auto_,
-                                          .dataProducer = producer});
+  listShortcuts_ =
+      new KeyboardShortcuts(listStack_, inspectorTitle(), KeyboardShortcuts::SharedDataGetter(data),
+                            {.showLoadingScreen = JsonViewerUsingLoadingScreen::auto_, .dataProducer = producer});
   listShortcuts_->setObjectName("KeyboardShortcuts.list");
   listShortcuts_->setAccessibleName("Search results for " + searchType());
   column->addWidget(listShortcuts_, 1);
 
-  tabShortcuts_ = new KeyboardShortcuts(content, inspectorTitle(), KeyboardShortcuts::SharedDataGetter(data),
-                                        {.showLoadingScreen = JsonViewerUsingLoadingScreen::auto_,
-                                         .dataProducer = producer});
+  tabShortcuts_ =
+      new KeyboardShortcuts(content, inspectorTitle(), KeyboardShortcuts::SharedDataGetter(data),
+                            {.showLoadingScreen = JsonViewerUsingLoadingScreen::auto_, .dataProducer = producer});
   tabShortcuts_->setObjectName("KeyboardShortcuts.tab");
   tabShortcuts_->setAccessibleName("Search for " + searchType());
   auto* outer = new QVBoxLayout(this);
@@ -455,8 +456,7 @@ QWidget* ProviderSearchWidget::buildCard(const SearchResponse& response, int row
       return new DoctorCard(response.doctor(row), QStringLiteral("Matches"), environment_.openDetail, logo_);
     return new LocationCard(response.location(row), QStringLiteral("Matches"), environment_.openDetail);
   } catch (const std::exception& e) {
-    clog.exceptionError("Error reading match " + QString::number(row) + ": " + errorText(e), e,
-                        StackTrace::current());
+    clog.exceptionError("Error reading match " + QString::number(row) + ": " + errorText(e), e, StackTrace::current());
     return nullptr;
   }
 }
@@ -505,9 +505,15 @@ void ProviderSearchWidget::showList() {
     listState_ = ListState::idle;
 
   switch (listState_) {
-    case ListState::idle: listStack_->setCurrentWidget(idlePage_); break;
-    case ListState::loading: listStack_->setCurrentWidget(loadingPage_); break;
-    case ListState::shown: listStack_->setCurrentWidget(list_); break;
+    case ListState::idle:
+      listStack_->setCurrentWidget(idlePage_);
+      break;
+    case ListState::loading:
+      listStack_->setCurrentWidget(loadingPage_);
+      break;
+    case ListState::shown:
+      listStack_->setCurrentWidget(list_);
+      break;
     case ListState::failed: {
       QLayout* layout = failurePage_->layout();
       while (QLayoutItem* item = layout->takeAt(0)) {
@@ -524,8 +530,7 @@ void ProviderSearchWidget::showList() {
   }
   // The list takes the keyboard (and so the inspector shortcut) once results show,
   // unless the user is typing in the field.
-  if (listState_ == ListState::shown && before != ListState::shown && isVisible() &&
-      !typeahead_->field()->hasFocus())
+  if (listState_ == ListState::shown && before != ListState::shown && isVisible() && !typeahead_->field()->hasFocus())
     listShortcuts_->setFocus(Qt::OtherFocusReason);
   rebuildStatus();
   emit stateChanged();
@@ -654,9 +659,9 @@ QWidget* ProviderSearchWidget::buildFailurePanel() {
   auto* panel = new QWidget;
   panel->setObjectName("SearchFailure");
   QVBoxLayout* column = columnLayoutOf(panel, QMargins(20, 30, 20, 20), 12);
-  QLabel* title = plainText("The " + searchType() + " search could not be completed.",
-                            TextStyle{.color = colors->textColor, .fontSize = 16, .fontWeight = 700},
-                            "SearchFailure.title");
+  QLabel* title =
+      plainText("The " + searchType() + " search could not be completed.",
+                TextStyle{.color = colors->textColor, .fontSize = 16, .fontWeight = 700}, "SearchFailure.title");
   title->setAlignment(Qt::AlignCenter);
   title->setWordWrap(true);
   column->addWidget(title);

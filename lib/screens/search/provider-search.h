@@ -59,8 +59,8 @@ class ProviderSearchWidget : public QWidget {
   // What the list area shows.
   enum class ListState { idle, loading, shown, failed };
 
-  ProviderSearchWidget(ProviderSearchType providerSearchType, ProviderSearchEnvironment environment,
-                       bool debug = false, QWidget* parent = nullptr);
+  ProviderSearchWidget(ProviderSearchType providerSearchType, ProviderSearchEnvironment environment, bool debug = false,
+                       QWidget* parent = nullptr);
   ~ProviderSearchWidget() override;
 
   const ProviderSearchType providerSearchType;
@@ -160,9 +160,9 @@ class ProviderSearchWidget : public QWidget {
   std::shared_ptr<const SearchResponse> searchResponse_;
   TypeaheadChoice typeaheadSelection_;
   std::optional<QString> failure_;
-  bool tooManyMatches_ = false;  // the failure is a reply over the list's cap
+  bool tooManyMatches_ = false;                    // the failure is a reply over the list's cap
   std::shared_ptr<const SearchResponse> preview_;  // the first records of the newest reply, while shown
-  int search_ = 0;  // the newest search; replies to older ones are dropped
+  int search_ = 0;                                 // the newest search; replies to older ones are dropped
   std::optional<ImageSource> logo_;
 
   SearchTypeaheadWidget* typeahead_ = nullptr;

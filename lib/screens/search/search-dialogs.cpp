@@ -64,16 +64,21 @@ class OptionKeys : public QObject {
     if (at < 0) return false;
     switch (key->key()) {
       case Qt::Key_Down:
-      case Qt::Key_Right: return step(at, 1);
+      case Qt::Key_Right:
+        return step(at, 1);
       case Qt::Key_Up:
-      case Qt::Key_Left: return step(at, -1);
-      case Qt::Key_Home: return step(-1, 1);
-      case Qt::Key_End: return step(static_cast<int>(options_.size()), -1);
+      case Qt::Key_Left:
+        return step(at, -1);
+      case Qt::Key_Home:
+        return step(-1, 1);
+      case Qt::Key_End:
+        return step(static_cast<int>(options_.size()), -1);
       case Qt::Key_Return:
       case Qt::Key_Enter:
         if (!key->isAutoRepeat()) options_[at]->click();
         return true;
-      default: return false;
+      default:
+        return false;
     }
   }
 
@@ -111,8 +116,7 @@ void addCheckBox(QWidget* dialog, CheckBoxTile* tile, const QString& name) {
 }
 
 // A small dialog over the tab's window, sized to its content; a tap outside closes it.
-QDialog* smallDialog(ProviderSearchWidget& tab, const QString& objectName, const QString& heading,
-                     double headingSize) {
+QDialog* smallDialog(ProviderSearchWidget& tab, const QString& objectName, const QString& heading, double headingSize) {
   const auto colors = AppConfig::colors();
   auto* dialog = new QDialog(tab.window(), Qt::Popup | Qt::FramelessWindowHint);
   dialog->setObjectName(objectName);
@@ -208,9 +212,8 @@ QWidget* filterUI(ProviderSearchWidget& tab, SearchResponseFilters& facet, std::
   try {
     switch (facet.filterType) {
       case SearchResultFilterType::pickOne: {
-        const QString property = facet.criteriaProperty && !facet.criteriaProperty->isEmpty()
-                                     ? *facet.criteriaProperty
-                                     : facet.clientProperty;
+        const QString property = facet.criteriaProperty && !facet.criteriaProperty->isEmpty() ? *facet.criteriaProperty
+                                                                                              : facet.clientProperty;
         const Json& value = bag[property];
         const std::optional<QString> currentValue =
             value.is_null() ? std::nullopt : std::optional<QString>(jsonTextForm(value));
@@ -226,8 +229,8 @@ QWidget* filterUI(ProviderSearchWidget& tab, SearchResponseFilters& facet, std::
                   if (done) done(false);  // only closes: nothing was written
                   return;
                 }
-                self->searchParameters().set(property, *chosen == QLatin1String("All") ? Json(nullptr)
-                                                                                      : Json(chosen->toStdString()));
+                self->searchParameters().set(
+                    property, *chosen == QLatin1String("All") ? Json(nullptr) : Json(chosen->toStdString()));
                 if (done) done(true);
               },
               color);
@@ -301,7 +304,8 @@ QWidget* filterUI(ProviderSearchWidget& tab, SearchResponseFilters& facet, std::
       }
       case SearchResultFilterType::boolean:
       case SearchResultFilterType::hidden:
-      case SearchResultFilterType::alias: break;  // a heading at most
+      case SearchResultFilterType::alias:
+        break;  // a heading at most
     }
   } catch (const std::exception& e) {
     clog.exceptionError("filterUI error: " + errorText(e), e, StackTrace::current());
@@ -369,8 +373,10 @@ QDialog* filterDialog(ProviderSearchWidget& tab, std::function<void()> refresh) 
   column->addWidget(body, 1);
   dialog->open();
   // The keyboard starts on the first facet's options.
-  if (auto* keys = OptionKeys::first(dialog)) keys->focusFirst();
-  else back->setFocus(Qt::OtherFocusReason);
+  if (auto* keys = OptionKeys::first(dialog))
+    keys->focusFirst();
+  else
+    back->setFocus(Qt::OtherFocusReason);
   return dialog;
 }
 

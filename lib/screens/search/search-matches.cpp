@@ -50,8 +50,8 @@ class TabButton : public QWidget {
   void setSelected(bool selected) {
     const auto colors = AppConfig::colors();
     icon_->setSelected(selected);
-    TextStyle{.color = selected ? colors->tabSelectedColor : colors->tabUnselectedColor, .fontSize = 14,
-              .fontWeight = 500}
+    TextStyle{
+        .color = selected ? colors->tabSelectedColor : colors->tabUnselectedColor, .fontSize = 14, .fontWeight = 500}
         .applyTo(label_);
   }
 
@@ -134,17 +134,16 @@ SearchMatches::SearchMatches(QString title_, ProfileImageType profileImageType_,
   QToolButton* closeButton = appBarIconButton(QStringLiteral("close"), "Close", "CloseButton", 20, 28);
   connect(closeButton, &QToolButton::clicked, this, &SearchMatches::closeSearch);
   setBackControl(this, QStringLiteral("CloseButton"));
-  QLabel* titleText = plainText(title, TextStyle{.color = QColor(Qt::white), .fontSize = 16, .fontWeight = 500},
-                                "AppBarTitle.text");
+  QLabel* titleText =
+      plainText(title, TextStyle{.color = QColor(Qt::white), .fontSize = 16, .fontWeight = 500}, "AppBarTitle.text");
   titleText->setAlignment(Qt::AlignCenter);
   titleText->setAccessibleName("Provider Search by Halvorne");
   addCentredTitle(rowLayoutOf(titleRow, QMargins(8, 0, 4, 0)), titleText, closeButton);
   barColumn->addWidget(new BorderContainer(titleRow, QStringLiteral("AppBarTitle")));
 
-  strip_ = new SearchTabStrip({{QStringLiteral("Doctors"), QStringLiteral("assets/svg/tab-doctor.svg"),
-                                QStringLiteral("Doctors Tab")},
-                               {QStringLiteral("Locations"), QStringLiteral("assets/svg/tab-location.svg"),
-                                QStringLiteral("Locations Tab")}});
+  strip_ = new SearchTabStrip(
+      {{QStringLiteral("Doctors"), QStringLiteral("assets/svg/tab-doctor.svg"), QStringLiteral("Doctors Tab")},
+       {QStringLiteral("Locations"), QStringLiteral("assets/svg/tab-location.svg"), QStringLiteral("Locations Tab")}});
   barColumn->addWidget(new BorderContainer(strip_, QStringLiteral("AppBarTabs")));
   column->addWidget(bar);
 

@@ -130,9 +130,8 @@ class SuggestionBox : public QWidget {
     column_ = columnLayoutOf(this, QMargins(0, 6, 0, 6));
     animation_ = new QVariantAnimation(this);
     animation_->setDuration(SearchTypeaheadWidget::boxAnimationMs);
-    connect(animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-      resize(width(), value.toInt());
-    });
+    connect(animation_, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& value) { resize(width(), value.toInt()); });
     connect(animation_, &QVariantAnimation::finished, this, [this] {
       if (closing_) hide();
     });
@@ -322,7 +321,9 @@ void SearchTypeaheadWidget::setBox(BoxState state) {
   const auto colors = AppConfig::colors();
   QList<QWidget*> content;
   switch (state) {
-    case BoxState::hidden: closeBox(); return;
+    case BoxState::hidden:
+      closeBox();
+      return;
     case BoxState::loading: {
       auto* holder = new QWidget;
       auto* layout = new QHBoxLayout(holder);
@@ -343,7 +344,8 @@ void SearchTypeaheadWidget::setBox(BoxState state) {
       break;
     case BoxState::noMatches: {
       QLabel* none = plainText(QStringLiteral("No matches found"),
-                               TextStyle{.color = colors->textColor, .fontSize = TextTheme::standard().titleMedium,
+                               TextStyle{.color = colors->textColor,
+                                         .fontSize = TextTheme::standard().titleMedium,
                                          .fontWeight = TextTheme::standard().titleWeight},
                                "SuggestionBox.noMatches");
       none->setAlignment(Qt::AlignCenter);
@@ -438,8 +440,12 @@ bool SearchTypeaheadWidget::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
       auto* key = static_cast<QKeyEvent*>(event);
       switch (key->key()) {
-        case Qt::Key_Down: moveHighlight(1); return true;
-        case Qt::Key_Up: moveHighlight(-1); return true;
+        case Qt::Key_Down:
+          moveHighlight(1);
+          return true;
+        case Qt::Key_Up:
+          moveHighlight(-1);
+          return true;
         case Qt::Key_Escape:
           if (boxState_ != BoxState::hidden) {
             closeBox();
@@ -454,7 +460,8 @@ bool SearchTypeaheadWidget::eventFilter(QObject* watched, QEvent* event) {
             submit();
           }
           return true;
-        default: break;
+        default:
+          break;
       }
     } else if (event->type() == QEvent::FocusOut) {
       // A tap elsewhere closes the box (rows take no focus, so choosing one does not).

@@ -26,8 +26,8 @@ class EnvironmentSelector : public QWidget {
   // Milliseconds on a clock that never goes back (tests pass their own).
   using Clock = std::function<qint64()>;
 
-  EnvironmentSelector(int requiredTaps, std::chrono::milliseconds timeWindow, std::function<void()> onEnvironmentChanged,
-                      QWidget* parent = nullptr);
+  EnvironmentSelector(int requiredTaps, std::chrono::milliseconds timeWindow,
+                      std::function<void()> onEnvironmentChanged, QWidget* parent = nullptr);
   ~EnvironmentSelector() override;
 
   const int requiredTaps;

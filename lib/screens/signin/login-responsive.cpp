@@ -151,9 +151,10 @@ class CentredWrapLayout : public QLayout {
 };
 
 QString fieldStyle(const QColor& focus) {
-  return QString("QLineEdit { background: #F5F5F5; border: 1px solid #E0E0E0; border-radius: 8px;"
-                 " padding: 10px 12px; font-size: 15px; color: #1C1B1F; }"
-                 "QLineEdit:focus { border: 1px solid %1; }")
+  return QString(
+             "QLineEdit { background: #F5F5F5; border: 1px solid #E0E0E0; border-radius: 8px;"
+             " padding: 10px 12px; font-size: 15px; color: #1C1B1F; }"
+             "QLineEdit:focus { border: 1px solid %1; }")
       .arg(focus.name());
 }
 
@@ -238,7 +239,8 @@ void SlideshowHero::paintSlide(QPainter& painter, int index, const QRectF& area)
   QFont subFont = font();
   subFont.setPixelSize(phone_ ? 14 : 18);
   const double width = area.width() - 2 * side;
-  const QRectF subBox = QFontMetricsF(subFont).boundingRect(QRectF(0, 0, width, 10000), Qt::TextWordWrap, slide.subtext);
+  const QRectF subBox =
+      QFontMetricsF(subFont).boundingRect(QRectF(0, 0, width, 10000), Qt::TextWordWrap, slide.subtext);
   const QRectF headBox =
       QFontMetricsF(headingFont).boundingRect(QRectF(0, 0, width, 10000), Qt::TextWordWrap, slide.heading);
   const double subTop = area.bottom() - bottom - subBox.height();
@@ -384,7 +386,8 @@ void AppLoginResponsive::buildForm() {
   formLayout_->addSpacing(24);
   _usernameController->setFixedHeight(44);
   _passwordController->setFixedHeight(44);
-  for (auto [field, caption] : {std::pair{_usernameController, "Username"}, std::pair{_passwordController, "Password"}}) {
+  for (auto [field, caption] :
+       {std::pair{_usernameController, "Username"}, std::pair{_passwordController, "Password"}}) {
     auto* label = new QLabel(caption);
     label->setStyleSheet("color: #49454F; font-size: 13px;");
     formLayout_->addWidget(label);
@@ -461,8 +464,8 @@ void AppLoginResponsive::buildForm() {
   extras->setObjectName("GuestLinks");
   auto* extrasLayout = new CentredWrapLayout(extras, 8, 8);
   const QColor blue(0xFF1976D2);
-  for (const auto& [icon, caption] : {std::pair{"credit_card", "Pay bill as guest"},
-                                      std::pair{"people", "How to access family health"}}) {
+  for (const auto& [icon, caption] :
+       {std::pair{"credit_card", "Pay bill as guest"}, std::pair{"people", "How to access family health"}}) {
     auto* item = new QWidget();
     auto* row = new QHBoxLayout(item);
     row->setContentsMargins(0, 0, 0, 0);
@@ -487,9 +490,10 @@ void AppLoginResponsive::buildForm() {
     auto* pill = static_cast<QPushButton*>(switchBrand_);
     pill->setCursor(Qt::PointingHandCursor);
     pill->setFixedHeight(32);
-    pill->setStyleSheet("QPushButton { background: #F1F1F1; border: 1px solid #BDBDBD; border-radius: 16px;"
-                        " padding: 0 12px; }"
-                        "QPushButton:pressed { background: #E0E0E0; }");
+    pill->setStyleSheet(
+        "QPushButton { background: #F1F1F1; border: 1px solid #BDBDBD; border-radius: 16px;"
+        " padding: 0 12px; }"
+        "QPushButton:pressed { background: #E0E0E0; }");
     auto* row = new QHBoxLayout(pill);
     row->setContentsMargins(12, 0, 8, 0);
     row->setSpacing(6);
@@ -503,8 +507,8 @@ void AppLoginResponsive::buildForm() {
   }
   formLayout_->addWidget(switchBrand_, 0, Qt::AlignHCenter);
   formLayout_->addSpacing(16);
-  formLayout_->addWidget(
-      makeLabel("By logging in, you agree to our Terms of Use and Digital Privacy Policy.", "color: grey; font-size: 12px;"));
+  formLayout_->addWidget(makeLabel("By logging in, you agree to our Terms of Use and Digital Privacy Policy.",
+                                   "color: grey; font-size: 12px;"));
   formLayout_->addSpacing(8);
   versionLine_ = makeLabel("", "color: grey; font-size: 12px;");
   versionLine_->setObjectName("VersionLine");
@@ -530,9 +534,10 @@ void AppLoginResponsive::rebuild() {
   _usernameController->setStyleSheet(fieldStyle(primary));
   // Every character of the password shows as "•", as on the reset screens.
   _passwordController->setStyleSheet(fieldStyle(primary) + "\nQLineEdit { lineedit-password-character: 8226; }");
-  rememberMe_->setStyleSheet(QString("QCheckBox { font-size: 14px; color: #1C1B1F; }"
-                                     "QCheckBox::indicator:checked { background: %1; border: 1px solid %1; border-radius: 2px; }")
-                                 .arg(primary.name()));
+  rememberMe_->setStyleSheet(
+      QString("QCheckBox { font-size: 14px; color: #1C1B1F; }"
+              "QCheckBox::indicator:checked { background: %1; border: 1px solid %1; border-radius: 2px; }")
+          .arg(primary.name()));
   biometricButton_->setIcon(Icons::icon("fingerprint", 22, primary));
   biometricButton_->setStyleSheet(QString("QPushButton { background: white; border: 1px solid %1; border-radius: 8px;"
                                           " color: %1; font-size: 16px; }"
@@ -541,11 +546,12 @@ void AppLoginResponsive::rebuild() {
                                       .arg(primary.name()));
   biometricButton_->setVisible(_isBiometricAvailable);
   for (auto* link : forgotRow_->findChildren<QPushButton*>()) {
-    link->setStyleSheet(link->styleSheet().replace(QRegularExpression("color: #[0-9a-fA-F]{6}"), "color: " + brandLink().name()));
+    link->setStyleSheet(
+        link->styleSheet().replace(QRegularExpression("color: #[0-9a-fA-F]{6}"), "color: " + brandLink().name()));
   }
   const QString product = brand ? brand->productName : QString("Corvane");
   registrationLine_->setText(brand && brand->supportsRegistration() ? "New to " + product + "?"
-                                                                     : "Don't have a " + product + " account?");
+                                                                    : "Don't have a " + product + " account?");
   supportText_->setText(brand ? brand->techSupportText() : QString("Call technical support at 1-800-555-0199"));
   supportHours_->setText(brand ? brand->techSupportHours()
                                : QString("Available Monday through Friday 7:00 AM - 8:00 PM"));

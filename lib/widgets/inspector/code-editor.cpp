@@ -61,8 +61,10 @@ QByteArray stringResult(const QsciScintillaBase* editor, unsigned int message, c
                           : editor->SendScintilla(message, 0UL, static_cast<void*>(nullptr));
   if (length <= 0) return {};
   QByteArray buffer(static_cast<qsizetype>(length) + 1, '\0');
-  if (key) editor->SendScintilla(message, key, buffer.data());
-  else editor->SendScintilla(message, 0UL, static_cast<void*>(buffer.data()));
+  if (key)
+    editor->SendScintilla(message, key, buffer.data());
+  else
+    editor->SendScintilla(message, 0UL, static_cast<void*>(buffer.data()));
   buffer.truncate(static_cast<qsizetype>(qstrnlen(buffer.constData(), static_cast<size_t>(buffer.size()))));
   return buffer;
 }
@@ -171,7 +173,9 @@ bool CodeEditor::showDocument(CodeDocumentLoader& loader) {
   const long useTabs = SendScintilla(SCI_GETUSETABS);
   const QByteArray language = stringResult(this, SCI_GETLEXERLANGUAGE);
   QList<QByteArray> names = stringResult(this, SCI_PROPERTYNAMES).split('\n');
-  names << "fold" << "fold.compact" << "fold.comment";
+  names << "fold"
+        << "fold.compact"
+        << "fold.comment";
   QList<std::pair<QByteArray, QByteArray>> properties;
   for (const QByteArray& name : names)
     if (!name.isEmpty()) properties.push_back({name, stringResult(this, SCI_GETPROPERTY, name.constData())});
@@ -229,9 +233,7 @@ std::string CodeEditor::textBytes() const {
   return bytes ? std::string(bytes, static_cast<size_t>(length)) : std::string();
 }
 
-void CodeEditor::setTextBytes(const std::string& text) {
-  SendScintilla(SCI_SETTEXT, uintptr_t(0), text.c_str());
-}
+void CodeEditor::setTextBytes(const std::string& text) { SendScintilla(SCI_SETTEXT, uintptr_t(0), text.c_str()); }
 
 void CodeEditor::moveCursorTo(int line, int column) {
   const long lineIndex = std::max(0, line - 1);
@@ -461,7 +463,8 @@ void CodeFindController::recompute(bool keepIndex) {
 void CodeFindController::selectCurrent() {
   if (!editor_ || !value_ || !value_->result) return;
   const Match& m = value_->result->matches[static_cast<size_t>(value_->result->index)];
-  const long line = editor_->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<unsigned long>(m.start));
+  const long line =
+      editor_->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<unsigned long>(m.start));
   editor_->SendScintilla(QsciScintillaBase::SCI_ENSUREVISIBLEENFORCEPOLICY, static_cast<unsigned long>(line));
   editor_->SendScintilla(QsciScintillaBase::SCI_SETSEL, static_cast<unsigned long>(m.start), m.end);
 }
@@ -478,9 +481,8 @@ std::vector<std::optional<std::string>> CodeFindController::replacementsFor(cons
   std::vector<std::optional<std::string>> out;
   out.reserve(matches.size());
   for (const Match& match : matches) {
-    const QRegularExpressionMatch m =
-        pattern.match(text, match.textStart, QRegularExpression::NormalMatch,
-                      QRegularExpression::AnchorAtOffsetMatchOption);
+    const QRegularExpressionMatch m = pattern.match(text, match.textStart, QRegularExpression::NormalMatch,
+                                                    QRegularExpression::AnchorAtOffsetMatchOption);
     // The text changed since the search: leave that place alone.
     if (!m.hasMatch() || m.capturedLength() == 0 ||
         utf8Length(text, m.capturedStart(), m.capturedEnd()) != match.end - match.start) {
@@ -545,8 +547,7 @@ void CodeFindController::replaceAllMatches() {
 }
 
 void CodeEditor::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && !isListActive() &&
-      !isCallTipActive()) {
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && !isListActive() && !isCallTipActive()) {
     event->ignore();
     return;
   }

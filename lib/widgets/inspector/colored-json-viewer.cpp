@@ -19,11 +19,11 @@ namespace corvane {
 
 namespace {
 
-constexpr double kPadding = 8;          // left and right of the listing
-constexpr double kMinTextWidth = 240;   // deep lines keep this much room; the view scrolls sideways
-constexpr int kMaxCachedRows = 2000;    // laid-out rows kept before the cache starts afresh
-constexpr qsizetype kLongRowLength = 8192;  // longer rows are laid out in segments
-constexpr qsizetype kLongRowSegment = 4096;   // about this many characters a segment
+constexpr double kPadding = 8;               // left and right of the listing
+constexpr double kMinTextWidth = 240;        // deep lines keep this much room; the view scrolls sideways
+constexpr int kMaxCachedRows = 2000;         // laid-out rows kept before the cache starts afresh
+constexpr qsizetype kLongRowLength = 8192;   // longer rows are laid out in segments
+constexpr qsizetype kLongRowSegment = 4096;  // about this many characters a segment
 
 QString quoted(const std::string& text) { return '"' + QString::fromStdString(text) + '"'; }
 
@@ -82,8 +82,7 @@ JsonViewerProperties JsonViewerProperties::defaultProperties() {
   return p;
 }
 
-ColoredJsonViewer::ColoredJsonViewer(std::shared_ptr<const Json> json, JsonViewerProperties properties,
-                                     QWidget* parent)
+ColoredJsonViewer::ColoredJsonViewer(std::shared_ptr<const Json> json, JsonViewerProperties properties, QWidget* parent)
     : ColoredJsonViewer(json, json ? JsonListing::of(*json) : JsonListing(), std::move(properties), parent) {}
 
 ColoredJsonViewer::ColoredJsonViewer(std::shared_ptr<const Json> json, JsonListing listing,
@@ -204,8 +203,7 @@ QList<ColoredJsonViewer::Span> ColoredJsonViewer::textSpans(const JsonKeyValueLi
       return;
     }
     spans << Span{'"' + part, color}
-          << Span{QString("\u2026 (%1 more characters)").arg(QLocale(QLocale::English).toString(omitted)),
-                  p.commaColor}
+          << Span{QString("\u2026 (%1 more characters)").arg(QLocale(QLocale::English).toString(omitted)), p.commaColor}
           << Span{"\"", color};
   };
   const bool object = line.value()->is_object();
@@ -227,12 +225,18 @@ QList<ColoredJsonViewer::Span> ColoredJsonViewer::textSpans(const JsonKeyValueLi
     case JsonKeyValueLine::Kind::value: {
       const Json& v = *line.value();
       QColor color = p.nullColor;
-      if (v.is_string()) color = p.stringColor;
-      else if (v.is_number_integer()) color = p.intColor;
-      else if (v.is_number_float()) color = p.doubleColor;
-      else if (v.is_boolean()) color = p.boolColor;
-      if (v.is_string()) addQuoted(v.get_ref<const std::string&>(), color);
-      else spans << Span{scalarText(v), color};
+      if (v.is_string())
+        color = p.stringColor;
+      else if (v.is_number_integer())
+        color = p.intColor;
+      else if (v.is_number_float())
+        color = p.doubleColor;
+      else if (v.is_boolean())
+        color = p.boolColor;
+      if (v.is_string())
+        addQuoted(v.get_ref<const std::string&>(), color);
+      else
+        spans << Span{scalarText(v), color};
       break;
     }
   }
@@ -478,20 +482,36 @@ void ColoredJsonViewer::keyPressEvent(QKeyEvent* event) {
   const double lineSpacing = QFontMetricsF(font_).height();
   const double page = std::max(lineSpacing, viewport()->height() - lineSpacing);
   switch (event->key()) {
-    case Qt::Key_Up: scrollByPixels(-lineSpacing); break;
-    case Qt::Key_Down: scrollByPixels(lineSpacing); break;
-    case Qt::Key_PageUp: scrollByPixels(-page); break;
-    case Qt::Key_PageDown: scrollByPixels(page); break;
-    case Qt::Key_Home: scrollToLine(0); break;
+    case Qt::Key_Up:
+      scrollByPixels(-lineSpacing);
+      break;
+    case Qt::Key_Down:
+      scrollByPixels(lineSpacing);
+      break;
+    case Qt::Key_PageUp:
+      scrollByPixels(-page);
+      break;
+    case Qt::Key_PageDown:
+      scrollByPixels(page);
+      break;
+    case Qt::Key_Home:
+      scrollToLine(0);
+      break;
     case Qt::Key_End:
       topLine_ = maxTopLine_;
       topOffset_ = maxTopOffset_;
       clampPosition();
       viewport()->update();
       break;
-    case Qt::Key_Left: horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub); break;
-    case Qt::Key_Right: horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd); break;
-    default: QAbstractScrollArea::keyPressEvent(event); return;
+    case Qt::Key_Left:
+      horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+      break;
+    case Qt::Key_Right:
+      horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+      break;
+    default:
+      QAbstractScrollArea::keyPressEvent(event);
+      return;
   }
   event->accept();
 }

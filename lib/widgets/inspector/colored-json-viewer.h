@@ -20,7 +20,6 @@ class QTextLayout;
 
 namespace corvane {
 
-
 // The fonts JSON text is shown in, the first one installed wins: monospace ones only.
 inline const QStringList kCodeFontFamilies{"Menlo", "Monaco", "Courier New", "monospace"};
 
@@ -69,8 +68,8 @@ struct JsonKeyValueLine {
   bool hasComma = false;
 
  private:
-  bool member_ = false;          // item_ is an object's member (key and value)
-  const void* item_ = nullptr;   // the member, or the value itself
+  bool member_ = false;         // item_ is an object's member (key and value)
+  const void* item_ = nullptr;  // the member, or the value itself
 };
 
 // The lines of a listing, made from a document without widgets (on any thread: it
@@ -101,8 +100,7 @@ class ColoredJsonViewer : public QAbstractScrollArea {
   };
 
   // Fails with "Not Correct type only List or Map allowed" unless `json` is an object or array.
-  ColoredJsonViewer(std::shared_ptr<const Json> json, JsonViewerProperties properties,
-                    QWidget* parent = nullptr);
+  ColoredJsonViewer(std::shared_ptr<const Json> json, JsonViewerProperties properties, QWidget* parent = nullptr);
   // The same with the listing made beforehand (JsonListing::of on the same document).
   ColoredJsonViewer(std::shared_ptr<const Json> json, JsonListing listing, JsonViewerProperties properties,
                     QWidget* parent = nullptr);

@@ -71,8 +71,8 @@ CodeFindPanelView::CodeFindPanelView(CodeFindController* findController, Setting
   findLayout->addWidget(fieldBox(findInput_, optionsInset));
   auto* toggles = rowLayoutOf(findInput_, QMargins(0, 0, 1, 0));
   toggles->addStretch(1);
-  caseToggle_ = optionToggle("Aa", "CodeFindPanelView.caseSensitive", "Match case",
-                             &CodeFindController::toggleCaseSensitive);
+  caseToggle_ =
+      optionToggle("Aa", "CodeFindPanelView.caseSensitive", "Match case", &CodeFindController::toggleCaseSensitive);
   regexToggle_ = optionToggle(".*", "CodeFindPanelView.regex", "Regular expression", &CodeFindController::toggleRegex);
   toggles->addWidget(caseToggle_);
   toggles->addWidget(regexToggle_);
@@ -99,7 +99,8 @@ CodeFindPanelView::CodeFindPanelView(CodeFindController* findController, Setting
   replaceInput_->setAccessibleName("Replace");
   replaceLayout->addWidget(fieldBox(replaceInput_, 0));
   replace_ = button("done", "Replace", "CodeFindPanelView.replace", &CodeFindController::replaceMatch);
-  replaceAll_ = button("done_all", "Replace All", "CodeFindPanelView.replaceAll", &CodeFindController::replaceAllMatches);
+  replaceAll_ =
+      button("done_all", "Replace All", "CodeFindPanelView.replaceAll", &CodeFindController::replaceAllMatches);
   replaceLayout->addWidget(replace_);
   replaceLayout->addWidget(replaceAll_);
   replaceLayout->addStretch(1);
@@ -136,12 +137,12 @@ QWidget* CodeFindPanelView::fieldBox(QLineEdit* field, int extraRightInset) {
   field->setFont(sizedFont(field->font(), settings_.inputFontSize));
   field->setFrame(false);
   field->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-  field->setStyleSheet(QString("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 0px;"
-                               " padding: 0px %4px 0px %5px; }")
-                           .arg(rgba(settings_.fieldFillColor), rgba(settings_.fieldTextColor),
-                                rgba(settings_.fieldBorderColor))
-                           .arg(settings_.fieldContentInset + extraRightInset)
-                           .arg(settings_.fieldContentInset));
+  field->setStyleSheet(
+      QString("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 0px;"
+              " padding: 0px %4px 0px %5px; }")
+          .arg(rgba(settings_.fieldFillColor), rgba(settings_.fieldTextColor), rgba(settings_.fieldBorderColor))
+          .arg(settings_.fieldContentInset + extraRightInset)
+          .arg(settings_.fieldContentInset));
   return box;
 }
 
@@ -236,9 +237,12 @@ bool CodeFindPanelView::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress && (watched == findInput_ || watched == replaceInput_)) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-      if (watched == replaceInput_) findController_->replaceMatch();
-      else if (key->modifiers() & Qt::ShiftModifier) findController_->previousMatch();
-      else findController_->nextMatch();
+      if (watched == replaceInput_)
+        findController_->replaceMatch();
+      else if (key->modifiers() & Qt::ShiftModifier)
+        findController_->previousMatch();
+      else
+        findController_->nextMatch();
       return true;
     }
     if (key->key() == Qt::Key_Escape) {

@@ -17,15 +17,15 @@ class CodeFindController;
 
 // How the find panel looks; the defaults are the inspector's.
 struct CodeFindPanelSettings {
-  QMargins margin{0, 0, 10, 0};                          // outside the panel
-  QColor optionColor = QColor::fromRgba(0xFF4D4D4D);     // an option toggle that is off
+  QMargins margin{0, 0, 10, 0};                               // outside the panel
+  QColor optionColor = QColor::fromRgba(0xFF4D4D4D);          // an option toggle that is off
   QColor optionSelectedColor = QColor::fromRgba(0xFF2196F3);  // one that is on (blue)
   int iconSize = 16;
   double inputFontSize = 13;
   double resultFontSize = 12;
   QColor resultColor = QColor::fromRgba(0x99FFFFFF);  // white at 60 %
   QColor iconColor = QColor::fromRgba(0x99FFFFFF);
-  QMargins fieldPadding{5, 2, 5, 3};                  // 5 left and right, 2.5 top and bottom
+  QMargins fieldPadding{5, 2, 5, 3};  // 5 left and right, 2.5 top and bottom
   // The text fields: filled, a square black outline 1 wide, text inset 5 left and right.
   QColor fieldFillColor = QColor::fromRgba(0xFFE6E0E9);
   QColor fieldTextColor = QColor::fromRgba(0xFF1D1B20);
@@ -44,7 +44,7 @@ class CodeFindPanelView : public QWidget {
   static constexpr int rowHeight = 36;
   static constexpr int stripWidth = 360;
   static constexpr double fieldBoxWidth = stripWidth / 1.75;  // 205.71428571428572
-  static constexpr int optionsInset = 45;   // room kept at the find field's right end
+  static constexpr int optionsInset = 45;                     // room kept at the find field's right end
   static constexpr double optionWidth = 22.5;
   static constexpr int buttonSize = 30;
 

@@ -122,9 +122,12 @@ std::optional<size_t> firstTooDeep(const std::string& text, int limit) {
   for (size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     if (inString) {
-      if (escaped) escaped = false;
-      else if (c == '\\') escaped = true;
-      else if (c == '"') inString = false;
+      if (escaped)
+        escaped = false;
+      else if (c == '\\')
+        escaped = true;
+      else if (c == '"')
+        inString = false;
     } else if (c == '"') {
       inString = true;
     } else if (c == '{' || c == '[') {
@@ -231,8 +234,10 @@ class LoaderOutput : public nlohmann::detail::output_adapter_protocol<char> {
   }
   void write_characters(const char* s, std::size_t length) override {
     if (buffer_.size() + length > kEditorLoadChunk) flush();
-    if (length >= kEditorLoadChunk) loader_.add(s, length);
-    else buffer_.append(s, length);
+    if (length >= kEditorLoadChunk)
+      loader_.add(s, length);
+    else
+      buffer_.append(s, length);
   }
   void flush() {
     loader_.add(buffer_.data(), buffer_.size());
@@ -274,13 +279,13 @@ struct LexerClass {
   const char* highlightClass;
 };
 constexpr LexerClass kLexerClasses[] = {
-    {QsciLexerJSON::Default, "root"},          {QsciLexerJSON::Number, "number"},
-    {QsciLexerJSON::String, "string"},         {QsciLexerJSON::UnclosedString, "string"},
-    {QsciLexerJSON::Property, "attr"},         {QsciLexerJSON::EscapeSequence, "subst"},
-    {QsciLexerJSON::CommentLine, "comment"},   {QsciLexerJSON::CommentBlock, "comment"},
-    {QsciLexerJSON::Operator, "punctuation"},  {QsciLexerJSON::IRI, "link"},
-    {QsciLexerJSON::IRICompact, "link"},       {QsciLexerJSON::Keyword, "literal"},
-    {QsciLexerJSON::KeywordLD, "keyword"},     {QsciLexerJSON::Error, "root"},
+    {QsciLexerJSON::Default, "root"},         {QsciLexerJSON::Number, "number"},
+    {QsciLexerJSON::String, "string"},        {QsciLexerJSON::UnclosedString, "string"},
+    {QsciLexerJSON::Property, "attr"},        {QsciLexerJSON::EscapeSequence, "subst"},
+    {QsciLexerJSON::CommentLine, "comment"},  {QsciLexerJSON::CommentBlock, "comment"},
+    {QsciLexerJSON::Operator, "punctuation"}, {QsciLexerJSON::IRI, "link"},
+    {QsciLexerJSON::IRICompact, "link"},      {QsciLexerJSON::Keyword, "literal"},
+    {QsciLexerJSON::KeywordLD, "keyword"},    {QsciLexerJSON::Error, "root"},
 };
 
 // Colours the editor by the highlight theme, or (plain) all in the root style.
@@ -341,16 +346,16 @@ QString toString(BuildMode value) { return enumText("BuildMode", value, {"loadin
 
 JsonViewer::JsonViewer(Json responseData, QString windowTitle_, JsonViewerUsingLoadingScreen showLoadingScreen_,
                        JsonViewerToUse jsonViewerToUse_, JsonEditorToUse jsonEditorToUse_,
-                       JsonViewEditMode jsonDefaultMode_, JsonApplyChanges applyChanges_,
-                       JsonRefreshData refreshData_, QWidget* parent)
+                       JsonViewEditMode jsonDefaultMode_, JsonApplyChanges applyChanges_, JsonRefreshData refreshData_,
+                       QWidget* parent)
     : JsonViewer(std::make_shared<const Json>(std::move(responseData)), std::move(windowTitle_), showLoadingScreen_,
                  jsonViewerToUse_, jsonEditorToUse_, jsonDefaultMode_, std::move(applyChanges_),
                  std::move(refreshData_), parent) {}
 
-JsonViewer::JsonViewer(std::shared_ptr<const Json> responseData, QString windowTitle_, JsonViewerUsingLoadingScreen showLoadingScreen_,
-                       JsonViewerToUse jsonViewerToUse_, JsonEditorToUse jsonEditorToUse_,
-                       JsonViewEditMode jsonDefaultMode_, JsonApplyChanges applyChanges_,
-                       JsonRefreshData refreshData_, QWidget* parent)
+JsonViewer::JsonViewer(std::shared_ptr<const Json> responseData, QString windowTitle_,
+                       JsonViewerUsingLoadingScreen showLoadingScreen_, JsonViewerToUse jsonViewerToUse_,
+                       JsonEditorToUse jsonEditorToUse_, JsonViewEditMode jsonDefaultMode_,
+                       JsonApplyChanges applyChanges_, JsonRefreshData refreshData_, QWidget* parent)
     : Screen("JsonViewer", "jsonViewer", parent),
       windowTitle(std::move(windowTitle_)),
       showLoadingScreen(showLoadingScreen_),
@@ -371,8 +376,10 @@ JsonViewer::JsonViewer(std::shared_ptr<const Json> responseData, QString windowT
   // reaches no deeper than about 320 levels before it is that long: safe before the
   // depth check.
   buildMode_ = useLoadingScreen() ? BuildMode::loading : BuildMode::viewer;
-  if (buildMode_ == BuildMode::loading) startPreparing();
-  else checkDepth();
+  if (buildMode_ == BuildMode::loading)
+    startPreparing();
+  else
+    checkDepth();
   rebuild();
 }
 
@@ -387,7 +394,7 @@ struct JsonViewer::Preparation {
 // What a load of the editor's text hands back to the UI thread.
 struct JsonViewer::EditorLoad {
   std::unique_ptr<CodeDocumentLoader> document;  // none when it failed
-  bool plain = false;  // too large to highlight
+  bool plain = false;                            // too large to highlight
   QString error;
 };
 
@@ -507,8 +514,10 @@ qsizetype JsonViewer::utf16Length(std::string_view text) {
 
 bool JsonViewer::useLoadingScreen() const {
   switch (showLoadingScreen) {
-    case JsonViewerUsingLoadingScreen::yes: return true;
-    case JsonViewerUsingLoadingScreen::no: return false;
+    case JsonViewerUsingLoadingScreen::yes:
+      return true;
+    case JsonViewerUsingLoadingScreen::no:
+      return false;
     case JsonViewerUsingLoadingScreen::auto_:
       if (jsonText_) return utf16Length(*jsonText_) > loadingScreenThreshold;
       return indentedLengthExceeds(*jsonData_, loadingScreenThreshold);
@@ -538,8 +547,8 @@ QMap<QString, CodeHighlightStyle> JsonViewer::codeEditorTheme() {
   auto c = [](QRgb rgba) { return std::optional<QColor>(QColor::fromRgba(rgba)); };
   const std::optional<int> none;
   QMap<QString, CodeHighlightStyle> theme;
-  theme["root"] = {c(0xFFFFFFFF), c(0xFF1E1E1E), AppConfig::jsonViewerFontWeight, false, double(kEditorFontSize),
-                   kCodeFontFamilies};
+  theme["root"] = {c(0xFFFFFFFF), c(0xFF1E1E1E),           AppConfig::jsonViewerFontWeight,
+                   false,         double(kEditorFontSize), kCodeFontFamilies};
   theme["comment"] = {c(0xFF597E49), {}, 800};
   theme["number"] = {c(0xFFB5CEA8), {}, 500};
   theme["punctuation"] = {c(0xFFC586C0), {}, 500};
@@ -772,9 +781,8 @@ QWidget* JsonViewer::buildBody(JsonViewEditMode mode) {
 
 void JsonViewer::ensureEditor() {
   if (editorView_) return;
-  editorView_ = new CodeEditorView([](CodeFindController* controller) {
-    return new CodeFindPanelView(controller);
-  }, this);
+  editorView_ =
+      new CodeEditorView([](CodeFindController* controller) { return new CodeFindPanelView(controller); }, this);
   fillWith(editorView_, kPageBackground);
   CodeEditor* editor = editorView_->editor();
   const QMap<QString, CodeHighlightStyle> theme = codeEditorTheme();
@@ -813,7 +821,7 @@ void JsonViewer::ensureEditor() {
 
 void JsonViewer::loadEditorText() {
   if (!editorView_) return;  // made with the current text on first edit
-  editorLoad_.reset();  // a load still running was for an older text: its result is dropped
+  editorLoad_.reset();       // a load still running was for an older text: its result is dropped
   CodeEditor* editor = editorView_->editor();
   auto* lexer = qobject_cast<QsciLexerJSON*>(editor->lexer());
 
@@ -822,8 +830,10 @@ void JsonViewer::loadEditorText() {
   std::shared_ptr<const Json> data;
   if (!text) {
     if (!tooDeep_) tooDeep_ = nestedDeeperThan(*jsonData_, maxDepth);
-    if (!*tooDeep_ && indentedLengthExceeds(*jsonData_, editorLoadThreshold)) data = jsonData_;
-    else text = std::make_shared<const std::string>(*tooDeep_ ? std::string() : indentedText(*jsonData_));
+    if (!*tooDeep_ && indentedLengthExceeds(*jsonData_, editorLoadThreshold))
+      data = jsonData_;
+    else
+      text = std::make_shared<const std::string>(*tooDeep_ ? std::string() : indentedText(*jsonData_));
   }
   // The written text is not kept beside the editor's copy: it is written again when
   // Copy or Discard needs it. The text as typed at a save is kept, and so is the empty

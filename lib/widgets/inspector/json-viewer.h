@@ -22,7 +22,6 @@ class QLabel;
 
 namespace corvane {
 
-
 class CodeEditorView;
 class ColoredJsonViewer;
 struct JsonListing;
@@ -30,8 +29,8 @@ struct JsonListing;
 // Whether the inspector shows its loading page first: always, never, or (auto_) only
 // when the indented text is longer than 100,000 characters.
 enum class JsonViewerUsingLoadingScreen { yes, no, auto_ };
-enum class JsonViewerToUse { internal };     // the coloured tree
-enum class JsonEditorToUse { codeEditor };   // the code editor
+enum class JsonViewerToUse { internal };    // the coloured tree
+enum class JsonEditorToUse { codeEditor };  // the code editor
 enum class JsonViewEditMode { view, edit };
 enum class BuildMode { loading, viewer };
 
@@ -184,9 +183,9 @@ class JsonViewer : public Screen {
   std::shared_ptr<const Json> jsonData_;
   // Shared (read only) with a worker that loads it into the editor.
   mutable std::shared_ptr<const std::string> jsonText_;
-  bool jsonTextTyped_ = false;  // jsonText_ is the text of a save as typed, not written from the data
-  mutable std::optional<bool> tooDeep_;  // unknown while the check runs off the UI thread
-  QString dataError_;  // set when the data cannot be shown (nested too deep, or not made)
+  bool jsonTextTyped_ = false;                // jsonText_ is the text of a save as typed, not written from the data
+  mutable std::optional<bool> tooDeep_;       // unknown while the check runs off the UI thread
+  QString dataError_;                         // set when the data cannot be shown (nested too deep, or not made)
   std::shared_ptr<Preparation> preparation_;  // while one runs
   std::unique_ptr<JsonListing> preparedListing_;
   std::shared_ptr<EditorLoad> editorLoad_;  // while one runs

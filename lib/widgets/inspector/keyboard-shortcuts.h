@@ -17,8 +17,8 @@ namespace corvane {
 
 // The wrapper's optional settings (named with designated initializers).
 struct KeyboardShortcutsOptions {
-  bool autofocus = false;  // take the focus when first shown
-  JsonApplyChanges onSetData;  // takes saved data; throws to refuse it
+  bool autofocus = false;         // take the focus when first shown
+  JsonApplyChanges onSetData;     // takes saved data; throws to refuse it
   JsonRefreshData onRefreshData;  // fresh data for "Refresh Data"
   JsonViewerUsingLoadingScreen showLoadingScreen = JsonViewerUsingLoadingScreen::no;
   // For data that takes long to make: gives a producer (or none, to use the getter)
