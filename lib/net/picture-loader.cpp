@@ -4,17 +4,14 @@
 #include "net/picture-bounds.h"
 #include "net/reply-limits.h"
 #include "utilities/app-log.h"
+#include "utilities/worker.h"
 
 #include <QNetworkAccessManager>
 #include <QBuffer>
-#include <QCoroFuture>
-#include <QFuture>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QPainter>
 #include <QPointer>
-#include <QPromise>
-#include <QThreadPool>
 #include <QSvgRenderer>
 #include <QUrl>
 
@@ -30,33 +27,20 @@ QString PictureLoader::displayUrl(const QString& url) {
 
 namespace {
 
-struct Decoded {
-  enum Failure { none, notAPicture, tooLarge };
-  QImage image;
-  Failure failure = none;
-  QString message;
-};
-
-// Decodes on a worker thread: a large picture never holds up the window.
-QFuture<Decoded> decodeLater(QByteArray bytes, QSize shownSize, QString what) {
-  auto promise = std::make_shared<QPromise<Decoded>>();
-  QFuture<Decoded> future = promise->future();
-  promise->start();
-  QThreadPool::globalInstance()->start([promise, bytes = std::move(bytes), shownSize, what = std::move(what)] {
-    Decoded result;
+// Decodes on a worker thread: a large picture never holds up the window. A failure
+// that is not one of the loader's own is a picture that does not read.
+QCoro::Task<QImage> decodeLater(QByteArray bytes, QSize shownSize, QString what) {
+  return runOnWorker([bytes = std::move(bytes), shownSize, what = std::move(what)] {
     try {
-      result.image = PictureLoader::decode(bytes, shownSize, what);
-    } catch (const PictureTooLarge& e) {
-      result.failure = Decoded::tooLarge;
-      result.message = QString::fromStdString(e.what());
+      return PictureLoader::decode(bytes, shownSize, what);
+    } catch (const PictureTooLarge&) {
+      throw;
+    } catch (const NotAPicture&) {
+      throw;
     } catch (const std::exception& e) {
-      result.failure = Decoded::notAPicture;
-      result.message = QString::fromStdString(e.what());
+      throw NotAPicture(e.what());
     }
-    promise->addResult(std::move(result));
-    promise->finish();
   });
-  return future;
 }
 
 }  // namespace
@@ -84,10 +68,7 @@ QCoro::Task<QImage> PictureLoader::load(QString url, QSize shownSize) {
     throw std::runtime_error(("Picture too large: " + displayUrl(url)).toStdString());
   }
   auto decoding = decodeLater(response.body, shownSize, displayUrl(url));
-  Decoded decoded = co_await std::move(decoding);
-  if (decoded.failure == Decoded::tooLarge) throw PictureTooLarge(decoded.message.toStdString());
-  if (decoded.failure == Decoded::notAPicture) throw NotAPicture(decoded.message.toStdString());
-  co_return std::move(decoded.image);
+  co_return co_await std::move(decoding);
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include "utilities/app-config.h"
 #include "utilities/app-log.h"
+#include "utilities/worker.h"
 #include "widgets/navigator.h"
 #include "widgets/page-parts.h"
 #include "widgets/inspector/code-editor.h"
@@ -19,9 +20,6 @@
 #include <QPointer>
 #include <QEvent>
 #include <QFontInfo>
-#include <QFutureWatcher>
-#include <QPromise>
-#include <QThreadPool>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -259,18 +257,7 @@ void writeIndented(const Json& data, CodeDocumentLoader& loader) {
 // Runs `work` on the shared pool, then `done` on the UI thread, unless `context` has
 // gone by then (its result is then dropped with it).
 void onWorker(QObject* context, std::function<void()> work, std::function<void()> done) {
-  auto promise = std::make_shared<QPromise<void>>();
-  auto* watcher = new QFutureWatcher<void>(context);
-  QObject::connect(watcher, &QFutureWatcherBase::finished, context, [watcher, done = std::move(done)] {
-    watcher->deleteLater();
-    done();
-  });
-  watcher->setFuture(promise->future());
-  promise->start();
-  QThreadPool::globalInstance()->start([promise, work = std::move(work)] {
-    work();
-    promise->finish();
-  });
+  QCoro::connect(runOnWorker(std::move(work)), context, [done = std::move(done)] { done(); });
 }
 
 // The JSON lexer's styles and the highlight classes they take their look from.
