@@ -186,14 +186,14 @@ int main(int argc, char** argv) {
     Window window(env);
     QElapsedTimer timer;
     timer.start();
-    std::optional<SearchResponse> first =
+    std::optional<SearchResponse> firstRecords =
         SearchResponse::preview(QStringLiteral("medicine"), SearchResponseType::doctors, bytes, searchPreviewRecords);
     previewRead.push_back(timer.nsecsElapsed() / 1e6);
-    if (!first) {
+    if (!firstRecords) {
       std::fprintf(stderr, "the reply gave no first records\n");
       return 1;
     }
-    auto preview = std::make_shared<const SearchResponse>(std::move(*first));
+    auto preview = std::make_shared<const SearchResponse>(std::move(*firstRecords));
     window.tab->setSearchResponse(preview);
     window.tab->setLoading(false);
     QWidget* first = window.tab->matchList()->cardAt(0);
