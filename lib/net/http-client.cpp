@@ -95,6 +95,9 @@ void closeNetwork(QNetworkAccessManager* network) {
   for (const QPointer<QNetworkReply>& reply : QList<QPointer<QNetworkReply>>(replies.begin(), replies.end())) {
     if (reply && reply->isRunning()) reply->abort();
   }
+  // Deleted from the event loop, after the aborted requests have resumed, and not with
+  // its parent: a request whose reply went before it resumed would never resume.
+  network->setParent(nullptr);
   network->deleteLater();
 }
 

@@ -19,7 +19,6 @@ namespace {
 
 // A record's avatar as the screens load it: the photo, else the kind's default picture.
 QCoro::Task<QImage> loadProfile(const SearchBase& record) {
-  PictureLoader::setNetwork(testNetwork());
   return loadImageWithFallback(record.profileImage(), record.defaultProfileSvg(), QSize(64, 64));
 }
 

@@ -188,7 +188,7 @@ Outcome readWith(Reader reader, const Reply& reply) {
     case Reader::searchOptions: {
       backend.server.script("GET", "/api/v1/provider-search/doctors/options", reply);
       try {
-        SearchOptionsService service([] { return webContext().environment().apiBaseUrl(); });
+        SearchOptionsService service([] { return webContext().environment().apiBaseUrl(); }, webContext().network());
         run(service.getSearchOptions());
         out.leftover += "the options were read; ";
       } catch (const std::exception& e) {

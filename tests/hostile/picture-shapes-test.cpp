@@ -84,7 +84,6 @@ TEST(HostilePictures, SizeIsReadBeforeDecodingAndTooManyPixelsAreRefused) {
 TEST(HostilePictures, AnAvatarNeverDecodesAHugePictureAndDecodesLargeOnesOffTheWindowThread) {
   sample::SampleServer server;
   ASSERT_TRUE(server.listen());
-  PictureLoader::setNetwork(testNetwork());
   server.script("GET", "/huge.png", pngReply(plainPng({5600, 5600})));
   const QByteArray large = plainPng({4000, 4000}, QImage::Format_Grayscale8);
   server.script("GET", "/large.png", pngReply(large));

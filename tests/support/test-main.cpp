@@ -1,10 +1,22 @@
 // The main of every test program: a Qt application on the offscreen platform.
+#include "net/picture-loader.h"
+#include "test-helpers.h"
 #include "widgets/keyboard-access.h"
 
 #include <QApplication>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
+
+namespace {
+// Pictures load through the tests' network unless a web context hands the loader the
+// app's (as the app does at start-up).
+class PictureNetwork : public ::testing::EmptyTestEventListener {
+  void OnTestStart(const ::testing::TestInfo&) override {
+    corvane::PictureLoader::setNetwork(corvane::testing::testNetwork());
+  }
+};
+}  // namespace
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM",
@@ -15,5 +27,6 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName("corvane-tests");
   corvane::installKeyboardAccess();  // as the app's own start does
   ::testing::InitGoogleTest(&argc, argv);
+  ::testing::UnitTest::GetInstance()->listeners().Append(new PictureNetwork);
   return RUN_ALL_TESTS();
 }

@@ -449,6 +449,9 @@ QCoro::Task<void> BrandSelectorScreen::_selectBrandWithEnvironment(BrandPtr bran
   }
   choosing_ = true;
   const QString previousHost = session->apiBaseUrl();
+  // Read before the switch: a change of host ends the session, which forgets the pair
+  // in memory (the keychain's copy is cleared below).
+  const bool hadPair = webContext().accessToken.value || webContext().refreshToken.value;
   // Brand, environment key and host all change at once, before anything is stored.
   session->setCurrentBrand(chosen);
   BrandsService service = session->brandsService();
@@ -457,7 +460,7 @@ QCoro::Task<void> BrandSelectorScreen::_selectBrandWithEnvironment(BrandPtr bran
   co_await std::move(storeKey);
   co_await std::move(storeHost);
   // A session signed in at another API host is not carried over to this one.
-  if (host != previousHost && (webContext().accessToken.value || webContext().refreshToken.value)) {
+  if (host != previousHost && hadPair) {
     auto clear = webContext().clearTokensFromPreferences();
     co_await std::move(clear);
   }

@@ -146,6 +146,9 @@ QCoro::Task<void> EnvironmentSelector::_selectEnvironment(QString key) {
 
   QPointer<Environment> environment(&webContext().environment());
   const QString previousHost = environment->apiBaseUrl();
+  // Read before the switch: a change of host ends the session, which forgets the pair
+  // in memory (the keychain's copy is cleared below).
+  const bool hadPair = webContext().accessToken.value || webContext().refreshToken.value;
   std::shared_ptr<Brands> brands = environment->sharedBrands();
   if (!brands) {
     printLine("Environment selector: Brands not loaded - call loadBrands() first");
@@ -174,8 +177,7 @@ QCoro::Task<void> EnvironmentSelector::_selectEnvironment(QString key) {
     co_return;
   }
   // A session signed in at another API host is not carried over to this one.
-  if (environment && environment->apiBaseUrl() != previousHost &&
-      (webContext().accessToken.value || webContext().refreshToken.value)) {
+  if (environment && environment->apiBaseUrl() != previousHost && hadPair) {
     auto clear = webContext().clearTokensFromPreferences();
     co_await std::move(clear);
   }
