@@ -122,7 +122,7 @@ TEST(LargeReplies, AReplyAtTheListCapArrivesWithoutHoldingUpTheWindow) {
   for (const bool chunked : {false, true}) {
     SCOPED_TRACE(chunked ? "chunked" : "announced");
     OneReplyServer server(body, chunked);
-    HttpClient client;
+    HttpClient client(testNetwork());
     client.maxBodyBytes = maxSearchReplyBytes;
     QElapsedTimer sinceTick;
     qint64 longestGap = 0;
