@@ -84,13 +84,8 @@ TEST_F(BookingFlowTest, FromTheSearchToTheBookedAppointmentOnTheDashboardAndInTh
   ASSERT_TRUE(dashboardPage);
 
   // "Get Care" opens the provider search.
-  DashboardCard* getCare = nullptr;
-  ASSERT_TRUE(waitUntil([&] {
-    for (DashboardCard* card : dashboardPage->findChildren<DashboardCard*>())
-      if (!getCare && card->accessibleName() == "Get Care" && card->isTappable() && card->isVisibleTo(view.get()))
-        getCare = card;
-    return getCare != nullptr;
-  }));
+  DashboardCard* getCare = getCareCard(dashboardPage);
+  ASSERT_TRUE(getCare);
   QTest::mouseClick(getCare, Qt::LeftButton);
   auto* search = waitForTop<SearchMatches>();
   ASSERT_TRUE(search && search->doctorsTab());
@@ -113,14 +108,8 @@ TEST_F(BookingFlowTest, FromTheSearchToTheBookedAppointmentOnTheDashboardAndInTh
   ASSERT_GT(doctors->matchCount(), 0);
 
   // The doctor's card in the results opens the detail page.
-  DoctorCard* card = nullptr;
-  ASSERT_TRUE(waitUntil([&] {
-    for (int row = 0; row < doctors->matchList()->rowCount() && !card; ++row) {
-      auto* built = qobject_cast<DoctorCard*>(doctors->matchList()->cardAt(row));
-      if (built && built->doctorWholeName() == kDoctorName) card = built;
-    }
-    return card != nullptr;
-  }));
+  DoctorCard* card = doctorCardNamed(doctors, kDoctorName);
+  ASSERT_TRUE(card);
   QTest::mouseClick(card, Qt::LeftButton);
   ASSERT_TRUE(waitUntil([&] { return topPage<SearchDetail>() != nullptr; }, 10000));
   SearchDetail* detail = topPage<SearchDetail>();

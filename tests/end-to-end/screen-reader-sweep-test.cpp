@@ -122,10 +122,7 @@ TEST_F(ScreenReaderSweep, EveryScreenIsNamedForAScreenReader) {
   sweep("dashboard");
 
   // The search, with suggestions open and one of them picked with Down.
-  DashboardCard* getCare = nullptr;
-  for (DashboardCard* card : dashboard->findChildren<DashboardCard*>())
-    if (!getCare && card->accessibleName() == "Get Care" && card->isTappable() && card->isVisibleTo(view.get()))
-      getCare = card;
+  DashboardCard* getCare = getCareCard(dashboard);
   ASSERT_TRUE(getCare);
   QTest::mouseClick(getCare, Qt::LeftButton);
   auto* search = waitForTop<SearchMatches>();
@@ -175,14 +172,8 @@ TEST_F(ScreenReaderSweep, EveryScreenIsNamedForAScreenReader) {
   sort->close();
 
   // The detail page.
-  DoctorCard* card = nullptr;
-  ASSERT_TRUE(waitUntil([&] {
-    for (int row = 0; row < doctors->matchList()->rowCount() && !card; ++row) {
-      auto* built = qobject_cast<DoctorCard*>(doctors->matchList()->cardAt(row));
-      if (built && built->doctorWholeName() == kDoctorName) card = built;
-    }
-    return card != nullptr;
-  }));
+  DoctorCard* card = doctorCardNamed(doctors, kDoctorName);
+  ASSERT_TRUE(card);
   QTest::mouseClick(card, Qt::LeftButton);
   ASSERT_TRUE(waitUntil([&] { return topPage<SearchDetail>() != nullptr; }, 10000));
   SearchDetail* detail = topPage<SearchDetail>();

@@ -12,9 +12,13 @@
 #include "sample-server.h"
 #include "sample-settings.h"
 #include "screens/dashboard/dashboard-page.h"
+#include "screens/dashboard/dashboard-responsive.h"
+#include "screens/search/match-list.h"
+#include "screens/search/provider-search.h"
 #include "screens/signin/login-responsive.h"
 #include "session/environment.h"
 #include "web-context.h"
+#include "widgets/doctor-card.h"
 #include "widgets/navigator.h"
 
 #include <QFile>
@@ -106,6 +110,32 @@ class SampleAppTest : public ::testing::Test {
   PatientDashboardPage* signIn() {
     submitSignIn(settings.userName, settings.password);
     return ::testing::Test::HasFatalFailure() ? nullptr : waitForDashboard();
+  }
+
+  // The dashboard's "Get Care" card once it can be tapped; null when it did not come.
+  DashboardCard* getCareCard(PatientDashboardPage* dashboardPage) {
+    DashboardCard* getCare = nullptr;
+    waitUntil([&] {
+      for (DashboardCard* card : dashboardPage->findChildren<DashboardCard*>())
+        if (!getCare && card->accessibleName() == "Get Care" && card->isTappable() && card->isVisibleTo(view.get()))
+          getCare = card;
+      return getCare != nullptr;
+    });
+    return getCare;
+  }
+
+  // The result card of the doctor with this whole name once it is built; null when it
+  // did not come.
+  DoctorCard* doctorCardNamed(ProviderSearchWidget* doctors, const QString& wholeName) {
+    DoctorCard* card = nullptr;
+    waitUntil([&] {
+      for (int row = 0; row < doctors->matchList()->rowCount() && !card; ++row) {
+        auto* built = qobject_cast<DoctorCard*>(doctors->matchList()->cardAt(row));
+        if (built && built->doctorWholeName() == wholeName) card = built;
+      }
+      return card != nullptr;
+    });
+    return card;
   }
 
   QSize windowSize{1280, 820};
