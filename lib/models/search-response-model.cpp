@@ -270,6 +270,18 @@ void checkMatches(const SearchResponse& response, int from) {
   }
 }
 
+// The reply's "criteria" (required, an object) and "filter_counts" (a list when present).
+void readCriteriaAndFacets(JsonFields& f, SearchResponse& response) {
+  const Json* criteria = f.present("criteria");
+  if (!criteria) f.fail("criteria", "required key is missing");
+  if (!criteria->is_object()) f.typeError("criteria", "object", *criteria);
+  response.criteria = *criteria;
+  if (const Json* facets = f.present("filter_counts")) {
+    if (!facets->is_array()) f.typeError("filter_counts", "array", *facets);
+    response.filters = readFacets(*facets);
+  }
+}
+
 }  // namespace
 
 SearchResponse SearchResponse::fromJson(const std::optional<QString>& keyword, SearchResponseType type,
@@ -287,14 +299,7 @@ SearchResponse SearchResponse::fromJson(const std::optional<QString>& keyword, S
   response.reply_ = std::move(source);
   response.records_ = static_cast<int>(std::min<size_t>(matches->size(), std::numeric_limits<int>::max()));
   checkMatches(response, 0);
-  const Json* criteria = f.present("criteria");
-  if (!criteria) f.fail("criteria", "required key is missing");
-  if (!criteria->is_object()) f.typeError("criteria", "object", *criteria);
-  response.criteria = *criteria;
-  if (const Json* facets = f.present("filter_counts")) {
-    if (!facets->is_array()) f.typeError("filter_counts", "array", *facets);
-    response.filters = readFacets(*facets);
-  }
+  readCriteriaAndFacets(f, response);
   response.whole_ = true;
   return response;
 }
@@ -554,14 +559,7 @@ SearchResponse SearchResponse::fromText(const std::optional<QString>& keyword, S
   if (!matches) f.fail("matches", "required key is missing");
   if (!matches->is_array()) f.typeError("matches", "array", *matches);
   if (events.matchFailure) std::rethrow_exception(events.matchFailure);
-  const Json* criteria = f.present("criteria");
-  if (!criteria) f.fail("criteria", "required key is missing");
-  if (!criteria->is_object()) f.typeError("criteria", "object", *criteria);
-  response.criteria = *criteria;
-  if (const Json* facets = f.present("filter_counts")) {
-    if (!facets->is_array()) f.typeError("filter_counts", "array", *facets);
-    response.filters = readFacets(*facets);
-  }
+  readCriteriaAndFacets(f, response);
   auto source = std::make_shared<Reply>();
   source->keyword = keyword;
   source->text = reply;  // shared, not copied
