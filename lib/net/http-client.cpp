@@ -3,6 +3,7 @@
 #include "utilities/json-limits.h"
 
 #include <QCoroNetworkReply>
+#include <QCoreApplication>
 #include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -96,8 +97,10 @@ void closeNetwork(QNetworkAccessManager* network) {
     if (reply && reply->isRunning()) reply->abort();
   }
   // Deleted from the event loop, after the aborted requests have resumed, and not with
-  // its parent: a request whose reply went before it resumed would never resume.
-  network->setParent(nullptr);
+  // its owner: a request whose reply went before it resumed would never resume. Held
+  // by the application meanwhile, so that a manager closed just before the program
+  // ends still goes (with its connection threads) when the application does.
+  network->setParent(QCoreApplication::instance());
   network->deleteLater();
 }
 
