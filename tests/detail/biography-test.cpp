@@ -42,13 +42,6 @@ QStringList anchorsOf(const QTextDocument* document) {
   return anchors;
 }
 
-// CPU time of the calling thread, in seconds.
-double threadSeconds() {
-  timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
 }  // namespace
 
 TEST(ElementDescription, RebuildsTheOpeningTag) {

@@ -22,12 +22,6 @@ using namespace corvane::testing;
 
 namespace {
 
-double threadSeconds() {
-  timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
 // CPU time of `work` in seconds; the fastest of `tries` runs.
 double cpuSeconds(const std::function<void()>& work, int tries = 2) {
   double best = 1e9;

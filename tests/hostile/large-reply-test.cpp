@@ -26,12 +26,6 @@ using namespace corvane::testing;
 
 namespace {
 
-double threadSeconds() {
-  timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
 // Serves one GET on 127.0.0.1 with `body`, announced by its length or sent in chunks,
 // from a thread of its own; gives up by itself after a few seconds without a client.
 class OneReplyServer {

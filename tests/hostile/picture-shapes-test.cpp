@@ -19,12 +19,6 @@ using namespace corvane::testing;
 
 namespace {
 
-double threadSeconds() {
-  timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
 // A one-colour PNG: a few kilobytes, however many pixels it has.
 QByteArray plainPng(QSize size, QImage::Format format = QImage::Format_Mono) {
   QImage image(size, format);

@@ -25,12 +25,6 @@ using namespace corvane::testing;
 
 namespace {
 
-double threadSeconds() {
-  timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
 // On a virtual machine the first touch of a fresh page can cost more than the reading
 // itself; the allocator is told to keep the pages it frees, so that the fastest of a
 // few runs measures the reader's own work.

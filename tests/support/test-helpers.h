@@ -14,6 +14,7 @@
 
 #include <QEventLoop>
 
+#include <ctime>
 #include <exception>
 #include <functional>
 #include <optional>
@@ -69,6 +70,13 @@ T run(QCoro::Task<T>&& task) {
 inline QNetworkAccessManager* testNetwork() {
   static QNetworkAccessManager* network = new QNetworkAccessManager(QCoreApplication::instance());
   return network;
+}
+
+// CPU time of the calling thread, in seconds.
+inline double threadSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
 inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
