@@ -55,7 +55,7 @@ WebContext& webContext() {
 void resetWebContext() { contextSlot().reset(); }
 
 WebContext::WebContext()
-    : network_(new QNetworkAccessManager()),
+    : network_(makeNetwork()),
       environment_(std::make_unique<Environment>(network_)),
       auth_(std::make_unique<AuthSession>(*environment_)),
       patientContext_(std::make_unique<PatientContext>(*environment_, *auth_, network_)),
@@ -77,6 +77,8 @@ WebContext::~WebContext() {
   // What still runs on the app's network ends with an error rather than never.
   closeNetwork(network_);
 }
+
+QNetworkAccessManager* WebContext::network() const { return network_; }
 
 QCoro::Task<void> WebContext::loadAppPreferences() {
   auto load = appPreferences.load();

@@ -11,6 +11,8 @@
 #include "session/oauth-token.h"
 #include "session/patient-context.h"
 
+#include <QPointer>
+
 #include <QCoroTask>
 #include <QString>
 
@@ -34,7 +36,7 @@ class SearchOptions;
 class WebContext {
   // Declared first: the members below refer into them. The app's network carries every
   // request but the signed-in session's own (the auth session has its network).
-  QNetworkAccessManager* network_;
+  QPointer<QNetworkAccessManager> network_;  // gone once the application has
   std::unique_ptr<Environment> environment_;
   std::unique_ptr<AuthSession> auth_;
   std::unique_ptr<PatientContext> patientContext_;
@@ -47,7 +49,7 @@ class WebContext {
 
   Environment& environment() { return *environment_; }
   // The app's network: brand content, pictures, the directory, password reset.
-  QNetworkAccessManager* network() const { return network_; }
+  QNetworkAccessManager* network() const;
   AuthSession& auth() { return *auth_; }
   PatientContext& patientContext() { return *patientContext_; }
 

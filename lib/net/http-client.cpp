@@ -2,16 +2,22 @@
 
 #include "utilities/json-limits.h"
 
-#include <QCoroNetworkReply>
+#include <QCoroFuture>
 #include <QCoreApplication>
+#include <QFuture>
 #include <QHostAddress>
+#include <QMutex>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPromise>
 #include <QScopeGuard>
+#include <QSet>
 #include <QStringDecoder>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 
 namespace corvane {
 
@@ -44,11 +50,39 @@ bool isStatusError(QNetworkReply::NetworkError error) {
   }
 }
 
-// What a transfer's watchers saw.
+// What a transfer's watchers saw, on the network's thread.
 struct TransferWatch {
   bool tooLarge = false;
   bool pastDeadline = false;
   QByteArray body;
+};
+
+// What a transfer gives back to the thread that awaits it.
+struct TransferOutcome {
+  bool sent = false;  // false: the manager was closed or had gone before the request left
+  bool tooLarge = false;
+  bool pastDeadline = false;
+  QUrl url;
+  QVariant status;
+  QByteArray body;
+  QList<QPair<QByteArray, QByteArray>> headers;
+  QNetworkReply::NetworkError error = QNetworkReply::NoError;
+  QString errorString;
+};
+
+// One transfer as both threads see it. The reply is touched on the network's thread only.
+struct Transfer {
+  QPromise<TransferOutcome> promise;
+  std::atomic<bool> settled = false;
+  std::atomic<bool> abandoned = false;
+  QPointer<QNetworkReply> reply;
+
+  // Gives the outcome to the awaiting side, once.
+  void settle(TransferOutcome outcome) {
+    if (settled.exchange(true)) return;
+    promise.addResult(std::move(outcome));
+    promise.finish();
+  }
 };
 
 QString charsetOf(const QString& contentType) {
@@ -76,32 +110,115 @@ QString HttpResponse::text() const {
 Json HttpResponse::json() const { return parseJsonChecked(body); }
 
 namespace {
-// The property that marks a closed manager.
-constexpr char kClosedProperty[] = "corvane.networkClosed";
+// The managers open for requests: made by makeNetwork() and not closed yet.
+struct NetworkRegistry {
+  QMutex mutex;
+  QSet<const QNetworkAccessManager*> open;
+  QThread* thread = nullptr;  // where the managers live; started with the first one
+  QObject* anchor = nullptr;  // an object of that thread, to run work there
+};
+
+NetworkRegistry& registry() {
+  static NetworkRegistry instance;
+  return instance;
+}
+
+// Deletes the managers still open (none may outlive the application) and stops their
+// thread; what they were doing ends with an error.
+void stopNetworkThread() {
+  NetworkRegistry& r = registry();
+  QThread* thread = nullptr;
+  QObject* anchor = nullptr;
+  {
+    QMutexLocker lock(&r.mutex);
+    thread = std::exchange(r.thread, nullptr);
+    anchor = std::exchange(r.anchor, nullptr);
+  }
+  if (!thread) return;
+  QMetaObject::invokeMethod(
+      anchor,
+      [thread] {
+        QList<QNetworkAccessManager*> managers;
+        {
+          NetworkRegistry& r = registry();
+          QMutexLocker lock(&r.mutex);
+          for (const QNetworkAccessManager* network : std::as_const(r.open)) {
+            if (network->thread() == thread) managers.append(const_cast<QNetworkAccessManager*>(network));
+          }
+          for (QNetworkAccessManager* network : managers) r.open.remove(network);
+        }
+        qDeleteAll(managers);
+      },
+      Qt::BlockingQueuedConnection);
+  thread->quit();
+  thread->wait();
+  delete anchor;
+  delete thread;
+}
+
+// The thread the managers live on, started the first time it is asked for; null
+// once the application has gone (or before it exists).
+QObject* networkAnchor() {
+  NetworkRegistry& r = registry();
+  QMutexLocker lock(&r.mutex);
+  if (!r.anchor && QCoreApplication::instance()) {
+    r.thread = new QThread();
+    r.thread->setObjectName(QStringLiteral("Corvane network"));
+    r.anchor = new QObject();
+    r.anchor->moveToThread(r.thread);
+    r.thread->start();
+    qAddPostRoutine(stopNetworkThread);
+  }
+  return r.anchor;
+}
 }  // namespace
+
+QNetworkAccessManager* makeNetwork() {
+  auto* network = new QNetworkAccessManager();
+  if (QObject* anchor = networkAnchor()) network->moveToThread(anchor->thread());
+  NetworkRegistry& r = registry();
+  QObject::connect(network, &QObject::destroyed, [network] {
+    QMutexLocker lock(&registry().mutex);
+    registry().open.remove(network);
+  });
+  QMutexLocker lock(&r.mutex);
+  r.open.insert(network);
+  return network;
+}
+
+QThread* networkThread() {
+  QObject* anchor = networkAnchor();
+  return anchor ? anchor->thread() : nullptr;
+}
 
 HttpClient::HttpClient(QNetworkAccessManager* network) : network_(network) {}
 HttpClient::~HttpClient() = default;
 
 bool isNetworkClosed(const QNetworkAccessManager* network) {
-  return !network || network->property(kClosedProperty).toBool();
+  if (!network) return true;
+  QMutexLocker lock(&registry().mutex);
+  return !registry().open.contains(network);
 }
 
 void closeNetwork(QNetworkAccessManager* network) {
-  if (!network || isNetworkClosed(network)) return;
-  network->setProperty(kClosedProperty, true);
-  // Every reply the manager made is its child; aborting one finishes it, so the
-  // request awaiting it ends with an error.
-  const QList<QNetworkReply*> replies = network->findChildren<QNetworkReply*>(Qt::FindDirectChildrenOnly);
-  for (const QPointer<QNetworkReply>& reply : QList<QPointer<QNetworkReply>>(replies.begin(), replies.end())) {
-    if (reply && reply->isRunning()) reply->abort();
+  if (!network) return;
+  {
+    QMutexLocker lock(&registry().mutex);
+    if (!registry().open.remove(network)) return;
   }
-  // Deleted from the event loop, after the aborted requests have resumed, and not with
-  // its owner: a request whose reply went before it resumed would never resume. Held
-  // by the application meanwhile, so that a manager closed just before the program
-  // ends still goes (with its connection threads) when the application does.
-  network->setParent(QCoreApplication::instance());
-  network->deleteLater();
+  // On the manager's own thread: every reply it made is its child; aborting one
+  // finishes it, so the request awaiting it ends with an error. The manager is
+  // deleted from that thread's event loop, after the aborted replies have finished.
+  QMetaObject::invokeMethod(
+      network,
+      [network] {
+        const QList<QNetworkReply*> replies = network->findChildren<QNetworkReply*>(Qt::FindDirectChildrenOnly);
+        for (const QPointer<QNetworkReply>& reply : QList<QPointer<QNetworkReply>>(replies.begin(), replies.end())) {
+          if (reply && reply->isRunning()) reply->abort();
+        }
+        network->deleteLater();
+      },
+      Qt::QueuedConnection);
 }
 
 int HttpClient::defaultTimeoutMs() { return timeoutSetting(); }
@@ -117,6 +234,89 @@ bool HttpClient::isAllowedUrl(const QUrl& url) {
   QHostAddress address;
   return address.setAddress(host) && address.isLoopback();
 }
+
+namespace {
+// Sends one request on `network`'s thread (where this runs) and settles `transfer`
+// when it has finished, failed, or can no longer finish.
+// - a body larger than `cap` is aborted as soon as it shows;
+// - the request is aborted when it passes its deadline, however steadily the data comes.
+void startTransfer(QNetworkAccessManager* network, const std::shared_ptr<Transfer>& transfer,
+                   const QNetworkRequest& netRequest, const QByteArray& method, const QByteArray& body, qint64 cap,
+                   int deadlineMs) {
+  if (transfer->abandoned || isNetworkClosed(network)) {
+    transfer->settle({});
+    return;
+  }
+  QNetworkReply* raw = network->sendCustomRequest(netRequest, method, body);
+  transfer->reply = raw;
+  // A reply deleted before it finished (its manager went) settles as never sent.
+  QObject::connect(raw, &QObject::destroyed, [transfer] { transfer->settle({}); });
+  auto watch = std::make_shared<TransferWatch>();
+  // Abort from the event loop, not from inside the reply's own signal.
+  auto abortSoon = [raw] { QTimer::singleShot(0, raw, [raw] { raw->abort(); }); };
+  if (cap > 0) {
+    QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [raw, watch, cap, abortSoon] {
+      bool known = false;
+      const qint64 announced = raw->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+      if (known && announced > cap && !watch->tooLarge) {
+        watch->tooLarge = true;
+        abortSoon();
+      } else if (known && announced > watch->body.capacity()) {
+        watch->body.reserve(static_cast<qsizetype>(announced));  // the body in one piece, never moved
+      }
+    });
+    QObject::connect(raw, &QNetworkReply::readyRead, raw, [raw, watch, cap, abortSoon] {
+      const qint64 available = raw->bytesAvailable();
+      if (watch->tooLarge) {
+        raw->skip(available);
+        return;
+      }
+      QByteArray& received = watch->body;
+      if (received.size() + available > cap) {
+        watch->tooLarge = true;
+        received = QByteArray();
+        raw->skip(available);
+        abortSoon();
+        return;
+      }
+      // Read straight into the body's room, which grows by doubling (up to the cap).
+      const qsizetype had = received.size();
+      if (had + available > received.capacity())
+        received.reserve(
+            static_cast<qsizetype>(std::min<qint64>(cap, std::max<qint64>(2 * received.capacity(), had + available))));
+      received.resize(had + static_cast<qsizetype>(available));
+      const qint64 got = raw->read(received.data() + had, available);
+      received.resize(had + static_cast<qsizetype>(std::max<qint64>(got, 0)));
+    });
+  }
+  auto* deadline = new QTimer(raw);
+  if (deadlineMs > 0) {
+    deadline->setSingleShot(true);
+    QObject::connect(deadline, &QTimer::timeout, raw, [watch, abortSoon] {
+      watch->pastDeadline = true;
+      abortSoon();
+    });
+    deadline->start(deadlineMs);
+  }
+  QObject::connect(raw, &QNetworkReply::finished, raw, [raw, watch, transfer, deadline] {
+    deadline->stop();
+    TransferOutcome outcome;
+    outcome.sent = true;
+    outcome.tooLarge = watch->tooLarge;
+    outcome.pastDeadline = watch->pastDeadline;
+    outcome.url = raw->url();
+    outcome.status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    outcome.body = std::move(watch->body);
+    outcome.body += raw->readAll();
+    outcome.headers = raw->rawHeaderPairs();
+    outcome.error = raw->error();
+    outcome.errorString = raw->errorString();
+    transfer->settle(std::move(outcome));
+    // Deleted later: the watchers may still be inside one of its signals.
+    raw->deleteLater();
+  });
+}
+}  // namespace
 
 QCoro::Task<HttpResponse> HttpClient::get(QString url, QHash<QString, QString> extraHeaders) {
   HttpRequest request{"GET", QUrl(url), headers, {}, false};
@@ -160,88 +360,55 @@ QCoro::Task<HttpResponse> HttpClient::sendRaw(HttpRequest request) {
   for (auto it = request.headers.begin(); it != request.headers.end(); ++it) {
     netRequest.setRawHeader(it.key().toUtf8(), it.value().toUtf8());
   }
-  // Deleted later: the watchers below may still be inside one of its signals. The
-  // reply is the manager's child: when a closed manager has gone, so has the reply.
-  QNetworkReply* raw = network_->sendCustomRequest(netRequest, request.method, request.body);
-  const QPointer<QNetworkReply> reply(raw);
-  const auto deleteReply = qScopeGuard([reply] {
-    if (reply) reply->deleteLater();
+  auto transfer = std::make_shared<Transfer>();
+  QFuture<TransferOutcome> done = transfer->promise.future();
+  transfer->promise.start();
+  // The transfer runs on the manager's thread, so taking in a large reply does not hold
+  // this one; only the finished outcome comes back. The manager is deleted only after
+  // it was closed (from this thread), so an open one is still there to run it.
+  QNetworkAccessManager* network = network_;
+  QMetaObject::invokeMethod(
+      network,
+      [network, transfer, netRequest, method = request.method, body = request.body, cap = maxBodyBytes,
+       deadlineMs = deadlineMs] { startTransfer(network, transfer, netRequest, method, body, cap, deadlineMs); },
+      Qt::QueuedConnection);
+  // A request nobody awaits any more is aborted.
+  const auto abandon = qScopeGuard([transfer, network] {
+    if (transfer->settled || isNetworkClosed(network)) return;
+    transfer->abandoned = true;
+    QMetaObject::invokeMethod(
+        network,
+        [transfer] {
+          if (transfer->reply && transfer->reply->isRunning()) transfer->reply->abort();
+        },
+        Qt::QueuedConnection);
   });
-  auto watch = std::make_shared<TransferWatch>();
-  const qint64 cap = maxBodyBytes;
-  // Abort from the event loop, not from inside the reply's own signal.
-  auto abortSoon = [raw] { QTimer::singleShot(0, raw, [raw] { raw->abort(); }); };
-  if (cap > 0) {
-    QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [raw, watch, cap, abortSoon] {
-      bool known = false;
-      const qint64 announced = raw->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
-      if (known && announced > cap && !watch->tooLarge) {
-        watch->tooLarge = true;
-        abortSoon();
-      } else if (known && announced > watch->body.capacity()) {
-        watch->body.reserve(static_cast<qsizetype>(announced));  // the body in one piece, never moved
-      }
-    });
-    QObject::connect(raw, &QNetworkReply::readyRead, raw, [raw, watch, cap, abortSoon] {
-      const qint64 available = raw->bytesAvailable();
-      if (watch->tooLarge) {
-        raw->skip(available);
-        return;
-      }
-      QByteArray& body = watch->body;
-      if (body.size() + available > cap) {
-        watch->tooLarge = true;
-        body = QByteArray();
-        raw->skip(available);
-        abortSoon();
-        return;
-      }
-      // Read straight into the body's room, which grows by doubling (up to the cap).
-      const qsizetype had = body.size();
-      if (had + available > body.capacity())
-        body.reserve(
-            static_cast<qsizetype>(std::min<qint64>(cap, std::max<qint64>(2 * body.capacity(), had + available))));
-      body.resize(had + static_cast<qsizetype>(available));
-      const qint64 got = raw->read(body.data() + had, available);
-      body.resize(had + static_cast<qsizetype>(std::max<qint64>(got, 0)));
-    });
-  }
-  QTimer deadline;
-  if (deadlineMs > 0) {
-    deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, raw, [watch, abortSoon] {
-      watch->pastDeadline = true;
-      abortSoon();
-    });
-    deadline.start(deadlineMs);
-  }
-  co_await qCoro(raw).waitForFinished(std::chrono::milliseconds(-1));
-  deadline.stop();
-  if (!reply) {
+  TransferOutcome outcome = co_await std::move(done);
+  if (!outcome.sent) {
     throw HttpException(HttpException::Kind::connection, QStringLiteral("The request's session has ended"));
   }
+  const qint64 cap = maxBodyBytes;
 
   const QString where = request.url.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery);
-  if (watch->tooLarge) {
+  if (outcome.tooLarge) {
     throw HttpException(HttpException::Kind::tooLarge,
                         QString("The reply from %1 is larger than %2 bytes").arg(where).arg(cap));
   }
-  if (watch->pastDeadline) {
+  if (outcome.pastDeadline) {
     throw HttpException(HttpException::Kind::timeout,
                         QString("The request to %1 did not complete within %2 ms").arg(where).arg(deadlineMs));
   }
 
   HttpResponse response;
-  response.url = reply->url();
-  const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+  response.url = outcome.url;
+  const QVariant& status = outcome.status;
   response.statusCode = status.isValid() ? status.toInt() : 0;
-  response.body = std::move(watch->body);
-  response.body += reply->readAll();
-  for (const auto& pair : reply->rawHeaderPairs()) {
+  response.body = std::move(outcome.body);
+  for (const auto& pair : std::as_const(outcome.headers)) {
     response.headers.insert(QString::fromLatin1(pair.first).toLower(), QString::fromLatin1(pair.second));
   }
 
-  const auto error = reply->error();
+  const auto error = outcome.error;
   if (!status.isValid() || (error != QNetworkReply::NoError && !isStatusError(error))) {
     const auto kind = error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError
                           ? HttpException::Kind::timeout
@@ -250,9 +417,9 @@ QCoro::Task<HttpResponse> HttpClient::sendRaw(HttpRequest request) {
     if (kind == HttpException::Kind::timeout)
       what = QStringLiteral("The request timed out");
     else if (status.isValid())
-      what = "The reply from " + where + " was cut off: " + reply->errorString();
+      what = "The reply from " + where + " was cut off: " + outcome.errorString;
     else
-      what = reply->errorString();
+      what = outcome.errorString;
     throw HttpException(kind, what);
   }
   if (cap > 0 && response.body.size() > cap) {

@@ -18,6 +18,8 @@
 #include <optional>
 #include <stdexcept>
 
+class QThread;
+
 namespace corvane {
 
 struct HttpResponse {
@@ -125,11 +127,19 @@ class HttpClient {
   LiveCount<HttpClient> live_;
 };
 
+// A network manager for the clients to share, living on the network thread: its
+// transfers, however large, are taken in there, and a request's awaiting coroutine gets
+// only the finished reply. It stays open until closeNetwork(); the ones still open when
+// the application ends are deleted with it.
+QNetworkAccessManager* makeNetwork();
+// The thread the managers of makeNetwork() live on (null before the application exists).
+QThread* networkThread();
 // Closes a network manager: no request starts on it any more, every request still
 // running on it is aborted (each awaiting request fails with an error, none is left
-// hanging), then the manager is deleted.
+// hanging), then the manager is deleted on its own thread.
 void closeNetwork(QNetworkAccessManager* network);
-// True once closeNetwork() was called for `network`, or when there is none.
+// True once closeNetwork() was called for `network`, when it has gone, or when it was
+// not made by makeNetwork().
 bool isNetworkClosed(const QNetworkAccessManager* network);
 
 // application/x-www-form-urlencoded body from ordered fields; every value is

@@ -81,7 +81,7 @@ void AuthSession::endSession() {
 
 QNetworkAccessManager* AuthSession::_sessionNetwork() {
   if (!network_) {
-    network_ = new QNetworkAccessManager(this);
+    network_ = makeNetwork();
     networkOrigin_ = originOf(QUrl(environment_.apiBaseUrl()));
   }
   return network_;

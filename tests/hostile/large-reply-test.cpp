@@ -106,11 +106,11 @@ std::string doctorsReply(size_t bytes) {
 
 }  // namespace
 
-// A reply at the list's cap arrives, announced or in chunks, read straight into one
-// growing body. The window thread's CPU time for the whole transfer was measured at
-// about half a second on a loaded machine (1.6 s when each piece was copied into a new
-// array and appended); the bounds leave room for slower machines and catch a return
-// to copying the body over and over.
+// A reply at the list's cap arrives, announced or in chunks, taken in on the network
+// thread: the window thread gets only the finished body. Its CPU time for the whole
+// transfer is about 5-15 ms (200-650 ms when the window thread took in the pieces
+// itself, the largest step 220-300 ms); the CPU bound catches a return to that, the
+// tick bound leaves room for a loaded machine's scheduling.
 TEST(LargeReplies, AReplyAtTheListCapArrivesWithoutHoldingUpTheWindow) {
   const std::string body = doctorsReply(static_cast<size_t>(maxSearchReplyBytes) - 1024);
   for (const bool chunked : {false, true}) {
@@ -130,8 +130,8 @@ TEST(LargeReplies, AReplyAtTheListCapArrivesWithoutHoldingUpTheWindow) {
     ticks.stop();
     ASSERT_EQ(response.body.size(), static_cast<qsizetype>(body.size()));
     EXPECT_TRUE(response.body == QByteArray::fromStdString(body));
-    EXPECT_LT(cpu, 2.0) << cpu << " s of window-thread time";
-    EXPECT_LT(longestGap, 4000) << longestGap << " ms without a timer tick";
+    EXPECT_LT(cpu, 0.25) << cpu << " s of window-thread time";
+    EXPECT_LT(longestGap, 1000) << longestGap << " ms without a timer tick";
     RecordProperty(std::string(chunked ? "chunked" : "announced") + " window_cpu_ms", static_cast<int>(cpu * 1000));
     RecordProperty(std::string(chunked ? "chunked" : "announced") + " longest_gap_ms", static_cast<int>(longestGap));
     std::printf("%s 48 MB reply: window thread %.0f ms CPU, longest gap %lld ms\n", chunked ? "chunked" : "announced",

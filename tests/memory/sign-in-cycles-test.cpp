@@ -35,7 +35,7 @@ using namespace corvane::testing;
 namespace {
 
 // Keeps every QObject made while it is installed, until the object is destroyed, and
-// counts the live ones of the main thread by class.
+// counts the live ones of the main thread and the network thread by class.
 class ObjectCensus {
  public:
   using Counts = std::map<std::string, int>;
@@ -59,14 +59,16 @@ class ObjectCensus {
   }
   bool installed() const { return installed_; }
 
-  // The live objects of the main thread by class, leaving out threads (a thread pool
-  // keeps idle threads for a while) and whatever `ignored` holds.
+  // The live objects of the main thread and the network thread by class, leaving out
+  // threads (a thread pool keeps idle threads for a while) and whatever `ignored` holds.
   Counts count(const QObject* ignored) const {
     Counts counts;
+    const QThread* network = corvane::networkThread();
     // Under the lock no other thread can finish destroying a listed object.
     std::lock_guard lock(mutex_);
     for (QObject* object : live_) {
-      if (object->thread() != qApp->thread() || object->inherits("QThread")) continue;
+      const QThread* thread = object->thread();
+      if ((thread != qApp->thread() && thread != network) || object->inherits("QThread")) continue;
       bool ignore = false;
       for (const QObject* o = object; o && !ignore; o = o->parent()) ignore = o == ignored;
       if (!ignore) ++counts[object->metaObject()->className()];

@@ -194,7 +194,7 @@ TEST(NetworkClose, ClosingANetworkAbortsItsRequestsAndRefusesNewOnes) {
   server.route("GET", "/slow", [](const sample::Request&) { return Reply::json(200, {}); });
   server.hold("GET", "/slow");
   ASSERT_TRUE(server.listen());
-  QPointer<QNetworkAccessManager> network = new QNetworkAccessManager();
+  QPointer<QNetworkAccessManager> network = makeNetwork();
   HttpClient client(network);
   QCoro::Task<HttpResponse> request = client.get(server.baseUrl() + "/slow");
   ASSERT_TRUE(waitUntil([&] { return server.heldCount() == 1; }));

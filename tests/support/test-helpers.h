@@ -1,5 +1,6 @@
 #pragma once
 
+#include "net/http-client.h"
 #include "utilities/app-log.h"
 
 #include <QCoreApplication>
@@ -64,11 +65,10 @@ T run(QCoro::Task<T>&& task) {
   }
 }
 
-// Processes events until `done` holds or the time runs out; true when it held.
 // A network manager of the tests' own, for the clients a test makes itself (the app's
 // clients get theirs from the web context or the session).
 inline QNetworkAccessManager* testNetwork() {
-  static QNetworkAccessManager* network = new QNetworkAccessManager(QCoreApplication::instance());
+  static QNetworkAccessManager* network = makeNetwork();
   return network;
 }
 
@@ -79,6 +79,7 @@ inline double threadSeconds() {
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
+// Processes events until `done` holds or the time runs out; true when it held.
 inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
   QElapsedTimer timer;
   timer.start();
