@@ -391,15 +391,8 @@ Json ProviderSchedule::toJson() const {
 }
 
 void ProviderSchedule::loadMissingLocations(const Doctor& doctor) {
-  // The doctor's locations by ID (the last of a repeated ID, as Doctor::findLocation
-  // finds it), so that each department's look-up takes constant time.
-  QHash<QString, qsizetype> byId;
-  if (doctor.locations.isSet()) {
-    const QList<DoctorLocation>& locations = doctor.locations();
-    byId.reserve(locations.size());
-    for (qsizetype i = 0; i < locations.size(); ++i)
-      if (locations[i].locationId) byId.insert(*locations[i].locationId, i);
-  }
+  // Each department's look-up takes constant time.
+  const QHash<QString, qsizetype> byId = doctor.locationPositions();
   QList<DoctorLocation> found;
   found.reserve(departments.size());
   for (const ScheduleDepartmentPtr& d : departments) {

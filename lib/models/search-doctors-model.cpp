@@ -331,6 +331,16 @@ std::optional<DoctorLocation> Doctor::findLocation(const QString& locationId) co
   return found;
 }
 
+QHash<QString, qsizetype> Doctor::locationPositions() const {
+  QHash<QString, qsizetype> positions;
+  if (!locations.isSet()) return positions;
+  const QList<DoctorLocation>& list = locations();
+  positions.reserve(list.size());
+  for (qsizetype i = 0; i < list.size(); ++i)
+    if (list[i].locationId) positions.insert(*list[i].locationId, i);
+  return positions;
+}
+
 QString Doctor::soonestAvailable(const QString& zone) const {
   Q_UNUSED(zone);  // times are always shown in PST
   if (!soonestNewPatient) return QString();

@@ -4,6 +4,7 @@
 #include "models/search-base-model.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -195,6 +196,9 @@ class Doctor : public SearchBase {
   int nameCompareTo(const Doctor& other) const;
   // The practising location with the ID (the last one when several have it), or none.
   std::optional<DoctorLocation> findLocation(const QString& locationId) const;
+  // The positions of the practising locations by ID (the last of a repeated ID, as
+  // findLocation finds it); empty when the list is not set.
+  QHash<QString, qsizetype> locationPositions() const;
   // The soonest time as the app shows times (in PST) as "EEEE M/d h:mm a", without a
   // zone name ("" when unknown).
   QString soonestAvailable(const QString& zone) const;

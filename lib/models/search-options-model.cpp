@@ -3,6 +3,8 @@
 #include "utilities/app-log.h"
 
 #include <stdexcept>
+#include <string>
+#include <unordered_map>
 
 namespace corvane {
 
@@ -98,6 +100,27 @@ QString SearchFieldMap::fromMappedValue(const Json& value) const {
     if (mapped == value) text = QString::fromStdString(key);
   }
   return text;
+}
+
+QStringList SearchFieldMap::fromMappedValues(const Json& values) const {
+  // The last key of every text value, read in one pass over the value map.
+  std::unordered_map<std::string, std::string> keyOfText;
+  if (valueMap) {
+    for (const auto& [key, mapped] : valueMap->items()) {
+      if (mapped.is_string()) keyOfText.insert_or_assign(mapped.get_ref<const std::string&>(), key);
+    }
+  }
+  QStringList texts;
+  texts.reserve(static_cast<qsizetype>(values.size()));
+  for (const Json& value : values) {
+    if (!value.is_string() || !valueMap) {
+      texts << fromMappedValue(value);
+      continue;
+    }
+    const auto found = keyOfText.find(value.get_ref<const std::string&>());
+    texts << (found == keyOfText.end() ? jsonTextForm(value) : QString::fromStdString(found->second));
+  }
+  return texts;
 }
 
 const SearchFieldMap* SearchFieldMappings::find(const QString& clientProperty) const {

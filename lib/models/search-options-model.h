@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <utility>
@@ -55,6 +56,9 @@ class SearchFieldMap {
   // The query text of a value: the key of the last value-map entry whose value equals
   // it, else the value's own text form.
   QString fromMappedValue(const Json& value) const;
+  // The query texts of a list of values, each as fromMappedValue gives it, in time
+  // linear in the list and the value map together.
+  QStringList fromMappedValues(const Json& values) const;
   // The query key.
   QString queryKey() const { return criteriaProperty.value_or(clientProperty); }
 };

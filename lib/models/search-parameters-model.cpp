@@ -130,8 +130,8 @@ QString SearchParameters::queryURL(const QString& apiBaseUrl, const QString& pat
       if (!value.is_array()) throw wrongKind(name, "string[]", "a list of texts", value);
       for (const Json& element : value) {
         if (!element.is_string()) throw wrongKind(name, "string[]", "a list of texts", element);
-        pairs << queryKey + "=" + encodeQueryComponent(mapping->fromMappedValue(element));
       }
+      for (const QString& text : mapping->fromMappedValues(value)) pairs << queryKey + "=" + encodeQueryComponent(text);
     } else if (dataType == QLatin1String("boolean")) {
       if (!value.is_boolean()) throw wrongKind(name, "boolean", "true or false", value);
       pairs << queryKey + "=" + (value.get<bool>() ? "true" : "false");

@@ -144,6 +144,35 @@ TEST_F(ReaderShapes, ManyMappingDefaultsGiveTheQueryInLinearTime) {
   EXPECT_TRUE(url.endsWith("&" + lastKey + "=" + lastKey.mid(1))) << url.right(200).toStdString();
 }
 
+// A list parameter's default as long as the reply allows, over a value map as long:
+// each value finds its query text without a pass over the map, and the last entry of
+// the map that gives a value still wins.
+TEST_F(ReaderShapes, AListDefaultOverALargeValueMapGivesTheQueryInLinearTime) {
+  const int count = 40000;
+  std::string valueMap = "{";
+  std::string defaults = "[";
+  for (int i = 0; i < count; ++i) {
+    valueMap += (i ? ",\"q" : "\"q") + std::to_string(i) + "\":\"v" + std::to_string(i) + "\"";
+    defaults += (i ? ",\"v" : "\"v") + std::to_string(i) + "\"";
+  }
+  valueMap += R"(,"again":"v7"})";
+  defaults += R"(,"unmapped"])";
+  const std::string text = kOptionsHead + R"("specialties":{"dataType":"string[]","valueMap":)" + valueMap +
+                           R"(,"defaultValue":)" + defaults + "}}}";
+  const SearchOptionsForType options = SearchOptionsForType::fromReply(parseJsonChecked(text));
+  QString url;
+  const double cpu = cpuSeconds([&] {
+    SearchDoctorsParameters parameters;
+    parameters.initDefaults(options);
+    url = parameters.searchDoctorsURL(QStringLiteral("https://api.example.org"), options.filterMapping);
+  });
+  EXPECT_LT(cpu, 1.0) << cpu << " s";
+  RecordProperty("list default over a large value map cpu_ms", static_cast<int>(cpu * 1000));
+  EXPECT_TRUE(url.contains(QStringLiteral("?specialties=q0&specialties=q1&"))) << url.left(200).toStdString();
+  EXPECT_TRUE(url.contains(QStringLiteral("&specialties=again&specialties=q8&"))) << "the last entry wins";
+  EXPECT_TRUE(url.endsWith(QStringLiteral("&specialties=q39999&specialties=unmapped"))) << url.right(200).toStdString();
+}
+
 // The patient's record (up to 8 MB) and the providers it names, each once.
 TEST_F(ReaderShapes, PatientRecordWithManyProvidersReadsInLinearTime) {
   const size_t cap = size_t(8) << 20;

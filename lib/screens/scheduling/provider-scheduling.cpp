@@ -477,9 +477,16 @@ QWidget* ProviderScheduling::selectDepartment() {
   }
 }
 
+std::optional<DoctorLocation> ProviderScheduling::doctorLocation(const QString& locationId) {
+  if (!locationsById_) locationsById_ = doctor_->locationPositions();
+  const auto at = locationsById_->constFind(locationId);
+  if (at == locationsById_->constEnd()) return doctor_->findLocation(locationId);  // says which is missing
+  return doctor_->locations().at(*at);
+}
+
 QWidget* ProviderScheduling::departmentCard(const QColor& color, const ScheduleDepartment& department) {
   try {
-    const std::optional<DoctorLocation> location = doctor_->findLocation(department.locationId);
+    const std::optional<DoctorLocation> location = doctorLocation(department.locationId);
     if (!location) throw std::runtime_error(("Failed to find location for ID: " + department.locationId).toStdString());
     auto* card = new QWidget;
     QHBoxLayout* row = rowLayoutOf(card, {}, 10);

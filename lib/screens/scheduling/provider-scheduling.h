@@ -154,6 +154,9 @@ class ProviderScheduling : public Screen {
                       std::shared_ptr<T> ScheduleSelectionUpdates::*field);
   QWidget* selectDepartment();
   QWidget* departmentCard(const QColor& color, const ScheduleDepartment& department);
+  // The doctor's location with `locationId` (the last of a repeated ID), looked up in
+  // constant time, for the card of each department.
+  std::optional<DoctorLocation> doctorLocation(const QString& locationId);
   QWidget* selectSpecialty(const TextStyle& cardStyle);
   QWidget* specialtyCard(const QColor& color, const ScheduleSpecialty& specialty, const TextStyle& style);
   QWidget* selectVisitType(const TextStyle& cardStyle);
@@ -181,6 +184,7 @@ class ProviderScheduling : public Screen {
   QDate scheduleToday() const;
 
   std::shared_ptr<const Doctor> doctor_;
+  std::optional<QHash<QString, qsizetype>> locationsById_;  // the doctor's locations, made on first use
   ProviderScheduleResponse scheduleResponse_;
   ScheduleSelections selections_;
   std::shared_ptr<ProviderSchedulingHeightsCalculator> heights_;
