@@ -2,6 +2,8 @@
 
 #include "utilities/app-log.h"
 #include "net/http-client.h"
+#include "utilities/json-limits.h"
+#include "utilities/worker.h"
 
 #include <memory>
 
@@ -9,8 +11,9 @@ namespace corvane {
 
 namespace {
 
-// GETs `url` through `client` and gives the body of a 200 reply. Any other status that
-// the client lets through is logged and thrown as "Error getting patient " + item.
+// GETs `url` through `client` and gives the body of a 200 reply, parsed on a worker (a
+// record may be megabytes). Any other status that the client lets through is logged
+// and thrown as "Error getting patient " + item.
 QCoro::Task<Json> fetchPatientItem(std::unique_ptr<HttpClient> client, QString url, QString item) {
   auto call = client->get(url);
   const HttpResponse response = co_await std::move(call);
@@ -19,7 +22,8 @@ QCoro::Task<Json> fetchPatientItem(std::unique_ptr<HttpClient> client, QString u
     clog.error(message, StackTrace::current());
     throw PatientServiceError(message, response.statusCode);
   }
-  co_return response.json();
+  auto read = runOnWorker([body = response.body] { return parseJsonChecked(body); });
+  co_return co_await std::move(read);
 }
 
 // The list under `key` of a reply object; null when the key is absent or null.
@@ -31,11 +35,12 @@ Json listOf(const Json& body, const char* key) {
   return *list;
 }
 
-// GETs one of the patient's lists: the list under `key` of the reply, read as a T.
+// GETs one of the patient's lists: the list under `key` of the reply, read as a T on a worker.
 template <typename T>
 QCoro::Task<T> getPatientList(QCoro::Task<Json> call, const char* key) {
-  const Json body = co_await std::move(call);
-  co_return T::fromJson(listOf(body, key));
+  Json body = co_await std::move(call);
+  auto read = runOnWorker([body = std::move(body), key] { return T::fromJson(listOf(body, key)); });
+  co_return co_await std::move(read);
 }
 
 }  // namespace
@@ -51,8 +56,9 @@ QCoro::Task<Json> PatientService::getPatientItem(QString path, QString item) {
 
 QCoro::Task<Patient> PatientService::getPatient() {
   auto call = getPatientItem(QStringLiteral("/api/v1/patient/info"), QStringLiteral("info"));
-  const Json body = co_await std::move(call);
-  co_return Patient::fromJson(body);
+  Json body = co_await std::move(call);
+  auto read = runOnWorker([body = std::move(body)] { return Patient::fromJson(body); });
+  co_return co_await std::move(read);
 }
 
 QCoro::Task<PatientAppointments> PatientService::getPatientAppointments() {
@@ -119,8 +125,9 @@ QCoro::Task<PatientAppointments> PatientService::addAppointment(PatientAppointme
     clog.error(message, StackTrace::current());
     throw PatientServiceError(message, response.statusCode);
   }
-  const Json reply = response.json();
-  co_return PatientAppointments::fromJson(listOf(reply, "appointments"));
+  auto read = runOnWorker(
+      [body = response.body] { return PatientAppointments::fromJson(listOf(parseJsonChecked(body), "appointments")); });
+  co_return co_await std::move(read);
 }
 
 }  // namespace corvane

@@ -4,6 +4,7 @@
 #include "utilities/extensions.h"
 #include "utilities/json-limits.h"
 #include "net/http-client.h"
+#include "utilities/worker.h"
 #include "net/reply-limits.h"
 
 #include <optional>
@@ -71,20 +72,27 @@ QCoro::Task<ProviderScheduleResponse> ProviderScheduleService::getProviderSchedu
     clog.exceptionError("HttpException " + errorText(e), e, StackTrace::current());
   }
 
-  ProviderScheduleResponse result;
-  result.id = parameters.id();
-  if (!response) co_return result;
-
-  const Json body = replyJson(*response, parameters.id());
-  if (!body.is_null()) {
-    if (body.contains("schedule"))
-      co_return ProviderScheduleResponse::fromResponse(body, response->statusCode, parameters.doctor);
-    JsonFields fields(body, "ProviderScheduleResponse");
-    result.duration = fields.optString("duration");
-    result.errorMessage = fields.optString("error");
+  if (!response) {
+    ProviderScheduleResponse result;
+    result.id = parameters.id();
+    co_return result;
   }
-  result.statusCode = response->statusCode;
-  co_return result;
+  // Parsed and read on a worker: a reply may be megabytes.
+  auto read = runOnWorker([response = std::move(*response), parameters] {
+    ProviderScheduleResponse result;
+    result.id = parameters.id();
+    const Json body = replyJson(response, parameters.id());
+    if (!body.is_null()) {
+      if (body.contains("schedule"))
+        return ProviderScheduleResponse::fromResponse(body, response.statusCode, parameters.doctor);
+      JsonFields fields(body, "ProviderScheduleResponse");
+      result.duration = fields.optString("duration");
+      result.errorMessage = fields.optString("error");
+    }
+    result.statusCode = response.statusCode;
+    return result;
+  });
+  co_return co_await std::move(read);
 }
 
 }  // namespace corvane

@@ -3,6 +3,8 @@
 #include "utilities/app-log.h"
 #include "utilities/extensions.h"
 #include "net/http-client.h"
+#include "utilities/json-limits.h"
+#include "utilities/worker.h"
 #include "net/reply-limits.h"
 
 #include <QLocale>
@@ -59,17 +61,21 @@ QCoro::Task<SearchDetailServiceResponse> SearchDetailService::getSearchDetail(
   } catch (const HttpException& e) {
     clog.exceptionError("Error getting search detail for " + parameters.id + ": ", e, StackTrace::current());
   }
-  if (response && !response->body.trimmed().isEmpty()) {
-    const Json body = response->json();
-    if (!body.is_null()) {
-      if (!body.is_object()) {
+  if (!response || response->body.trimmed().isEmpty())
+    co_return SearchDetailServiceResponse(parameters.id, parameters, Json::object());
+  // Parsed and read on a worker: a reply may be megabytes.
+  auto read = runOnWorker([body = std::move(response->body), parameters] {
+    const Json json = parseJsonChecked(body);
+    if (!json.is_null()) {
+      if (!json.is_object()) {
         throw JsonReadError("SearchDetailServiceResponse", {},
-                            std::string("type must be object, but is ") + body.type_name());
+                            std::string("type must be object, but is ") + json.type_name());
       }
-      if (body.contains("detail")) co_return SearchDetailServiceResponse::fromJson(body, parameters);
+      if (json.contains("detail")) return SearchDetailServiceResponse::fromJson(json, parameters);
     }
-  }
-  co_return SearchDetailServiceResponse(parameters.id, parameters, Json::object());
+    return SearchDetailServiceResponse(parameters.id, parameters, Json::object());
+  });
+  co_return co_await std::move(read);
 }
 
 }  // namespace corvane

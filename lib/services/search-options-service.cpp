@@ -1,6 +1,8 @@
 #include "search-options-service.h"
 
 #include "net/http-client.h"
+#include "utilities/json-limits.h"
+#include "utilities/worker.h"
 #include "net/reply-limits.h"
 #include "utilities/app-log.h"
 
@@ -25,7 +27,10 @@ QCoro::Task<SearchOptionsForType> SearchOptionsService::getSearchOptions(SearchO
       clog.error("Search options request failed (" + memberName(type) + "): " + errorText(e), StackTrace::current());
       throw std::runtime_error("Failed to load search options");
     }
-    co_return SearchOptionsForType::fromReply(response->json());
+    // Read on a worker: a reply at its cap takes a good part of a second to read.
+    auto read = runOnWorker(
+        [body = std::move(response->body)] { return SearchOptionsForType::fromReply(parseJsonChecked(body)); });
+    co_return co_await std::move(read);
   } catch (const std::exception& e) {
     clog.error("Failed to load search options " + errorText(e), StackTrace::current());
     throw;

@@ -4,6 +4,8 @@
 #include "test-helpers.h"
 
 #include "net/http-client.h"
+#include "net/reply-limits.h"
+#include "services/patient-service.h"
 #include "services/search-doctors-service.h"
 
 #include <gtest/gtest.h>
@@ -46,7 +48,8 @@ class OneReplyServer {
     thread_.join();
     ::close(listener_);
   }
-  QString url() const { return QString("http://127.0.0.1:%1/api/v1/provider-search/doctors").arg(port_); }
+  QString url() const { return origin() + "/api/v1/provider-search/doctors"; }
+  QString origin() const { return QString("http://127.0.0.1:%1").arg(port_); }
 
  private:
   void serve() {
@@ -137,4 +140,33 @@ TEST(LargeReplies, AReplyAtTheListCapArrivesWithoutHoldingUpTheWindow) {
     std::printf("%s 48 MB reply: window thread %.0f ms CPU, longest gap %lld ms\n", chunked ? "chunked" : "announced",
                 cpu * 1000, static_cast<long long>(longestGap));
   }
+}
+
+// The patient's record at its cap (8 MB of care team) is parsed and read on a worker:
+// the window thread only sends the request and takes the finished record (read on the
+// window thread it took 0.4-0.6 s).
+TEST(LargeReplies, APatientRecordAtItsCapIsReadOffTheWindowThread) {
+  const std::string doctor =
+      R"({"provider_id":"p","name":"N","accept_new_patients":true,"open_scheduling":true,"video_visits":false,"is_pcp":false,"is_specialist":false})";
+  std::string body = R"({"patient_id":"1","user_name":"u","appointments":[],"care_team":[)";
+  const size_t cap = static_cast<size_t>(replyLimit(ReplyKind::patient).maxBodyBytes);
+  int doctors = 0;
+  while (body.size() + doctor.size() + 3 < cap) {
+    body += (doctors++ ? "," : "") + doctor;
+  }
+  body += "]}";
+  OneReplyServer server(body, false);
+  PatientService service(
+      [] {
+        auto client = std::make_unique<HttpClient>(testNetwork());
+        applyReplyLimit(*client, ReplyKind::patient);
+        return client;
+      },
+      [&] { return server.origin(); });
+  const double start = threadSeconds();
+  const Patient patient = run(service.getPatient());
+  const double cpu = threadSeconds() - start;
+  EXPECT_EQ(patient.careTeam().careTeam.size(), doctors);
+  EXPECT_LT(cpu, 0.25) << cpu << " s of window-thread time";
+  RecordProperty("patient record window_cpu_ms", static_cast<int>(cpu * 1000));
 }
