@@ -6,6 +6,7 @@
 #include "platform/preferences.h"
 #include "utilities/app-log.h"
 #include "utilities/json-limits.h"
+#include "utilities/worker.h"
 
 #include <QNetworkAccessManager>
 #include <QDateTime>
@@ -273,7 +274,9 @@ QCoro::Task<bool> BrandsService::updateFromWeb(std::shared_ptr<Brands> brands) {
     // it has none) is neither cached nor applied.
     BrandsDocument fresh;
     try {
-      fresh = Brands::readDocument(text.toUtf8());
+      // Read on a worker: a document at its cap takes a while to read.
+      auto read = runOnWorker([bytes = text.toUtf8()] { return Brands::readDocument(bytes); });
+      fresh = co_await std::move(read);
     } catch (const std::exception& e) {
       throw std::runtime_error("Failed to parse brands JSON: " + std::string(e.what()));
     }
