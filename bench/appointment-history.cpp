@@ -23,8 +23,8 @@
 #include "sample-settings.h"
 #include "screens/appointments/patient-appointments-view.h"
 #include "widgets/appointment-card.h"
-#include "widgets/common-widgets.h"
 #include "widgets/layout-measuring.h"
+#include "widgets/multi-item-view-builder.h"
 
 #include <QApplication>
 #include <QDateTime>

@@ -9,8 +9,8 @@
 #include "net/picture-loader.h"
 #include "routes.h"
 #include "utilities/app-log.h"
+#include "widgets/loading-screen.h"
 #include "widgets/navigator.h"
-#include "widgets/small-widgets.h"
 #include "widgets/snackbar.h"
 
 #include <QNetworkAccessManager>

@@ -1,5 +1,6 @@
 #include "common-models.h"
 
+#include "json-reading.h"
 #include "search-base-model.h"
 #include "search-doctors-model.h"
 

@@ -4,7 +4,6 @@
 #include <QString>
 #include <QStringList>
 
-#include "models/json-reading.h"
 #include "utilities/ordered-json.h"
 
 #include <optional>

@@ -9,6 +9,7 @@
 // optional field that was read from null holds std::nullopt.
 
 #include "models/common-models.h"
+#include "models/json-reading.h"
 #include "models/search-doctors-model.h"
 #include "models/search-locations-model.h"
 #include "utilities/live-count.h"

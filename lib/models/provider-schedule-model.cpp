@@ -1,5 +1,6 @@
 #include "provider-schedule-model.h"
 
+#include "models/json-reading.h"
 #include "utilities/extensions.h"
 
 #include <QHash>

@@ -2,6 +2,7 @@
 
 #include "models/common-models.h"
 #include "models/brands.h"
+#include "models/json-reading.h"
 #include "utilities/image-source.h"
 
 #include <QCoroTask>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/common-models.h"
+#include "models/json-reading.h"
 #include "models/search-base-model.h"
 #include "models/search-doctors-model.h"
 

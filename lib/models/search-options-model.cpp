@@ -1,5 +1,6 @@
 #include "search-options-model.h"
 
+#include "models/json-reading.h"
 #include "utilities/app-log.h"
 
 #include <stdexcept>

@@ -1,5 +1,6 @@
 #include "search-parameters-model.h"
 
+#include "models/json-reading.h"
 #include "models/search-typeahead-model.h"
 #include "utilities/app-log.h"
 

@@ -1,5 +1,6 @@
 #include "search-response-model.h"
 
+#include "models/json-reading.h"
 #include "utilities/app-log.h"
 #include "utilities/json-limits.h"
 

@@ -1,5 +1,6 @@
 #include "search-typeahead-model.h"
 
+#include "models/json-reading.h"
 #include "models/search-parameters-model.h"
 #include "utilities/app-log.h"
 

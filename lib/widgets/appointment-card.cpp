@@ -5,13 +5,17 @@
 #include "utilities/app-config.h"
 #include "utilities/app-log.h"
 #include "utilities/extensions.h"
+#include "widgets/avatars.h"
+#include "widgets/border-container.h"
+#include "widgets/box-no-op.h"
+#include "widgets/clamped-label.h"
 #include "widgets/clickable-address.h"
 #include "widgets/clickable-contact-info.h"
-#include "widgets/common-widgets.h"
 #include "widgets/cards.h"
 #include "widgets/icons.h"
 #include "widgets/page-parts.h"
-#include "widgets/small-widgets.h"
+#include "widgets/plain-text.h"
+#include "widgets/view-layout.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>

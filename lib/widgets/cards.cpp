@@ -2,6 +2,7 @@
 
 #include "utilities/app-config.h"
 #include "widgets/icons.h"
+#include "widgets/plain-text.h"
 
 #include <QFontMetrics>
 #include <QKeyEvent>

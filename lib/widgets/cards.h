@@ -4,7 +4,6 @@
 // appointment cards and the contact views share.
 
 #include "utilities/text-styles.h"
-#include "widgets/common-widgets.h"
 #include "widgets/keyboard-access.h"
 
 #include <QColor>

@@ -1,10 +1,13 @@
 #include "clickable-address.h"
 
 #include "platform/link-launcher.h"
+#include "utilities/app-config.h"
 #include "utilities/app-log.h"
+#include "widgets/border-container.h"
 #include "widgets/cards.h"
 #include "widgets/icons.h"
 #include "widgets/page-parts.h"
+#include "widgets/plain-text.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>

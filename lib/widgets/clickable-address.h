@@ -1,7 +1,7 @@
 #pragma once
 
 #include "models/common-models.h"
-#include "widgets/common-widgets.h"
+#include "widgets/view-layout.h"
 
 #include <QCoroTask>
 #include <QString>

@@ -3,11 +3,17 @@
 #include "models/search-doctors-model.h"
 #include "models/search-locations-model.h"
 #include "platform/link-launcher.h"
+#include "utilities/app-config.h"
 #include "utilities/app-log.h"
 #include "utilities/phone-formatter.h"
+#include "widgets/border-container.h"
+#include "widgets/box-no-op.h"
 #include "widgets/cards.h"
+#include "widgets/clamped-label.h"
 #include "widgets/icons.h"
 #include "widgets/page-parts.h"
+#include "widgets/plain-text.h"
+#include "widgets/section-headings.h"
 #include "widgets/snackbar.h"
 
 #include <QHBoxLayout>

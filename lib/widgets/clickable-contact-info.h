@@ -1,8 +1,8 @@
 #pragma once
 
 #include "models/common-models.h"
-#include "widgets/common-widgets.h"
 #include "widgets/layout-measuring.h"
+#include "widgets/view-layout.h"
 
 #include <QCoroTask>
 #include <QList>

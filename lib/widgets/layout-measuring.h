@@ -22,7 +22,7 @@
 //   auto* view = new MultiItemView(heights, "body.listMV");
 //   view->addSection("body.list", listWidget, new SectionHeader("body.list", true, true, 0, {.labelText = "List"}));
 
-#include "widgets/common-widgets.h"
+#include "widgets/section-headings.h"
 
 #include <QList>
 #include <QPointer>

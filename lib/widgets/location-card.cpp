@@ -3,10 +3,10 @@
 #include "utilities/app-config.h"
 #include "utilities/app-log.h"
 #include "widgets/clickable-address.h"
-#include "widgets/common-widgets.h"
 #include "widgets/page-parts.h"
+#include "widgets/plain-text.h"
 #include "widgets/result-card-parts.h"
-#include "widgets/small-widgets.h"
+#include "widgets/section-headings.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

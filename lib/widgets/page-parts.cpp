@@ -2,9 +2,9 @@
 
 #include "utilities/app-config.h"
 #include "utilities/color-theme.h"
-#include "widgets/common-widgets.h"
 #include "widgets/icons.h"
 #include "widgets/navigator.h"
+#include "widgets/plain-text.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

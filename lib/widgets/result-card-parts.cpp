@@ -2,11 +2,12 @@
 
 #include "utilities/app-config.h"
 #include "utilities/app-log.h"
+#include "widgets/avatars.h"
 #include "widgets/cards.h"
-#include "widgets/common-widgets.h"
 #include "widgets/icons.h"
+#include "widgets/indicator-chip.h"
 #include "widgets/page-parts.h"
-#include "widgets/small-widgets.h"
+#include "widgets/plain-text.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

@@ -1,7 +1,7 @@
 #include "screen.h"
 
 #include "utilities/app-log.h"
-#include "widgets/common-widgets.h"
+#include "widgets/guarded-build.h"
 #include "widgets/page-parts.h"
 
 namespace corvane {

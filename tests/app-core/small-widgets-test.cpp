@@ -4,9 +4,12 @@
 #include "test-helpers.h"
 #include "utilities/app-config.h"
 #include "utilities/extensions.h"
+#include "widgets/avatars.h"
 #include "widgets/date-views.h"
+#include "widgets/indicator-chip.h"
 #include "widgets/keyboard-access.h"
-#include "widgets/small-widgets.h"
+#include "widgets/loading-screen.h"
+#include "widgets/tab-svg.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -6,9 +6,9 @@
 
 #include "models/search-base-model.h"
 #include "widgets/appointment-card.h"
+#include "widgets/avatars.h"
 #include "widgets/clickable-contact-info.h"
 #include "widgets/cards.h"
-#include "widgets/small-widgets.h"
 
 #include <QPushButton>
 #include <QTest>

@@ -6,7 +6,8 @@
 
 #include "screens/appointments/patient-appointments-view.h"
 #include "widgets/lazy-column.h"
-#include "widgets/small-widgets.h"
+#include "widgets/loading-screen.h"
+#include "widgets/view-layout.h"
 
 #include <QPushButton>
 #include <QScrollBar>

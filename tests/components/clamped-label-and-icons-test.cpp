@@ -5,8 +5,10 @@
 #include "components-fixture.h"
 
 #include "widgets/cards.h"
-#include "widgets/common-widgets.h"
+#include "widgets/clamped-label.h"
+#include "widgets/header-widget.h"
 #include "widgets/icons.h"
+#include "widgets/section-headings.h"
 
 #include <QFontMetrics>
 #include <QImage>

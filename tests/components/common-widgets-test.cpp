@@ -3,8 +3,14 @@
 
 #include "components-fixture.h"
 
-#include "widgets/badges-and-tiles.h"
-#include "widgets/common-widgets.h"
+#include "widgets/border-container.h"
+#include "widgets/bullet-points.h"
+#include "widgets/filter-tiles.h"
+#include "widgets/guarded-build.h"
+#include "widgets/header-widget.h"
+#include "widgets/list-view-column.h"
+#include "widgets/round-icon.h"
+#include "widgets/section-headings.h"
 
 #include <QCheckBox>
 #include <QRadioButton>

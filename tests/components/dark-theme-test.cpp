@@ -4,8 +4,8 @@
 #include "components-fixture.h"
 #include "label-checks.h"
 
+#include "widgets/avatars.h"
 #include "widgets/page-parts.h"
-#include "widgets/small-widgets.h"
 
 #include <QImage>
 #include <QScrollArea>

@@ -4,6 +4,7 @@
 #include "components-fixture.h"
 
 #include "widgets/layout-measuring.h"
+#include "widgets/section-headings.h"
 
 #include <QLabel>
 #include <QPushButton>

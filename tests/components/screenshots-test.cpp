@@ -7,8 +7,12 @@
 
 #include "screens/appointments/patient-appointments-view.h"
 #include "widgets/appointment-card.h"
-#include "widgets/badges-and-tiles.h"
-#include "widgets/common-widgets.h"
+#include "widgets/border-container.h"
+#include "widgets/bullet-points.h"
+#include "widgets/filter-tiles.h"
+#include "widgets/header-widget.h"
+#include "widgets/round-icon.h"
+#include "widgets/section-headings.h"
 
 #include <QLabel>
 #include <QScrollBar>

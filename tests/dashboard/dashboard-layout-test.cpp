@@ -4,6 +4,7 @@
 
 #include "screens/dashboard/dashboard-side.h"
 #include "screens/dashboard/dashboard-welcome.h"
+#include "widgets/clamped-label.h"
 #include "widgets/icons.h"
 #include "widgets/svg-picture.h"
 

@@ -24,6 +24,7 @@
 #include "web-context.h"
 #include "widgets/layout-measuring.h"
 #include "widgets/navigator.h"
+#include "widgets/section-headings.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -3,7 +3,7 @@
 
 #include "detail-fixture.h"
 
-#include "widgets/common-widgets.h"
+#include "widgets/section-headings.h"
 
 #include <cmath>
 

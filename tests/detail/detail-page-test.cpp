@@ -4,11 +4,12 @@
 #include "detail-fixture.h"
 
 #include "screens/detail/detail-cards.h"
+#include "widgets/avatars.h"
 #include "widgets/doctor-card.h"
+#include "widgets/indicator-chip.h"
 #include "widgets/location-card.h"
 #include "widgets/clickable-contact-info.h"
-#include "widgets/common-widgets.h"
-#include "widgets/small-widgets.h"
+#include "widgets/section-headings.h"
 
 #include <QPushButton>
 #include <QTest>

@@ -6,7 +6,6 @@
 #include "label-checks.h"
 
 #include "screens/detail/biography-sheet.h"
-#include "widgets/common-widgets.h"
 
 #include <QLabel>
 

@@ -7,11 +7,11 @@
 #include "screens/appointments/patient-appointments-view.h"
 #include "screens/detail/detail-cards.h"
 #include "widgets/doctor-card.h"
+#include "widgets/loading-screen.h"
 #include "widgets/location-card.h"
 #include "widgets/appointment-card.h"
 #include "widgets/inspector/json-viewer.h"
 #include "widgets/inspector/keyboard-shortcuts.h"
-#include "widgets/small-widgets.h"
 #include "widgets/snackbar.h"
 
 #include <QPushButton>

@@ -16,7 +16,7 @@
 #include "utilities/json-limits.h"
 #include "net/reply-limits.h"
 #include "web-context.h"
-#include "widgets/small-widgets.h"
+#include "widgets/avatars.h"
 
 #include <QElapsedTimer>
 #include <QFile>

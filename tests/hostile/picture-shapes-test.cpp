@@ -5,7 +5,7 @@
 #include "test-helpers.h"
 
 #include "net/picture-loader.h"
-#include "widgets/small-widgets.h"
+#include "widgets/avatars.h"
 
 #include <QBuffer>
 #include <QImage>

@@ -6,8 +6,8 @@
 #include "routes.h"
 #include "screens/scheduling/schedule-appointment.h"
 #include "widgets/inspector/keyboard-shortcuts.h"
+#include "widgets/loading-screen.h"
 #include "widgets/navigator.h"
-#include "widgets/small-widgets.h"
 
 #include <QPushButton>
 #include <QToolButton>

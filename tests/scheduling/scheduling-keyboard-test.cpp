@@ -8,6 +8,7 @@
 #include "screens/scheduling/card-dropdown.h"
 #include "screens/scheduling/schedule-dialog.h"
 #include "screens/scheduling/time-slot-views.h"
+#include "widgets/border-container.h"
 #include "widgets/page-parts.h"
 
 #include <QApplication>

@@ -10,7 +10,7 @@
 #include "screens/scheduling/time-slot-views.h"
 #include "utilities/app-config.h"
 #include "widgets/progress-ring.h"
-#include "widgets/badges-and-tiles.h"
+#include "widgets/round-icon.h"
 
 #include <QPushButton>
 #include <QScrollBar>

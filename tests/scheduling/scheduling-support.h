@@ -27,7 +27,6 @@
 #include "screens/scheduling/time-slot-views.h"
 #include "utilities/color-theme.h"
 #include "web-context.h"
-#include "widgets/common-widgets.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>

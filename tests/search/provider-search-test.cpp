@@ -4,8 +4,8 @@
 #include "screens/search/match-list.h"
 #include "search-support.h"
 #include "services/search-doctors-service.h"
-#include "widgets/badges-and-tiles.h"
 #include "widgets/doctor-card.h"
+#include "widgets/filter-tiles.h"
 #include "widgets/inspector/keyboard-shortcuts.h"
 #include "widgets/location-card.h"
 

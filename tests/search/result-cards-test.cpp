@@ -3,11 +3,12 @@
 
 #include "search-support.h"
 #include "screens/search/match-list.h"
+#include "utilities/app-config.h"
 #include "widgets/cards.h"
 #include "widgets/doctor-card.h"
+#include "widgets/indicator-chip.h"
 #include "widgets/location-card.h"
 #include "widgets/result-card-parts.h"
-#include "widgets/small-widgets.h"
 
 #include <QLabel>
 #include <QScrollBar>

@@ -7,8 +7,8 @@
 #include "routes.h"
 #include "screens/search/match-list.h"
 #include "screens/search/search-matches.h"
-#include "widgets/badges-and-tiles.h"
 #include "widgets/cards.h"
+#include "widgets/filter-tiles.h"
 
 #include <QCheckBox>
 #include <QDialog>

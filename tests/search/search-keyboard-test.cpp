@@ -8,7 +8,7 @@
 #include "screens/search/search-matches.h"
 #include "search-support.h"
 #include "test-window.h"
-#include "widgets/badges-and-tiles.h"
+#include "widgets/filter-tiles.h"
 #include "widgets/page-parts.h"
 
 #include <QAbstractButton>

@@ -2,12 +2,16 @@
 
 #include "utilities/app-config.h"
 #include "utilities/app-log.h"
+#include "widgets/border-container.h"
+#include "widgets/guarded-build.h"
 #include "widgets/keyboard-access.h"
 #include "widgets/inspector/keyboard-shortcuts.h"
-#include "widgets/common-widgets.h"
 #include "widgets/icons.h"
+#include "widgets/loading-screen.h"
+#include "widgets/multi-item-view-builder.h"
 #include "widgets/page-parts.h"
-#include "widgets/small-widgets.h"
+#include "widgets/plain-text.h"
+#include "widgets/view-layout.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -5,8 +5,8 @@
 #include "models/patient-model.h"
 #include "utilities/app-log.h"
 #include "web-context.h"
+#include "widgets/loading-screen.h"
 #include "widgets/screen.h"
-#include "widgets/small-widgets.h"
 
 #include <QLabel>
 #include <QPointer>

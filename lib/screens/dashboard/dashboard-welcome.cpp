@@ -2,6 +2,7 @@
 
 #include "utilities/app-log.h"
 #include "utilities/extensions.h"
+#include "widgets/clamped-label.h"
 #include "widgets/icons.h"
 #include "widgets/svg-picture.h"
 

@@ -3,7 +3,7 @@
 #include "platform/link-launcher.h"
 #include "utilities/app-config.h"
 #include "utilities/app-log.h"
-#include "widgets/common-widgets.h"
+#include "widgets/view-layout.h"
 
 #include <QEvent>
 #include <QKeyEvent>

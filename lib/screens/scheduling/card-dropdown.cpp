@@ -2,9 +2,9 @@
 
 #include "utilities/app-config.h"
 #include "widgets/accessible-popups.h"
-#include "widgets/common-widgets.h"
 #include "widgets/icons.h"
 #include "widgets/page-parts.h"
+#include "widgets/plain-text.h"
 
 #include <QAbstractButton>
 #include <QGuiApplication>

@@ -10,14 +10,20 @@
 #include "utilities/app-log.h"
 #include "utilities/extensions.h"
 #include "web-context.h"
-#include "widgets/badges-and-tiles.h"
+#include "widgets/avatars.h"
+#include "widgets/border-container.h"
 #include "widgets/cards.h"
-#include "widgets/common-widgets.h"
+#include "widgets/clamped-label.h"
+#include "widgets/guarded-build.h"
+#include "widgets/header-widget.h"
 #include "widgets/icons.h"
 #include "widgets/keyboard-access.h"
 #include "widgets/inspector/keyboard-shortcuts.h"
 #include "widgets/page-parts.h"
-#include "widgets/small-widgets.h"
+#include "widgets/plain-text.h"
+#include "widgets/round-icon.h"
+#include "widgets/section-headings.h"
+#include "widgets/view-layout.h"
 
 #include <QApplication>
 #include <QFrame>

@@ -9,11 +9,10 @@
 #include "utilities/app-log.h"
 #include "web-context.h"
 #include "widgets/keyboard-access.h"
-#include "widgets/common-widgets.h"
 #include "widgets/icons.h"
+#include "widgets/loading-screen.h"
 #include "widgets/navigator.h"
 #include "widgets/page-parts.h"
-#include "widgets/small-widgets.h"
 
 #include <QNetworkAccessManager>
 #include <QHBoxLayout>

@@ -5,11 +5,13 @@
 #include "utilities/app-config.h"
 #include "utilities/app-log.h"
 #include "utilities/extensions.h"
-#include "widgets/badges-and-tiles.h"
-#include "widgets/common-widgets.h"
+#include "widgets/border-container.h"
 #include "widgets/icons.h"
 #include "widgets/page-parts.h"
+#include "widgets/plain-text.h"
 #include "widgets/progress-ring.h"
+#include "widgets/round-icon.h"
+#include "widgets/view-layout.h"
 
 #include <QCloseEvent>
 #include <QEvent>

@@ -10,14 +10,15 @@
 #include "utilities/app-config.h"
 #include "utilities/app-log.h"
 #include "widgets/accessible-popups.h"
-#include "widgets/common-widgets.h"
 #include "widgets/doctor-card.h"
+#include "widgets/guarded-build.h"
 #include "widgets/icons.h"
 #include "widgets/inspector/json-viewer.h"
 #include "widgets/keyboard-access.h"
 #include "widgets/inspector/keyboard-shortcuts.h"
 #include "widgets/location-card.h"
 #include "widgets/page-parts.h"
+#include "widgets/plain-text.h"
 #include "widgets/progress-ring.h"
 
 #include <QNetworkAccessManager>

@@ -5,11 +5,15 @@
 #include "utilities/app-config.h"
 #include "utilities/app-log.h"
 #include "widgets/accessible-popups.h"
-#include "widgets/badges-and-tiles.h"
-#include "widgets/common-widgets.h"
+#include "widgets/border-container.h"
+#include "widgets/box-no-op.h"
+#include "widgets/filter-tiles.h"
+#include "widgets/guarded-build.h"
 #include "widgets/icons.h"
 #include "widgets/layout-measuring.h"
 #include "widgets/page-parts.h"
+#include "widgets/plain-text.h"
+#include "widgets/section-headings.h"
 #include "widgets/svg-picture.h"
 
 #include <QAbstractButton>

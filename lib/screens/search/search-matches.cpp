@@ -5,12 +5,13 @@
 #include "utilities/app-config.h"
 #include "utilities/app-log.h"
 #include "web-context.h"
+#include "widgets/border-container.h"
 #include "widgets/cards.h"
-#include "widgets/common-widgets.h"
 #include "widgets/icons.h"
 #include "widgets/keyboard-access.h"
 #include "widgets/page-parts.h"
-#include "widgets/small-widgets.h"
+#include "widgets/plain-text.h"
+#include "widgets/tab-svg.h"
 
 #include <QNetworkAccessManager>
 #include <QHBoxLayout>

@@ -2,10 +2,10 @@
 
 #include "utilities/app-config.h"
 #include "utilities/app-log.h"
-#include "widgets/common-widgets.h"
 #include "widgets/icons.h"
 #include "widgets/keyboard-access.h"
 #include "widgets/page-parts.h"
+#include "widgets/plain-text.h"
 #include "widgets/progress-ring.h"
 
 #include <QAccessible>

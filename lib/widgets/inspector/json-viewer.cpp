@@ -10,7 +10,7 @@
 #include "widgets/icons.h"
 #include "widgets/inspector/json-editor-find-replace.h"
 #include "widgets/keyboard-access.h"
-#include "widgets/small-widgets.h"
+#include "widgets/loading-screen.h"
 #include "widgets/snackbar.h"
 
 #include <Qsci/qscilexerjson.h>

@@ -1,16 +1,15 @@
 #pragma once
 
+// Profile pictures: the picture that covers an avatar's shape (AvatarPicture), in a
+// square (SquareAvatar) or a circle (CircularAvatar).
+
 #include "utilities/app-config.h"
 #include "utilities/image-source.h"
-#include "utilities/text-styles.h"
-#include "widgets/svg-picture.h"
 
-#include <QColor>
 #include <QCoroTask>
 #include <QImage>
-#include <QPointer>
+#include <QSize>
 #include <QString>
-#include <QUrl>
 #include <QWidget>
 
 #include <optional>
@@ -20,17 +19,6 @@ class QPainterPath;
 class QSvgRenderer;
 
 namespace corvane {
-
-// The page shown while a page's data loads: an app bar with the title and, centred
-// below, a spinner, a gap of 20 and the message. Colours from the palette at build.
-class LoadingScreen : public QWidget {
-  Q_OBJECT
- public:
-  explicit LoadingScreen(QString message, QString title = QStringLiteral("Loading..."), QWidget* parent = nullptr);
-
-  const QString message;
-  const QString title;
-};
 
 // The picture of an avatar, drawn to cover its shape (keeping its aspect ratio and
 // cropping what overflows). A built-in SVG asset is drawn at once; a network image is
@@ -103,36 +91,6 @@ class CircularAvatar : public AvatarPicture {
 
  protected:
   void paintEvent(QPaintEvent*) override;
-};
-
-// A small bordered label ("Open Now", "Accepts New Patients", ...) in the palette's
-// chip colours at the theme's small label size, with a gap of 6 on its right.
-class IndicatorChip : public QWidget {
-  Q_OBJECT
- public:
-  explicit IndicatorChip(QString label, const TextTheme& theme = TextTheme::standard(), QWidget* parent = nullptr);
-
-  const QString label;
-  const QColor backgroundColor;
-  const QColor textColor;
-  const QColor borderColor;
-};
-
-// A tab's icon: the SVG asset 18 high, every drawn pixel tinted with the selected or
-// unselected colour (keeping its own alpha). The asset path is its accessible name.
-class TabSvg : public SvgPicture {
-  Q_OBJECT
- public:
-  TabSvg(const QString& assetPath, bool selected, QWidget* parent = nullptr);
-
-  bool selected() const { return selected_; }
-  void setSelected(bool selected);
-
-  const QColor selectedColor;
-  const QColor unselectedColor;
-
- private:
-  bool selected_;
 };
 
 }  // namespace corvane
