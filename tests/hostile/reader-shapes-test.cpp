@@ -35,6 +35,17 @@ class ReaderShapes : public ::testing::Test {
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
   }
 
+  // The doctors' query of the options' defaults, and the CPU time it takes to write.
+  static std::pair<QString, double> defaultsQuery(const SearchOptionsForType& options) {
+    QString url;
+    const double cpu = cpuSeconds([&] {
+      SearchDoctorsParameters parameters;
+      parameters.initDefaults(options);
+      url = parameters.searchDoctorsURL(QStringLiteral("https://api.example.org"), options.filterMapping);
+    });
+    return {url, cpu};
+  }
+
   // CPU time of `work` in seconds: the fastest of `tries` runs.
   static double cpuSeconds(const std::function<void()>& work, int tries = 3) {
     double best = 1e9;
@@ -131,12 +142,7 @@ TEST_F(ReaderShapes, ManyMappingDefaultsGiveTheQueryInLinearTime) {
       [](int i) { return "\"" + key(i) + R"(":{"dataType":"int","defaultValue":)" + std::to_string(i) + "}"; }, "}}",
       size_t(2) << 20);
   const SearchOptionsForType options = SearchOptionsForType::fromReply(parseJsonChecked(text));
-  QString url;
-  const double cpu = cpuSeconds([&] {
-    SearchDoctorsParameters parameters;
-    parameters.initDefaults(options);
-    url = parameters.searchDoctorsURL(QStringLiteral("https://api.example.org"), options.filterMapping);
-  });
+  const auto [url, cpu] = defaultsQuery(options);
   EXPECT_LT(cpu, 1.0) << cpu << " s";
   RecordProperty("query of many defaults cpu_ms", static_cast<int>(cpu * 1000));
   EXPECT_TRUE(url.contains(QStringLiteral("?k0=0&k1=1&k2=2&"))) << url.left(200).toStdString();
@@ -160,12 +166,7 @@ TEST_F(ReaderShapes, AListDefaultOverALargeValueMapGivesTheQueryInLinearTime) {
   const std::string text = kOptionsHead + R"("specialties":{"dataType":"string[]","valueMap":)" + valueMap +
                            R"(,"defaultValue":)" + defaults + "}}}";
   const SearchOptionsForType options = SearchOptionsForType::fromReply(parseJsonChecked(text));
-  QString url;
-  const double cpu = cpuSeconds([&] {
-    SearchDoctorsParameters parameters;
-    parameters.initDefaults(options);
-    url = parameters.searchDoctorsURL(QStringLiteral("https://api.example.org"), options.filterMapping);
-  });
+  const auto [url, cpu] = defaultsQuery(options);
   EXPECT_LT(cpu, 1.0) << cpu << " s";
   RecordProperty("list default over a large value map cpu_ms", static_cast<int>(cpu * 1000));
   EXPECT_TRUE(url.contains(QStringLiteral("?specialties=q0&specialties=q1&"))) << url.left(200).toStdString();
