@@ -1,5 +1,5 @@
 // One appointment the reader cannot read leaves the dashboard showing the others.
-#include "../dashboard/dashboard-fixture.h"
+#include "dashboard-fixture.h"
 
 using namespace corvane;
 using namespace corvane::testing;

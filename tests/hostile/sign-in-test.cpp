@@ -1,7 +1,7 @@
 // The sign-in page against a failing or hostile back end: each failure says what
 // happened, no reply text that can hold a token reaches the log, and outside texts
 // are shown as plain text.
-#include "../signin/signin-fixture.h"
+#include "signin-fixture.h"
 
 #include "screens/splash/splash.h"
 #include "net/reply-limits.h"

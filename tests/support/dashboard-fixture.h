@@ -16,7 +16,6 @@
 #include "web-context.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QLabel>
 
@@ -46,7 +45,7 @@ inline Json& corvaneBrand(Json& document) {
 
 // The sample patient of the patient tests ("Jordan"), with the given appointments.
 inline Json samplePatientJson(const Json& appointments) {
-  QFile file(QDir::cleanPath(QStringLiteral(CORVANE_TEST_DATA) + "/../../patient/data/patient.json"));
+  QFile file(QStringLiteral(CORVANE_TEST_SUPPORT_DATA) + "/patient.json");
   if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("no sample patient");
   const QByteArray bytes = file.readAll();
   Json patient = Json::parse(bytes.constData(), bytes.constData() + bytes.size());

@@ -152,8 +152,8 @@ TEST_F(BrandLoadingTest, RefreshOutcomes) {
   }
 }
 
-// The case end to end: a refreshed document with one bad disabled brand is
-// cached, and the next start reads that copy with the same brand left out.
+// End to end: a refreshed document with one bad disabled brand is cached, and the
+// next start reads that copy with the same brand left out.
 TEST_F(BrandLoadingTest, ADocumentWithABadDisabledBrandIsAppliedCachedAndReadAgain) {
   Json bad = brand("off");
   bad["enabled"] = false;

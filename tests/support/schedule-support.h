@@ -28,9 +28,9 @@
 
 namespace corvane::testing {
 
-// A file of tests/schedule/data, parsed.
+// A file of tests/support/data, parsed.
 inline Json scheduleTestData(const QString& fileName) {
-  QFile file(QStringLiteral(CORVANE_TEST_DATA) + "/" + fileName);
+  QFile file(QStringLiteral(CORVANE_TEST_SUPPORT_DATA) + "/" + fileName);
   if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("no test data " + fileName.toStdString());
   const QByteArray bytes = file.readAll();
   return Json::parse(bytes.constData(), bytes.constData() + bytes.size());

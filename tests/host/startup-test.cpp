@@ -65,7 +65,7 @@ class StartupTest : public ::testing::Test {
 
 }  // namespace
 
-// (A brand chosen in the brand selector before a restart: tests/brand-selector.)
+// (A brand chosen in the brand selector before a restart: restart-test.cpp.)
 TEST_F(StartupTest, DefaultBrandIsMadeCurrentOverAStoredOne) {
   platform->preferences.insert("currentBrandId", "retired");
   start();
