@@ -37,22 +37,6 @@ const QString kDoctorName = QStringLiteral("Thomas Keo, MD");
 const QString kVisitType = QStringLiteral("New Patient Visit");
 const QString kBookingPath = QStringLiteral("/api/v1/patient/appointment");
 
-// The text as shown, with the narrow and the no-break spaces of the date formats as
-// plain ones.
-QString plainSpaces(QString text) {
-  return text.replace(QChar(0x202F), QLatin1Char(' ')).replace(QChar(0x00A0), QLatin1Char(' ')).trimmed();
-}
-
-// The visible widget of the object name holding a label of `labelName` that shows `text`.
-QWidget* withLabel(QWidget* root, const QString& name, const QString& labelName, const QString& text) {
-  for (QWidget* widget : root->findChildren<QWidget*>(name)) {
-    if (!widget->isVisibleTo(root)) continue;
-    for (QLabel* label : widget->findChildren<QLabel*>(labelName))
-      if (plainSpaces(label->text()) == text) return widget;
-  }
-  return nullptr;
-}
-
 class BookingFlowTest : public SampleAppTest {
  protected:
   void TearDown() override {
@@ -260,14 +244,8 @@ TEST_F(BookingFlowTest, FromTheSearchToTheBookedAppointmentOnTheDashboardAndInTh
   grabToPng(view.get(), "booking-6-dashboard");
 
   // "View all": the history lists it with the doctor, the visit type, the date and the time.
-  QPushButton* viewAll = nullptr;
-  for (QPushButton* b : dashboardPage->findChildren<QPushButton*>("ViewAllButton"))
-    if (b->isVisibleTo(dashboardPage)) viewAll = b;
-  ASSERT_TRUE(viewAll);
-  QTest::mouseClick(viewAll, Qt::LeftButton);
-  auto* history = waitForTop<PatientAppointmentsPage>();
+  PatientAppointmentsPage* history = openHistory(dashboardPage);
   ASSERT_TRUE(history);
-  ASSERT_TRUE(waitUntil([&] { return history->state() != PatientAppointmentsPage::State::loading; }, 10000));
   ASSERT_EQ(history->state(), PatientAppointmentsPage::State::loaded);
   QString dateText = english.toString(day, "MMM d");
   if (day.year() != QDate::currentDate().year()) dateText += ", " + QString::number(day.year());

@@ -64,11 +64,7 @@ TEST_F(ConnectionReuseTest, AWalkFromSignInToSignOutOpensNoMoreConnectionsThanRe
   ASSERT_TRUE(box);
   QWidget* suggestion = nullptr;
   ASSERT_TRUE(waitUntil([&] {
-    for (QWidget* row : box->findChildren<QWidget*>("SuggestionRow")) {
-      if (!row->isVisibleTo(box)) continue;
-      for (QLabel* label : row->findChildren<QLabel*>("SuggestionRow.title"))
-        if (label->text() == kDoctorName) suggestion = row;
-    }
+    suggestion = withLabel(box, "SuggestionRow", "SuggestionRow.title", kDoctorName);
     return suggestion != nullptr;
   }));
   QTest::mouseClick(suggestion, Qt::LeftButton);

@@ -214,14 +214,7 @@ TEST_F(ScreenReaderSweep, EveryScreenIsNamedForAScreenReader) {
   // The appointment history, opened from the dashboard.
   navigator()->popUntil(routes::patientDashboard);
   ASSERT_EQ(waitForTop<PatientDashboardPage>(), dashboard);
-  QPushButton* viewAll = nullptr;
-  for (QPushButton* b : dashboard->findChildren<QPushButton*>("ViewAllButton"))
-    if (b->isVisibleTo(dashboard)) viewAll = b;
-  ASSERT_TRUE(viewAll);
-  QTest::mouseClick(viewAll, Qt::LeftButton);
-  auto* history = waitForTop<PatientAppointmentsPage>();
-  ASSERT_TRUE(history);
-  ASSERT_TRUE(waitUntil([&] { return history->state() != PatientAppointmentsPage::State::loading; }, 10000));
+  ASSERT_TRUE(openHistory(dashboard));
   expectNamedFocus("history");
   sweep("history");
 }

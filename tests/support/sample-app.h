@@ -8,6 +8,7 @@
 #include "test-helpers.h"
 
 #include "main.h"
+#include "screens/appointments/patient-appointments-view.h"
 #include "sample-routes.h"
 #include "sample-server.h"
 #include "sample-settings.h"
@@ -22,6 +23,7 @@
 #include "widgets/navigator.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSize>
@@ -136,6 +138,38 @@ class SampleAppTest : public ::testing::Test {
       return card != nullptr;
     });
     return card;
+  }
+
+  // The text as shown, with the narrow and the no-break spaces of the date formats as
+  // plain ones.
+  static QString plainSpaces(QString text) {
+    return text.replace(QChar(0x202F), QLatin1Char(' ')).replace(QChar(0x00A0), QLatin1Char(' ')).trimmed();
+  }
+
+  // The visible widget of the object name holding a label of `labelName` that shows `text`.
+  static QWidget* withLabel(QWidget* root, const QString& name, const QString& labelName, const QString& text) {
+    for (QWidget* widget : root->findChildren<QWidget*>(name)) {
+      if (!widget->isVisibleTo(root)) continue;
+      for (QLabel* label : widget->findChildren<QLabel*>(labelName))
+        if (plainSpaces(label->text()) == text) return widget;
+    }
+    return nullptr;
+  }
+
+  // Taps the dashboard's "View all" and gives the appointment history once it has
+  // stopped loading; null when it did not come.
+  PatientAppointmentsPage* openHistory(PatientDashboardPage* dashboardPage) {
+    QPushButton* viewAll = nullptr;
+    for (QPushButton* b : dashboardPage->findChildren<QPushButton*>("ViewAllButton"))
+      if (b->isVisibleTo(dashboardPage)) viewAll = b;
+    EXPECT_TRUE(viewAll);
+    if (!viewAll) return nullptr;
+    QTest::mouseClick(viewAll, Qt::LeftButton);
+    auto* history = waitForTop<PatientAppointmentsPage>();
+    EXPECT_TRUE(history);
+    if (!history) return nullptr;
+    EXPECT_TRUE(waitUntil([&] { return history->state() != PatientAppointmentsPage::State::loading; }, 10000));
+    return history;
   }
 
   QSize windowSize{1280, 820};
