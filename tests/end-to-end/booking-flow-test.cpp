@@ -44,15 +44,6 @@ class BookingFlowTest : public SampleAppTest {
     SampleAppTest::TearDown();
   }
 
-  // The page on top as the type it is, or the one inside it.
-  template <typename Page>
-  Page* topPage() {
-    QWidget* top = navigator() ? navigator()->top() : nullptr;
-    if (!top) return nullptr;
-    if (auto* page = qobject_cast<Page*>(top)) return page;
-    return top->findChild<Page*>();
-  }
-
   int bookings() const {
     int count = 0;
     for (const sample::JournalEntry& entry : server.journal())
@@ -68,24 +59,13 @@ TEST_F(BookingFlowTest, FromTheSearchToTheBookedAppointmentOnTheDashboardAndInTh
   ASSERT_TRUE(dashboardPage);
 
   // "Get Care" opens the provider search.
-  DashboardCard* getCare = getCareCard(dashboardPage);
-  ASSERT_TRUE(getCare);
-  QTest::mouseClick(getCare, Qt::LeftButton);
-  auto* search = waitForTop<SearchMatches>();
-  ASSERT_TRUE(search && search->doctorsTab());
+  SearchMatches* search = openSearch(dashboardPage);
+  ASSERT_TRUE(search);
   ProviderSearchWidget* doctors = search->doctorsTab();
 
   // The doctor's name typed into the doctors' field; the doctor's suggestion tapped.
-  QTest::keyClicks(doctors->typeahead()->field(), "Thomas Keo");
-  ASSERT_TRUE(waitUntil(
-      [&] { return doctors->typeahead()->boxState() == SearchTypeaheadWidget::BoxState::suggestions; }, 5000));
-  QWidget* box = doctors->typeahead()->suggestionBox();
-  ASSERT_TRUE(box);
-  QWidget* suggestion = nullptr;
-  ASSERT_TRUE(waitUntil([&] {
-    suggestion = withLabel(box, "SuggestionRow", "SuggestionRow.title", kDoctorName);
-    return suggestion != nullptr;
-  }));
+  QWidget* suggestion = suggestionFor(doctors, "Thomas Keo", kDoctorName);
+  ASSERT_TRUE(suggestion);
   grabToPng(view.get(), "booking-1-search");
   QTest::mouseClick(suggestion, Qt::LeftButton);
   ASSERT_TRUE(waitUntil([&] { return doctors->searchResponse() && !doctors->loadingData(); }, 5000));

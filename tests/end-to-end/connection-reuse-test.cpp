@@ -31,14 +31,6 @@ class ConnectionReuseTest : public SampleAppTest {
     settings.patientDelayMs = 150;
     SampleAppTest::registerRoutes();
   }
-
-  template <typename Page>
-  Page* topPage() {
-    QWidget* top = navigator() ? navigator()->top() : nullptr;
-    if (!top) return nullptr;
-    if (auto* page = qobject_cast<Page*>(top)) return page;
-    return top->findChild<Page*>();
-  }
 };
 
 }  // namespace
@@ -51,22 +43,11 @@ TEST_F(ConnectionReuseTest, AWalkFromSignInToSignOutOpensNoMoreConnectionsThanRe
   PatientDashboardPage* dashboardPage = signIn();
   ASSERT_TRUE(dashboardPage);
 
-  DashboardCard* getCare = getCareCard(dashboardPage);
-  ASSERT_TRUE(getCare);
-  QTest::mouseClick(getCare, Qt::LeftButton);
-  auto* search = waitForTop<SearchMatches>();
-  ASSERT_TRUE(search && search->doctorsTab());
+  SearchMatches* search = openSearch(dashboardPage);
+  ASSERT_TRUE(search);
   ProviderSearchWidget* doctors = search->doctorsTab();
-  QTest::keyClicks(doctors->typeahead()->field(), "Thomas Keo");
-  ASSERT_TRUE(waitUntil(
-      [&] { return doctors->typeahead()->boxState() == SearchTypeaheadWidget::BoxState::suggestions; }, 5000));
-  QWidget* box = doctors->typeahead()->suggestionBox();
-  ASSERT_TRUE(box);
-  QWidget* suggestion = nullptr;
-  ASSERT_TRUE(waitUntil([&] {
-    suggestion = withLabel(box, "SuggestionRow", "SuggestionRow.title", kDoctorName);
-    return suggestion != nullptr;
-  }));
+  QWidget* suggestion = suggestionFor(doctors, "Thomas Keo", kDoctorName);
+  ASSERT_TRUE(suggestion);
   QTest::mouseClick(suggestion, Qt::LeftButton);
   ASSERT_TRUE(waitUntil([&] { return doctors->searchResponse() && !doctors->loadingData(); }, 5000));
 

@@ -25,13 +25,6 @@ const QString kVisitType = QStringLiteral("New Patient Visit");
 
 class KeyboardBookingTest : public SampleAppTest {
  protected:
-  template <typename Page>
-  Page* topPage() {
-    QWidget* top = navigator() ? navigator()->top() : nullptr;
-    if (!top) return nullptr;
-    if (auto* page = qobject_cast<Page*>(top)) return page;
-    return top->findChild<Page*>();
-  }
   // The app's window has the activation again (a closed dialog's window had it).
   void activateApp() {
     view->activateWindow();

@@ -71,14 +71,6 @@ void sweepTree(QAccessibleInterface* iface, QStringList& findings, std::set<QObj
 
 class ScreenReaderSweep : public SampleAppTest {
  protected:
-  template <typename Page>
-  Page* topPage() {
-    QWidget* top = navigator() ? navigator()->top() : nullptr;
-    if (!top) return nullptr;
-    if (auto* page = qobject_cast<Page*>(top)) return page;
-    return top->findChild<Page*>();
-  }
-
   // The focus has settled once a page's zero-timer focus moves ran.
   static void settle() {
     for (int i = 0; i < 5; ++i) {
@@ -122,11 +114,8 @@ TEST_F(ScreenReaderSweep, EveryScreenIsNamedForAScreenReader) {
   sweep("dashboard");
 
   // The search, with suggestions open and one of them picked with Down.
-  DashboardCard* getCare = getCareCard(dashboard);
-  ASSERT_TRUE(getCare);
-  QTest::mouseClick(getCare, Qt::LeftButton);
-  auto* search = waitForTop<SearchMatches>();
-  ASSERT_TRUE(search && search->doctorsTab());
+  SearchMatches* search = openSearch(dashboard);
+  ASSERT_TRUE(search);
   expectNamedFocus("search");
   ProviderSearchWidget* doctors = search->doctorsTab();
   SearchTypeaheadWidget* typeahead = doctors->typeahead();

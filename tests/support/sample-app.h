@@ -16,6 +16,8 @@
 #include "screens/dashboard/dashboard-responsive.h"
 #include "screens/search/match-list.h"
 #include "screens/search/provider-search.h"
+#include "screens/search/search-matches.h"
+#include "screens/search/search-typeahead-widget.h"
 #include "screens/signin/login-responsive.h"
 #include "session/environment.h"
 #include "web-context.h"
@@ -124,6 +126,44 @@ class SampleAppTest : public ::testing::Test {
       return getCare != nullptr;
     });
     return getCare;
+  }
+
+  // The page on top as the type it is, or the one inside it.
+  template <typename Page>
+  Page* topPage() {
+    QWidget* top = navigator() ? navigator()->top() : nullptr;
+    if (!top) return nullptr;
+    if (auto* page = qobject_cast<Page*>(top)) return page;
+    return top->findChild<Page*>();
+  }
+
+  // Taps the dashboard's "Get Care" and gives the provider search once it is on top
+  // with its doctors' tab; null when it did not come.
+  SearchMatches* openSearch(PatientDashboardPage* dashboardPage) {
+    DashboardCard* getCare = getCareCard(dashboardPage);
+    EXPECT_TRUE(getCare);
+    if (!getCare) return nullptr;
+    QTest::mouseClick(getCare, Qt::LeftButton);
+    auto* search = waitForTop<SearchMatches>();
+    EXPECT_TRUE(search && search->doctorsTab());
+    return search && search->doctorsTab() ? search : nullptr;
+  }
+
+  // Types `typed` into the doctors' field and gives the shown suggestion titled
+  // `title`; null when it did not come.
+  QWidget* suggestionFor(ProviderSearchWidget* doctors, const QString& typed, const QString& title) {
+    QTest::keyClicks(doctors->typeahead()->field(), typed);
+    EXPECT_TRUE(waitUntil(
+        [&] { return doctors->typeahead()->boxState() == SearchTypeaheadWidget::BoxState::suggestions; }, 5000));
+    QWidget* box = doctors->typeahead()->suggestionBox();
+    EXPECT_TRUE(box);
+    if (!box) return nullptr;
+    QWidget* suggestion = nullptr;
+    EXPECT_TRUE(waitUntil([&] {
+      suggestion = withLabel(box, "SuggestionRow", "SuggestionRow.title", title);
+      return suggestion != nullptr;
+    }));
+    return suggestion;
   }
 
   // The result card of the doctor with this whole name once it is built; null when it
