@@ -379,6 +379,9 @@ void SearchTypeaheadWidget::placeBox() {
 }
 
 void SearchTypeaheadWidget::closeBox() {
+  // Suggestions still on their way would open the box again: they are no longer wanted.
+  ++request_;
+  restTimer_->stop();
   boxState_ = BoxState::hidden;
   highlighted_ = -1;
   if (box_) box_->close();
@@ -411,8 +414,6 @@ void SearchTypeaheadWidget::clear() {
 }
 
 void SearchTypeaheadWidget::select(TypeaheadChoice choice) {
-  ++request_;  // suggestions still on their way are no longer wanted
-  restTimer_->stop();
   closeBox();
   if (!options_.selectionCallback) return;
   // The handler runs on by itself; its failures are logged here.

@@ -112,6 +112,25 @@ TEST_F(TypeaheadField, AReplyAfterAChoiceIsDropped) {
   EXPECT_EQ(field->text(), "car");
 }
 
+// A box closed while its suggestions are on their way (Escape, or the focus leaving
+// the field) stays closed when they arrive.
+TEST_F(TypeaheadField, AReplyAfterTheBoxClosedIsDropped) {
+  server.adjust = [](const sample::Request&, sample::Reply& reply) { reply.delayMs = 300; };
+  type("car");
+  ASSERT_TRUE(firePause(*timer));
+  ASSERT_EQ(field->boxState(), SearchTypeaheadWidget::BoxState::loading);
+  QTest::keyClick(field->field(), Qt::Key_Escape);
+  EXPECT_EQ(field->boxState(), SearchTypeaheadWidget::BoxState::hidden);
+  ASSERT_TRUE(waitUntil([&] { return server.typeaheads().size() == 1; }));
+  QTest::qWait(500);  // the reply has arrived by now
+  EXPECT_EQ(field->boxState(), SearchTypeaheadWidget::BoxState::hidden);
+  EXPECT_TRUE(choices.empty());
+  // Typing on asks again.
+  type("d");
+  ASSERT_TRUE(firePause(*timer));
+  ASSERT_TRUE(settled(SearchTypeaheadWidget::BoxState::suggestions));
+}
+
 TEST_F(TypeaheadField, ChoosingASuggestion) {
   type("cardio");
   ASSERT_TRUE(firePause(*timer));
