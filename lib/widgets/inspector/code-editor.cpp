@@ -84,11 +84,13 @@ class CodeDocumentLoader::Loader {
   ~Loader() = default;
 };
 
-CodeDocumentLoader::CodeDocumentLoader(size_t bytes) {
+CodeDocumentLoader::CodeDocumentLoader(size_t bytes, bool styled) : styled_(styled) {
   QsciScintillaBase* factory = loaderFactory.load();
   if (!factory) throw std::logic_error("A document loader is made only after a code editor");
-  const long made = factory->SendScintilla(QsciScintillaBase::SCI_CREATELOADER, static_cast<unsigned long>(bytes),
-                                           static_cast<long>(QsciScintillaBase::SC_DOCUMENTOPTION_DEFAULT));
+  const long options =
+      styled ? QsciScintillaBase::SC_DOCUMENTOPTION_DEFAULT : QsciScintillaBase::SC_DOCUMENTOPTION_STYLES_NONE;
+  const long made =
+      factory->SendScintilla(QsciScintillaBase::SCI_CREATELOADER, static_cast<unsigned long>(bytes), options);
   loader_ = reinterpret_cast<Loader*>(made);
   if (!loader_) throw std::bad_alloc();
 }
@@ -147,6 +149,7 @@ CodeEditor::CodeEditor(QWidget* parent) : QsciScintilla(parent), focusedNumber_(
   });
   connect(this, &QsciScintilla::cursorPositionChanged, this, [this] { placeFocusedLineNumber(); });
   connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int) { placeFocusedLineNumber(); });
+  connect(this, &QsciScintillaBase::SCN_STYLENEEDED, this, [this](int position) { foldBrackets(position); });
   updateLineNumberWidth();
   makeLoaderFactory();
 }
@@ -164,38 +167,7 @@ bool CodeEditor::showDocument(CodeDocumentLoader& loader) {
   void* document = loader.loader_->ConvertToDocument();
   loader.loader_ = nullptr;
   if (!document) return false;
-
-  // What Scintilla keeps with a document rather than with the view: taken over.
-  const long codePage = SendScintilla(SCI_GETCODEPAGE);
-  const long eolMode = SendScintilla(SCI_GETEOLMODE);
-  const long tabWidth = SendScintilla(SCI_GETTABWIDTH);
-  const long indent = SendScintilla(SCI_GETINDENT);
-  const long useTabs = SendScintilla(SCI_GETUSETABS);
-  const QByteArray language = stringResult(this, SCI_GETLEXERLANGUAGE);
-  QList<QByteArray> names = stringResult(this, SCI_PROPERTYNAMES).split('\n');
-  names << "fold"
-        << "fold.compact"
-        << "fold.comment";
-  QList<std::pair<QByteArray, QByteArray>> properties;
-  for (const QByteArray& name : names)
-    if (!name.isEmpty()) properties.push_back({name, stringResult(this, SCI_GETPROPERTY, name.constData())});
-
-  if (!homeDocument_) {
-    homeDocument_ = SendScintillaPtrResult(SCI_GETDOCPOINTER);
-    SendScintilla(SCI_ADDREFDOCUMENT, 0UL, homeDocument_);
-  }
-  SendScintilla(SCI_SETDOCPOINTER, 0UL, document);
-  SendScintilla(SCI_RELEASEDOCUMENT, 0UL, document);  // the editor holds it now; the one before is freed
-
-  SendScintilla(SCI_SETCODEPAGE, static_cast<unsigned long>(codePage));
-  SendScintilla(SCI_SETEOLMODE, static_cast<unsigned long>(eolMode));
-  SendScintilla(SCI_SETTABWIDTH, static_cast<unsigned long>(tabWidth));
-  SendScintilla(SCI_SETINDENT, static_cast<unsigned long>(indent));
-  SendScintilla(SCI_SETUSETABS, static_cast<unsigned long>(useTabs));
-  // The lexer styles (and so folds) only what is drawn, as it does after a typed change.
-  if (!language.isEmpty()) SendScintilla(SCI_SETLEXERLANGUAGE, 0UL, language.constData());
-  for (const auto& [name, value] : properties)
-    if (!value.isEmpty()) SendScintilla(SCI_SETPROPERTY, name.constData(), value.constData());
+  adoptDocument(document, loader.styled_);
   SendScintilla(SCI_SETUNDOCOLLECTION, 1UL);
   SendScintilla(SCI_EMPTYUNDOBUFFER);
   SendScintilla(SCI_SETSAVEPOINT);
@@ -203,6 +175,125 @@ bool CodeEditor::showDocument(CodeDocumentLoader& loader) {
   emit linesChanged();
   emit textChanged();
   return true;
+}
+
+void CodeEditor::showText(const std::string& text) {
+  if (bracketFolding_) {
+    void* document = SendScintillaPtrResult(SCI_CREATEDOCUMENT);
+    if (!document) throw std::bad_alloc();
+    adoptDocument(document, true);
+  }
+  // Not recorded for undo: the undo history would hold a second copy of the text.
+  // Shown in a read-only editor too (only typing is refused there).
+  const long readOnly = SendScintilla(SCI_GETREADONLY);
+  SendScintilla(SCI_SETREADONLY, 0UL);
+  SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
+  setTextBytes(text);
+  SendScintilla(SCI_SETUNDOCOLLECTION, 1UL);
+  SendScintilla(SCI_SETREADONLY, static_cast<unsigned long>(readOnly));
+  SendScintilla(SCI_EMPTYUNDOBUFFER);
+  setCursorPosition(0, 0);
+}
+
+void CodeEditor::adoptDocument(void* document, bool styled) {
+  // What Scintilla keeps with a document rather than with the view: taken over.
+  const long codePage = SendScintilla(SCI_GETCODEPAGE);
+  const long eolMode = SendScintilla(SCI_GETEOLMODE);
+  const long tabWidth = SendScintilla(SCI_GETTABWIDTH);
+  const long indent = SendScintilla(SCI_GETINDENT);
+  const long useTabs = SendScintilla(SCI_GETUSETABS);
+  const long readOnly = SendScintilla(SCI_GETREADONLY);
+  if (!bracketFolding_) {
+    // An unstyled document has no lexer: the styled one before it holds the language.
+    language_ = stringResult(this, SCI_GETLEXERLANGUAGE);
+    QList<QByteArray> names = stringResult(this, SCI_PROPERTYNAMES).split('\n');
+    names << "fold"
+          << "fold.compact"
+          << "fold.comment";
+    lexerProperties_.clear();
+    for (const QByteArray& name : names)
+      if (!name.isEmpty()) lexerProperties_.push_back({name, stringResult(this, SCI_GETPROPERTY, name.constData())});
+  }
+
+  if (!homeDocument_) {
+    homeDocument_ = SendScintillaPtrResult(SCI_GETDOCPOINTER);
+    SendScintilla(SCI_ADDREFDOCUMENT, 0UL, homeDocument_);
+  }
+  SendScintilla(SCI_SETDOCPOINTER, 0UL, document);
+  SendScintilla(SCI_RELEASEDOCUMENT, 0UL, document);  // the editor holds it now; the one before is freed
+  bracketFolding_ = !styled;
+
+  SendScintilla(SCI_SETCODEPAGE, static_cast<unsigned long>(codePage));
+  SendScintilla(SCI_SETEOLMODE, static_cast<unsigned long>(eolMode));
+  SendScintilla(SCI_SETTABWIDTH, static_cast<unsigned long>(tabWidth));
+  SendScintilla(SCI_SETINDENT, static_cast<unsigned long>(indent));
+  SendScintilla(SCI_SETUSETABS, static_cast<unsigned long>(useTabs));
+  SendScintilla(SCI_SETREADONLY, static_cast<unsigned long>(readOnly));
+  if (bracketFolding_) {
+    // Styling is asked of the editor (SCN_STYLENEEDED), which sets only fold levels.
+    SendScintilla(SCI_SETLEXER, static_cast<unsigned long>(SCLEX_CONTAINER));
+    return;
+  }
+  // The lexer styles (and so folds) only what is drawn, as it does after a typed change.
+  if (!language_.isEmpty()) SendScintilla(SCI_SETLEXERLANGUAGE, 0UL, language_.constData());
+  for (const auto& [name, value] : lexerProperties_)
+    if (!value.isEmpty()) SendScintilla(SCI_SETPROPERTY, name.constData(), value.constData());
+}
+
+void CodeEditor::foldBrackets(long position) {
+  if (!bracketFolding_) return;
+  const long length = SendScintilla(SCI_GETLENGTH);
+  long line = SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(SendScintilla(SCI_GETENDSTYLED)));
+  const long start = SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+  const long lastLine = SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(std::min(position, length)));
+  const long end = lastLine + 1 < SendScintilla(SCI_GETLINECOUNT)
+                       ? SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(lastLine + 1))
+                       : length;
+  // Each line's level holds the level at its start and, above it, the level after it
+  // (as Scintilla's own folders keep them), so a later pass starts from the line before.
+  int level = SC_FOLDLEVELBASE;
+  if (line > 0) {
+    const long before = SendScintilla(SCI_GETFOLDLEVEL, static_cast<unsigned long>(line - 1));
+    level = static_cast<int>(before >> 16);
+    if (level < SC_FOLDLEVELBASE) level = static_cast<int>(before & SC_FOLDLEVELNUMBERMASK);
+  }
+  const auto* text =
+      reinterpret_cast<const char*>(SendScintilla(SCI_GETRANGEPOINTER, static_cast<unsigned long>(start), end - start));
+  if (text && end > start) {
+    int next = level;
+    bool inString = false;
+    bool escaped = false;
+    for (long i = 0; i < end - start; ++i) {
+      const char c = text[i];
+      // A JSON string never spans lines: an unclosed one ends with its line.
+      if (inString) {
+        if (escaped)
+          escaped = false;
+        else if (c == '\\')
+          escaped = true;
+        else if (c == '"')
+          inString = false;
+      } else if (c == '"') {
+        inString = true;
+      } else if (c == '{' || c == '[') {
+        next = std::min(next + 1, static_cast<int>(SC_FOLDLEVELNUMBERMASK));
+      } else if (c == '}' || c == ']') {
+        next = std::max(next - 1, static_cast<int>(SC_FOLDLEVELBASE));
+      }
+      const bool lineEnd = c == '\n' || (c == '\r' && (i + 1 == end - start || text[i + 1] != '\n'));
+      if (lineEnd || i + 1 == end - start) {
+        int lineLevel = level | next << 16;
+        if (next > level) lineLevel |= SC_FOLDLEVELHEADERFLAG;
+        if (lineLevel != SendScintilla(SCI_GETFOLDLEVEL, static_cast<unsigned long>(line)))
+          SendScintilla(SCI_SETFOLDLEVEL, static_cast<unsigned long>(line), static_cast<long>(lineLevel));
+        ++line;
+        level = next;
+        inString = escaped = false;
+      }
+    }
+  }
+  SendScintilla(SCI_STARTSTYLING, static_cast<unsigned long>(start), 0L);
+  SendScintilla(SCI_SETSTYLING, static_cast<unsigned long>(end - start), 0L);
 }
 
 void CodeEditor::setGutterStyle(const GutterStyle& style) {

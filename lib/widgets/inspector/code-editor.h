@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QRegularExpression>
@@ -12,6 +13,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QTimer;
@@ -25,8 +27,10 @@ namespace corvane {
 class CodeDocumentLoader {
  public:
   // Room for `bytes` bytes of text (more may be added). Throws std::bad_alloc when
-  // there is no memory for it.
-  explicit CodeDocumentLoader(size_t bytes);
+  // there is no memory for it. An unstyled document keeps no style byte beside each
+  // byte of text (half the memory of a styled one): it is drawn in the default style
+  // and its blocks fold by their brackets.
+  explicit CodeDocumentLoader(size_t bytes, bool styled = true);
   // Frees the document unless an editor took it.
   ~CodeDocumentLoader();
   CodeDocumentLoader(const CodeDocumentLoader&) = delete;
@@ -42,6 +46,7 @@ class CodeDocumentLoader {
   class Loader;
   Loader* loader_ = nullptr;  // until an editor takes the document
   bool failed_ = false;
+  bool styled_ = true;
 };
 
 // A code editor over QScintilla: line numbers (the cursor's line in its own style),
@@ -72,6 +77,11 @@ class CodeEditor : public QsciScintilla {
   // language, settings and empty undo history; the cursor at the start. The loader is
   // left empty. False (and nothing changes) when the loader failed or is empty.
   bool showDocument(CodeDocumentLoader& loader);
+  // Shows a text instead of the present one, with an empty undo history and the cursor
+  // at the start; in a styled document again when the present one is unstyled.
+  void showText(const std::string& text);
+  // Whether the shown document keeps styles (see CodeDocumentLoader).
+  bool styled() const { return !bracketFolding_; }
   // Moves the cursor to a line and a column (both from 1, the column in bytes) and shows it.
   void moveCursorTo(int line, int column);
 
@@ -87,12 +97,21 @@ class CodeEditor : public QsciScintilla {
   class FocusedLineNumber;
   void updateLineNumberWidth();
   void placeFocusedLineNumber();
+  // Shows `document` (a new reference, taken over) with the present one's settings.
+  void adoptDocument(void* document, bool styled);
+  // Sets the fold levels of the lines up to the one holding `position` from the
+  // brackets outside strings, where the document has no styles for a lexer to read.
+  void foldBrackets(long position);
 
   GutterStyle gutter_;
   FocusedLineNumber* focusedNumber_;
   // The document the editor was made with, kept while a loaded one is shown: the
   // widget's own bookkeeping refers to it until the end.
   void* homeDocument_ = nullptr;
+  // The language and lexer properties of the styled documents, taken over by the next.
+  QByteArray language_;
+  QList<std::pair<QByteArray, QByteArray>> lexerProperties_;
+  bool bracketFolding_ = false;  // the shown document is unstyled
   int lineNumberDigits_ = 0;
 };
 

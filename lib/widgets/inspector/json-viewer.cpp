@@ -830,12 +830,7 @@ void JsonViewer::loadEditorText() {
   if (text && static_cast<qsizetype>(text->size()) <= editorLoadThreshold) {
     if (lexer) applyTheme(lexer, !highlightable(*text));
     editor->setReadOnly(false);
-    // Not recorded for undo: the undo history would hold a second copy of the text.
-    editor->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0UL);
-    editor->setTextBytes(*text);
-    editor->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 1UL);
-    editor->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
-    editor->setCursorPosition(0, 0);
+    editor->showText(*text);
     return;
   }
 
@@ -851,14 +846,15 @@ void JsonViewer::loadEditorText() {
         try {
           if (text) {
             load->plain = !highlightable(*text);
-            load->document = std::make_unique<CodeDocumentLoader>(text->size());
+            // A text too large to highlight goes without styles (half the memory).
+            load->document = std::make_unique<CodeDocumentLoader>(text->size(), !load->plain);
             for (size_t at = 0; at < text->size(); at += kEditorLoadChunk)
               load->document->add(text->data() + at, std::min(kEditorLoadChunk, text->size() - at));
           } else {
             const TextMeasure measure = measureIndented(*data);
             load->plain = measure.bytes > static_cast<size_t>(highlightSizeLimit) ||
                           measure.longestLine > static_cast<size_t>(highlightLineLengthLimit);
-            load->document = std::make_unique<CodeDocumentLoader>(measure.bytes);
+            load->document = std::make_unique<CodeDocumentLoader>(measure.bytes, !load->plain);
             writeIndented(*data, *load->document);
           }
           if (load->document->failed()) throw std::bad_alloc();

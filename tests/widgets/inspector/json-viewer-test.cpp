@@ -486,7 +486,7 @@ TEST_F(JsonViewerTest, LongTextIsLoadedIntoTheEditorOffTheUiThread) {
   EXPECT_EQ(editor->textBytes(), saved);
 }
 
-// Past the highlight limits the loaded text is plain (one style), folding stays; a
+// Past the highlight limits the loaded text is plain (no styles), folding stays; a
 // page closed while its editor loads drops the load.
 TEST_F(JsonViewerTest, VeryLongTextLoadsPlainAndAClosedPageDropsItsLoad) {
   Json notes = Json::array();
@@ -503,6 +503,14 @@ TEST_F(JsonViewerTest, VeryLongTextLoadsPlainAndAClosedPageDropsItsLoad) {
   auto* lexer = qobject_cast<QsciLexerJSON*>(editor->lexer());
   ASSERT_NE(lexer, nullptr);
   EXPECT_EQ(lexer->color(QsciLexerJSON::String), lexer->color(QsciLexerJSON::Default));
+  // Kept without styles; its blocks fold by their brackets.
+  EXPECT_FALSE(editor->styled());
+  editor->SendScintilla(QsciScintillaBase::SCI_TOGGLEFOLD, 1UL);
+  editor->repaint();
+  grabToPng(window.get(), "inspector-editor-plain-folded");
+  EXPECT_FALSE(editor->SendScintilla(QsciScintillaBase::SCI_GETLINEVISIBLE, 2UL));
+  EXPECT_NE(editor->SendScintilla(QsciScintillaBase::SCI_GETFOLDLEVEL, 1UL) & QsciScintillaBase::SC_FOLDLEVELHEADERFLAG,
+            0);
 
   QPointer<JsonViewer> second = openViewer(data);
   click(second, "JsonViewer.edit");
