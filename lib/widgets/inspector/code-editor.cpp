@@ -1,5 +1,6 @@
 #include "code-editor.h"
 
+#include "widgets/inspector/json-brackets.h"
 #include "widgets/page-parts.h"
 
 #include <QImage>
@@ -261,25 +262,12 @@ void CodeEditor::foldBrackets(long position) {
       reinterpret_cast<const char*>(SendScintilla(SCI_GETRANGEPOINTER, static_cast<unsigned long>(start), end - start));
   if (text && end > start) {
     int next = level;
-    bool inString = false;
-    bool escaped = false;
+    JsonBracketScanner scanner;
     for (long i = 0; i < end - start; ++i) {
       const char c = text[i];
-      // A JSON string never spans lines: an unclosed one ends with its line.
-      if (inString) {
-        if (escaped)
-          escaped = false;
-        else if (c == '\\')
-          escaped = true;
-        else if (c == '"')
-          inString = false;
-      } else if (c == '"') {
-        inString = true;
-      } else if (c == '{' || c == '[') {
-        next = std::min(next + 1, static_cast<int>(SC_FOLDLEVELNUMBERMASK));
-      } else if (c == '}' || c == ']') {
-        next = std::max(next - 1, static_cast<int>(SC_FOLDLEVELBASE));
-      }
+      const int move = scanner.step(c);
+      if (move > 0) next = std::min(next + 1, static_cast<int>(SC_FOLDLEVELNUMBERMASK));
+      if (move < 0) next = std::max(next - 1, static_cast<int>(SC_FOLDLEVELBASE));
       const bool lineEnd = c == '\n' || (c == '\r' && (i + 1 == end - start || text[i + 1] != '\n'));
       if (lineEnd || i + 1 == end - start) {
         int lineLevel = level | next << 16;
@@ -288,7 +276,7 @@ void CodeEditor::foldBrackets(long position) {
           SendScintilla(SCI_SETFOLDLEVEL, static_cast<unsigned long>(line), static_cast<long>(lineLevel));
         ++line;
         level = next;
-        inString = escaped = false;
+        scanner.endString();  // an unclosed one ends with its line
       }
     }
   }

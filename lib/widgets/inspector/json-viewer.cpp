@@ -1,5 +1,7 @@
 #include "json-viewer.h"
 
+#include "widgets/inspector/json-brackets.h"
+
 #include "utilities/app-config.h"
 #include "utilities/app-log.h"
 #include "utilities/worker.h"
@@ -115,24 +117,11 @@ std::pair<int, int> placeOf(const std::string& text, size_t offset) {
 // The offset of the first bracket that opens a level deeper than `limit`, if any.
 std::optional<size_t> firstTooDeep(const std::string& text, int limit) {
   int depth = 0;
-  bool inString = false;
-  bool escaped = false;
+  JsonBracketScanner scanner;
   for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (inString) {
-      if (escaped)
-        escaped = false;
-      else if (c == '\\')
-        escaped = true;
-      else if (c == '"')
-        inString = false;
-    } else if (c == '"') {
-      inString = true;
-    } else if (c == '{' || c == '[') {
-      if (++depth > limit) return i;
-    } else if (c == '}' || c == ']') {
-      --depth;
-    }
+    const int move = scanner.step(text[i]);
+    if (move > 0 && ++depth > limit) return i;
+    if (move < 0) --depth;
   }
   return std::nullopt;
 }

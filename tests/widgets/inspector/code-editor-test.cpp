@@ -29,9 +29,9 @@ class CodeEditorDocuments : public InspectorFixture {
     std::vector<std::pair<int, bool>> out;
     for (int line = 0; line < editor->lines(); ++line) {
       const long level = editor->SendScintilla(QsciScintillaBase::SCI_GETFOLDLEVEL, static_cast<unsigned long>(line));
-      out.push_back({static_cast<int>((level & QsciScintillaBase::SC_FOLDLEVELNUMBERMASK) -
-                                      QsciScintillaBase::SC_FOLDLEVELBASE),
-                     (level & QsciScintillaBase::SC_FOLDLEVELHEADERFLAG) != 0});
+      out.push_back(
+          {static_cast<int>((level & QsciScintillaBase::SC_FOLDLEVELNUMBERMASK) - QsciScintillaBase::SC_FOLDLEVELBASE),
+           (level & QsciScintillaBase::SC_FOLDLEVELHEADERFLAG) != 0});
     }
     return out;
   }
@@ -45,23 +45,23 @@ class CodeEditorDocuments : public InspectorFixture {
 TEST_F(CodeEditorDocuments, AnUnstyledDocumentFoldsByItsBrackets) {
   // Brackets in strings (escaped quotes too) and an unclosed string count for nothing.
   const std::string text =
-      "{\n"                            // 0
-      "  \"a\": [\n"                   // 1
-      "    \"} ] \\\" {\",\n"          // 2
-      "    {\"b\": 1}\n"               // 3
-      "  ],\n"                         // 4
-      "  \"c\": \"unclosed [\n"        // 5
-      "  \"d\": {\n"                   // 6
-      "    \"e\": null\n"              // 7
-      "  }\n"                          // 8
-      "}";                             // 9
+      "{\n"                      // 0
+      "  \"a\": [\n"             // 1
+      "    \"} ] \\\" {\",\n"    // 2
+      "    {\"b\": 1}\n"         // 3
+      "  ],\n"                   // 4
+      "  \"c\": \"unclosed [\n"  // 5
+      "  \"d\": {\n"             // 6
+      "    \"e\": null\n"        // 7
+      "  }\n"                    // 8
+      "}";                       // 9
   load(text, false);
   EXPECT_FALSE(editor->styled());
   EXPECT_EQ(editor->textBytes(), text);
   // No style bytes are kept: every character reads as the default style.
   EXPECT_EQ(editor->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, 4UL), 0);
-  const std::vector<std::pair<int, bool>> expected = {{0, true},  {1, true},  {2, false}, {2, false}, {2, false},
-                                                      {1, false}, {1, true},  {2, false}, {2, false}, {1, false}};
+  const std::vector<std::pair<int, bool>> expected = {{0, true},  {1, true}, {2, false}, {2, false}, {2, false},
+                                                      {1, false}, {1, true}, {2, false}, {2, false}, {1, false}};
   EXPECT_EQ(levels(), expected);
 
   // The block folds and opens from its head.
