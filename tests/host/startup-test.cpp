@@ -9,6 +9,7 @@
 #include "widgets/navigator.h"
 #include "web-context.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 
@@ -38,10 +39,28 @@ QString document(std::initializer_list<Json> brands) {
   return QString::fromStdString(d.dump());
 }
 
+// Every asset of the built-in brand configuration marked as downloaded last: it names
+// the real CDN, which a start in these tests must never reach out to (a slow name
+// lookup would hold the start up for seconds).
+QString builtInAssetsCurrent() {
+  QFile file(":/assets/config/brands.json");
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  const Json document = Json::parse(file.readAll().toStdString());
+  Json metadata = Json::object();
+  for (const Json& brand : document.at("brands"))
+    for (const auto& [name, theme] : brand.at("themes").items()) {
+      const Json assets = theme.value("assets", Json::object());
+      for (const auto& [key, asset] : assets.items())
+        metadata[brand.at("id").get<std::string>() + "_" + key] = "9999-12-31T00:00:00.000";
+    }
+  return QString::fromStdString(metadata.dump());
+}
+
 class StartupTest : public ::testing::Test {
  protected:
   void SetUp() override {
     platform = installFakePlatform();
+    platform->preferences.insert("asset_metadata", builtInAssetsCurrent());
     ASSERT_TRUE(server.listen());
     webContext().environment().setContentEndpoint(server.baseUrl());
     server.script("GET", "/config/brands.json", Reply::text(503, ""));
