@@ -59,6 +59,9 @@ class DashboardFixture : public ::testing::Test {
     platform = installFakePlatform();
     activeColorTheme = ColorTheme::light;
     useBrands(builtInBrands());
+    // No back end: a page that asks for its data is refused at once on loopback,
+    // never sent to the real API host.
+    webContext().environment().setApiBaseUrl("http://127.0.0.1:1");
     webContext().setPackageInfo(PackageInfo{"Corvane", "1.0.0", "7"});
     setNow(pstAt("2025-03-05 10:00"));
     setPatient(samplePatientJson(Json::array()));
