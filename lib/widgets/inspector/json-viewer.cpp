@@ -243,10 +243,12 @@ void writeIndented(const Json& data, CodeDocumentLoader& loader) {
   output->flush();
 }
 
-// Runs `work` on the shared pool, then `done` on the UI thread, unless `context` has
-// gone by then (its result is then dropped with it).
+// Runs `work` on the shared pool, then `done` on the UI thread from its event loop,
+// unless `context` has gone by then (its result is then dropped with it). `done` never
+// runs inside this call, even when the worker has finished before it returns.
 void onWorker(QObject* context, std::function<void()> work, std::function<void()> done) {
-  QCoro::connect(runOnWorker(std::move(work)), context, [done = std::move(done)] { done(); });
+  QCoro::connect(runOnWorker(std::move(work)), context,
+                 [context, done = std::move(done)] { QTimer::singleShot(0, context, done); });
 }
 
 // The JSON lexer's styles and the highlight classes they take their look from.
