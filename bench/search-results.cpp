@@ -29,7 +29,6 @@
 #include "net/http-client.h"
 #include "sample-server.h"
 
-#include <QNetworkAccessManager>
 #include "screens/search/match-list.h"
 #include "screens/search/provider-search.h"
 #include "services/search-doctors-service.h"
@@ -150,19 +149,19 @@ int main(int argc, char** argv) {
     return 1;
   }
   const QString base = server.baseUrl();
-  QNetworkAccessManager network;
-  auto options = std::make_shared<SearchOptions>(
-      await(SearchOptionsService([base] { return base; }, &network).getSearchOptions()));
+  const std::shared_ptr<Network> network = Network::open();
+  auto options =
+      std::make_shared<SearchOptions>(await(SearchOptionsService([base] { return base; }, network).getSearchOptions()));
 
   ProviderSearchEnvironment env;
   env.apiBaseUrl = [base] { return base; };
-  env.network = &network;
+  env.network = network;
   env.searchOptions = [options]() -> const SearchOptions& { return *options; };
   env.careTeamProviderIds = [] { return QStringList{}; };
   env.openDetail = [](QWidget*, const SearchBase&, const QString&) {};
 
   // The criteria and facets of a real search, then the big reply.
-  HttpClient client(&network);
+  HttpClient client(network);
   const HttpResponse small = await(client.get(base + "/api/v1/provider-search/doctors?keyword=medicine&max_rows=5"));
   const Json template_ = small.json();
   const QByteArray bytes = bigReply(*directory, template_, doctors);

@@ -32,8 +32,8 @@ QWidget* appointmentHistoryPage() {
   callbacks.openDetail = [](QWidget* context, const SearchBase& record, const QString& returnLabel) {
     openDetailPage(context, record, returnLabel);
   };
-  FetchAppointments fetch = []() -> QCoro::Task<PatientAppointments> {
-    PatientService service = webContext().patientService();
+  FetchAppointments fetch = [](QObject* owner) -> QCoro::Task<PatientAppointments> {
+    PatientService service = webContext().patientService(owner);
     auto call = service.getPatientAppointments();
     co_return co_await std::move(call);
   };

@@ -13,7 +13,6 @@
 #include "widgets/navigator.h"
 #include "widgets/snackbar.h"
 
-#include <QNetworkAccessManager>
 #include <QPointer>
 
 #include <stdexcept>
@@ -55,7 +54,7 @@ WebContext& webContext() {
 void resetWebContext() { contextSlot().reset(); }
 
 WebContext::WebContext()
-    : network_(makeNetwork()),
+    : network_(Network::open()),
       environment_(std::make_unique<Environment>(network_)),
       auth_(std::make_unique<AuthSession>(*environment_)),
       patientContext_(std::make_unique<PatientContext>(*environment_, *auth_, network_)),
@@ -75,14 +74,18 @@ WebContext::~WebContext() {
   auth_.reset();
   environment_.reset();
   // What still runs on the app's network ends with an error rather than never.
-  closeNetwork(network_);
+  network_->close();
 }
 
-QNetworkAccessManager* WebContext::network() const { return network_; }
+std::shared_ptr<Network> WebContext::network() const { return network_; }
 
 QCoro::Task<void> WebContext::loadAppPreferences() {
-  auto load = appPreferences.load();
-  co_await std::move(load);
+  const std::weak_ptr<bool> alive = alive_;
+  auto read = AppPreferences::storedTheme();
+  const ColorTheme theme = co_await std::move(read);
+  if (alive.expired()) co_return;  // the context was reset meanwhile
+  appPreferences.setTheme(theme);
+  clog.info("App preferences loaded");
 }
 
 std::unique_ptr<HttpClient> WebContext::authenticatedClient() { return auth_->authenticatedClient(); }
@@ -91,14 +94,17 @@ QCoro::Task<Patient> WebContext::loadPatient(bool allDataAtOnce) { return patien
 
 QCoro::Task<void> WebContext::logout(QWidget* context) {
   QPointer<QWidget> caller(context);
+  const std::weak_ptr<bool> alive = alive_;
   // Nothing the session started may take, store or use a pair from here on.
   auth_->endSession();
   auto clear = auth_->clearTokensFromPreferences();
   co_await std::move(clear);
+  if (alive.expired()) co_return;  // the context was reset meanwhile
   patientContext_->forget();
   auth_->clearBiometricSetupInfo();
   auto prefs = loadAppPreferences();
   co_await std::move(prefs);
+  if (alive.expired()) co_return;
   emit auth_->signedOut();
   if (caller && Navigator::isMounted(caller)) {
     if (Navigator* navigator = Navigator::of(caller)) navigator->popUntilFirst();
@@ -124,9 +130,9 @@ void WebContext::returnToDashboard(QWidget* context) {
 
 void WebContext::launchSearch(QWidget* context) { Routes::push(context, routes::searchMatches); }
 
-QCoro::Task<SearchDetailServiceResponse> WebContext::loadDetail(QString id) {
+QCoro::Task<SearchDetailServiceResponse> WebContext::loadDetail(QString id, QObject* owner) {
   SearchDetailService service([] { return webContext().environment().apiBaseUrl(); },
-                              std::make_shared<HttpClient>(network_));
+                              std::make_shared<HttpClient>(network_, owner));
   auto load = service.getSearchDetail(SearchDetailServiceParameters(id, SearchParameters::referenceLongitude,
                                                                     SearchParameters::referenceLatitude, true));
   co_return co_await std::move(load);
@@ -179,7 +185,8 @@ QCoro::Task<void> WebContext::launchDetail(QWidget* context, const SearchBase& d
   std::shared_ptr<SearchDetailServiceResponse> response;
   QString failure;
   try {
-    auto load = loadDetail(id);
+    // The request ends with the loading page (closed by a sign-out, or by going back).
+    auto load = loadDetail(id, loadingPage);
     SearchDetailServiceResponse fetched = co_await std::move(load);
     response = std::make_shared<SearchDetailServiceResponse>(std::move(fetched));
     if (!response->doctor && !response->location) failure = QStringLiteral("Invalid response from detail service");

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "net/network.h"
+
 #include "models/brands.h"
 #include "platform/device-info.h"
 #include "services/biometric-auth-service.h"
@@ -19,7 +21,6 @@
 #include <memory>
 #include <optional>
 
-class QNetworkAccessManager;
 class QWidget;
 
 namespace corvane {
@@ -36,7 +37,7 @@ class SearchOptions;
 class WebContext {
   // Declared first: the members below refer into them. The app's network carries every
   // request but the signed-in session's own (the auth session has its network).
-  QPointer<QNetworkAccessManager> network_;  // gone once the application has
+  std::shared_ptr<Network> network_;
   std::unique_ptr<Environment> environment_;
   std::unique_ptr<AuthSession> auth_;
   std::unique_ptr<PatientContext> patientContext_;
@@ -49,7 +50,7 @@ class WebContext {
 
   Environment& environment() { return *environment_; }
   // The app's network: brand content, pictures, the directory, password reset.
-  QNetworkAccessManager* network() const;
+  std::shared_ptr<Network> network() const;
   AuthSession& auth() { return *auth_; }
   PatientContext& patientContext() { return *patientContext_; }
 
@@ -100,7 +101,7 @@ class WebContext {
   SearchOptions& searchOptions() { return patientContext_->searchOptions(); }
   bool hasSearchOptions() const { return patientContext_->hasSearchOptions(); }
   void forgetPatient() { patientContext_->forget(); }
-  PatientService patientService() { return patientContext_->patientService(); }
+  PatientService patientService(QObject* owner = nullptr) { return patientContext_->patientService(owner); }
   QCoro::Task<bool> initializePatientContext() { return patientContext_->initializePatientContext(); }
   QCoro::Task<Patient> loadPatient(bool allDataAtOnce);
   QCoro::Task<bool> refreshCareTeam() { return patientContext_->refreshCareTeam(); }
@@ -123,8 +124,8 @@ class WebContext {
   // call opens nothing. Completes when the page is shown (or the request failed).
   QCoro::Task<void> launchDetail(QWidget* context, const SearchBase& doctorOrLocation, QString returnLabel);
   // The detail service's reply for a provider or location ID (from the fixed
-  // reference point, metadata included).
-  QCoro::Task<SearchDetailServiceResponse> loadDetail(QString id);
+  // reference point, metadata included); the request belongs to `owner` when one is given.
+  QCoro::Task<SearchDetailServiceResponse> loadDetail(QString id, QObject* owner = nullptr);
   bool isDetailLoading() const { return *detailLoading_; }
   // Signs out: ends the session (aborting what it has in flight), clears the tokens, forgets the patient, reloads the
   // preferences, announces the sign-out (the sign-in screen resets itself) and returns to the first page (when
@@ -136,6 +137,9 @@ class WebContext {
  private:
   // Shared with a running launchDetail, which may outlive this context.
   std::shared_ptr<bool> detailLoading_ = std::make_shared<bool>(false);
+  // Its member coroutines hold it weakly: once it has expired, the context has gone
+  // and they touch nothing of it.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // The one web context, created at first use.

@@ -6,12 +6,10 @@
 #include <QCoreApplication>
 #include <QFuture>
 #include <QHostAddress>
-#include <QMutex>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPromise>
 #include <QScopeGuard>
-#include <QSet>
 #include <QStringDecoder>
 #include <QThread>
 #include <QTimer>
@@ -59,7 +57,9 @@ struct TransferWatch {
 
 // What a transfer gives back to the thread that awaits it.
 struct TransferOutcome {
-  bool sent = false;  // false: the manager was closed or had gone before the request left
+  bool sent = false;       // false: the request never left (its network closed, or its owner went, first)
+  bool closed = false;     // aborted, or never sent, because its network was closed
+  bool cancelled = false;  // aborted, or never sent, because its owner went
   bool tooLarge = false;
   bool pastDeadline = false;
   QUrl url;
@@ -74,7 +74,8 @@ struct TransferOutcome {
 struct Transfer {
   QPromise<TransferOutcome> promise;
   std::atomic<bool> settled = false;
-  std::atomic<bool> abandoned = false;
+  std::atomic<bool> abandoned = false;  // nobody awaits it any more
+  std::atomic<bool> cancelled = false;  // its owner went
   QPointer<QNetworkReply> reply;
 
   // Gives the outcome to the awaiting side, once.
@@ -84,6 +85,14 @@ struct Transfer {
     promise.finish();
   }
 };
+
+HttpException sessionEndedError() {
+  return HttpException(HttpException::Kind::cancelled, QStringLiteral("The request's session has ended"));
+}
+
+HttpException cancelledError() {
+  return HttpException(HttpException::Kind::cancelled, QStringLiteral("The request was cancelled"));
+}
 
 QString charsetOf(const QString& contentType) {
   for (const QString& part : contentType.split(';')) {
@@ -109,117 +118,11 @@ QString HttpResponse::text() const {
 
 Json HttpResponse::json() const { return parseJsonChecked(body); }
 
-namespace {
-// The managers open for requests: made by makeNetwork() and not closed yet.
-struct NetworkRegistry {
-  QMutex mutex;
-  QSet<const QNetworkAccessManager*> open;
-  QThread* thread = nullptr;  // where the managers live; started with the first one
-  QObject* anchor = nullptr;  // an object of that thread, to run work there
-};
-
-NetworkRegistry& registry() {
-  static NetworkRegistry instance;
-  return instance;
+HttpClient::HttpClient(std::shared_ptr<Network> network, QObject* owner)
+    : network_(std::move(network)), owner_(owner), owned_(owner != nullptr) {
+  if (!network_) throw std::invalid_argument("An HTTP client needs a network");
 }
-
-// Deletes the managers still open (none may outlive the application) and stops their
-// thread; what they were doing ends with an error.
-void stopNetworkThread() {
-  NetworkRegistry& r = registry();
-  QThread* thread = nullptr;
-  QObject* anchor = nullptr;
-  {
-    QMutexLocker lock(&r.mutex);
-    thread = std::exchange(r.thread, nullptr);
-    anchor = std::exchange(r.anchor, nullptr);
-  }
-  if (!thread) return;
-  QMetaObject::invokeMethod(
-      anchor,
-      [thread] {
-        QList<QNetworkAccessManager*> managers;
-        {
-          NetworkRegistry& r = registry();
-          QMutexLocker lock(&r.mutex);
-          for (const QNetworkAccessManager* network : std::as_const(r.open)) {
-            if (network->thread() == thread) managers.append(const_cast<QNetworkAccessManager*>(network));
-          }
-          for (QNetworkAccessManager* network : managers) r.open.remove(network);
-        }
-        qDeleteAll(managers);
-      },
-      Qt::BlockingQueuedConnection);
-  thread->quit();
-  thread->wait();
-  delete anchor;
-  delete thread;
-}
-
-// The thread the managers live on, started the first time it is asked for; null
-// once the application has gone (or before it exists).
-QObject* networkAnchor() {
-  NetworkRegistry& r = registry();
-  QMutexLocker lock(&r.mutex);
-  if (!r.anchor && QCoreApplication::instance()) {
-    r.thread = new QThread();
-    r.thread->setObjectName(QStringLiteral("Corvane network"));
-    r.anchor = new QObject();
-    r.anchor->moveToThread(r.thread);
-    r.thread->start();
-    qAddPostRoutine(stopNetworkThread);
-  }
-  return r.anchor;
-}
-}  // namespace
-
-QNetworkAccessManager* makeNetwork() {
-  auto* network = new QNetworkAccessManager();
-  if (QObject* anchor = networkAnchor()) network->moveToThread(anchor->thread());
-  NetworkRegistry& r = registry();
-  QObject::connect(network, &QObject::destroyed, [network] {
-    QMutexLocker lock(&registry().mutex);
-    registry().open.remove(network);
-  });
-  QMutexLocker lock(&r.mutex);
-  r.open.insert(network);
-  return network;
-}
-
-QThread* networkThread() {
-  QObject* anchor = networkAnchor();
-  return anchor ? anchor->thread() : nullptr;
-}
-
-HttpClient::HttpClient(QNetworkAccessManager* network) : network_(network) {}
 HttpClient::~HttpClient() = default;
-
-bool isNetworkClosed(const QNetworkAccessManager* network) {
-  if (!network) return true;
-  QMutexLocker lock(&registry().mutex);
-  return !registry().open.contains(network);
-}
-
-void closeNetwork(QNetworkAccessManager* network) {
-  if (!network) return;
-  {
-    QMutexLocker lock(&registry().mutex);
-    if (!registry().open.remove(network)) return;
-  }
-  // On the manager's own thread: every reply it made is its child; aborting one
-  // finishes it, so the request awaiting it ends with an error. The manager is
-  // deleted from that thread's event loop, after the aborted replies have finished.
-  QMetaObject::invokeMethod(
-      network,
-      [network] {
-        const QList<QNetworkReply*> replies = network->findChildren<QNetworkReply*>(Qt::FindDirectChildrenOnly);
-        for (const QPointer<QNetworkReply>& reply : QList<QPointer<QNetworkReply>>(replies.begin(), replies.end())) {
-          if (reply && reply->isRunning()) reply->abort();
-        }
-        network->deleteLater();
-      },
-      Qt::QueuedConnection);
-}
 
 int HttpClient::defaultTimeoutMs() { return timeoutSetting(); }
 void HttpClient::setDefaultTimeoutMs(int ms) { timeoutSetting() = ms; }
@@ -236,21 +139,44 @@ bool HttpClient::isAllowedUrl(const QUrl& url) {
 }
 
 namespace {
-// Sends one request on `network`'s thread (where this runs) and settles `transfer`
+// The outcome of a transfer that did not finish: its network was closed, or its owner
+// went (or nobody awaits it any more).
+TransferOutcome unfinished(const Transfer& transfer, bool sent) {
+  TransferOutcome outcome;
+  outcome.sent = sent;
+  outcome.cancelled = transfer.cancelled || transfer.abandoned;
+  outcome.closed = !outcome.cancelled;
+  return outcome;
+}
+
+// Aborts a transfer on the network thread (or keeps it from starting there).
+void abortTransfer(const std::shared_ptr<Transfer>& transfer) {
+  QObject* anchor = Network::threadAnchor();
+  if (!anchor || transfer->settled) return;
+  QMetaObject::invokeMethod(
+      anchor,
+      [transfer] {
+        if (transfer->reply && transfer->reply->isRunning()) transfer->reply->abort();
+      },
+      Qt::QueuedConnection);
+}
+
+// Sends one request on the network thread (where this runs) and settles `transfer`
 // when it has finished, failed, or can no longer finish.
 // - a body larger than `cap` is aborted as soon as it shows;
 // - the request is aborted when it passes its deadline, however steadily the data comes.
-void startTransfer(QNetworkAccessManager* network, const std::shared_ptr<Transfer>& transfer,
+void startTransfer(const std::shared_ptr<Network>& network, const std::shared_ptr<Transfer>& transfer,
                    const QNetworkRequest& netRequest, const QByteArray& method, const QByteArray& body, qint64 cap,
                    int deadlineMs) {
-  if (transfer->abandoned || isNetworkClosed(network)) {
-    transfer->settle({});
+  if (transfer->abandoned || transfer->cancelled || network->isClosed()) {
+    transfer->settle(unfinished(*transfer, false));
     return;
   }
-  QNetworkReply* raw = network->sendCustomRequest(netRequest, method, body);
+  QNetworkReply* raw = network->manager()->sendCustomRequest(netRequest, method, body);
   transfer->reply = raw;
-  // A reply deleted before it finished (its manager went) settles as never sent.
-  QObject::connect(raw, &QObject::destroyed, [transfer] { transfer->settle({}); });
+  // A reply deleted before it finished (its manager went with the application) settles
+  // as ended with its network.
+  QObject::connect(raw, &QObject::destroyed, [transfer] { transfer->settle(unfinished(*transfer, true)); });
   auto watch = std::make_shared<TransferWatch>();
   // Abort from the event loop, not from inside the reply's own signal.
   auto abortSoon = [raw] { QTimer::singleShot(0, raw, [raw] { raw->abort(); }); };
@@ -298,10 +224,17 @@ void startTransfer(QNetworkAccessManager* network, const std::shared_ptr<Transfe
     });
     deadline->start(deadlineMs);
   }
-  QObject::connect(raw, &QNetworkReply::finished, raw, [raw, watch, transfer, deadline] {
+  const std::weak_ptr<Network> weakNetwork = network;
+  QObject::connect(raw, &QNetworkReply::finished, raw, [raw, watch, transfer, deadline, weakNetwork] {
     deadline->stop();
     TransferOutcome outcome;
     outcome.sent = true;
+    if (raw->error() == QNetworkReply::OperationCanceledError && !watch->tooLarge && !watch->pastDeadline) {
+      // Aborted from outside: say by whom.
+      const auto network = weakNetwork.lock();
+      outcome.cancelled = transfer->cancelled || transfer->abandoned;
+      outcome.closed = !outcome.cancelled && (!network || network->isClosed());
+    }
     outcome.tooLarge = watch->tooLarge;
     outcome.pastDeadline = watch->pastDeadline;
     outcome.url = raw->url();
@@ -351,9 +284,14 @@ QCoro::Task<HttpResponse> HttpClient::sendRaw(HttpRequest request) {
                             request.url.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery) +
                             ": only https, or http on this machine, is allowed");
   }
-  if (isNetworkClosed(network_)) {
-    throw HttpException(HttpException::Kind::connection, QStringLiteral("The request's session has ended"));
-  }
+  // Everything the request needs is taken now: the client may go while it runs.
+  const std::shared_ptr<Network> network = network_;
+  const QPointer<QObject> owner = owner_;
+  const qint64 cap = maxBodyBytes;
+  const int deadline = deadlineMs;
+  const bool throwOnStatus = throwOnErrorStatus;
+  if (owned_ && !owner) throw cancelledError();
+  if (network->isClosed()) throw sessionEndedError();
   QNetworkRequest netRequest(request.url);
   netRequest.setTransferTimeout(timeoutMs);
   netRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
@@ -363,31 +301,33 @@ QCoro::Task<HttpResponse> HttpClient::sendRaw(HttpRequest request) {
   auto transfer = std::make_shared<Transfer>();
   QFuture<TransferOutcome> done = transfer->promise.future();
   transfer->promise.start();
-  // The transfer runs on the manager's thread, so taking in a large reply does not hold
-  // this one; only the finished outcome comes back. The manager is deleted only after
-  // it was closed (from this thread), so an open one is still there to run it.
-  QNetworkAccessManager* network = network_;
+  // The transfer runs on the network thread, so taking in a large reply does not hold
+  // this one; only the finished outcome comes back. Work queued there always runs, so
+  // the transfer always settles.
   QMetaObject::invokeMethod(
-      network,
-      [network, transfer, netRequest, method = request.method, body = request.body, cap = maxBodyBytes,
-       deadlineMs = deadlineMs] { startTransfer(network, transfer, netRequest, method, body, cap, deadlineMs); },
+      Network::threadAnchor(),
+      [network, transfer, netRequest, method = request.method, body = request.body, cap, deadline] {
+        startTransfer(network, transfer, netRequest, method, body, cap, deadline);
+      },
       Qt::QueuedConnection);
-  // A request nobody awaits any more is aborted.
-  const auto abandon = qScopeGuard([transfer, network] {
-    if (transfer->settled || isNetworkClosed(network)) return;
+  // The request ends with its owner.
+  QMetaObject::Connection ownerWatch;
+  if (owner) {
+    ownerWatch = QObject::connect(owner, &QObject::destroyed, [transfer] {
+      transfer->cancelled = true;
+      abortTransfer(transfer);
+    });
+  }
+  // A request nobody awaits any more is aborted (when its coroutine is destroyed early).
+  const auto abandon = qScopeGuard([transfer, ownerWatch] {
+    QObject::disconnect(ownerWatch);
+    if (transfer->settled) return;
     transfer->abandoned = true;
-    QMetaObject::invokeMethod(
-        network,
-        [transfer] {
-          if (transfer->reply && transfer->reply->isRunning()) transfer->reply->abort();
-        },
-        Qt::QueuedConnection);
+    abortTransfer(transfer);
   });
   TransferOutcome outcome = co_await std::move(done);
-  if (!outcome.sent) {
-    throw HttpException(HttpException::Kind::connection, QStringLiteral("The request's session has ended"));
-  }
-  const qint64 cap = maxBodyBytes;
+  if (outcome.cancelled) throw cancelledError();
+  if (!outcome.sent || outcome.closed) throw sessionEndedError();
 
   const QString where = request.url.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery);
   if (outcome.tooLarge) {
@@ -396,7 +336,7 @@ QCoro::Task<HttpResponse> HttpClient::sendRaw(HttpRequest request) {
   }
   if (outcome.pastDeadline) {
     throw HttpException(HttpException::Kind::timeout,
-                        QString("The request to %1 did not complete within %2 ms").arg(where).arg(deadlineMs));
+                        QString("The request to %1 did not complete within %2 ms").arg(where).arg(deadline));
   }
 
   HttpResponse response;
@@ -426,7 +366,7 @@ QCoro::Task<HttpResponse> HttpClient::sendRaw(HttpRequest request) {
     throw HttpException(HttpException::Kind::tooLarge,
                         QString("The reply from %1 is larger than %2 bytes").arg(where).arg(cap));
   }
-  if (throwOnErrorStatus && (response.statusCode < 200 || response.statusCode > 299)) {
+  if (throwOnStatus && (response.statusCode < 200 || response.statusCode > 299)) {
     const int code = response.statusCode;
     throw HttpException(HttpException::Kind::badStatus, QString("The request failed with status %1").arg(code),
                         std::move(response));

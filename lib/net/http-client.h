@@ -1,11 +1,11 @@
 #pragma once
 
+#include "net/network.h"
 #include "utilities/live-count.h"
 
 #include <QByteArray>
 #include <QCoroTask>
 #include <QHash>
-#include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QString>
@@ -17,8 +17,6 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
-
-class QThread;
 
 namespace corvane {
 
@@ -40,8 +38,10 @@ struct HttpResponse {
 class HttpException : public std::runtime_error {
  public:
   // connection: no reply, or a reply cut off before its end; timeout: no data for the
-  // transfer time-out, or the request's deadline passed; tooLarge: the body passed the cap.
-  enum class Kind { connection, timeout, badStatus, refused, tooLarge };
+  // transfer time-out, or the request's deadline passed; tooLarge: the body passed the cap;
+  // cancelled: the request's network was closed ("The request's session has ended") or its
+  // owner went ("The request was cancelled") before it finished.
+  enum class Kind { connection, timeout, badStatus, refused, tooLarge, cancelled };
   HttpException(Kind kind, const QString& message, std::optional<HttpResponse> response = std::nullopt)
       : std::runtime_error(message.toStdString()), kind_(kind), response_(std::move(response)) {}
   Kind kind() const { return kind_; }
@@ -69,9 +69,12 @@ class HttpClient;
 using RequestHook = std::function<void(HttpRequest&)>;
 using ErrorHook = std::function<QCoro::Task<std::optional<HttpResponse>>(HttpClient&, HttpRequest, HttpException)>;
 
-// Asynchronous HTTP client over a network manager it is given: a light object (its
-// settings and hooks) over the manager that owns the connections, so clients over
-// one manager share and reuse its connections.
+// Asynchronous HTTP client over a network it is given: a light object (its settings and
+// hooks) over the network that owns the connections, so clients over one network share
+// and reuse its connections. Each request belongs to an owner: the client's owner
+// object when it has one (a page, a service, the session), else the network. When the
+// owner goes, the request is aborted and fails with "The request was cancelled"; when
+// the network is closed, with "The request's session has ended".
 // - every request has a transfer timeout (no data for that long) and a deadline for
 //   the whole request;
 // - a body larger than the client's cap is aborted as soon as it shows;
@@ -79,11 +82,14 @@ using ErrorHook = std::function<QCoro::Task<std::optional<HttpResponse>>(HttpCli
 // - plain http is accepted only for loopback hosts, all else must be https;
 // - TLS errors are never ignored;
 // - redirects are followed only within the same origin;
-// - a request on a manager that was closed (closeNetwork) or has gone fails with a
-//   connection error, and nothing is sent.
+// - a request on a network that was closed, or of an owner that has gone, fails at once
+//   (cancelled), and nothing is sent.
+// The request's settings are taken when it starts: the client may go while it runs.
 class HttpClient {
  public:
-  explicit HttpClient(QNetworkAccessManager* network);
+  // `network` must not be null. `owner`: the object whose requests these are (none: the
+  // network's own, ended only by its closing).
+  explicit HttpClient(std::shared_ptr<Network> network, QObject* owner = nullptr);
   ~HttpClient();
   HttpClient(const HttpClient&) = delete;
   HttpClient& operator=(const HttpClient&) = delete;
@@ -119,28 +125,17 @@ class HttpClient {
   // Clients alive in the process.
   static int liveInstances() { return LiveCount<HttpClient>::live(); }
 
-  // The manager the requests go through (null once it has gone).
-  QNetworkAccessManager* network() const { return network_; }
+  // The network the requests go through.
+  const std::shared_ptr<Network>& network() const { return network_; }
+  // The object the requests belong to (null when it has gone, or when there is none).
+  QObject* owner() const { return owner_; }
 
  private:
-  QPointer<QNetworkAccessManager> network_;
+  std::shared_ptr<Network> network_;
+  QPointer<QObject> owner_;
+  bool owned_ = false;
   LiveCount<HttpClient> live_;
 };
-
-// A network manager for the clients to share, living on the network thread: its
-// transfers, however large, are taken in there, and a request's awaiting coroutine gets
-// only the finished reply. It stays open until closeNetwork(); the ones still open when
-// the application ends are deleted with it.
-QNetworkAccessManager* makeNetwork();
-// The thread the managers of makeNetwork() live on (null before the application exists).
-QThread* networkThread();
-// Closes a network manager: no request starts on it any more, every request still
-// running on it is aborted (each awaiting request fails with an error, none is left
-// hanging), then the manager is deleted on its own thread.
-void closeNetwork(QNetworkAccessManager* network);
-// True once closeNetwork() was called for `network`, when it has gone, or when it was
-// not made by makeNetwork().
-bool isNetworkClosed(const QNetworkAccessManager* network);
 
 // application/x-www-form-urlencoded body from ordered fields; every value is
 // percent-encoded so "&", "=", "+", "%" and blanks arrive unchanged.

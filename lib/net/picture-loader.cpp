@@ -6,7 +6,6 @@
 #include "utilities/app-log.h"
 #include "utilities/worker.h"
 
-#include <QNetworkAccessManager>
 #include <QBuffer>
 #include <QGuiApplication>
 #include <QImageReader>
@@ -46,20 +45,22 @@ QCoro::Task<QImage> decodeLater(QByteArray bytes, QSize shownSize, QString what)
 }  // namespace
 
 namespace {
-QPointer<QNetworkAccessManager>& pictureNetwork() {
-  static QPointer<QNetworkAccessManager> network;
+std::weak_ptr<Network>& pictureNetwork() {
+  static std::weak_ptr<Network> network;
   return network;
 }
 }  // namespace
 
-void PictureLoader::setNetwork(QNetworkAccessManager* network) { pictureNetwork() = network; }
+void PictureLoader::setNetwork(std::shared_ptr<Network> network) { pictureNetwork() = network; }
 
 QCoro::Task<QImage> PictureLoader::load(QString url, QSize shownSize) {
   const QUrl parsed(url.trimmed(), QUrl::StrictMode);
   if (!parsed.isValid() || !HttpClient::isAllowedUrl(parsed)) {
     throw std::runtime_error(("Picture URL refused: " + displayUrl(url)).toStdString());
   }
-  HttpClient client(pictureNetwork());
+  const std::shared_ptr<Network> network = pictureNetwork().lock();
+  if (!network) throw std::runtime_error(("No network for the picture " + displayUrl(url)).toStdString());
+  HttpClient client(network);
   applyReplyLimit(client, ReplyKind::picture);
   client.timeoutMs = timeoutMs;
   auto call = client.get(parsed.toString());

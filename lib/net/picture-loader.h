@@ -1,5 +1,7 @@
 #pragma once
 
+#include "net/network.h"
+
 #include "net/picture-bounds.h"
 #include "utilities/image-source.h"
 
@@ -9,8 +11,6 @@
 #include <QString>
 
 #include <stdexcept>
-
-class QNetworkAccessManager;
 
 namespace corvane {
 
@@ -43,7 +43,7 @@ class PictureLoader {
 
   // The network pictures are downloaded through (the app's; set at start-up). While
   // there is none, load() fails.
-  static void setNetwork(QNetworkAccessManager* network);
+  static void setNetwork(std::shared_ptr<Network> network);
   // Downloads a picture and decodes it on a worker thread, scaled down to cover
   // `shownSize` (in device pixels; full size when empty). Throws when it cannot be
   // fetched, is larger than the cap (bytes or pixels) or is not a readable image. The

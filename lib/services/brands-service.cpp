@@ -8,7 +8,6 @@
 #include "utilities/json-limits.h"
 #include "utilities/worker.h"
 
-#include <QNetworkAccessManager>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -32,7 +31,7 @@ QCoro::Task<void> refreshDetached(BrandsService service, std::shared_ptr<Brands>
 
 }  // namespace
 
-BrandsService::BrandsService(std::function<QString()> contentEndpoint, QNetworkAccessManager* network)
+BrandsService::BrandsService(std::function<QString()> contentEndpoint, std::shared_ptr<Network> network)
     : contentEndpoint_(std::move(contentEndpoint)), network_(network) {}
 
 QString BrandsService::brandsDocumentUrl() const { return contentEndpoint_() + "/config/brands.json"; }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "net/network.h"
+
 #include "models/brands.h"
 
 #include <QCoroTask>
@@ -8,8 +10,6 @@
 
 #include <functional>
 #include <memory>
-
-class QNetworkAccessManager;
 
 namespace corvane {
 
@@ -20,7 +20,7 @@ class BrandsService {
  public:
   // `contentEndpoint` gives the origin of the document and of relative asset URLs.
   // `network`: the manager the downloads go through.
-  BrandsService(std::function<QString()> contentEndpoint, QNetworkAccessManager* network);
+  BrandsService(std::function<QString()> contentEndpoint, std::shared_ptr<Network> network);
 
   // The cached document when it reads, else the built-in asset; then the stored
   // current brand; then the refresh starts without being awaited.
@@ -61,7 +61,7 @@ class BrandsService {
   QCoro::Task<bool> _saveAssetToFile(BrandPtr brand, QString key, QByteArray bytes);
   QCoro::Task<void> _updateAssetMetadata(BrandPtr brand, QString key);
   std::function<QString()> contentEndpoint_;
-  QPointer<QNetworkAccessManager> network_;
+  std::shared_ptr<Network> network_;
 };
 
 }  // namespace corvane

@@ -161,8 +161,8 @@ QCoro::Task<PasswordResetResult> PasswordResetService::resetPassword(QString new
                  {"autoLogin", autoLogin}};
 }
 
-std::shared_ptr<HttpClient> PasswordResetService::plainClient(QNetworkAccessManager* network) {
-  auto client = std::make_shared<HttpClient>(network);
+std::shared_ptr<HttpClient> PasswordResetService::plainClient(std::shared_ptr<Network> network, QObject* owner) {
+  auto client = std::make_shared<HttpClient>(std::move(network), owner);
   applyReplyLimit(*client, ReplyKind::passwordReset);
   return client;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "net/network.h"
+
 #include <QCoroTask>
 #include <QString>
 
@@ -7,8 +9,6 @@
 
 #include <functional>
 #include <memory>
-
-class QNetworkAccessManager;
 
 namespace corvane {
 
@@ -45,8 +45,9 @@ class PasswordResetService {
                        TokenInstaller installTokens = {});
 
   std::shared_ptr<HttpClient> client;
-  // A plain client over `network` with ReplyKind::passwordReset's size cap and deadline.
-  static std::shared_ptr<HttpClient> plainClient(QNetworkAccessManager* network);
+  // A plain client over `network` with ReplyKind::passwordReset's size cap and deadline;
+  // its requests belong to `owner` (aborted when it goes).
+  static std::shared_ptr<HttpClient> plainClient(std::shared_ptr<Network> network, QObject* owner = nullptr);
 
   // POST /api/v1/auth/request-password-reset {"method", "identifier"}.
   // 200: "success" true and "message" (the reply's or "Reset code sent successfully").

@@ -58,8 +58,8 @@ QCoro::Task<SearchResponse> fetchSearchResponse(std::shared_ptr<HttpClient> clie
   co_return std::move(*whole);
 }
 
-std::shared_ptr<HttpClient> searchListClient(QNetworkAccessManager* network) {
-  auto client = std::make_shared<HttpClient>(network);
+std::shared_ptr<HttpClient> searchListClient(std::shared_ptr<Network> network, QObject* owner) {
+  auto client = std::make_shared<HttpClient>(std::move(network), owner);
   client->maxBodyBytes = maxSearchReplyBytes;
   return client;
 }

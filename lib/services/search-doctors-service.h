@@ -1,5 +1,7 @@
 #pragma once
 
+#include "net/network.h"
+
 #include "models/search-options-model.h"
 #include "models/search-parameters-model.h"
 #include "models/search-response-model.h"
@@ -10,8 +12,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-
-class QNetworkAccessManager;
 
 namespace corvane {
 
@@ -45,8 +45,8 @@ inline constexpr qint64 maxSearchReplyBytes = 48LL * 1024 * 1024;
 inline constexpr int searchPreviewRecords = 24;
 
 // A plain client over `network` (no bearer token, no hooks) whose replies may be
-// `maxSearchReplyBytes` long.
-std::shared_ptr<HttpClient> searchListClient(QNetworkAccessManager* network);
+// `maxSearchReplyBytes` long; its requests belong to `owner` (aborted when it goes).
+std::shared_ptr<HttpClient> searchListClient(std::shared_ptr<Network> network, QObject* owner = nullptr);
 // The search's keyword when the bag's "keyword" is a text.
 std::optional<QString> searchKeywordText(const Json& keyword);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "net/network.h"
+
 #include "models/search-options-model.h"
 
 #include <QCoroTask>
@@ -8,16 +10,15 @@
 
 #include <functional>
 
-class QNetworkAccessManager;
-
 namespace corvane {
 
 // Loads the provider search options from the back end.
 class SearchOptionsService {
  public:
   // `apiBaseUrl` gives the API base URL at the time of each request.
-  // `network`: the manager the requests go through.
-  SearchOptionsService(std::function<QString()> apiBaseUrl, QNetworkAccessManager* network);
+  // `network`: the network the requests go through; `owner`: the object they belong to
+  // (aborted when it goes).
+  SearchOptionsService(std::function<QString()> apiBaseUrl, std::shared_ptr<Network> network, QObject* owner = nullptr);
 
   // The options of one kind (GET .../provider-search/<kind>/options). A failed
   // request fails with "Failed to load search options"; a reply that is not a JSON
@@ -29,7 +30,9 @@ class SearchOptionsService {
 
  private:
   std::function<QString()> apiBaseUrl_;
-  QPointer<QNetworkAccessManager> network_;
+  std::shared_ptr<Network> network_;
+  QPointer<QObject> owner_;
+  bool owned_ = false;
 };
 
 }  // namespace corvane

@@ -17,8 +17,9 @@ TypeaheadService::TypeaheadService(std::function<QString()> apiBaseUrl, std::sha
   if (!client) throw std::invalid_argument("TypeaheadService needs an HTTP client");
 }
 
-TypeaheadService::TypeaheadService(std::function<QString()> apiBaseUrl, QNetworkAccessManager* network)
-    : TypeaheadService(std::move(apiBaseUrl), std::make_shared<HttpClient>(network)) {
+TypeaheadService::TypeaheadService(std::function<QString()> apiBaseUrl, std::shared_ptr<Network> network,
+                                   QObject* owner)
+    : TypeaheadService(std::move(apiBaseUrl), std::make_shared<HttpClient>(std::move(network), owner)) {
   client->timeoutMs = transferTimeoutMs;
   client->deadlineMs = transferTimeoutMs;
   client->maxBodyBytes = maxTypeaheadReplyBytes;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "net/network.h"
+
 #include "models/search-typeahead-model.h"
 
 #include <QCoroTask>
@@ -8,8 +10,6 @@
 
 #include <functional>
 #include <memory>
-
-class QNetworkAccessManager;
 
 namespace corvane {
 
@@ -26,7 +26,8 @@ class TypeaheadService {
   TypeaheadService(std::function<QString()> apiBaseUrl, std::shared_ptr<HttpClient> client);
   // The same with a plain client over `network` (no bearer token, no hooks) with the
   // time-out above.
-  TypeaheadService(std::function<QString()> apiBaseUrl, QNetworkAccessManager* network);
+  // `owner`: the object the requests belong to (aborted when it goes).
+  TypeaheadService(std::function<QString()> apiBaseUrl, std::shared_ptr<Network> network, QObject* owner = nullptr);
 
   std::shared_ptr<HttpClient> client;
 

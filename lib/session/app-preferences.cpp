@@ -5,18 +5,19 @@
 
 namespace corvane {
 
-QCoro::Task<void> AppPreferences::load() {
+QCoro::Task<ColorTheme> AppPreferences::storedTheme() {
   AsyncPreferenceStore store;
   auto read = store.getString(QStringLiteral("theme"));
   const std::optional<QString> stored = co_await std::move(read);
-  if (!stored) {
-    setTheme(ColorTheme::light);
-  } else if (const auto theme = colorThemeFromString(*stored)) {
-    setTheme(*theme);
-  } else {
-    clog.warning("Unknown theme preference \"" + *stored + "\", using " + toString(ColorTheme::light));
-    setTheme(ColorTheme::light);
-  }
+  if (!stored) co_return ColorTheme::light;
+  if (const auto theme = colorThemeFromString(*stored)) co_return *theme;
+  clog.warning("Unknown theme preference \"" + *stored + "\", using " + toString(ColorTheme::light));
+  co_return ColorTheme::light;
+}
+
+QCoro::Task<void> AppPreferences::load() {
+  auto read = storedTheme();
+  setTheme(co_await std::move(read));
   clog.info("App preferences loaded");
 }
 

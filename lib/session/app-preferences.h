@@ -12,8 +12,11 @@ namespace corvane {
 class AppPreferences {
  public:
   // Reads "theme" from the asynchronous preference store: nothing stored gives the
-  // light theme; a text naming neither theme is logged and also gives light.
+  // light theme; a text naming neither theme is logged and also gives light. The
+  // preferences must outlive the call (see storedTheme()).
   QCoro::Task<void> load();
+  // The stored theme as load() reads it, for a caller that may go while it is read.
+  static QCoro::Task<ColorTheme> storedTheme();
 
   // The theme; before load() it takes the active colour theme (dark when unset),
   // keeps it and logs "Theme not loaded, using default: ...".

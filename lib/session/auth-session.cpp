@@ -13,7 +13,6 @@
 #include <QCoroSignal>
 #include <QDateTime>
 #include <QLocale>
-#include <QNetworkAccessManager>
 #include <QUrl>
 
 namespace corvane {
@@ -49,7 +48,25 @@ QString originOf(const QUrl& url) {
 
 // How a request of a session that has ended fails.
 HttpException sessionEndedError() {
-  return HttpException(HttpException::Kind::connection, QStringLiteral("The request's session has ended"));
+  return HttpException(HttpException::Kind::cancelled, QStringLiteral("The request's session has ended"));
+}
+
+// Clears both stored tokens and the host they belong to, without a session: what a
+// session that has gone while storing a pair leaves behind.
+QCoro::Task<void> clearStoredTokenPair() {
+  OAuthToken bearer(OAuthTokenType::bearerToken);
+  OAuthToken refresh(OAuthTokenType::refreshToken);
+  try {
+    SecureStorage storage;
+    auto removeHost = storage.remove(kTokenHostKey);
+    co_await std::move(removeHost);
+  } catch (const std::exception& e) {
+    clog.error("Error clearing the token pair's host: " + errorText(e));
+  }
+  auto clearBearer = bearer.clearStoredToken();
+  co_await std::move(clearBearer);
+  auto clearRefresh = refresh.clearStoredToken();
+  co_await std::move(clearRefresh);
 }
 
 }  // namespace
@@ -64,7 +81,7 @@ AuthSession::AuthSession(Environment& environment, QObject* parent)
 
 AuthSession::~AuthSession() {
   // What still runs on the session's network ends with an error rather than never.
-  if (network_) closeNetwork(network_);
+  if (network_) network_->close();
 }
 
 void AuthSession::endSession() {
@@ -72,22 +89,27 @@ void AuthSession::endSession() {
   refreshInFlight_ = nullptr;
   accessToken = OAuthToken(OAuthTokenType::bearerToken);
   refreshToken = OAuthToken(OAuthTokenType::refreshToken);
-  // Taken off first: what the abort below resumes opens a network of the new session.
-  QNetworkAccessManager* network = network_;
-  network_ = nullptr;
+  // Taken off before it is closed: a request of the new session opens a network of its
+  // own. (The aborted requests resume later, from the event loop.)
+  const std::shared_ptr<Network> network = std::exchange(network_, nullptr);
   networkOrigin_.clear();
-  closeNetwork(network);
+  if (network) network->close();
 }
 
-QNetworkAccessManager* AuthSession::_sessionNetwork() {
+std::shared_ptr<Network> AuthSession::_sessionNetwork() {
   if (!network_) {
-    network_ = makeNetwork();
+    network_ = Network::open();
     networkOrigin_ = originOf(QUrl(environment_.apiBaseUrl()));
   }
   return network_;
 }
 
-QCoro::Task<void> AuthSession::loadCoordinates() { location = co_await GeoLocation::create(); }
+QCoro::Task<void> AuthSession::loadCoordinates() {
+  const QPointer<AuthSession> self(this);
+  auto create = GeoLocation::create();
+  std::optional<GeoLocation> found = co_await std::move(create);
+  if (self) location = std::move(found);
+}
 
 QString signInFailureMessage(SignInOutcome outcome) {
   switch (outcome) {
@@ -124,13 +146,14 @@ AuthSession::RequestRunning::~RequestRunning() {
 }
 
 QCoro::Task<SignInOutcome> AuthSession::_signIn(QString path, QByteArray body, quint64 session) {
+  const QPointer<AuthSession> self(this);
   const RequestRunning running(*this);
   // The pair in the reply belongs to the host the request goes to.
   const QString host = environment_.apiBaseUrl();
   if (session != session_) co_return SignInOutcome::sessionClosed;
   // Through the session's network: its connection serves the requests that follow, and
   // the end of the session aborts the request.
-  HttpClient client(_sessionNetwork());
+  HttpClient client(_sessionNetwork(), this);
   applyReplyLimit(client, ReplyKind::signIn);
   client.headers.insert("Content-Type", "application/x-www-form-urlencoded");
   std::optional<HttpResponse> response;
@@ -138,6 +161,8 @@ QCoro::Task<SignInOutcome> AuthSession::_signIn(QString path, QByteArray body, q
     auto post = client.post(host + path, body);
     response = co_await std::move(post);
   } catch (const HttpException& e) {
+    // A session that has gone takes nothing (its network was closed with it).
+    if (!self) co_return SignInOutcome::sessionClosed;
     if (session != session_) {
       clog.warning("The session ended while a sign-in ran: its token pair is not taken");
       co_return host != environment_.apiBaseUrl() ? SignInOutcome::hostChanged : SignInOutcome::sessionClosed;
@@ -157,6 +182,7 @@ QCoro::Task<SignInOutcome> AuthSession::_signIn(QString path, QByteArray body, q
         co_return SignInOutcome::unreachable;
     }
   }
+  if (!self) co_return SignInOutcome::sessionClosed;
   if (response->statusCode != 200) {
     clog.warning(QString("Sign-in request answered with status %1").arg(response->statusCode));
     co_return SignInOutcome::serverFailed;
@@ -171,9 +197,10 @@ QCoro::Task<SignInOutcome> AuthSession::loginWithOutcome(QString userNameOrEmail
     fields.append({"longitude", shortestNumber(location->lon)});
     fields.append({"latitude", shortestNumber(location->lat)});
   }
+  const QPointer<AuthSession> self(this);
   auto request = _signIn("/api/v1/authenticate", formEncode(fields), session_);
   const SignInOutcome outcome = co_await std::move(request);
-  if (outcome == SignInOutcome::refused) emit sessionEnded();
+  if (self && outcome == SignInOutcome::refused) emit sessionEnded();
   co_return outcome;
 }
 
@@ -194,11 +221,12 @@ QCoro::Task<bool> AuthSession::refreshLogin() {
     fields.append({"longitude", shortestNumber(location->lon)});
     fields.append({"latitude", shortestNumber(location->lat)});
   }
+  const QPointer<AuthSession> self(this);
   const quint64 session = session_;
   auto request = _signIn("/api/v1/authenticate/refresh", formEncode(fields), session);
   const SignInOutcome outcome = co_await std::move(request);
   // A refresh of a session that has ended says nothing about the one after it.
-  if (outcome != SignInOutcome::signedIn && session == session_) emit sessionEnded();
+  if (self && outcome != SignInOutcome::signedIn && session == session_) emit sessionEnded();
   co_return outcome == SignInOutcome::signedIn;
 }
 
@@ -251,9 +279,11 @@ QCoro::Task<SignInOutcome> AuthSession::installResetTokenPair(QString access, QS
 QCoro::Task<SignInOutcome> AuthSession::_installTokenPair(QString access, QString refresh, QString issuedBy,
                                                           std::optional<bool> allDataAtOnce, bool logged,
                                                           quint64 session) {
-  // Why the pair may not be taken: the host changed, or the session ended (sign-out),
-  // before or during the install.
-  const auto refusal = [this, &issuedBy, logged, session]() -> std::optional<SignInOutcome> {
+  // Why the pair may not be taken: the session went, the host changed, or the session
+  // ended (sign-out), before or during the install.
+  const QPointer<AuthSession> self(this);
+  const auto refusal = [this, self, &issuedBy, logged, session]() -> std::optional<SignInOutcome> {
+    if (!self) return SignInOutcome::sessionClosed;
     if (issuedBy != environment_.apiBaseUrl()) {
       if (logged) clog.warning("The API host changed while a sign-in ran: its token pair is not taken");
       return SignInOutcome::hostChanged;
@@ -290,13 +320,19 @@ QCoro::Task<SignInOutcome> AuthSession::_installTokenPair(QString access, QStrin
     co_await std::move(save);
     if (const auto refused = refusal()) {
       // Switched or signed out while the keychain was writing: the pair goes again.
-      auto drop = clearTokensFromPreferences();
-      co_await std::move(drop);
+      if (self) {
+        auto drop = clearTokensFromPreferences();
+        co_await std::move(drop);
+      } else {
+        auto drop = clearStoredTokenPair();
+        co_await std::move(drop);
+      }
       co_return *refused;
     }
     emit signedIn();
     co_return SignInOutcome::signedIn;
   } catch (const std::exception& e) {
+    if (!self) co_return SignInOutcome::sessionClosed;
     if (logged) clog.exceptionError("Error initializing patient context", e, StackTrace::current());
     co_return saving ? SignInOutcome::notSaved : SignInOutcome::serverFailed;
   }
@@ -317,6 +353,7 @@ void AuthSession::clearBiometricSetupInfo() {
 }
 
 QCoro::Task<bool> AuthSession::_sharedRefresh() {
+  const QPointer<AuthSession> self(this);
   if (refreshInFlight_) {
     // Another request is refreshing already: wait for its answer.
     QPointer<QObject> inFlight = refreshInFlight_;
@@ -333,44 +370,47 @@ QCoro::Task<bool> AuthSession::_sharedRefresh() {
   } catch (...) {
     ok = false;
   }
-  if (refreshInFlight_ == inFlight) refreshInFlight_ = nullptr;
+  if (self && refreshInFlight_ == inFlight) refreshInFlight_ = nullptr;
   emit inFlight->finished(ok);
   inFlight->deleteLater();
   co_return ok;
 }
 
-std::unique_ptr<HttpClient> AuthSession::authenticatedClient() {
-  auto client = std::make_unique<HttpClient>(_sessionNetwork());
+std::unique_ptr<HttpClient> AuthSession::authenticatedClient(QObject* owner) {
+  auto client = std::make_unique<HttpClient>(_sessionNetwork(), owner ? owner : this);
   applyReplyLimit(*client, ReplyKind::patient);
   // The session and the host this client's pair belongs to.
-  const QPointer<AuthSession> owner(this);
-  const quint64 session = session_;
+  const QPointer<AuthSession> session(this);
+  const quint64 generation = session_;
   const QString origin = networkOrigin_;
-  const auto current = [owner, session] { return owner && owner->session_ == session; };
-  client->requestHook = [owner, origin, current](HttpRequest& request) {
+  const auto current = [session, generation] { return session && session->session_ == generation; };
+  client->requestHook = [session, origin, current](HttpRequest& request) {
     if (current() && originOf(request.url) == origin) {
-      request.headers.insert("Authorization", "Bearer " + owner->accessToken.value.value_or(QString()));
+      request.headers.insert("Authorization", "Bearer " + session->accessToken.value.value_or(QString()));
     }
     request.headers.insert("Accept", "*/*");
   };
-  client->errorHook = [owner, origin, current](HttpClient& self, HttpRequest request,
-                                               HttpException error) -> QCoro::Task<std::optional<HttpResponse>> {
+  client->errorHook = [session, origin, current](HttpClient& self, HttpRequest request,
+                                                 HttpException error) -> QCoro::Task<std::optional<HttpResponse>> {
     if (error.statusCode() != 401 || request.resent) co_return std::nullopt;
+    // The pair went only to the session's host: a 401 from elsewhere is that host's
+    // answer, passed on as it is.
+    if (originOf(request.url) != origin) co_return std::nullopt;
     // A request of a session that has ended is never sent again, least of all with
     // the pair of the session after it.
-    if (!current() || originOf(request.url) != origin) throw sessionEndedError();
+    if (!current()) throw sessionEndedError();
     const QString sentWith = request.headers.value("Authorization");
     bool refreshed = false;
-    if (sentWith != "Bearer " + owner->accessToken.value.value_or(QString()) && owner->isValidContext()) {
+    if (sentWith != "Bearer " + session->accessToken.value.value_or(QString()) && session->isValidContext()) {
       // The pair was renewed while this request was on its way: just send it again.
       refreshed = true;
-    } else if (owner->refreshToken.isValid()) {
-      auto refresh = owner->_sharedRefresh();
+    } else if (session->refreshToken.isValid()) {
+      auto refresh = session->_sharedRefresh();
       refreshed = co_await std::move(refresh);
       if (!current()) throw sessionEndedError();
     }
     if (!refreshed) co_return std::nullopt;
-    request.headers.insert("Authorization", "Bearer " + owner->accessToken.value.value_or(QString()));
+    request.headers.insert("Authorization", "Bearer " + session->accessToken.value.value_or(QString()));
     request.resent = true;
     auto resend = self.sendRaw(request);
     co_return co_await std::move(resend);
@@ -389,25 +429,36 @@ QCoro::Task<void> AuthSession::saveTokensToPreferences() {
 }
 
 QCoro::Task<void> AuthSession::_saveTokens(QString host) {
+  // The session may go while the keychain writes: what is stored is taken now, and the
+  // session is looked at again only through `self`.
+  const QPointer<AuthSession> self(this);
+  OAuthToken bearer = accessToken;
+  OAuthToken refresh = refreshToken;
   std::exception_ptr failure;
   try {
-    auto saveBearer = accessToken.saveStoredToken();
+    auto saveBearer = bearer.saveStoredToken();
     co_await std::move(saveBearer);
-    auto saveRefresh = refreshToken.saveStoredToken();
+    auto saveRefresh = refresh.saveStoredToken();
     co_await std::move(saveRefresh);
   } catch (...) {
     failure = std::current_exception();
   }
   if (failure) {
     // No plain-text fallback: a pair the keychain cannot keep is not kept at all.
-    auto clear = clearTokensFromPreferences();
-    co_await std::move(clear);
+    if (self) {
+      auto clear = clearTokensFromPreferences();
+      co_await std::move(clear);
+    } else {
+      auto clear = clearStoredTokenPair();
+      co_await std::move(clear);
+    }
     std::rethrow_exception(failure);
   }
   // The pair belongs to the API host that issued it.
   SecureStorage storage;
   auto writeHost = storage.write(kTokenHostKey, host);
   co_await std::move(writeHost);
+  if (!self) co_return;  // the version goes with the session that is still there
   const QString current = currentVersionText();
   AsyncPreferenceStore store;
   auto write = store.setString(QStringLiteral("app_version"), current);
@@ -415,12 +466,19 @@ QCoro::Task<void> AuthSession::_saveTokens(QString host) {
 }
 
 QCoro::Task<void> AuthSession::loadTokensFromPreferences() {
+  const QPointer<AuthSession> self(this);
   auto check = _checkVersionAndClearIfNeeded();
   co_await std::move(check);
-  auto loadBearer = accessToken.loadStoredToken();
+  // Read into tokens of this call, and taken only while the session is still there.
+  OAuthToken bearer(OAuthTokenType::bearerToken);
+  OAuthToken refresh(OAuthTokenType::refreshToken);
+  auto loadBearer = bearer.loadStoredToken();
   co_await std::move(loadBearer);
-  auto loadRefresh = refreshToken.loadStoredToken();
+  auto loadRefresh = refresh.loadStoredToken();
   co_await std::move(loadRefresh);
+  if (!self) co_return;
+  accessToken.value = bearer.value;
+  refreshToken.value = refresh.value;
   // A pair issued by another API host (the brand or environment changed since) is
   // never sent to this one.
   if (accessToken.value || refreshToken.value) {
@@ -432,6 +490,7 @@ QCoro::Task<void> AuthSession::loadTokensFromPreferences() {
     } catch (const std::exception& e) {
       clog.error("Error reading the token pair's host: " + errorText(e));
     }
+    if (!self) co_return;
     if (host != environment_.apiBaseUrl()) {
       clog.info("Stored tokens belong to another API host - clearing tokens");
       auto clear = clearTokensFromPreferences();
@@ -441,30 +500,32 @@ QCoro::Task<void> AuthSession::loadTokensFromPreferences() {
 }
 
 QCoro::Task<void> AuthSession::clearTokensFromPreferences() {
-  try {
-    SecureStorage storage;
-    auto removeHost = storage.remove(kTokenHostKey);
-    co_await std::move(removeHost);
-  } catch (const std::exception& e) {
-    clog.error("Error clearing the token pair's host: " + errorText(e));
-  }
-  auto clearBearer = accessToken.clearStoredToken();
-  co_await std::move(clearBearer);
-  auto clearRefresh = refreshToken.clearStoredToken();
-  co_await std::move(clearRefresh);
+  // Forgotten in memory at once; the keychain is cleared without the session, which may
+  // go meanwhile.
+  accessToken.value.reset();
+  refreshToken.value.reset();
+  auto clear = clearStoredTokenPair();
+  co_await std::move(clear);
 }
 
 QCoro::Task<void> AuthSession::_checkVersionAndClearIfNeeded() {
+  const QPointer<AuthSession> self(this);
+  const QString current = currentVersionText();
   AsyncPreferenceStore store;
   auto read = store.getString(QStringLiteral("app_version"));
   const std::optional<QString> stored = co_await std::move(read);
-  const QString current = currentVersionText();
   if (stored && *stored == current) co_return;
   printLine("App version changed from " + stored.value_or(QStringLiteral("null")) + " to " + current +
             " - clearing tokens");
-  auto clearBearer = accessToken.clearStoredToken();
+  if (self) {
+    accessToken.value.reset();
+    refreshToken.value.reset();
+  }
+  OAuthToken bearer(OAuthTokenType::bearerToken);
+  OAuthToken refresh(OAuthTokenType::refreshToken);
+  auto clearBearer = bearer.clearStoredToken();
   co_await std::move(clearBearer);
-  auto clearRefresh = refreshToken.clearStoredToken();
+  auto clearRefresh = refresh.clearStoredToken();
   co_await std::move(clearRefresh);
   auto write = store.setString(QStringLiteral("app_version"), current);
   co_await std::move(write);

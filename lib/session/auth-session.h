@@ -1,5 +1,7 @@
 #pragma once
 
+#include "net/network.h"
+
 #include "services/biometric-auth-service.h"
 #include "services/geolocation.h"
 #include "session/oauth-token.h"
@@ -12,8 +14,6 @@
 
 #include <memory>
 #include <optional>
-
-class QNetworkAccessManager;
 
 namespace corvane {
 
@@ -89,7 +89,9 @@ class AuthSession : public QObject {
   // it) and re-sends once. The token goes only to the session's API host (scheme, host
   // and port), and only while the session lasts: once it has ended, the client's
   // requests fail and none is sent again.
-  std::unique_ptr<HttpClient> authenticatedClient();
+  // `owner`: the object the client's requests belong to (they are aborted when it goes);
+  // the session when none is given.
+  std::unique_ptr<HttpClient> authenticatedClient(QObject* owner = nullptr);
 
   // Ends the session (sign-out; a change of API host ends it by itself): the token pair
   // is forgotten in memory (the keychain is cleared by clearTokensFromPreferences), the
@@ -142,7 +144,7 @@ class AuthSession : public QObject {
   QCoro::Task<SignInOutcome> _installTokenPair(QString access, QString refresh, QString issuedBy,
                                                std::optional<bool> allDataAtOnce, bool logged, quint64 session);
   // The network of the session, opened for the current API host when none is open.
-  QNetworkAccessManager* _sessionNetwork();
+  std::shared_ptr<Network> _sessionNetwork();
   // Stores the pair and names `host` as the host it belongs to.
   QCoro::Task<void> _saveTokens(QString host);
   QCoro::Task<bool> _sharedRefresh();
@@ -157,7 +159,7 @@ class AuthSession : public QObject {
   // Counts the sessions: sign-out and a change of API host start a new one.
   quint64 session_ = 0;
   // The session's network and the origin of the API host it is bound to.
-  QPointer<QNetworkAccessManager> network_;
+  std::shared_ptr<Network> network_;
   QString networkOrigin_;
 };
 

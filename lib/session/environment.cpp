@@ -3,7 +3,6 @@
 #include "net/http-client.h"
 #include "utilities/app-log.h"
 
-#include <QNetworkAccessManager>
 #include <QPointer>
 #include <QUrl>
 
@@ -21,7 +20,7 @@ namespace corvane {
 QString defaultServicesEndpoint() { return QStringLiteral(CORVANE_DEFAULT_SERVICES_ENDPOINT); }
 QString defaultContentEndpoint() { return QStringLiteral(CORVANE_DEFAULT_CONTENT_ENDPOINT); }
 
-Environment::Environment(QNetworkAccessManager* network, QObject* parent)
+Environment::Environment(std::shared_ptr<Network> network, QObject* parent)
     : QObject(parent),
       apiBaseUrl_(defaultServicesEndpoint()),
       contentEndpoint_(defaultContentEndpoint()),

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "net/network.h"
+
 #include "models/brands.h"
 #include "platform/device-info.h"
 #include "services/brands-service.h"
@@ -12,8 +14,6 @@
 
 #include <memory>
 #include <optional>
-
-class QNetworkAccessManager;
 
 namespace corvane {
 
@@ -29,7 +29,7 @@ class Environment : public QObject {
   Q_OBJECT
  public:
   // `network`: the app's network (brand content).
-  explicit Environment(QNetworkAccessManager* network, QObject* parent = nullptr);
+  explicit Environment(std::shared_ptr<Network> network, QObject* parent = nullptr);
 
   QString apiBaseUrl() const { return apiBaseUrl_; }
   void setApiBaseUrl(const QString& url);
@@ -83,7 +83,7 @@ class Environment : public QObject {
   std::shared_ptr<Brands> brands_;
   std::optional<PackageInfo> packageInfo_;
   EnvironmentDiscoveryService discoveryService_;
-  QPointer<QNetworkAccessManager> network_;
+  std::shared_ptr<Network> network_;
 };
 
 }  // namespace corvane

@@ -9,14 +9,13 @@
 #include "session/environment.h"
 #include "utilities/app-log.h"
 
-#include <QNetworkAccessManager>
 #include <QPointer>
 
 #include <exception>
 
 namespace corvane {
 
-PatientContext::PatientContext(Environment& environment, AuthSession& auth, QNetworkAccessManager* network,
+PatientContext::PatientContext(Environment& environment, AuthSession& auth, std::shared_ptr<Network> network,
                                QObject* parent)
     : QObject(parent), environment_(environment), auth_(auth), network_(network) {
   connect(&auth, &AuthSession::sessionEnded, this, &PatientContext::forget);
@@ -30,11 +29,13 @@ void PatientContext::forget() {
   searchOptions_.reset();
 }
 
-PatientService PatientContext::patientService() {
+PatientService PatientContext::patientService(QObject* owner) {
   return PatientService(
-      [auth = QPointer<AuthSession>(&auth_)]() -> std::unique_ptr<HttpClient> {
+      [auth = QPointer<AuthSession>(&auth_),
+       owner = QPointer<QObject>(owner ? owner : this)]() -> std::unique_ptr<HttpClient> {
         if (!auth) throw std::runtime_error("The session has ended");
-        return auth->authenticatedClient();
+        if (!owner) throw HttpException(HttpException::Kind::cancelled, QStringLiteral("The request was cancelled"));
+        return auth->authenticatedClient(owner);
       },
       [env = QPointer<Environment>(&environment_)] { return env ? env->apiBaseUrl() : QString(); });
 }
@@ -128,7 +129,7 @@ QCoro::Task<bool> PatientContext::initializePatientContext() {
     if (!stillCurrent()) co_return false;
     patient_ = std::move(patient);
     SearchOptionsService optionsService(
-        [env = QPointer<Environment>(&environment_)] { return env ? env->apiBaseUrl() : QString(); }, network_);
+        [env = QPointer<Environment>(&environment_)] { return env ? env->apiBaseUrl() : QString(); }, network_, this);
     auto options = optionsService.getSearchOptions();
     auto searchOptions = std::make_unique<SearchOptions>(co_await std::move(options));
     if (!stillCurrent()) co_return false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "net/network.h"
+
 #include "services/patient-service.h"
 
 #include <QCoroTask>
@@ -9,8 +11,6 @@
 #include <QPointer>
 
 #include <memory>
-
-class QNetworkAccessManager;
 
 namespace corvane {
 
@@ -25,7 +25,7 @@ class PatientContext : public QObject {
   Q_OBJECT
  public:
   // `network`: the app's network, for the requests that carry no token.
-  PatientContext(Environment& environment, AuthSession& auth, QNetworkAccessManager* network,
+  PatientContext(Environment& environment, AuthSession& auth, std::shared_ptr<Network> network,
                  QObject* parent = nullptr);
   ~PatientContext() override;
 
@@ -38,8 +38,9 @@ class PatientContext : public QObject {
   // Forgets the loaded patient and search options.
   void forget();
 
-  // The patient resource's client, over the session's authenticated client.
-  PatientService patientService();
+  // The patient resource's client, over the session's authenticated client; its requests
+  // belong to `owner` (aborted when it goes), or to this context when none is given.
+  PatientService patientService(QObject* owner = nullptr);
 
   // Loads the patient record and the search options; true when both loaded.
   QCoro::Task<bool> initializePatientContext();
@@ -53,7 +54,7 @@ class PatientContext : public QObject {
  private:
   Environment& environment_;
   AuthSession& auth_;
-  QPointer<QNetworkAccessManager> network_;
+  std::shared_ptr<Network> network_;
   std::unique_ptr<Patient> patient_;
   std::unique_ptr<SearchOptions> searchOptions_;
   // Counts the sessions: a load started for an earlier one is dropped when it ends.

@@ -63,7 +63,7 @@ class ObjectCensus {
   // threads (a thread pool keeps idle threads for a while) and whatever `ignored` holds.
   Counts count(const QObject* ignored) const {
     Counts counts;
-    const QThread* network = corvane::networkThread();
+    const QThread* network = corvane::Network::thread();
     // Under the lock no other thread can finish destroying a listed object.
     std::lock_guard lock(mutex_);
     for (QObject* object : live_) {

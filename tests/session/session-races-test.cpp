@@ -7,8 +7,6 @@
 
 #include "net/http-client.h"
 
-#include <QNetworkAccessManager>
-
 using namespace corvane;
 using namespace corvane::testing;
 using corvane::sample::Reply;
@@ -184,7 +182,8 @@ TEST_F(SessionRacesTest, SignOutEndsEveryRequestOfTheSessionAndLaterOnesSendNoth
     run(clients.front()->get(server.baseUrl() + kPatientInfo));
     ADD_FAILURE() << "a client of an ended session sent its request";
   } catch (const HttpException& e) {
-    EXPECT_EQ(e.kind(), HttpException::Kind::connection);
+    EXPECT_EQ(e.kind(), HttpException::Kind::cancelled);
+    EXPECT_STREQ(e.what(), "The request's session has ended");
   }
   EXPECT_TRUE(server.journal().isEmpty());
 }
@@ -194,17 +193,38 @@ TEST(NetworkClose, ClosingANetworkAbortsItsRequestsAndRefusesNewOnes) {
   server.route("GET", "/slow", [](const sample::Request&) { return Reply::json(200, {}); });
   server.hold("GET", "/slow");
   ASSERT_TRUE(server.listen());
-  QPointer<QNetworkAccessManager> network = makeNetwork();
-  HttpClient client(network);
-  QCoro::Task<HttpResponse> request = client.get(server.baseUrl() + "/slow");
-  ASSERT_TRUE(waitUntil([&] { return server.heldCount() == 1; }));
-  EXPECT_FALSE(isNetworkClosed(network));
-  closeNetwork(network);
-  EXPECT_TRUE(isNetworkClosed(network));
-  EXPECT_THROW(run(std::move(request)), HttpException);
-  EXPECT_THROW(run(client.get(server.baseUrl() + "/slow")), HttpException);
-  ASSERT_TRUE(waitUntil([&] { return network.isNull(); })) << "a closed network is deleted";
-  EXPECT_THROW(run(client.get(server.baseUrl() + "/slow")), HttpException);
+  const int networksBefore = Network::liveInstances();
+  {
+    auto network = Network::open();
+    HttpClient client(network);
+    QCoro::Task<HttpResponse> request = client.get(server.baseUrl() + "/slow");
+    ASSERT_TRUE(waitUntil([&] { return server.heldCount() == 1; }));
+    EXPECT_FALSE(network->isClosed());
+    network->close();
+    EXPECT_TRUE(network->isClosed());
+    EXPECT_THROW(run(std::move(request)), HttpException);
+    EXPECT_THROW(run(client.get(server.baseUrl() + "/slow")), HttpException);
+  }
+  EXPECT_EQ(Network::liveInstances(), networksBefore) << "a closed network outlived its clients";
   EXPECT_EQ(server.journal().size(), 1);
   server.releaseHeld();
+}
+
+// The session goes (the web context is reset) while a sign-in and a refresh wait for
+// their replies: both end as closed sessions, touching nothing of the session that has
+// gone, and the replies that come afterwards are taken by nobody.
+TEST_F(SessionRacesTest, ResettingTheContextWhileASignInAndARefreshAreHeldEndsBothSafely) {
+  storeValidPair();
+  server.hold("POST", "/api/v1/authenticate");
+  server.hold("POST", kRefresh);
+  auto signIn = webContext().loginWithOutcome(settings.userName, settings.password);
+  auto refresh = webContext().refreshLogin();
+  ASSERT_TRUE(waitUntil([&] { return server.heldCount() == 2; }));
+  platform->secrets.clear();
+  resetWebContext();
+  EXPECT_EQ(run(std::move(signIn)), SignInOutcome::sessionClosed);
+  EXPECT_FALSE(run(std::move(refresh)));
+  server.releaseHeld();
+  settle();
+  expectNothingStored();
 }

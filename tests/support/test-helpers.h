@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
-#include <QNetworkAccessManager>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -65,10 +64,10 @@ T run(QCoro::Task<T>&& task) {
   }
 }
 
-// A network manager of the tests' own, for the clients a test makes itself (the app's
-// clients get theirs from the web context or the session).
-inline QNetworkAccessManager* testNetwork() {
-  static QNetworkAccessManager* network = makeNetwork();
+// A network of the tests' own, for the clients a test makes itself (the app's clients
+// get theirs from the web context or the session).
+inline std::shared_ptr<Network> testNetwork() {
+  static std::shared_ptr<Network> network = Network::open();
   return network;
 }
 

@@ -183,7 +183,7 @@ QCoro::Task<void> PatientAppointmentsPage::load(FetchAppointments fetch) {
   QString failure;
   try {
     if (!fetch) throw std::runtime_error("no appointment source");
-    auto task = fetch();
+    auto task = fetch(this);
     fetched = co_await std::move(task);
   } catch (const std::exception& e) {
     failure = errorText(e);

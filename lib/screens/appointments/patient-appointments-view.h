@@ -86,8 +86,9 @@ class PatientAppointmentsView : public Screen {
   std::optional<BuildKey> builtKey_;
 };
 
-// Fetches the patient's appointments (the app passes the patient service's call).
-using FetchAppointments = std::function<QCoro::Task<PatientAppointments>()>;
+// Fetches the patient's appointments (the app passes the patient service's call); the
+// request belongs to `owner`, the page that shows them.
+using FetchAppointments = std::function<QCoro::Task<PatientAppointments>(QObject* owner)>;
 
 // The page named "PatientAppointments": a loading screen ("Loading your appointment
 // history") until the appointments have been fetched, then the history. When they

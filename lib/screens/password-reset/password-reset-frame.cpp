@@ -10,7 +10,6 @@
 #include "widgets/page-parts.h"
 #include "widgets/progress-ring.h"
 
-#include <QNetworkAccessManager>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -47,10 +46,10 @@ PasswordResetService::TokenInstaller sessionTokenInstaller() {
   };
 }
 
-PasswordResetService makePasswordResetService() {
+PasswordResetService makePasswordResetService(QObject* owner) {
   QPointer<Environment> environment(&webContext().environment());
   return PasswordResetService(
-      PasswordResetService::plainClient(webContext().network()),
+      PasswordResetService::plainClient(webContext().network(), owner),
       [environment] { return environment ? environment->apiBaseUrl() : QString(); }, sessionTokenInstaller());
 }
 

@@ -27,7 +27,7 @@ struct PasswordResetCodeArguments {
 // A reset service of the page's own: a new plain client, the API base URL at the time
 // of each request, and a returned token pair taken over by the auth session (bound to
 // the API host that issued it, and only when both tokens are good).
-PasswordResetService makePasswordResetService();
+PasswordResetService makePasswordResetService(QObject* owner = nullptr);
 // The take-over that service uses: installs and stores the pair in the web context's
 // auth session.
 PasswordResetService::TokenInstaller sessionTokenInstaller();

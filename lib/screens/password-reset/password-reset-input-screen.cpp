@@ -20,7 +20,7 @@ PasswordResetInputScreen::PasswordResetInputScreen(QString method_, QWidget* par
     : PasswordResetFrame("Reset Password", "Password Reset Input", parent),
       method(std::move(method_)),
       _identifierController(new QLineEdit),
-      _resetService(makePasswordResetService()) {
+      _resetService(makePasswordResetService(this)) {
   setObjectName("PasswordResetInputScreen");
   const AppColors& c = colors();
   QLabel* icon = Icons::label(isEmail(method) ? "email" : "phone_iphone", 60, c.primaryColor);

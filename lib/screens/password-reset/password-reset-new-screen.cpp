@@ -98,7 +98,7 @@ PasswordResetNewScreen::PasswordResetNewScreen(QString resetToken, QWidget* pare
       resetToken_(std::move(resetToken)),
       _passwordController(new QLineEdit),
       _confirmPasswordController(new QLineEdit),
-      _resetService(makePasswordResetService()) {
+      _resetService(makePasswordResetService(this)) {
   setObjectName("PasswordResetNewScreen");
   const AppColors& c = colors();
   QLabel* icon = Icons::label("lock_reset", 60, c.primaryColor);

@@ -61,7 +61,7 @@ PasswordResetVerifyScreen::PasswordResetVerifyScreen(QString method_, QString id
     : PasswordResetFrame("Verification Code", "Verification Code", parent),
       method(std::move(method_)),
       identifier(std::move(identifier_)),
-      _resetService(makePasswordResetService()) {
+      _resetService(makePasswordResetService(this)) {
   setObjectName("PasswordResetVerifyScreen");
   const AppColors& c = colors();
   QLabel* icon = Icons::label("security", 60, c.primaryColor);

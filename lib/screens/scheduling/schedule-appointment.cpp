@@ -14,7 +14,6 @@
 #include "widgets/navigator.h"
 #include "widgets/page-parts.h"
 
-#include <QNetworkAccessManager>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -39,9 +38,10 @@ ScheduleAppointmentPage::ScheduleAppointmentPage(Doctor doctor, std::optional<Pr
   }
   showContent(new LoadingScreen("Loading scheduling information", "Loading..."));
   if (!load_) {
-    load_ = [](Doctor d) {
+    // Called at once: the request belongs to this page.
+    load_ = [this](Doctor d) {
       return getDoctorScheduling(
-          std::move(d), [] { return webContext().environment().apiBaseUrl(); }, webContext().network());
+          std::move(d), [] { return webContext().environment().apiBaseUrl(); }, webContext().network(), this);
     };
   }
   load(std::move(load_));
@@ -58,10 +58,11 @@ QWidget* ScheduleAppointmentPage::fromArguments(const std::any& arguments) {
 
 QCoro::Task<ProviderScheduleResponse> ScheduleAppointmentPage::getDoctorScheduling(Doctor doctor,
                                                                                    std::function<QString()> apiBaseUrl,
-                                                                                   QNetworkAccessManager* network) {
+                                                                                   std::shared_ptr<Network> network,
+                                                                                   QObject* owner) {
   const QString providerId = doctor.providerId;
   // A plain client: the schedule is asked for without the patient's token.
-  ProviderScheduleService service(std::make_shared<HttpClient>(network), std::move(apiBaseUrl));
+  ProviderScheduleService service(std::make_shared<HttpClient>(std::move(network), owner), std::move(apiBaseUrl));
   auto call = service.getProviderSchedule(ProviderScheduleServiceParameters(std::move(doctor)));
   ProviderScheduleResponse response = co_await std::move(call);
   if (response.statusCode == 200 && response.schedule) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "net/network.h"
+
 // The page named "ScheduleAppointment": it loads the doctor's schedule (a loading
 // screen meanwhile) and then shows the scheduling page. When the schedule cannot be
 // loaded it says so and offers the way back to the page that opened it.
@@ -16,8 +18,6 @@
 #include <any>
 #include <functional>
 #include <optional>
-
-class QNetworkAccessManager;
 
 namespace corvane {
 
@@ -44,9 +44,11 @@ class ScheduleAppointmentPage : public QWidget {
   // gives the response when the reply was 200 with a schedule; otherwise logs and
   // throws "Failed to get doctor scheduling for " + the provider ID. A reply that does
   // not read fails with the reader's error.
-  // `network`: the manager the request goes through (the app's).
+  // `network`: the network the request goes through (the app's); `owner`: the object the
+  // request belongs to (aborted when it goes).
   static QCoro::Task<ProviderScheduleResponse> getDoctorScheduling(Doctor doctor, std::function<QString()> apiBaseUrl,
-                                                                   QNetworkAccessManager* network);
+                                                                   std::shared_ptr<Network> network,
+                                                                   QObject* owner = nullptr);
 
   enum class State { loading, loaded, failed };
   State state() const { return state_; }

@@ -21,7 +21,6 @@
 #include "widgets/plain-text.h"
 #include "widgets/progress-ring.h"
 
-#include <QNetworkAccessManager>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -100,10 +99,11 @@ ProviderSearchWidget::ProviderSearchWidget(ProviderSearchType type, ProviderSear
   fieldOptions.selectionCallback = [self = QPointer<ProviderSearchWidget>(this)](TypeaheadChoice choice) {
     return selectOnTab(self, std::move(choice));
   };
-  fieldOptions.suggestionSource = [apiBaseUrl = environment_.apiBaseUrl,
-                                   network = environment_.network](TypeaheadParameters parameters) {
-    // A new service and client for every request; the task keeps the client.
-    TypeaheadService service(apiBaseUrl, network.data());
+  fieldOptions.suggestionSource = [apiBaseUrl = environment_.apiBaseUrl, network = environment_.network,
+                                   self = QPointer<ProviderSearchWidget>(this)](TypeaheadParameters parameters) {
+    // A new service and client for every request; the task keeps the client, and the
+    // request ends with the search screen.
+    TypeaheadService service(apiBaseUrl, network, self);
     return service.getTypeaheadSuggestions(std::move(parameters));
   };
   fieldOptions.makeRestTimer = environment_.makeRestTimer;
@@ -368,11 +368,11 @@ QCoro::Task<std::shared_ptr<const SearchResponse>> ProviderSearchWidget::getMatc
   try {
     // A new service with a new plain client for every search: no bearer token.
     if (doctors) {
-      SearchDoctorsService service(environment_.apiBaseUrl, searchListClient(environment_.network));
+      SearchDoctorsService service(environment_.apiBaseUrl, searchListClient(environment_.network, this));
       auto task = service.getMatches(doctorParameters, searchOptions(), onPreview);
       response = co_await std::move(task);
     } else {
-      SearchLocationsService service(environment_.apiBaseUrl, searchListClient(environment_.network));
+      SearchLocationsService service(environment_.apiBaseUrl, searchListClient(environment_.network, this));
       auto task = service.getMatches(locationParameters, searchOptions(), onPreview);
       response = co_await std::move(task);
     }

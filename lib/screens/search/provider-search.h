@@ -1,5 +1,7 @@
 #pragma once
 
+#include "net/network.h"
+
 // One tab of the provider search: the type-ahead field, the status line with its sort,
 // range and filter links, and the result list. The tab keeps its parameter bags, its
 // last response and its list for as long as the search screen is open.
@@ -22,7 +24,6 @@
 #include <optional>
 
 class QDialog;
-class QNetworkAccessManager;
 class QStackedWidget;
 
 namespace corvane {
@@ -40,7 +41,7 @@ struct ProviderSearchEnvironment {
   // The API base URL at the time of each request.
   std::function<QString()> apiBaseUrl;
   // The network the searches go through (the app's).
-  QPointer<QNetworkAccessManager> network;
+  std::shared_ptr<Network> network;
   // The search options of the signed-in session; throws "Search options not loaded".
   std::function<const SearchOptions&()> searchOptions;
   // The provider IDs linked to the signed-in patient; throws "Patient not loaded".

@@ -13,7 +13,6 @@
 #include "widgets/plain-text.h"
 #include "widgets/tab-svg.h"
 
-#include <QNetworkAccessManager>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>

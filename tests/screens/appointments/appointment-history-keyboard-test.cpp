@@ -44,7 +44,7 @@ class HistoryKeyboardTest : public ComponentsFixture {
     const Patient patient = samplePatient(now);
     if (!fetch) {
       const PatientAppointments appointments = patient.appointments();
-      fetch = [appointments]() -> QCoro::Task<PatientAppointments> { co_return appointments; };
+      fetch = [appointments](QObject*) -> QCoro::Task<PatientAppointments> { co_return appointments; };
     }
     PatientAppointmentsCallbacks callbacks{
         .close = [this](QWidget*) { stack->navigator->pop(); },
@@ -88,7 +88,7 @@ TEST_F(HistoryKeyboardTest, TabWalksTheCardsReturnOpensAndEscapeCloses) {
 }
 
 TEST_F(HistoryKeyboardTest, EscapeClosesTheErrorView) {
-  ASSERT_NO_FATAL_FAILURE(openHistory([]() -> QCoro::Task<PatientAppointments> {
+  ASSERT_NO_FATAL_FAILURE(openHistory([](QObject*) -> QCoro::Task<PatientAppointments> {
     throw std::runtime_error("Error getting patient appointments: 500");
     co_return PatientAppointments();
   }));
@@ -130,7 +130,7 @@ TEST_F(HistoryKeyboardTest, TabReachesEveryCardOfALongHistoryInOrderAndBack) {
   }
   const PatientAppointments appointments = patientWith(list).appointments();
   ASSERT_NO_FATAL_FAILURE(
-      openHistory([appointments]() -> QCoro::Task<PatientAppointments> { co_return appointments; }));
+      openHistory([appointments](QObject*) -> QCoro::Task<PatientAppointments> { co_return appointments; }));
   ASSERT_EQ(page->state(), PatientAppointmentsPage::State::loaded);
   auto* column = page->findChild<LazyColumn*>();
   ASSERT_NE(column, nullptr);

@@ -273,7 +273,7 @@ TEST_F(HistoryFixture, ABuiltEntryThatGrowsIsMeasuredAgain) {
 TEST_F(HistoryFixture, ThePageLoadsTheAppointmentsFirst) {
   const Patient patient = patientWith(Json::array());
   bool release = false;
-  FetchAppointments fetch = [&]() -> QCoro::Task<PatientAppointments> {
+  FetchAppointments fetch = [&](QObject*) -> QCoro::Task<PatientAppointments> {
     while (!release) co_await QCoro::sleepFor(std::chrono::milliseconds(5));
     co_return PatientAppointments::fromJson(Json::array({appointmentJson("fresh", "2025-03-07T10:30:00")}));
   };
@@ -291,7 +291,7 @@ TEST_F(HistoryFixture, ThePageLoadsTheAppointmentsFirst) {
 }
 
 TEST_F(HistoryFixture, APageWhoseFetchFailsOffersTheWayBack) {
-  FetchAppointments fetch = []() -> QCoro::Task<PatientAppointments> {
+  FetchAppointments fetch = [](QObject*) -> QCoro::Task<PatientAppointments> {
     throw std::runtime_error("Error getting patient appointments: 500");
     co_return PatientAppointments();
   };
