@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QHash>
 #include <QImageReader>
+#include <QRegularExpression>
 #include <QSet>
 #include <QXmlStreamReader>
 
@@ -60,12 +61,20 @@ QStringView localName(QStringView qualified) {
   return colon < 0 ? qualified : qualified.mid(colon + 1);
 }
 
-// The bytes of a data: URL; empty when it is not one.
-std::optional<QByteArray> dataUrlBytes(QStringView url) {
+// Whether a link names an element of the document itself.
+bool isLocalReference(QStringView url) { return url.trimmed().startsWith('#'); }
+
+// The bytes of a data: URL; empty when it is not one. `readable` is cleared when the
+// renderer would read other bytes from it: it decodes a picture from the first
+// "base64," in the URL, wherever that stands.
+std::optional<QByteArray> dataUrlBytes(QStringView url, bool* readable) {
+  *readable = true;
   url = url.trimmed();
   if (!url.startsWith(u"data:", Qt::CaseInsensitive)) return std::nullopt;
   const qsizetype comma = url.indexOf(',');
   if (comma < 0) return QByteArray();
+  const qsizetype rendererBase64 = url.indexOf(u"base64,");
+  if (rendererBase64 >= 0 && rendererBase64 + 6 != comma) *readable = false;
   const QStringView header = url.mid(5, comma - 5);
   const QByteArray payload = url.mid(comma + 1).toLatin1();
   if (header.endsWith(u";base64", Qt::CaseInsensitive)) return QByteArray::fromBase64(payload);
@@ -74,24 +83,87 @@ std::optional<QByteArray> dataUrlBytes(QStringView url) {
 
 struct SvgNode {
   int parent = -1;
-  QString useTarget;  // the id a <use> draws again
+  std::vector<QString> useTargets;  // the ids a <use> draws again (every link it has)
   std::vector<int> children;
 };
 
-// Elements drawn from `roots`, each <use> counting its target again; past `limit`
-// the count stops at limit + 1. -1 when uses refer to each other in a circle.
-qint64 drawnElements(std::vector<SvgNode>& nodes, const QHash<QString, int>& ids, qint64 limit) {
+// Characters of a style sheet that each start a selector or a declaration ("{" a
+// rule, "," another selector of it, ";" another declaration), and those that join
+// siblings in a selector ("+", "~"): counted as characters, they are an upper bound
+// wherever they stand (in a comment, a string, a value).
+struct StyleCount {
+  qint64 bytes = 0;
+  qint64 rulesAndDeclarations = 0;
+  qint64 siblingSteps = 0;
+  void add(QStringView text) {
+    bytes += text.size();
+    for (const QChar c : text) {
+      if (c == '{' || c == ',' || c == ';') ++rulesAndDeclarations;
+      if (c == '+' || c == '~') ++siblingSteps;
+    }
+  }
+};
+
+// Whether an entity's value names no other entity: any "&" in it starts a character
+// reference, and none of them stands for "&" (which would name one once expanded).
+bool namesNoEntity(QStringView value) {
+  for (qsizetype at = value.indexOf('&'); at >= 0; at = value.indexOf('&', at + 1)) {
+    if (at + 1 >= value.size() || value[at + 1] != '#') return false;
+    const qsizetype end = value.indexOf(';', at);
+    if (end < 0) return false;
+    const QStringView code = value.mid(at + 2, end - at - 2);
+    bool number = false;
+    const uint character = code.startsWith('x') ? code.mid(1).toUInt(&number, 16) : code.toUInt(&number, 10);
+    if (!number || character == '&') return false;
+  }
+  return true;
+}
+
+// How many characters the document reads once its entities are expanded, counted
+// until it passes `limit`: each entity is read again wherever it is named. -1 when an
+// entity names another or a parameter entity is declared: their expansion is not
+// bounded by this count.
+qint64 expandedSize(const QByteArray& bytes, const QXmlStreamReader& xml, qint64 limit) {
+  static const QRegularExpression parameterEntity(QStringLiteral("<!ENTITY\\s+%"));
+  if (xml.text().contains(parameterEntity)) return -1;
+  QHash<QByteArray, qint64> lengths;
+  qsizetype longestName = 0;
+  const QXmlStreamEntityDeclarations entities = xml.entityDeclarations();
+  for (const QXmlStreamEntityDeclaration& entity : entities) {
+    if (!namesNoEntity(entity.value())) return -1;
+    lengths.insert(entity.name().toUtf8(), entity.value().size());
+    longestName = std::max(longestName, entity.name().toUtf8().size());
+  }
+  qint64 size = bytes.size();
+  if (lengths.isEmpty()) return size;
+  for (qsizetype at = bytes.indexOf('&'); at >= 0 && size <= limit; at = bytes.indexOf('&', at + 1)) {
+    // A name no longer than the longest declared one, then ";".
+    const QByteArray candidate = bytes.mid(at + 1, longestName + 1);
+    const qsizetype end = candidate.indexOf(';');
+    if (end > 0) size += lengths.value(candidate.left(end), 0);
+  }
+  return size;
+}
+
+// Elements drawn from `roots`, each <use> counting its targets again (every element
+// that bears the id it names); past `limit` the count stops at limit + 1. -1 when uses
+// refer to each other in a circle.
+qint64 drawnElements(std::vector<SvgNode>& nodes, const QHash<QString, std::vector<int>>& ids, qint64 limit) {
   enum class State : char { unvisited, open, done };
   const auto n = nodes.size();
   std::vector<State> state(n, State::unvisited);
   std::vector<qint64> cost(n, 0);
-  std::vector<int> target(n, -1);
-  for (size_t i = 0; i < n; ++i)
-    if (!nodes[i].useTarget.isEmpty()) target[i] = ids.value(nodes[i].useTarget, -1);
+  std::vector<std::vector<int>> targets(n);
+  for (size_t i = 0; i < n; ++i) {
+    for (const QString& id : nodes[i].useTargets) {
+      const auto named = ids.find(id);
+      if (named != ids.end()) targets[i].insert(targets[i].end(), named->begin(), named->end());
+    }
+  }
 
   const auto dependencies = [&](int node, auto&& visit) {
     for (const int child : nodes[static_cast<size_t>(node)].children) visit(child);
-    if (target[static_cast<size_t>(node)] >= 0) visit(target[static_cast<size_t>(node)]);
+    for (const int target : targets[static_cast<size_t>(node)]) visit(target);
   };
   qint64 total = 0;
   // Depth-first without recursion: a chain of uses may be as long as the document.
@@ -212,15 +284,45 @@ SvgCost svgCost(const QByteArray& bytes, const SvgBounds& bounds, qint64 maxEmbe
     return cost;
   }
   std::vector<SvgNode> nodes;
-  QHash<QString, int> ids;
+  QHash<QString, std::vector<int>> ids;
   std::vector<int> open;
+  int openStyles = 0;  // <style> elements open around the text read
+  StyleCount style;
+  qint64 matchedWeight = 0;  // what matching one style rule against every element costs
   // Read as the SVG renderer reads it: prefixes are part of the names.
   QXmlStreamReader xml(bytes);
   xml.setNamespaceProcessing(false);
   while (!xml.atEnd()) {
     const auto token = xml.readNext();
+    if (token == QXmlStreamReader::DTD) {
+      const qint64 expanded = expandedSize(bytes, xml, bounds.maxBytes);
+      if (expanded < 0) {
+        cost.refusal = QStringLiteral("SVG picture whose entities name other entities");
+        return cost;
+      }
+      if (expanded > bounds.maxBytes) {
+        cost.refusal =
+            QStringLiteral("SVG picture of more than %1 bytes once its entities are read").arg(bounds.maxBytes);
+        return cost;
+      }
+      continue;
+    }
+    if (token == QXmlStreamReader::ProcessingInstruction &&
+        xml.processingInstructionTarget().compare(u"xml-stylesheet", Qt::CaseInsensitive) == 0) {
+      cost.refusal = QStringLiteral("SVG picture that names a style sheet");
+      return cost;
+    }
+    if (token == QXmlStreamReader::Characters && openStyles > 0) {
+      style.add(xml.text());
+      if (style.bytes > bounds.maxStyleBytes) {
+        cost.refusal = QStringLiteral("SVG picture with more than %1 bytes of style sheets").arg(bounds.maxStyleBytes);
+        return cost;
+      }
+      continue;
+    }
     if (token == QXmlStreamReader::EndElement) {
       if (!open.empty()) open.pop_back();
+      if (openStyles > 0 && localName(xml.qualifiedName()) == u"style") --openStyles;
       continue;
     }
     if (token != QXmlStreamReader::StartElement) continue;
@@ -233,29 +335,37 @@ SvgCost svgCost(const QByteArray& bytes, const SvgBounds& bounds, qint64 maxEmbe
       return cost;
     }
     const QStringView name = localName(xml.qualifiedName());
+    if (name == u"style") ++openStyles;
     SvgNode node;
     node.parent = open.empty() ? -1 : open.back();
-    QStringView href;
-    QStringView id;
+    const int index = static_cast<int>(nodes.size());
+    qint64 comparedCharacters = 0;  // of its class and id, compared with the rules'
     const QXmlStreamAttributes attributes = xml.attributes();
     for (const QXmlStreamAttribute& attribute : attributes) {
       const QStringView attributeName = localName(attribute.qualifiedName());
-      if (attributeName == u"href")
-        href = attribute.value();
-      else if (attributeName == u"id" && attribute.qualifiedName() == u"id")
-        id = attribute.value();
-    }
-    if (name == u"use" && href.trimmed().startsWith('#')) node.useTarget = href.trimmed().mid(1).toString();
-    if (name == u"image" && !href.isEmpty()) {
-      // The renderer reads what an <image> names: only pictures carried in the
-      // document are allowed, and they are bounded like any other.
-      const auto data = dataUrlBytes(href);
+      const QStringView value = attribute.value();
+      if (attributeName == u"class" || attributeName == u"id") comparedCharacters += value.size();
+      // An element is known by its id, or its xml:id.
+      if (attribute.qualifiedName() == u"id" || attribute.qualifiedName() == u"xml:id") {
+        auto& named = ids[value.toString()];
+        if (named.empty() || named.back() != index) named.push_back(index);
+      }
+      // Every link is checked: the renderer reads one of them, not always the last.
+      if (attributeName != u"href" || value.isEmpty()) continue;
+      if (name != u"image" && isLocalReference(value)) {
+        if (name == u"use") node.useTargets.push_back(value.trimmed().mid(1).toString());
+        continue;
+      }
+      // Only pictures carried in the document may be named, and they are bounded
+      // like any other.
+      bool readable = true;
+      const auto data = dataUrlBytes(value, &readable);
       if (!data) {
-        cost.refusal = QStringLiteral("SVG picture that names another picture");
+        cost.refusal = QStringLiteral("SVG picture that names something outside it");
         return cost;
       }
       const auto embedded = rasterCanvas(*data);
-      if (!data->isEmpty() && !embedded) {
+      if (!readable || (!data->isEmpty() && !embedded)) {
         cost.refusal = QStringLiteral("SVG picture that embeds a picture of unknown kind");
         return cost;
       }
@@ -267,8 +377,7 @@ SvgCost svgCost(const QByteArray& bytes, const SvgBounds& bounds, qint64 maxEmbe
         }
       }
     }
-    const int index = static_cast<int>(nodes.size());
-    if (!id.isEmpty() && !ids.contains(id.toString())) ids.insert(id.toString(), index);
+    matchedWeight += 1 + comparedCharacters / 8;
     if (node.parent >= 0) nodes[static_cast<size_t>(node.parent)].children.push_back(index);
     nodes.push_back(std::move(node));
     open.push_back(index);
@@ -276,6 +385,14 @@ SvgCost svgCost(const QByteArray& bytes, const SvgBounds& bounds, qint64 maxEmbe
   if (xml.hasError() || nodes.empty()) {
     cost.unreadable = true;
     cost.refusal = QStringLiteral("unreadable SVG picture");
+    return cost;
+  }
+  // Every rule is matched against every element; each step of a sibling combinator
+  // looks its element up among its siblings, about a nanosecond each.
+  const qint64 siblingStep = 1 + static_cast<qint64>(nodes.size()) / 64;
+  cost.styleWork = matchedWeight * (style.rulesAndDeclarations + style.siblingSteps * siblingStep);
+  if (cost.styleWork > bounds.maxStyleWork) {
+    cost.refusal = QStringLiteral("SVG picture whose style sheets cost %1 matches").arg(cost.styleWork);
     return cost;
   }
   cost.drawnElements = drawnElements(nodes, ids, bounds.maxDrawnElements);

@@ -7,11 +7,13 @@
 #include "utilities/worker.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QPainter>
 #include <QPointer>
 #include <QSvgRenderer>
+#include <QThreadPool>
 #include <QUrl>
 
 #include <algorithm>
@@ -26,10 +28,24 @@ QString PictureLoader::displayUrl(const QString& url) {
 
 namespace {
 
+// The threads pictures are decoded on: a few of their own, so pictures that arrive
+// together never hold the worker pool the app's other jobs (reading a reply) wait for.
+QThreadPool& pictureDecoding() {
+  static QThreadPool* pool = [] {
+    auto* decoding = new QThreadPool();
+    decoding->setObjectName(QStringLiteral("Picture decoding"));
+    decoding->setMaxThreadCount(2);
+    // A picture still being decoded ends before the application it draws with goes.
+    qAddPostRoutine([] { pictureDecoding().waitForDone(); });
+    return decoding;
+  }();
+  return *pool;
+}
+
 // Decodes on a worker thread: a large picture never holds up the window. A failure
 // that is not one of the loader's own is a picture that does not read.
 QCoro::Task<QImage> decodeLater(QByteArray bytes, QSize shownSize, QString what) {
-  return runOnWorker([bytes = std::move(bytes), shownSize, what = std::move(what)] {
+  return runOnWorker(pictureDecoding(), [bytes = std::move(bytes), shownSize, what = std::move(what)] {
     try {
       return PictureLoader::decode(bytes, shownSize, what);
     } catch (const PictureTooLarge&) {

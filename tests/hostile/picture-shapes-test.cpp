@@ -9,10 +9,14 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
+#include <functional>
+#include <vector>
 
 using namespace corvane;
 using namespace corvane::testing;
@@ -339,4 +343,184 @@ TEST(HostilePictures, AnSvgThatCostsTooMuchIsRefusedBeforeItIsRead) {
   ASSERT_TRUE(waitUntil([&] { return !avatar.isLoading(); }, 10000));
   EXPECT_TRUE(avatar.showsFallback());
   EXPECT_THROW(run(PictureLoader::load(server.baseUrl() + "/busy.svg", QSize(60, 60))), PictureTooLarge);
+}
+
+namespace {
+
+// `elements` rects and a style sheet of `rules`; each rect carries a class.
+QByteArray styledRects(int elements, const QByteArray& styleSheet, const QByteArray& rectClass = "x") {
+  return svg("<style>" + styleSheet + "</style>" +
+             repeated("<rect class=\"" + rectClass + "\" width=\"1\" height=\"1\"/>", elements));
+}
+
+QByteArray classRules(int rules) {
+  QByteArray sheet;
+  for (int i = 0; i < rules; ++i) sheet += ".c" + QByteArray::number(i) + "{fill:red}";
+  return sheet;
+}
+
+// An internal entity of `length` characters named `times` in the text of `element`.
+QByteArray entitySvg(int length, int times, const QByteArray& where) {
+  const QByteArray named = repeated("&x;", times);
+  QByteArray body;
+  if (where == "text") body = "<desc>" + named + "</desc>";
+  if (where == "style") body = "<style>" + named + "</style>";
+  if (where == "attribute") body = "<rect class=\"" + named + "\" width=\"1\" height=\"1\"/>";
+  return "<?xml version=\"1.0\"?><!DOCTYPE svg [<!ENTITY x \"" + QByteArray(length, 'a') + "\">]>" +
+         svg(body + "<rect width=\"10\" height=\"10\"/>");
+}
+
+}  // namespace
+
+// A style sheet costs what matching it costs: every rule against every element, the
+// declarations of a rule on every element it matches, a long class compared character
+// by character, a sibling combinator walking the siblings. An entity is read again
+// wherever it is named. Past the bounds the picture is refused after one quick read.
+TEST(HostilePictures, AnSvgsStyleSheetsAndEntitiesAreBoundByWhatReadingThemCosts) {
+  struct Shape {
+    const char* name;
+    QByteArray bytes;
+    Outcome outcome;
+  };
+  const Shape shapes[] = {
+      // Before: 18 s of CPU on a worker, 0.6 MB.
+      {"9,000 rects and 35,000 rules", styledRects(9000, classRules(35000)), Outcome::tooLarge},
+      {"9,000 rects and 1,000 rules", styledRects(9000, classRules(1000)), Outcome::tooLarge},
+      {"a rule of 20,000 declarations on 9,000 rects", styledRects(9000, "rect{" + repeated("fill:red;", 20000) + "}"),
+       Outcome::tooLarge},
+      {"one long class against 2,000 rules", styledRects(1, classRules(2000), repeated("b ", 100000)),
+       Outcome::tooLarge},
+      {"a chain of 300 sibling combinators on 9,000 rects",
+       styledRects(9000, "rect" + repeated("~rect", 300) + "{fill:red}"), Outcome::tooLarge},
+      {"a style sheet of 100 kB", styledRects(1, "/*" + QByteArray(100000, ' ') + "*/"), Outcome::tooLarge},
+      // Before: 11 to 29 s and 0.8 to 2.4 GB for 300 kB.
+      {"an entity named 100,000 times in a text", entitySvg(4000, 100000, "text"), Outcome::tooLarge},
+      {"an entity named 100,000 times in a style sheet", entitySvg(4000, 100000, "style"), Outcome::tooLarge},
+      {"an entity named 100,000 times in an attribute", entitySvg(4000, 100000, "attribute"), Outcome::tooLarge},
+      {"an entity that names another",
+       "<?xml version=\"1.0\"?><!DOCTYPE svg [<!ENTITY y \"aaaa\"><!ENTITY x \"&y;&y;&#38;y;\">]>" +
+           svg("<desc>&x;</desc><rect width=\"10\" height=\"10\"/>"),
+       Outcome::tooLarge},
+      {"an ordinary style sheet", styledRects(2000, classRules(40) + "rect+rect{stroke:blue}", "c7"), Outcome::decoded},
+      {"entities naming namespaces",
+       "<?xml version=\"1.0\"?><!DOCTYPE svg [<!ENTITY ns_a \"http://ns.example.com/a/1.0/\">]>"
+       "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:a=\"&ns_a;\" width=\"10\" height=\"10\">"
+       "<rect a:note=\"&ns_a;\" width=\"10\" height=\"10\"/></svg>",
+       Outcome::decoded},
+  };
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE(shape.name);
+    const double before = threadSeconds();
+    EXPECT_EQ(decodeOutcome(shape.bytes, {60, 60}), shape.outcome);
+    EXPECT_LT(threadSeconds() - before, 1.0);
+  }
+}
+
+// The renderer reads what a document names outside itself: a picture file, an image
+// named like an element, a style sheet. Every link of an element is read, whatever its
+// prefix and wherever it stands, and a <use> counts every element it may draw.
+TEST(HostilePictures, AnSvgThatNamesAnythingOutsideItselfIsRefused) {
+  QImage red(4, 4, QImage::Format_RGB32);
+  red.fill(Qt::red);
+  const QByteArray redPng = encoded(red, "PNG");
+  const QByteArray dataPng = "data:image/png;base64," + redPng.toBase64();
+  const QByteArray path = "<path d=\"M1 1L9 9L1 9Z\" fill=\"#123\"/>";
+  // Ten levels of ten uses each: 10^10 elements drawn; `target` names each level.
+  const auto fanOut = [&](const std::function<QByteArray(int level)>& target, const QByteArray& extra = {}) {
+    QByteArray body = "<defs>" + extra + "<g id=\"l0\">" + path + "</g>";
+    for (int level = 1; level <= 10; ++level) {
+      body += "<g " + target(level) + ">" +
+              repeated("<use xlink:href=\"#l" + QByteArray::number(level - 1) + "\"/>", 10) + "</g>";
+    }
+    return svg(body + "</defs><use xlink:href=\"#l10\"/>");
+  };
+  struct Shape {
+    const char* name;
+    QByteArray bytes;
+    Outcome outcome;
+  };
+  const Shape shapes[] = {
+      // Before: passed, and the renderer drew the local file.
+      {"a file named before an empty data: URL",
+       svg("<image width=\"10\" height=\"10\" xlink:href=\"/etc/hosts\" href=\"data:,\"/>"), Outcome::tooLarge},
+      {"a file named after a picture it embeds",
+       svg("<image width=\"10\" height=\"10\" href=\"" + dataPng + "\" xlink:href=\"file:///etc/hosts\"/>"),
+       Outcome::tooLarge},
+      {"a file named under another prefix",
+       svg("<image width=\"10\" height=\"10\" q:href=\"/etc/hosts\"/>",
+           "xmlns:q=\"http://www.w3.org/1999/xlink\" width=\"100\" height=\"100\""),
+       Outcome::tooLarge},
+      {"an image named like an element (a file to the renderer)",
+       svg("<image width=\"10\" height=\"10\" xlink:href=\"#hosts\"/>"), Outcome::tooLarge},
+      {"a link to a web address", svg("<a href=\"https://tracker.example/\">" + path + "</a>"), Outcome::tooLarge},
+      {"a use of another document", svg("<use xlink:href=\"other.svg#a\"/>"), Outcome::tooLarge},
+      // Before: the renderer read /dev/zero until the memory ran out.
+      {"a style sheet named in the prolog", "<?xml-stylesheet type=\"text/css\" href=\"/dev/zero\"?>" + svg(path),
+       Outcome::tooLarge},
+      // Before: the small picture was bounded, the renderer decoded the huge one.
+      {"a huge picture behind a small one in a data: URL",
+       svg("<image width=\"10\" height=\"10\" xlink:href=\"data:image/png," + redPng.toPercentEncoding() + "base64," +
+           plainPng({5000, 5000}).toBase64() + "\"/>"),
+       Outcome::tooLarge},
+      // The renderer draws the first of two links, and knows an element by its xml:id
+      // and the last of two with the same id.
+      {"uses fanning out through the first of two links", fanOut([](int level) {
+                                                            return "id=\"l" + QByteArray::number(level) + "\"";
+                                                          }).replace("\"/>", "\" href=\"#none\"/>"),
+       Outcome::tooLarge},
+      {"uses fanning out through xml:ids",
+       fanOut([](int level) { return "xml:id=\"l" + QByteArray::number(level) + "\""; }), Outcome::tooLarge},
+      {"uses fanning out through the second element of an id",
+       fanOut([](int level) { return "id=\"l" + QByteArray::number(level) + "\""; },
+              [] {
+                QByteArray first;
+                for (int level = 1; level <= 10; ++level) first += "<g id=\"l" + QByteArray::number(level) + "\"/>";
+                return first;
+              }()),
+       Outcome::tooLarge},
+      {"links to its own elements and a picture it embeds",
+       svg("<defs><linearGradient id=\"g\"><stop offset=\"0\"/></linearGradient>"
+           "<linearGradient id=\"h\" xlink:href=\"#g\"/><g id=\"d\">" +
+           path + "</g></defs><use xlink:href=\"#d\"/><image width=\"10\" height=\"10\" xlink:href=\"" + dataPng +
+           "\"/>"),
+       Outcome::decoded},
+  };
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE(shape.name);
+    EXPECT_EQ(decodeOutcome(shape.bytes, {60, 60}), shape.outcome);
+  }
+}
+
+// Pictures are decoded on threads of their own: however many costly ones arrive
+// together, the worker pool the app's other jobs run on (reading a patient's record)
+// stays free for them.
+TEST(HostilePictures, PicturesAreDecodedOffTheWorkerPoolOtherJobsRunOn) {
+  sample::SampleServer server;
+  ASSERT_TRUE(server.listen());
+  sample::Reply reply;
+  // Close to what a style sheet may cost: a tenth of a second or more to decode.
+  reply.body = styledRects(9000, classRules(160));
+  reply.headers = {{"Content-Type", "image/svg+xml"}};
+  server.script("GET", "/costly.svg", reply);
+  ASSERT_EQ(decodeOutcome(reply.body, {60, 60}), Outcome::decoded);
+
+  // More pictures than the worker pool has threads.
+  const int pictures = QThreadPool::globalInstance()->maxThreadCount() + 1;
+  int decoded = 0;
+  std::vector<QCoro::Task<void>> loads;
+  for (int i = 0; i < pictures; ++i) {
+    loads.push_back([](QString url, int* done) -> QCoro::Task<void> {
+      auto load = PictureLoader::load(url, QSize(60, 60));
+      const QImage image = co_await std::move(load);
+      if (image.size() == QSize(60, 60)) ++*done;
+    }(server.baseUrl() + "/costly.svg", &decoded));
+  }
+  int busiest = 0;
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        busiest = std::max(busiest, QThreadPool::globalInstance()->activeThreadCount());
+        return decoded == pictures;
+      },
+      60000));
+  EXPECT_EQ(busiest, 0) << "pictures were decoded on the worker pool";
 }

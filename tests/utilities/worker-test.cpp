@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QSemaphore>
 #include <QThread>
+#include <QThreadPool>
 
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 using namespace corvane;
 using namespace corvane::testing;
@@ -42,7 +46,79 @@ QCoro::Task<void> failOnWorker(Seen* seen) {
   }
 }
 
+// Work whose copies left behind on the caller wait, when they are destroyed, until the
+// copy that ran has ended on the worker: the helper destroys such a copy between
+// starting the work and awaiting it, so the work has finished before it is awaited.
+struct FinishedBeforeAwaited {
+  struct Shared {
+    QSemaphore ended;
+  };
+  std::shared_ptr<Shared> shared = std::make_shared<Shared>();
+  bool ran = false;
+
+  FinishedBeforeAwaited() = default;
+  FinishedBeforeAwaited(const FinishedBeforeAwaited& other) : shared(other.shared) {}
+  FinishedBeforeAwaited& operator=(const FinishedBeforeAwaited&) = delete;
+  ~FinishedBeforeAwaited() {
+    if (ran) {
+      shared->ended.release(1000);  // enough for every copy left behind
+    } else if (shared && shared->ended.tryAcquire(1, 10000)) {
+      shared->ended.release();
+    }
+  }
+  int operator()() {
+    ran = true;
+    return 42;
+  }
+};
+
+QCoro::Task<void> awaitFinishedWork(QThreadPool* pool, int* result) {
+  auto task = pool ? runOnWorker(*pool, FinishedBeforeAwaited()) : runOnWorker(FinishedBeforeAwaited());
+  *result = co_await std::move(task);
+}
+
 }  // namespace
+
+// A caller that starts work and then, before its event loop runs again, sets up what
+// the result is for (a loading page, a pointer the result is checked against) must
+// never get the result inside its own call: the result always comes through the
+// event loop, on the global pool and on a pool of the caller's.
+TEST(RunOnWorker, AResultFinishedBeforeItIsAwaitedStillComesThroughTheEventLoop) {
+  QThreadPool own;
+  own.setMaxThreadCount(1);
+  for (QThreadPool* pool : {static_cast<QThreadPool*>(nullptr), &own}) {
+    SCOPED_TRACE(pool ? "own pool" : "global pool");
+    int result = 0;
+    auto caller = awaitFinishedWork(pool, &result);
+    EXPECT_EQ(result, 0) << "resumed inside the call that started the work";
+    ASSERT_TRUE(waitUntil([&] { return result != 0; }, 10000));
+    EXPECT_EQ(result, 42);
+  }
+}
+
+// Work given a pool of its own runs there, and the global pool stays free for other
+// jobs however long it takes.
+TEST(RunOnWorker, WorkOnAPoolOfItsOwnLeavesTheGlobalPoolFree) {
+  QThreadPool own;
+  own.setMaxThreadCount(2);
+  auto release = std::make_shared<QSemaphore>();
+  const int busy = QThreadPool::globalInstance()->maxThreadCount() + 2;
+  int finished = 0;
+  std::vector<QCoro::Task<void>> held;
+  for (int i = 0; i < busy; ++i) {
+    held.push_back([](QThreadPool* pool, std::shared_ptr<QSemaphore> gate, int* done) -> QCoro::Task<void> {
+      auto wait = runOnWorker(*pool, [gate] { gate->acquire(); });
+      co_await std::move(wait);
+      ++*done;
+    }(&own, release, &finished));
+  }
+  // Every thread of the own pool is held; a job on the global pool still runs at once.
+  Seen seen;
+  EXPECT_EQ(run(sumOnWorker(&seen, 10)), 55);
+  EXPECT_EQ(finished, 0);
+  release->release(busy);
+  ASSERT_TRUE(waitUntil([&] { return finished == busy; }, 10000));
+}
 
 TEST(RunOnWorker, RunsOnAPoolThreadAndResumesOnTheCaller) {
   Seen seen;

@@ -247,8 +247,7 @@ void writeIndented(const Json& data, CodeDocumentLoader& loader) {
 // unless `context` has gone by then (its result is then dropped with it). `done` never
 // runs inside this call, even when the worker has finished before it returns.
 void onWorker(QObject* context, std::function<void()> work, std::function<void()> done) {
-  QCoro::connect(runOnWorker(std::move(work)), context,
-                 [context, done = std::move(done)] { QTimer::singleShot(0, context, done); });
+  QCoro::connect(runOnWorker(std::move(work)), context, [done = std::move(done)] { done(); });
 }
 
 // The JSON lexer's styles and the highlight classes they take their look from.
