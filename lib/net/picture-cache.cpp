@@ -130,8 +130,8 @@ QCoro::Task<QImage> PictureCache::picture(QString url, QSize shownSize) {
   for (;;) {
     if (auto image = cached(url, shownSize)) co_return std::move(*image);
     if (failedRecently(url)) {
-      throw std::runtime_error(("Picture failed lately, not asked again yet: " + PictureLoader::displayUrl(url))
-                                   .toStdString());
+      throw std::runtime_error(
+          ("Picture failed lately, not asked again yet: " + PictureLoader::displayUrl(url)).toStdString());
     }
     State& s = state();
     if (std::shared_ptr<Flight> flight = s.flights.value(url)) {
