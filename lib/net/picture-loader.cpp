@@ -2,6 +2,7 @@
 
 #include "net/http-client.h"
 #include "net/picture-bounds.h"
+#include "net/picture-cache.h"
 #include "net/reply-limits.h"
 #include "utilities/app-log.h"
 #include "utilities/worker.h"
@@ -169,7 +170,8 @@ QCoro::Task<QImage> loadImageWithFallback(ImageSource source, ImageSource fallba
   if (source.kind == ImageSource::Kind::network) {
     try {
       const double ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
-      auto call = PictureLoader::load(source.path, size.isEmpty() ? QSize() : size * ratio);
+      // Through the app's picture cache: one download however many ask for it.
+      auto call = PictureCache::picture(source.path, size.isEmpty() ? QSize() : size * ratio);
       co_return co_await std::move(call);
     } catch (const NotAPicture& e) {
       clog.warning("Profile image is not a picture: " + errorText(e));

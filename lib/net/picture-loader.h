@@ -60,8 +60,8 @@ class PictureLoader {
   static QString displayUrl(const QString& url);
 };
 
-// Loads `source` for drawing at `size`; when it cannot be loaded, `fallback` (an SVG
-// asset) instead.
+// Loads `source` for drawing at `size` (a network picture through the app's
+// PictureCache); when it cannot be loaded, `fallback` (an SVG asset) instead.
 QCoro::Task<QImage> loadImageWithFallback(ImageSource source, ImageSource fallback, QSize size);
 
 }  // namespace corvane

@@ -1,13 +1,12 @@
 #include "avatars.h"
 
 #include "net/http-client.h"
-#include "net/picture-loader.h"
+#include "net/picture-cache.h"
 #include "utilities/app-config.h"
 #include "utilities/app-log.h"
 #include "utilities/color-theme.h"
 
 #include <QCoroCore>
-#include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
 #include <QSvgRenderer>
@@ -42,24 +41,36 @@ AvatarPicture::AvatarPicture(ImageSource image, QString fallbackAssetPath, QWidg
     svg_ = new QSvgRenderer(image_.resourcePath(), this);
     if (!svg_->isValid()) useFallback();
   } else {
-    startNetworkImage();
+    // An address that may not be fetched shows the fallback at once; a good one is
+    // asked for when the avatar is first shown.
+    const QUrl url(image_.path.trimmed(), QUrl::StrictMode);
+    if (!url.isValid() || !HttpClient::isAllowedUrl(url)) useFallback();
   }
 }
 
 AvatarPicture::~AvatarPicture() = default;
 
+void AvatarPicture::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (image_.kind == ImageSource::Kind::network && !usingFallback_ && !asked_) {
+    asked_ = true;
+    startNetworkImage();
+  }
+}
+
 void AvatarPicture::startNetworkImage() {
-  const QUrl url(image_.path.trimmed(), QUrl::StrictMode);
-  if (!url.isValid() || !HttpClient::isAllowedUrl(url)) {
-    useFallback();
+  // Decoded for the screen's pixels, not the picture's: a large photo shrinks as it is read.
+  const double ratio = devicePixelRatioF();
+  const int side = static_cast<int>(std::ceil(shownSide_ * ratio));
+  const QSize shownSize = side > 0 ? QSize(side, side) : QSize();
+  if (std::optional<QImage> held = PictureCache::cached(image_.path, shownSize)) {
+    bitmap_ = std::move(*held);
+    update();
+    emit pictureChanged();
     return;
   }
   loading_ = true;
   // The picture arrives later; a callback for an avatar that has gone is dropped.
-  // Decoded for the screen's pixels, not the picture's: a large photo shrinks as it is read.
-  const double ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
-  const int side = static_cast<int>(std::ceil(shownSide_ * ratio));
-  const QSize shownSize = side > 0 ? QSize(side, side) : QSize();
   QCoro::connect(fetchPicture(image_.path, shownSize), this, [this](std::optional<QImage> picture) {
     loading_ = false;
     if (!picture) {
@@ -74,7 +85,7 @@ void AvatarPicture::startNetworkImage() {
 
 QCoro::Task<std::optional<QImage>> AvatarPicture::fetchPicture(QString url, QSize shownSize) {
   try {
-    auto load = PictureLoader::load(url, shownSize);
+    auto load = PictureCache::picture(url, shownSize);
     co_return co_await std::move(load);
   } catch (const std::exception&) {
     // The host only: a picture URL may carry signed query parameters.

@@ -21,10 +21,12 @@ class QSvgRenderer;
 namespace corvane {
 
 // The picture of an avatar, drawn to cover its shape (keeping its aspect ratio and
-// cropping what overflows). A built-in SVG asset is drawn at once; a network image is
-// fetched over http or https only (at most 10 MB, 15 s). While it loads the avatar
-// shows its background; a failed image, any other kind of URL or a missing asset
-// shows the fallback picture: the one given (a record passes its kind's default
+// cropping what overflows). A built-in SVG asset is drawn at once; a network image
+// comes from the app's PictureCache (http or https only, at most 10 MB, 15 s), asked
+// for when the avatar is first shown: an avatar built only to be measured costs no
+// request, and one whose picture is held shows it as it appears. While it loads the
+// avatar shows its background; a failed image, any other kind of URL or a missing
+// asset shows the fallback picture: the one given (a record passes its kind's default
 // picture), else the default doctor picture of the avatar's shape.
 class AvatarPicture : public QWidget {
   Q_OBJECT
@@ -32,6 +34,7 @@ class AvatarPicture : public QWidget {
   ~AvatarPicture() override;
 
   const ImageSource& image() const { return image_; }
+  // A network image asked for and not arrived yet (never before the first show).
   bool isLoading() const { return loading_; }
   bool showsFallback() const { return usingFallback_; }
 
@@ -45,6 +48,7 @@ class AvatarPicture : public QWidget {
   AvatarPicture(ImageSource image, QString fallbackAssetPath, QWidget* parent, double shownSide = 0);
   // Draws the picture to cover `target`, clipped to `clip`.
   void paintPicture(QPainter& painter, const QRectF& target, const QPainterPath& clip) const;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void startNetworkImage();
@@ -58,6 +62,7 @@ class AvatarPicture : public QWidget {
   QImage bitmap_;
   bool loading_ = false;
   bool usingFallback_ = false;
+  bool asked_ = false;  // the network image was asked for (once, at the first show)
 };
 
 // A square profile picture with corners rounded 5 on the palette's avatar background

@@ -20,6 +20,18 @@ namespace {
 constexpr int kKeptWidths = 3;
 // How far beyond the view items are built ahead of a scroll.
 constexpr int kReach = 250;
+// Items built to be measured that are kept (never shown) until the layout has settled,
+// for the other widths it asks about and to be shown without a second build.
+constexpr size_t kMeasuredKept = 64;
+
+// The natural height of an item at `width`, also of one kept hidden after its
+// measurement (which the layout engine would take for 0).
+int heightOf(const QWidget* item, int width) {
+  if (item->isVisible()) return naturalHeight(item, width);
+  int height = item->hasHeightForWidth() ? item->heightForWidth(width) : -1;
+  if (height < 0) height = item->sizeHint().height();
+  return std::clamp(std::max(height, 0), item->minimumHeight(), std::max(item->minimumHeight(), item->maximumHeight()));
+}
 
 bool isFocusStop(const QWidget* w) {
   return (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && w->isEnabled() && !w->focusProxy();
@@ -60,26 +72,64 @@ QList<int> LazyColumn::builtItems() const {
 }
 
 int LazyColumn::measure(int index, int width) const {
-  if (QWidget* item = itemAt(index)) {
+  QWidget* item = itemAt(index);
+  if (!item) {
+    auto kept = measured_.find(index);
+    if (kept != measured_.end()) item = kept->second;
+  }
+  if (item) {
     item->ensurePolished();
-    return naturalHeight(item, width);
+    return heightOf(item, width);
   }
   // Built for the measurement, in the column (so that it takes the column's font, palette
-  // and style sheets as it will when shown), and let go at once.
-  QWidget* item = builder_ ? builder_(index) : nullptr;
+  // and style sheets as it will when shown), and never shown: what it would start when
+  // shown (a picture's download) it does not start. Kept until the layout settles (the
+  // first few dozen), else let go at once.
+  item = builder_ ? builder_(index) : nullptr;
   if (!item) return 0;
+  ++builds_;
   item->setParent(const_cast<LazyColumn*>(this));
   item->ensurePolished();
   const int height = naturalHeight(item, width);
-  delete item;
+  if (measured_.size() < kMeasuredKept) {
+    // Hidden by hand, so that showing the column does not show it.
+    item->hide();
+    measured_[index] = item;
+    if (!releaseScheduled_) {
+      releaseScheduled_ = true;
+      QTimer::singleShot(0, this, [this] { releaseMeasured(); });
+    }
+  } else {
+    delete item;
+  }
   return height;
+}
+
+void LazyColumn::releaseMeasured() const {
+  releaseScheduled_ = false;
+  auto kept = std::move(measured_);
+  measured_.clear();
+  for (auto& [index, item] : kept) delete item.data();
+}
+
+bool LazyColumn::mayMeasure() const {
+  const QWidget* top = window();
+  if (!isVisibleTo(top)) return false;  // hidden, or in a part that is hidden
+  return everShown_ || top->isVisible();
 }
 
 const LazyColumn::Heights& LazyColumn::heightsAt(int width) const {
   width = std::max(width, 0);
+  auto it = heights_.find(width);
+  // Built offstage (in a window not shown yet, in a page replaced before it shows) or
+  // hidden: nothing is measured, so a column that never shows builds no item. Showing
+  // it asks the layout again.
+  if (it == heights_.end() && !mayMeasure()) {
+    unmeasured_.item.resize(static_cast<size_t>(count_));
+    return unmeasured_;
+  }
   widthsByUse_.removeOne(width);
   widthsByUse_.append(width);
-  auto it = heights_.find(width);
   if (it != heights_.end()) return it->second;
   Heights heights;
   heights.item.resize(static_cast<size_t>(count_));
@@ -174,9 +224,18 @@ void LazyColumn::linkFocusOrder(int index) {
 QWidget* LazyColumn::ensureBuilt(int index) {
   if (index < 0 || index >= count_) return nullptr;
   if (QWidget* item = itemAt(index)) return item;
-  QWidget* item = builder_ ? builder_(index) : nullptr;
-  if (!item) return nullptr;
+  // Measured first: the item built for it (when kept) is the one shown.
   const Heights& heights = heightsAt(width());
+  QWidget* item = nullptr;
+  if (auto kept = measured_.find(index); kept != measured_.end()) {
+    item = kept->second;
+    measured_.erase(kept);
+  }
+  if (!item) {
+    item = builder_ ? builder_(index) : nullptr;
+    if (!item) return nullptr;
+    ++builds_;
+  }
   item->setParent(this);
   item->setGeometry(0, itemTop(index), width(), heights.item[static_cast<size_t>(index)]);
   built_[index] = item;
@@ -203,7 +262,8 @@ void LazyColumn::watchScrollArea() {
 }
 
 void LazyColumn::placeItems() {
-  if (placing_ || width() <= 0) return;
+  // Hidden, nothing is in view: nothing is built to be shown.
+  if (placing_ || width() <= 0 || !isVisible()) return;
   placing_ = true;
   // The part of the column in view: the scroll area's viewport, or all of it outside one.
   int top = 0;
@@ -314,8 +374,11 @@ void LazyColumn::resizeEvent(QResizeEvent* event) {
 
 void LazyColumn::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  everShown_ = true;
   watchScrollArea();
   placeItems();
+  // What it answered while hidden was not measured: the layout asks again.
+  updateGeometry();
 }
 
 bool LazyColumn::eventFilter(QObject* watched, QEvent* event) {

@@ -3,9 +3,13 @@
 // A column of items that are built only while they are in or near the view of the
 // scroll area the column sits in: a long list costs a screenful of items, not all of
 // them. The column is as high as all of its items at its width, measured with Qt's
-// layout engine (an item not built is built for the measurement and let go again), so
-// a scroll range, a measured section or a filler below the column is what it would be
-// with every item built. Out of view, the most recently shown items are kept (up to a
+// layout engine, so a scroll range, a measured section or a filler below the column is
+// what it would be with every item built. Each item is measured once per width (the
+// heights are kept per width, and measured again when an item's natural height
+// changes); an item not built is built for the measurement but not shown, so what it
+// starts when shown (a picture's download) it does not start, and it is kept until the
+// layout has settled, for the other widths the layout asks about and to be shown
+// without a second build. Out of view, the most recently shown items are kept (up to a
 // few dozen); older ones are let go, unless one of their controls has the keyboard focus.
 //
 // Tab and Shift+Tab walk the items in order: a focus move towards an item that is not
@@ -41,8 +45,10 @@ class LazyColumn : public QWidget {
   // Builds the item at `index` (when it is not) and places it; null for a bad index or
   // an item whose builder gave nothing.
   QWidget* ensureBuilt(int index);
-  // How many times an item was built to be shown (not counting builds for measuring).
+  // How many times an item was placed to be shown.
   int shownBuilds() const { return shownBuilds_; }
+  // How many times the item builder was called (to measure or to show).
+  int builds() const { return builds_; }
   // The top of item `index` in the column, at the column's present width.
   int itemTop(int index) const;
 
@@ -63,8 +69,11 @@ class LazyColumn : public QWidget {
     std::vector<int> item;
     int total = 0;
   };
+  // Whether items may be built to measure them now (see heightsAt).
+  bool mayMeasure() const;
   const Heights& heightsAt(int width) const;
   int measure(int index, int width) const;
+  void releaseMeasured() const;
   int indexOf(const QWidget* widget) const;
   void watchScrollArea();
   void placeItems();
@@ -80,8 +89,14 @@ class LazyColumn : public QWidget {
   // asked about (remeasured when an item's natural height changes).
   mutable std::map<int, Heights> heights_;
   mutable QList<int> widthsByUse_;
+  mutable Heights unmeasured_;  // all 0: the heights of a column not measured yet
+  bool everShown_ = false;
   QPointer<QAbstractScrollArea> area_;
   QWidget* focusAnchor_;  // holds the column's place in the focus chain
+  // Items built to be measured, not shown yet (let go once the layout has settled).
+  mutable std::map<int, QPointer<QWidget>> measured_;
+  mutable bool releaseScheduled_ = false;
+  mutable int builds_ = 0;
   int shownBuilds_ = 0;
   bool placing_ = false;
   bool scheduled_ = false;

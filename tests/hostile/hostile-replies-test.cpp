@@ -216,6 +216,7 @@ Outcome readWith(Reader reader, const Reply& reply) {
     case Reader::picture: {
       backend.server.script("GET", "/photos/p.png", reply);
       SquareAvatar avatar(ImageSource::network(backend.server.baseUrl() + "/photos/p.png"), 40);
+      avatar.show();
       waitUntil([&] { return !avatar.isLoading(); }, 10000);
       out.error = said();
       if (!avatar.showsFallback()) out.leftover += "the reply was shown as the picture; ";

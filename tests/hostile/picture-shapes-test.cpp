@@ -88,6 +88,7 @@ TEST(HostilePictures, AnAvatarNeverDecodesAHugePictureAndDecodesLargeOnesOffTheW
 
   // Refused: the avatar shows its default picture.
   SquareAvatar huge(ImageSource::network(server.baseUrl() + "/huge.png"), 60);
+  huge.show();
   ASSERT_TRUE(waitUntil([&] { return !huge.isLoading(); }, 10000));
   EXPECT_TRUE(huge.showsFallback());
   EXPECT_THROW(run(PictureLoader::load(server.baseUrl() + "/huge.png")), PictureTooLarge);
@@ -110,6 +111,7 @@ TEST(HostilePictures, AnAvatarNeverDecodesAHugePictureAndDecodesLargeOnesOffTheW
   const QImage shown = run(PictureLoader::load(server.baseUrl() + "/large.png", QSize(60, 60)));
   EXPECT_EQ(shown.size(), QSize(60, 60));
   SquareAvatar avatar(ImageSource::network(server.baseUrl() + "/large.png"), 60);
+  avatar.show();
   ASSERT_TRUE(waitUntil([&] { return !avatar.isLoading(); }, 10000));
   EXPECT_FALSE(avatar.showsFallback());
 }
@@ -340,6 +342,7 @@ TEST(HostilePictures, AnSvgThatCostsTooMuchIsRefusedBeforeItIsRead) {
   reply.headers = {{"Content-Type", "image/svg+xml"}};
   server.script("GET", "/busy.svg", reply);
   SquareAvatar avatar(ImageSource::network(server.baseUrl() + "/busy.svg"), 60);
+  avatar.show();
   ASSERT_TRUE(waitUntil([&] { return !avatar.isLoading(); }, 10000));
   EXPECT_TRUE(avatar.showsFallback());
   EXPECT_THROW(run(PictureLoader::load(server.baseUrl() + "/busy.svg", QSize(60, 60))), PictureTooLarge);

@@ -1,4 +1,5 @@
 // The main of every test program: a Qt application on the offscreen platform.
+#include "net/picture-cache.h"
 #include "net/picture-loader.h"
 #include "test-helpers.h"
 #include "widgets/keyboard-access.h"
@@ -10,10 +11,12 @@
 
 namespace {
 // Pictures load through the tests' network unless a web context hands the loader the
-// app's (as the app does at start-up).
+// app's (as the app does at start-up). Each test starts with no picture held: a test
+// server's port may be one an earlier test's server had.
 class PictureNetwork : public ::testing::EmptyTestEventListener {
   void OnTestStart(const ::testing::TestInfo&) override {
     corvane::PictureLoader::setNetwork(corvane::testing::testNetwork());
+    corvane::PictureCache::clear();
   }
 };
 }  // namespace

@@ -138,6 +138,7 @@ TEST_P(AvatarTest, SquareAvatarCoversWithAWideNetworkImageCroppingTheSides) {
   server.script("GET", "/photos/wide.png", reply);
 
   SquareAvatar avatar(ImageSource::network(server.baseUrl() + "/photos/wide.png"), 60);
+  avatar.show();  // a network picture is asked for when first shown
   EXPECT_TRUE(avatar.isLoading());
   ASSERT_TRUE(waitUntil([&] { return !avatar.isLoading(); }));
   EXPECT_FALSE(avatar.showsFallback());
@@ -186,6 +187,8 @@ TEST_P(AvatarFallbackTest, ShowsTheDefaultPicture) {
 
   SquareAvatar square(ImageSource::network(url), 40);
   CircularAvatar circle(ImageSource::network(url), 20);
+  square.show();
+  circle.show();
   ASSERT_TRUE(waitUntil([&] { return !square.isLoading() && !circle.isLoading(); }));
   EXPECT_TRUE(square.showsFallback()) << c.name;
   EXPECT_TRUE(circle.showsFallback()) << c.name;
@@ -219,11 +222,50 @@ TEST(AvatarLifetimeTest, AnAvatarRemovedWhileLoadingDropsItsImage) {
   slow.delayMs = 300;
   server.script("GET", "/photos/slow.png", slow);
   auto* avatar = new SquareAvatar(ImageSource::network(server.baseUrl() + "/photos/slow.png"), 40);
+  avatar->show();
   ASSERT_TRUE(waitUntil([&] { return !server.journal().isEmpty(); }));
   delete avatar;
   // Nothing may touch the deleted avatar when the reply would have arrived.
   waitUntil([] { return false; }, 500);
   SUCCEED();
+}
+
+TEST(AvatarLifetimeTest, ANetworkPictureIsAskedForWhenFirstShownAndOnceForAllItsAvatars) {
+  sample::SampleServer server;
+  ASSERT_TRUE(server.listen());
+  sample::Reply reply;
+  reply.body = png(bandedImage());
+  reply.headers = {{"Content-Type", "image/png"}};
+  server.script("GET", "/photos/p.png", reply);
+  const ImageSource source = ImageSource::network(server.baseUrl() + "/photos/p.png");
+
+  // Built and measured but never shown (as a list measures its items): no request.
+  {
+    SquareAvatar measured(source, 60);
+    measured.ensurePolished();
+    (void)measured.sizeHint();
+    waitUntil([] { return false; }, 300);
+    EXPECT_TRUE(server.journal().isEmpty());
+    EXPECT_FALSE(measured.isLoading());
+  }
+
+  // Two shown at once, of two sizes: one request.
+  SquareAvatar first(source, 60);
+  CircularAvatar second(source, 20);
+  first.show();
+  second.show();
+  ASSERT_TRUE(waitUntil([&] { return !first.isLoading() && !second.isLoading(); }));
+  EXPECT_FALSE(first.showsFallback());
+  EXPECT_FALSE(second.showsFallback());
+  EXPECT_EQ(server.journal().size(), 1);
+
+  // One built again later (a card after a scroll) shows the picture as it is shown.
+  SquareAvatar again(source, 60);
+  again.show();
+  EXPECT_FALSE(again.isLoading());
+  EXPECT_FALSE(again.showsFallback());
+  EXPECT_EQ(render(&again), render(&first));
+  EXPECT_EQ(server.journal().size(), 1);
 }
 
 // ---- IndicatorChip ----
@@ -421,6 +463,7 @@ TEST(AvatarFallback, ALocationFallsBackToTheLocationPicture) {
   server.script("GET", "/photos/p.png", sample::Reply::text(404, "missing"));
   const QString location = "assets/svg/profile-square-location.svg";
   SquareAvatar failed(ImageSource::network(server.baseUrl() + "/photos/p.png"), 40, nullptr, location);
+  failed.show();
   ASSERT_TRUE(waitUntil([&] { return !failed.isLoading(); }));
   ASSERT_TRUE(failed.showsFallback());
   SquareAvatar expected(ImageSource::svgAsset(location), 40);
