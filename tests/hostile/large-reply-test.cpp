@@ -186,7 +186,9 @@ TEST(LargeReplies, ABodyIsHandedOverWithoutTheRoomItWasTakenInWith) {
 // worker copies, scans or converts the whole reply on the window thread: a copy there
 // (to drop the room the reply was taken in with) cost 130-450 ms of window-thread time
 // and took 48 MB of fresh memory; the time varies with the machine's load, the memory
-// does not.
+// does not. Each reply is searched twice: once for the window thread's CPU time and
+// memory, once with a 5 ms timer whose ticks show the longest block (the ticks cost the
+// window thread time of their own, the more the longer a loaded machine takes).
 TEST(LargeReplies, ASearchReplyAtTheListCapIsTakenInAndReadWithoutHoldingUpTheWindow) {
   Json record = fixtureJson("doctors.json").at(0);
   record["provider_id"] = "p";
@@ -200,36 +202,45 @@ TEST(LargeReplies, ASearchReplyAtTheListCapIsTakenInAndReadWithoutHoldingUpTheWi
   SearchDoctorsParameters bag;
   bag.initDefaults(options->doctorOptions);
   for (const bool chunked : {false, true}) {
-    SCOPED_TRACE(chunked ? "chunked" : "announced");
-    OneReplyServer server(body, chunked);
-    const QString origin = server.origin();
-    SearchDoctorsService doctors([origin] { return origin; }, searchListClient(testNetwork()));
-    int previews = 0;
-    QElapsedTimer sinceTick;
-    qint64 longestGap = 0;
-    QTimer ticks;
-    QObject::connect(&ticks, &QTimer::timeout, [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
-    sinceTick.start();
-    ticks.start(5);
-    rusage before{};
-    getrusage(RUSAGE_THREAD, &before);
-    const double start = threadSeconds();
-    const SearchResponse whole = run(doctors.getMatches(
-        bag, options->doctorOptions, [&](const SearchResponse& preview) { previews += preview.recordCount() > 0; }));
-    const double cpu = threadSeconds() - start;
-    const qint64 fresh = freshBytesSince(before);
-    ticks.stop();
-    EXPECT_EQ(previews, 1);
-    EXPECT_EQ(whole.recordCount(), records);
-    EXPECT_EQ(whole.doctor(records - 1).providerId, "p");
-    EXPECT_LT(cpu, 0.25) << cpu << " s of window-thread time";
-    EXPECT_LT(fresh, 4 * 1024 * 1024) << fresh << " bytes of fresh memory on the window thread";
-    EXPECT_LT(longestGap, 1000) << longestGap << " ms without a timer tick";
-    const std::string kind = chunked ? "chunked" : "announced";
-    RecordProperty(kind + " search window_cpu_ms", static_cast<int>(cpu * 1000));
-    RecordProperty(kind + " search longest_gap_ms", static_cast<int>(longestGap));
-    std::printf("%s 48 MB search: window thread %.0f ms CPU, %lld KB fresh memory, longest gap %lld ms\n", kind.c_str(),
-                cpu * 1000, static_cast<long long>(fresh / 1024), static_cast<long long>(longestGap));
+    for (const bool ticking : {false, true}) {
+      const std::string kind = chunked ? "chunked" : "announced";
+      SCOPED_TRACE(kind + (ticking ? ", ticking" : ""));
+      OneReplyServer server(body, chunked);
+      const QString origin = server.origin();
+      SearchDoctorsService doctors([origin] { return origin; }, searchListClient(testNetwork()));
+      int previews = 0;
+      QElapsedTimer sinceTick;
+      qint64 longestGap = 0;
+      QTimer ticks;
+      QObject::connect(&ticks, &QTimer::timeout, [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
+      if (ticking) {
+        sinceTick.start();
+        ticks.start(5);
+      }
+      rusage before{};
+      getrusage(RUSAGE_THREAD, &before);
+      const double start = threadSeconds();
+      const SearchResponse whole = run(doctors.getMatches(
+          bag, options->doctorOptions, [&](const SearchResponse& preview) { previews += preview.recordCount() > 0; }));
+      const double cpu = threadSeconds() - start;
+      const qint64 fresh = freshBytesSince(before);
+      ticks.stop();
+      EXPECT_EQ(previews, 1);
+      EXPECT_EQ(whole.recordCount(), records);
+      EXPECT_EQ(whole.doctor(records - 1).providerId, "p");
+      if (ticking) {
+        EXPECT_LT(longestGap, 1000) << longestGap << " ms without a timer tick";
+        RecordProperty(kind + " search longest_gap_ms", static_cast<int>(longestGap));
+        std::printf("%s 48 MB search: longest gap between 5 ms ticks %lld ms\n", kind.c_str(),
+                    static_cast<long long>(longestGap));
+      } else {
+        EXPECT_LT(cpu, 0.25) << cpu << " s of window-thread time";
+        EXPECT_LT(fresh, 4 * 1024 * 1024) << fresh << " bytes of fresh memory on the window thread";
+        RecordProperty(kind + " search window_cpu_ms", static_cast<int>(cpu * 1000));
+        std::printf("%s 48 MB search: window thread %.0f ms CPU, %lld KB fresh memory\n", kind.c_str(), cpu * 1000,
+                    static_cast<long long>(fresh / 1024));
+      }
+    }
   }
 }
 
