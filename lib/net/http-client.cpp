@@ -241,6 +241,11 @@ void startTransfer(const std::shared_ptr<Network>& network, const std::shared_pt
     outcome.status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     outcome.body = std::move(watch->body);
     outcome.body += raw->readAll();
+    // Whoever reads the body may keep it (a search list keeps its reply's text): it goes
+    // without the room it was taken in with (a body of unknown length grows by doubling).
+    // Nothing else holds it here, so the room is given back in place, never copied; the
+    // awaiting side gets it shared with the transfer's result, where the same would copy it.
+    outcome.body.squeeze();
     outcome.headers = raw->rawHeaderPairs();
     outcome.error = raw->error();
     outcome.errorString = raw->errorString();

@@ -31,9 +31,9 @@ QCoro::Task<SearchResponse> fetchSearchResponse(std::shared_ptr<HttpClient> clie
                           QString("The reply from %1 is larger than %2 bytes")
                               .arg(QUrl(url).toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery))
                               .arg(maxSearchReplyBytes));
-    // The response keeps the text for as long as the list shows it: without the room
-    // the transfer left at its end.
-    response.body.squeeze();
+    // The text is kept as the transfer handed it over: without spare room, and shared
+    // with the transfer's result for a while, so a change to it here (a squeeze, an
+    // append) would copy all of it on this thread.
     if (onPreview) preview = SearchResponse::preview(keyword, type, response.body, searchPreviewRecords);
   } catch (const std::exception& e) {
     clog.exceptionError("Error reading " + kind + " matches: ", e, StackTrace::current());
@@ -45,8 +45,8 @@ QCoro::Task<SearchResponse> fetchSearchResponse(std::shared_ptr<HttpClient> clie
   std::optional<SearchResponse> whole;
   std::exception_ptr failure;
   try {
-    auto reading =
-        runOnWorker([keyword, type, body = response.body] { return SearchResponse::fromText(keyword, type, body); });
+    auto reading = runOnWorker(
+        [keyword, type, body = std::move(response.body)] { return SearchResponse::fromText(keyword, type, body); });
     whole = co_await std::move(reading);
   } catch (...) {
     failure = std::current_exception();

@@ -1,6 +1,7 @@
 // What taking in a large reply costs the window's thread. The server runs on a thread
 // of its own (plain sockets on loopback), so that the window thread's CPU time is the
 // client's alone.
+#include "search-support.h"
 #include "test-helpers.h"
 
 #include "net/http-client.h"
@@ -15,10 +16,12 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <ctime>
 #include <string>
 #include <thread>
@@ -30,9 +33,12 @@ namespace {
 
 // Serves one GET on 127.0.0.1 with `body`, announced by its length or sent in chunks,
 // from a thread of its own; gives up by itself after a few seconds without a client.
+// With `pauseAfter`, it rests a moment after that many bytes of the body, so that the
+// client takes the body in more than one piece.
 class OneReplyServer {
  public:
-  OneReplyServer(std::string body, bool chunked) : body_(std::move(body)), chunked_(chunked) {
+  OneReplyServer(std::string body, bool chunked, size_t pauseAfter = 0)
+      : body_(std::move(body)), chunked_(chunked), pauseAfter_(pauseAfter) {
     listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -69,9 +75,12 @@ class OneReplyServer {
                      : "Content-Length: " + std::to_string(body_.size()) + "\r\n\r\n";
     send(client, head);
     if (!chunked_) {
-      send(client, body_);
+      send(client, body_.substr(0, pauseAfter_));
+      pause();
+      send(client, body_.substr(pauseAfter_));
     } else {
       for (size_t at = 0; at < body_.size(); at += 65536) {
+        if (pauseAfter_ > at && pauseAfter_ <= at + 65536) pause();
         const std::string piece = body_.substr(at, 65536);
         char size[32];
         std::snprintf(size, sizeof size, "%zx\r\n", piece.size());
@@ -81,6 +90,9 @@ class OneReplyServer {
     }
     ::shutdown(client, SHUT_WR);
     ::close(client);
+  }
+  void pause() const {
+    if (pauseAfter_ > 0) std::this_thread::sleep_for(std::chrono::milliseconds(300));
   }
   static void send(int socket, const std::string& data) {
     for (size_t sent = 0; sent < data.size();) {
@@ -92,6 +104,7 @@ class OneReplyServer {
 
   std::string body_;
   bool chunked_;
+  size_t pauseAfter_;
   int listener_ = -1;
   quint16 port_ = 0;
   std::thread thread_;
@@ -105,6 +118,14 @@ std::string doctorsReply(size_t bytes) {
   text.reserve(bytes);
   while (text.size() + 2 * record.size() + 4 < bytes) text += record + ",";
   return text + record + "]}";
+}
+
+// Memory the calling thread took in from the system since `since` (its minor page
+// faults): a copy of a reply's text shows here whatever the machine's speed.
+qint64 freshBytesSince(const rusage& since) {
+  rusage now{};
+  getrusage(RUSAGE_THREAD, &now);
+  return static_cast<qint64>(now.ru_minflt - since.ru_minflt) * ::sysconf(_SC_PAGESIZE);
 }
 
 }  // namespace
@@ -139,6 +160,87 @@ TEST(LargeReplies, AReplyAtTheListCapArrivesWithoutHoldingUpTheWindow) {
     RecordProperty(std::string(chunked ? "chunked" : "announced") + " longest_gap_ms", static_cast<int>(longestGap));
     std::printf("%s 48 MB reply: window thread %.0f ms CPU, longest gap %lld ms\n", chunked ? "chunked" : "announced",
                 cpu * 1000, static_cast<long long>(longestGap));
+  }
+}
+
+// A body of unknown length is taken in a buffer that grows by doubling; whoever reads
+// it may keep it (a search list keeps its reply's text while it shows it), so it is
+// handed over without that room (25 MB in chunks kept 5 MB or more). The server rests
+// after 60% of the body: a buffer grown for that much doubles when the rest comes.
+TEST(LargeReplies, ABodyIsHandedOverWithoutTheRoomItWasTakenInWith) {
+  const std::string body = doctorsReply(25 * 1024 * 1024 + 4096);
+  for (const bool chunked : {false, true}) {
+    SCOPED_TRACE(chunked ? "chunked" : "announced");
+    OneReplyServer server(body, chunked, body.size() * 6 / 10);
+    HttpClient client(testNetwork());
+    client.maxBodyBytes = maxSearchReplyBytes;
+    const HttpResponse response = run(client.get(server.url()));
+    ASSERT_TRUE(response.body == QByteArray::fromStdString(body));
+    EXPECT_EQ(response.body.capacity(), response.body.size());
+  }
+}
+
+// A doctors' search whose reply is at the list's cap (some forty thousand records),
+// announced or in chunks: the window thread sends it, shows its first records and takes
+// the whole response that a worker read. Nothing on the way from the transfer to that
+// worker copies, scans or converts the whole reply on the window thread: a copy there
+// (to drop the room the reply was taken in with) cost 130-450 ms of window-thread time
+// and took 48 MB of fresh memory; the time varies with the machine's load, the memory
+// does not. Each reply is searched twice: once for the window thread's CPU time and
+// memory, once with a 5 ms timer whose ticks show the longest block (the ticks cost the
+// window thread time of their own, the more the longer a loaded machine takes).
+TEST(LargeReplies, ASearchReplyAtTheListCapIsTakenInAndReadWithoutHoldingUpTheWindow) {
+  Json record = fixtureJson("doctors.json").at(0);
+  record["provider_id"] = "p";
+  const std::string one = record.dump();
+  std::string body = R"({"criteria": {"sort_by_code": "D"}, "matches": [)";
+  const size_t cap = static_cast<size_t>(maxSearchReplyBytes);
+  int records = 0;
+  while (body.size() + one.size() + 3 < cap) body += (records++ ? "," : "") + one;
+  body += "]}";
+  const auto options = sampleSearchOptions();
+  SearchDoctorsParameters bag;
+  bag.initDefaults(options->doctorOptions);
+  for (const bool chunked : {false, true}) {
+    for (const bool ticking : {false, true}) {
+      const std::string kind = chunked ? "chunked" : "announced";
+      SCOPED_TRACE(kind + (ticking ? ", ticking" : ""));
+      OneReplyServer server(body, chunked);
+      const QString origin = server.origin();
+      SearchDoctorsService doctors([origin] { return origin; }, searchListClient(testNetwork()));
+      int previews = 0;
+      QElapsedTimer sinceTick;
+      qint64 longestGap = 0;
+      QTimer ticks;
+      QObject::connect(&ticks, &QTimer::timeout, [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
+      if (ticking) {
+        sinceTick.start();
+        ticks.start(5);
+      }
+      rusage before{};
+      getrusage(RUSAGE_THREAD, &before);
+      const double start = threadSeconds();
+      const SearchResponse whole = run(doctors.getMatches(
+          bag, options->doctorOptions, [&](const SearchResponse& preview) { previews += preview.recordCount() > 0; }));
+      const double cpu = threadSeconds() - start;
+      const qint64 fresh = freshBytesSince(before);
+      ticks.stop();
+      EXPECT_EQ(previews, 1);
+      EXPECT_EQ(whole.recordCount(), records);
+      EXPECT_EQ(whole.doctor(records - 1).providerId, "p");
+      if (ticking) {
+        EXPECT_LT(longestGap, 1000) << longestGap << " ms without a timer tick";
+        RecordProperty(kind + " search longest_gap_ms", static_cast<int>(longestGap));
+        std::printf("%s 48 MB search: longest gap between 5 ms ticks %lld ms\n", kind.c_str(),
+                    static_cast<long long>(longestGap));
+      } else {
+        EXPECT_LT(cpu, 0.25) << cpu << " s of window-thread time";
+        EXPECT_LT(fresh, 4 * 1024 * 1024) << fresh << " bytes of fresh memory on the window thread";
+        RecordProperty(kind + " search window_cpu_ms", static_cast<int>(cpu * 1000));
+        std::printf("%s 48 MB search: window thread %.0f ms CPU, %lld KB fresh memory\n", kind.c_str(), cpu * 1000,
+                    static_cast<long long>(fresh / 1024));
+      }
+    }
   }
 }
 

@@ -538,16 +538,29 @@ void ProviderSearchWidget::showList() {
 }
 
 void ProviderSearchWidget::rebuildStatus() {
-  if (statusLine_) {
-    statusLine_->hide();
-    statusLine_->deleteLater();
-    statusLine_ = nullptr;
+  for (QPointer<QWidget>* held : {&statusLine_, &reservedStatusLine_}) {
+    if (!*held) continue;
+    (*held)->hide();
+    (*held)->deleteLater();
+    *held = nullptr;
   }
-  if (!showSearchStatus()) return;
+  if (!showSearchStatus()) {
+    // The first cards of a long reply show before the line can say anything: its room is
+    // kept, so that the cards do not move down when the whole reply has been read.
+    if (listState_ == ListState::shown && searchResponse_ && !searchResponse_->isComplete()) {
+      reservedStatusLine_ = buildReservedStatusLine();
+      if (reservedStatusLine_) {
+        statusHolder_->layout()->addWidget(reservedStatusLine_);
+        reservedStatusLine_->show();  // takes its room now, with the cards
+      }
+    }
+    return;
+  }
   QWidget* line = guardedBuild(QStringLiteral("ProviderSearchState"), QStringLiteral("statusLine"),
                                [this] { return buildStatusLine(); });
   statusLine_ = line;
   statusHolder_->layout()->addWidget(line);
+  line->show();  // in the room of the line it replaces, with no frame between them
   // The line is built after the list: its links go right after the field in the Tab
   // order, before the results.
   QWidget* last = typeahead_;
@@ -568,13 +581,37 @@ void ProviderSearchWidget::rebuildStatus() {
   QWidget::setTabOrder(last, list_);
 }
 
-QWidget* ProviderSearchWidget::buildStatusLine() {
+// An empty line of the status line's height: the line built from what is known so far
+// (the criteria, the filters set) with none of its parts shown, though each keeps its
+// room. It has no name and is hidden from assistive technology: there is nothing to read.
+QWidget* ProviderSearchWidget::buildReservedStatusLine() {
+  QWidget* line = nullptr;
+  try {
+    line = buildStatusLine(true);
+  } catch (const std::exception& e) {
+    clog.exceptionError("Reserving the status line: " + errorText(e), e, StackTrace::current());
+    return nullptr;
+  }
+  line->setObjectName("SearchStatusLine.reserved");
+  markDecorative(line);
+  for (QWidget* part : line->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    QSizePolicy policy = part->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    part->setSizePolicy(policy);
+    part->hide();
+  }
+  return line;
+}
+
+QWidget* ProviderSearchWidget::buildStatusLine(bool reserving) {
   const auto colors = AppConfig::colors();
   auto* line = new DecoratedBox(colors->sectionHeadingDecoration());
   line->setObjectName("SearchStatusLine");
-  line->setAccessibleName(semanticsLabelHeader());
-  // The sort and range dialogs are read under the line while open.
-  ownPopups(line, QAccessible::Grouping);
+  if (!reserving) {
+    line->setAccessibleName(semanticsLabelHeader());
+    // The sort and range dialogs are read under the line while open.
+    ownPopups(line, QAccessible::Grouping);
+  }
   QHBoxLayout* row = rowLayoutOf(line, QMargins(10, 4, 10, 4));
 
   const TextStyle plain{.color = colors->textColor, .fontSize = 12, .fontWeight = 700};
@@ -611,7 +648,8 @@ QWidget* ProviderSearchWidget::buildStatusLine() {
   }
   row->addWidget(run, 1);
 
-  if (matchCount() > 0 && anyDisplayFilters()) {
+  // A reply with matches nearly always offers facets: the room of their link is kept.
+  if (matchCount() > 0 && (reserving || anyDisplayFilters())) {
     const int filtersSet = filterCount();
     auto* filtersBox = new QWidget;
     QHBoxLayout* filtersRow = rowLayoutOf(filtersBox, QMargins(8, 0, 0, 0), 4);

@@ -133,6 +133,8 @@ class ProviderSearchWidget : public QWidget {
   // ---- parts
   SearchTypeaheadWidget* typeahead() const { return typeahead_; }
   MatchList* matchList() const { return list_; }
+  // The status line; none while it has nothing to say (also while a long reply's first
+  // cards show, when an empty line of its height keeps its room).
   QWidget* statusLine() const { return statusLine_; }
   KeyboardShortcuts* listShortcuts() const { return listShortcuts_; }
   KeyboardShortcuts* tabShortcuts() const { return tabShortcuts_; }
@@ -150,7 +152,10 @@ class ProviderSearchWidget : public QWidget {
   void showMatches(const std::shared_ptr<const SearchResponse>& response, const char* kind);
   void rebuildStatus();
   void showList();
-  QWidget* buildStatusLine();
+  // `reserving`: the line as the whole reply will likely show it, to keep its room while
+  // the first records show (the reply's facets assumed).
+  QWidget* buildStatusLine(bool reserving = false);
+  QWidget* buildReservedStatusLine();
   QWidget* buildFailurePanel();
   QWidget* buildCard(const SearchResponse& response, int row);
   std::shared_ptr<const Json> responseData() const;
@@ -169,6 +174,7 @@ class ProviderSearchWidget : public QWidget {
   SearchTypeaheadWidget* typeahead_ = nullptr;
   QWidget* statusHolder_ = nullptr;
   QPointer<QWidget> statusLine_;
+  QPointer<QWidget> reservedStatusLine_;  // the status line's room while a preview shows
   QStackedWidget* listStack_ = nullptr;
   QWidget* idlePage_ = nullptr;
   QWidget* loadingPage_ = nullptr;

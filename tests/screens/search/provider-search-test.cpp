@@ -9,6 +9,7 @@
 #include "widgets/inspector/keyboard-shortcuts.h"
 #include "widgets/location-card.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QDialog>
 #include <QLabel>
@@ -480,6 +481,52 @@ TEST(ProviderSearchLongReplies, TheFirstCardsShowWhileTheRestIsRead) {
   run(tab->refreshMatches());
   EXPECT_EQ(tab->listState(), ProviderSearchWidget::ListState::failed);
   EXPECT_FALSE(tab->statusLine());
+}
+
+// While a long reply's first cards show, an empty line of the status line's height keeps
+// its room, so the cards stay where they are when the line's text comes with the whole
+// reply (they moved down by the line's height). The empty line is not read: it has no
+// name and is hidden from assistive technology, and none of its parts shows or takes
+// the keyboard. Narrow windows wrap the line onto more rows.
+TEST(ProviderSearchLongReplies, TheFirstCardsStayWhereTheyAreWhenTheStatusLineComes) {
+  SearchServer server(400);
+  for (const int width : {340, 420, 900}) {
+    SCOPED_TRACE(width);
+    TabWindow window(ProviderSearchType::doctors, server.environment(), QSize(width, 720));
+    ProviderSearchWidget* tab = window.tab;
+    const auto topOfFirstCard = [&] {
+      QWidget* card = tab->matchList()->cardAt(0);
+      return card ? card->mapTo(window.window.get(), QPoint(0, 0)).y() : -1;
+    };
+    const QString name = "search-status-" + QString::number(width);
+    int firstTop = -1;
+    QPointer<QWidget> reserved;
+    QObject::connect(tab, &ProviderSearchWidget::stateChanged, tab, [&] {
+      if (firstTop >= 0 || !tab->searchResponse() || tab->searchResponse()->isComplete()) return;
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);  // the layouts only, no replies
+      firstTop = topOfFirstCard();
+      reserved = tab->findChild<QWidget*>("SearchStatusLine.reserved");
+      grabToPng(window.window.get(), name + "-first-cards");
+      ASSERT_TRUE(reserved);
+      EXPECT_FALSE(tab->statusLine());
+      EXPECT_TRUE(reserved->isVisible());
+      EXPECT_GT(reserved->height(), 0);
+      QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(reserved);
+      ASSERT_TRUE(spoken);
+      EXPECT_EQ(spoken->text(QAccessible::Name), "");
+      EXPECT_TRUE(spoken->state().invisible);
+      for (QWidget* part : reserved->findChildren<QWidget*>())
+        EXPECT_FALSE(part->isVisible()) << part->objectName().toStdString();
+    });
+    run(tab->typeaheadOptionSelected(QStringLiteral("medicine")));
+    QCoreApplication::processEvents();
+    grabToPng(window.window.get(), name + "-whole-reply");
+    ASSERT_GE(firstTop, 0) << "the first cards did not show before the whole reply";
+    ASSERT_TRUE(tab->statusLine());
+    EXPECT_EQ(textOf(tab->statusLine(), "SearchStatusLine.count"), "50");
+    EXPECT_FALSE(reserved);
+    EXPECT_EQ(topOfFirstCard(), firstTop);
+  }
 }
 
 TEST(ProviderSearchLocations, TheLocationsTabSearchesLocations) {
