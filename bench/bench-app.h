@@ -3,6 +3,7 @@
 // What every benchmark program sets up first.
 
 #include "platform/plugin-registry.h"
+#include "platform/preferences.h"
 #include "utilities/app-log.h"
 #include "widgets/keyboard-access.h"
 
@@ -12,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QEventLoop>
+#include <QFile>
 #include <QHash>
 #include <QStandardPaths>
 #include <QString>
@@ -170,6 +172,26 @@ inline void keepSecretsInMemory() {
                                           if (method == "read" && secrets->contains(key)) co_return secrets->value(key);
                                           co_return QVariant();
                                         });
+}
+
+// Records every asset of the built-in brand configuration as downloaded last, as after
+// an earlier start that fetched them: the app's start then asks the CDN that the brand
+// document names for none of them. That CDN is not on this machine, and the start waits
+// for its assets before the first page; the figures are about the app, not a name
+// lookup. (Call after the native plug-ins are registered, before the app's main runs.)
+inline QCoro::Task<void> markBuiltInAssetsCurrent() {
+  QFile file(QStringLiteral(":/assets/config/brands.json"));
+  if (!file.open(QIODevice::ReadOnly)) co_return;
+  const nlohmann::json document = nlohmann::json::parse(file.readAll().toStdString());
+  nlohmann::json metadata = nlohmann::json::object();
+  for (const nlohmann::json& brand : document.at("brands"))
+    for (const auto& [name, theme] : brand.at("themes").items()) {
+      const nlohmann::json assets = theme.value("assets", nlohmann::json::object());
+      for (const auto& [key, asset] : assets.items())
+        metadata[brand.at("id").get<std::string>() + "_" + key] = "9999-12-31T00:00:00.000";
+    }
+  PreferenceStore* preferences = co_await PreferenceStore::getInstance();
+  co_await preferences->setString(QStringLiteral("asset_metadata"), QString::fromStdString(metadata.dump()));
 }
 
 // Memory a phase takes, counting every block the allocator holds (small ones in its

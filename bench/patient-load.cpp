@@ -1,5 +1,10 @@
 // Loading the whole patient record through eleven parallel calls, with the sample
-// back end answering each patient call after 100 ms, against one call alone.
+// back end answering each patient call after a delay, against one call alone.
+//
+//   bench-patient-load [rounds] [delay ms]      (default 5 100)
+//
+// The goal (the eleven calls take under 1.5 times one call) is set for calls of 100 ms:
+// only there is it judged, and a miss ends the run with status 2.
 #include "bench-app.h"
 #include "models/patient-model.h"
 #include "platform/plugin-registry.h"
@@ -13,7 +18,9 @@
 
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 using namespace corvane;
 
@@ -23,8 +30,12 @@ int main(int argc, char** argv) {
   registerNativePlugins(PluginRegistry::instance());
   keepSecretsInMemory();
 
+  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  const int delayMs = argc > 2 ? std::max(0, std::atoi(argv[2])) : 100;
+  const bool goalSize = delayMs == 100;
+
   sample::SampleSettings settings;
-  settings.patientDelayMs = 100;
+  settings.patientDelayMs = delayMs;
   sample::SampleServer server;
   sample::registerSampleRoutes(server, settings);
   server.listen();
@@ -34,7 +45,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "sign-in failed\n");
     return 1;
   }
-  const int rounds = 5;
   double one = 0, all = 0;
   for (int i = 0; i < rounds; ++i) {
     QElapsedTimer timer;
@@ -48,7 +58,10 @@ int main(int argc, char** argv) {
   }
   one /= rounds;
   all /= rounds;
-  std::printf("one patient call: %.1f ms; eleven parallel calls: %.1f ms; ratio %.2f (goal: under 1.5)\n", one, all,
-              all / one);
-  return all / one < 1.5 ? 0 : 2;
+  std::printf(
+      "calls answered after %d ms, %d rounds: one patient call: %.1f ms; eleven parallel calls: %.1f ms; "
+      "ratio %.2f%s\n",
+      delayMs, rounds, one, all, all / one,
+      goalSize ? (all / one < 1.5 ? " (goal: under 1.5: met)" : " (goal: under 1.5: MISSED)") : "");
+  return all / one < 1.5 || !goalSize ? 0 : 2;
 }

@@ -19,6 +19,9 @@
 //   list, and the heap the cards take next to a reply of 100 doctors, so that the
 //   cards' memory is seen to follow the screen, not the matches.
 // - Typing "cardiology" at 150 ms a key, then a pause: the type-ahead requests sent.
+//
+// The goals are set for the default sizes: only there are they judged (and a missed
+// arrival goal ends the run with status 2); a run at other sizes prints the figures alone.
 
 #include "bench-app.h"
 
@@ -28,7 +31,6 @@
 #include "models/search-response-model.h"
 #include "net/http-client.h"
 #include "sample-server.h"
-
 #include "screens/search/match-list.h"
 #include "screens/search/provider-search.h"
 #include "services/search-doctors-service.h"
@@ -41,6 +43,7 @@
 #include <QPixmapCache>
 #include <QKeyEvent>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -53,6 +56,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 using namespace corvane;
@@ -139,6 +143,11 @@ int main(int argc, char** argv) {
   const int doctors = argc > 1 ? std::max(1, std::atoi(argv[1])) : 2000;
   const int runs = argc > 2 ? std::max(2, std::atoi(argv[2])) : 7;
   const int large = argc > 3 ? std::max(1, std::atoi(argv[3])) : 20000;
+  const bool goalSizes = doctors == 2000 && large == 20000;
+  // "  goal ...: met" or "MISSED" at the sizes the goals are set for, nothing at others.
+  const auto verdict = [goalSizes](const char* goal, bool met) {
+    return goalSizes ? std::string("  ") + goal + ": " + (met ? "met" : "MISSED") : std::string();
+  };
 
   await(defaultProfileImages().loadDefaultProfileImages());
   auto directory = sample::Directory::shared(std::max(500, std::max(doctors, large) / 4));
@@ -149,6 +158,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   const QString base = server.baseUrl();
+  // A network of its own, as the app's services are given theirs.
   const std::shared_ptr<Network> network = Network::open();
   auto options =
       std::make_shared<SearchOptions>(await(SearchOptionsService([base] { return base; }, network).getSearchOptions()));
@@ -213,8 +223,8 @@ int main(int argc, char** argv) {
     }
   }
   const bool arrivalMet = arrival.cold() <= 100 && arrival.warmMedian() <= 100;
-  std::printf("arrival -> first card painted:   %s  goal <= 100 ms: %s\n", arrival.text().c_str(),
-              arrivalMet ? "met" : "MISSED");
+  std::printf("arrival -> first card painted:   %s%s\n", arrival.text().c_str(),
+              verdict("goal <= 100 ms", arrivalMet).c_str());
   std::printf("  = %.2fx (cold) and %.2fx (warm) the floor's warm median\n", arrival.cold() / floor.warmMedian(),
               arrival.warmMedian() / floor.warmMedian());
   std::printf("  of which reading the first %d records: median %7.2f ms\n", searchPreviewRecords,
@@ -297,8 +307,8 @@ int main(int argc, char** argv) {
     std::printf("scrolling %d matches, each frame scrolled, built and painted:\n", count);
     const double worst = std::max({report("wheel steps (120 px):", wheel), report("page steps:", pages),
                                    report("scroll-bar jumps (random, ends):", jumps)});
-    std::printf("  worst frame %.2f ms; goal no frame over 50 ms: %s (%d cards alive)\n", worst,
-                worst <= 50 ? "met" : "MISSED", list->builtCount());
+    std::printf("  worst frame %.2f ms (%d cards alive)%s\n", worst, list->builtCount(),
+                verdict("goal no frame over 50 ms", worst <= 50).c_str());
 
     // The inspector's data (Control+T on the list): the reply parsed when it asks.
     const MemoryUse beforeData = MemoryUse::now();
@@ -316,12 +326,10 @@ int main(int argc, char** argv) {
   if (!largeUse || !smallUse) return 1;
   const double largeMb = largeBytes.size() / 1048576.0;
   const double smallMb = bytes.size() / 1048576.0;
-  std::printf(
-      "memory of the list, %d matches (reply %.2f MB): heap %+.1f MB = %.2fx, resident %+.1f MB = %.2fx"
-      "  goal <= 2x: %s\n",
-      large, largeMb, largeUse->heapMb, largeUse->heapMb / largeMb, largeUse->residentMb,
-      largeUse->residentMb / largeMb,
-      std::max(largeUse->heapMb, largeUse->residentMb) <= 2 * largeMb ? "met" : "MISSED");
+  std::printf("memory of the list, %d matches (reply %.2f MB): heap %+.1f MB = %.2fx, resident %+.1f MB = %.2fx%s\n",
+              large, largeMb, largeUse->heapMb, largeUse->heapMb / largeMb, largeUse->residentMb,
+              largeUse->residentMb / largeMb,
+              verdict("goal <= 2x", std::max(largeUse->heapMb, largeUse->residentMb) <= 2 * largeMb).c_str());
   std::printf("memory of the list, %d matches (reply %.2f MB): heap %+.1f MB = %.2fx, resident %+.1f MB = %.2fx\n",
               doctors, smallMb, smallUse->heapMb, smallUse->heapMb / smallMb, smallUse->residentMb,
               smallUse->residentMb / smallMb);
@@ -403,5 +411,5 @@ int main(int argc, char** argv) {
       if (entry.path == "/api/v1/provider-search/typeahead") ++requests;
     std::printf("typing \"car\", a pause, \"dio\", a pause:              %d type-ahead request(s)\n", requests);
   }
-  return arrivalMet ? 0 : 2;
+  return arrivalMet || !goalSizes ? 0 : 2;
 }

@@ -3,7 +3,9 @@
 // in one process (offscreen, the window at its default 1280 x 820), against the sample
 // back end in this process. Everything runs on the application's own event loop, as in
 // the app, so objects deleted later really go. Prints the resident memory (VmRSS) after
-// cycles 1, 5 and 20 and the growth from 5 to 20 (goal: at most 1 MB).
+// cycles 1, 5 and 20 and the growth from 5 to 20 (goal: at most 1 MB; a miss ends the
+// run with status 2). CORVANE_BENCH_CYCLES=N runs N cycles instead: fewer than 20
+// print the figures of the cycles run and judge no growth.
 #include "bench-app.h"
 #include "main.h"
 #include "platform/plugin-registry.h"
@@ -33,14 +35,19 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <vector>
 
 using namespace corvane;
 using namespace std::chrono_literals;
 
 namespace {
 
-// 20 cycles; more with CORVANE_BENCH_CYCLES=N (to see where the figures settle).
-int cycleCount() { return std::max(20, qEnvironmentVariableIntValue("CORVANE_BENCH_CYCLES")); }
+// 20 cycles; another count with CORVANE_BENCH_CYCLES=N (more to see where the figures
+// settle, fewer for a quick run).
+int cycleCount() {
+  const int cycles = qEnvironmentVariableIntValue("CORVANE_BENCH_CYCLES");
+  return cycles > 0 ? cycles : 20;
+}
 constexpr qint64 kGoalKb = 1024;
 
 // A figure of /proc/self/status in KB ("VmRSS", "RssAnon", "RssFile").
@@ -174,6 +181,7 @@ int main(int argc, char** argv) {
   // CORVANE_BENCH_KEYCHAIN=1 the system keychain keeps it, as in the app (run it in a
   // private keyring: tests/keychain/run-with-keyring.sh build/bench/bench-sign-in-cycles).
   if (!qEnvironmentVariableIsSet("CORVANE_BENCH_KEYCHAIN")) keepSecretsInMemory();
+  await(markBuiltInAssetsCurrent());
 
   sample::SampleSettings settings;
   sample::SampleServer server;
@@ -195,24 +203,35 @@ int main(int argc, char** argv) {
   if (status != 0) return status;
 
   auto mb = [](qint64 kb) { return kb / 1024.0; };
-  std::printf("sign-in/sign-out cycles, resident memory (VmRSS):\n");
-  for (int cycle : {1, 5, 20}) {
+  const int cycles = cycleCount();
+  std::printf("%d sign-in/sign-out cycles, resident memory (VmRSS):\n", cycles);
+  std::vector<int> shown;
+  for (int cycle : {1, 5, 20, cycles})
+    if (cycle <= cycles && std::find(shown.begin(), shown.end(), cycle) == shown.end()) shown.push_back(cycle);
+  for (int cycle : shown) {
     std::printf("  after cycle %2d: %.1f MB at the dashboard, %.1f MB signed out (heap in use %.1f MB)\n", cycle,
                 mb(figures[cycle].dashboardKb), mb(figures[cycle].signedOutKb), mb(figures[cycle].heapKb));
   }
-  const qint64 growth = figures[20].signedOutKb - figures[5].signedOutKb;
-  const qint64 dashboardGrowth = figures[20].dashboardKb - figures[5].dashboardKb;
-  const qint64 heapGrowth = figures[20].heapKb - figures[5].heapKb;
-  std::printf(
-      "growth from cycle 5 to 20: %lld KB signed out, %lld KB at the dashboard, heap %lld KB"
-      " (%.1f KB a cycle; goal: at most %lld KB)\n",
-      static_cast<long long>(growth), static_cast<long long>(dashboardGrowth), static_cast<long long>(heapGrowth),
-      growth / 15.0, static_cast<long long>(kGoalKb));
+  // The growth is judged from cycle 5 to 20, so in runs of 20 cycles or more.
+  bool met = true;
+  if (cycles >= 20) {
+    const qint64 growth = figures[20].signedOutKb - figures[5].signedOutKb;
+    const qint64 dashboardGrowth = figures[20].dashboardKb - figures[5].dashboardKb;
+    const qint64 heapGrowth = figures[20].heapKb - figures[5].heapKb;
+    std::printf(
+        "growth from cycle 5 to 20: %lld KB signed out, %lld KB at the dashboard, heap %lld KB"
+        " (%.1f KB a cycle; goal: at most %lld KB)\n",
+        static_cast<long long>(growth), static_cast<long long>(dashboardGrowth), static_cast<long long>(heapGrowth),
+        growth / 15.0, static_cast<long long>(kGoalKb));
+    met = growth <= kGoalKb;
+  } else {
+    std::printf("(the growth from cycle 5 to 20 is judged in runs of 20 cycles or more)\n");
+  }
   if (qEnvironmentVariableIsSet("CORVANE_BENCH_ALL_CYCLES")) {
     for (const auto& [cycle, f] : figures)
       std::printf("  cycle %2d: dashboard %lld KB, signed out %lld KB (anonymous %lld, files %lld), heap %lld KB\n",
                   cycle, static_cast<long long>(f.dashboardKb), static_cast<long long>(f.signedOutKb),
                   static_cast<long long>(f.anonKb), static_cast<long long>(f.fileKb), static_cast<long long>(f.heapKb));
   }
-  return growth <= kGoalKb ? 0 : 2;
+  return met ? 0 : 2;
 }

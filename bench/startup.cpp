@@ -15,6 +15,9 @@
 // In this process (offscreen): from the app's `main` to the first frame of the sign-in
 // page, and reading a brand document of 100 brands.
 //
+// The app's runs in this program (the signed-in child, the first frame) start with the
+// built-in brands' assets marked current, so that their start waits on no CDN.
+//
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build/bench/bench-startup [runs]
 
 #include "bench-app.h"
@@ -254,6 +257,10 @@ int signedInChild(int argc, char** argv, const QString& apiUrl) {
   installKeyboardAccess();  // as the host's main
   silenceLogs();
   webContext().environment().setContentEndpoint(apiUrl);
+  // The window registers the plug-ins too, but its view starts the app's main on the
+  // event loop, which must find the assets already marked.
+  registerNativePlugins(PluginRegistry::instance());
+  await(markBuiltInAssetsCurrent());
   MainWindow window;  // as the host's main: the app's view, the plug-ins
   keepSecretsInMemory();
   window.show();
@@ -475,6 +482,7 @@ int main(int argc, char** argv) {
   server.listen();
   webContext().environment().setContentEndpoint(server.baseUrl());
   registerNativePlugins(PluginRegistry::instance());
+  await(markBuiltInAssetsCurrent());
   AppViewController view;
   view.resize(1280, 820);
   view.show();
