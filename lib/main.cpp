@@ -209,6 +209,8 @@ QCoro::Task<void> main() {
     // The preferences carry the colour theme, which the first page already needs.
     co_await webContext().loadAppPreferences();
     // Changed brand assets arrive before the first page, so that it shows the current logos.
+    // The sync is bounded: a content host that does not answer holds the start for at
+    // most BrandsService::kAssetSyncBudgetMs, and what it did not bring waits for the next start.
     BrandsService brandsService = webContext().environment().brandsService();
     auto sync = brandsService.syncAllBrands(webContext().environment().sharedBrands());
     co_await std::move(sync);

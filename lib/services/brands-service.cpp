@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -20,6 +21,14 @@ namespace corvane {
 namespace {
 
 QString qs(const Json& j) { return QString::fromStdString(j.get<std::string>()); }
+
+// scheme://host:port of a URL: the requests of one sync to an origin that did not answer
+// stop there.
+QString originOf(const QString& url) {
+  const QUrl u(url);
+  return u.scheme().toLower() + "://" + u.host().toLower() + ":" +
+         QString::number(u.port(u.scheme() == "https" ? 443 : 80));
+}
 
 QString localNowIso() { return QDateTime::currentDateTime().toString("yyyy-MM-ddTHH:mm:ss.zzz"); }
 
@@ -109,17 +118,36 @@ QCoro::Task<bool> BrandsService::needsAssetUpdate(BrandPtr brand, QString key) {
   co_return true;
 }
 
-QCoro::Task<void> BrandsService::downloadAsset(BrandPtr brand, QString key, QString cdnOrigin) {
+QCoro::Task<void> BrandsService::downloadAsset(BrandPtr brand, QString key, QString cdnOrigin,
+                                               std::shared_ptr<AssetSyncRun> run) {
   BrandsService self = *this;  // the service may be a temporary: keep a copy in the call
   const auto assetUrl = brand->getAssetUrl(key);
   if (!assetUrl) co_return;
   QString url = *assetUrl;
   if (!url.startsWith("http")) url = cdnOrigin + url;
+  const QString origin = originOf(url);
   try {
     HttpClient client(self.network_);
     applyReplyLimit(client, ReplyKind::brandAsset);
     client.throwOnErrorStatus = false;
     client.timeoutMs = std::min(client.timeoutMs, 10000);
+    if (run) {
+      const qint64 left = run->deadline.remainingTime();  // -1: no deadline
+      if (left == 0) {
+        printLine("Asset " + key + " for brand " + brand->id +
+                  " waits for the next start: the asset sync ran out of time");
+        co_return;
+      }
+      if (run->silentOrigins.contains(origin)) {
+        printLine("Asset " + key + " for brand " + brand->id + " waits for the next start: " + origin +
+                  " did not answer");
+        co_return;
+      }
+      if (left > 0) {
+        client.timeoutMs = static_cast<int>(std::min<qint64>(client.timeoutMs, left));
+        client.deadlineMs = static_cast<int>(std::min<qint64>(client.deadlineMs, left));
+      }
+    }
     auto call = client.get(url);
     const HttpResponse response = co_await std::move(call);
     if (response.statusCode == 200) {
@@ -130,6 +158,11 @@ QCoro::Task<void> BrandsService::downloadAsset(BrandPtr brand, QString key, QStr
         co_await std::move(record);
       }
     }
+  } catch (const HttpException& e) {
+    // The host did not answer: the sync asks it for nothing more.
+    const bool silent = e.kind() == HttpException::Kind::timeout || e.kind() == HttpException::Kind::connection;
+    if (run && silent) run->silentOrigins.insert(origin);
+    printLine("Error downloading asset " + key + " for brand " + brand->id + ": " + errorText(e));
   } catch (const std::exception& e) {
     printLine("Error downloading asset " + key + " for brand " + brand->id + ": " + errorText(e));
   }
@@ -165,7 +198,7 @@ QCoro::Task<void> BrandsService::_updateAssetMetadata(BrandPtr brand, QString ke
   co_await prefs->setString("asset_metadata", QString::fromStdString(doc.dump()));
 }
 
-QCoro::Task<void> BrandsService::syncBrandAssets(BrandPtr brand, QString cdnOrigin) {
+QCoro::Task<void> BrandsService::syncBrandAssets(BrandPtr brand, QString cdnOrigin, std::shared_ptr<AssetSyncRun> run) {
   BrandsService self = *this;  // the service may be a temporary: keep a copy in the call
   QStringList keys;
   try {
@@ -177,7 +210,7 @@ QCoro::Task<void> BrandsService::syncBrandAssets(BrandPtr brand, QString cdnOrig
     try {
       auto check = self.needsAssetUpdate(brand, key);
       if (co_await std::move(check)) {
-        auto download = self.downloadAsset(brand, key, cdnOrigin);
+        auto download = self.downloadAsset(brand, key, cdnOrigin, run);
         co_await std::move(download);
       }
     } catch (const std::exception& e) {
@@ -192,8 +225,10 @@ QCoro::Task<void> BrandsService::syncBrandAssets(BrandPtr brand, QString cdnOrig
   }
 }
 
-QCoro::Task<void> BrandsService::syncAllBrands(std::shared_ptr<Brands> brands) {
+QCoro::Task<void> BrandsService::syncAllBrands(std::shared_ptr<Brands> brands, int budgetMs) {
   BrandsService self = *this;  // the service may be a temporary: keep a copy in the call
+  auto run = std::make_shared<AssetSyncRun>();
+  run->deadline = QDeadlineTimer(budgetMs);
   // Walk a copy: a refresh may replace the list while a download is awaited.
   const std::vector<BrandPtr> list = brands->brandList;
   const QString origin = brands->cdnHost ? *brands->cdnHost : self.contentEndpoint_();
@@ -201,7 +236,7 @@ QCoro::Task<void> BrandsService::syncAllBrands(std::shared_ptr<Brands> brands) {
   // next start.
   for (const BrandPtr& brand : list) {
     try {
-      auto sync = self.syncBrandAssets(brand, origin);
+      auto sync = self.syncBrandAssets(brand, origin, run);
       co_await std::move(sync);
     } catch (const std::exception& e) {
       printLine("Error syncing assets for brand " + brand->id + ": " + errorText(e));

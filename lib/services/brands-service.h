@@ -5,7 +5,9 @@
 #include "models/brands.h"
 
 #include <QCoroTask>
+#include <QDeadlineTimer>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -45,12 +47,29 @@ class BrandsService {
   QCoro::Task<void> updateEnvironment(std::shared_ptr<Brands> brands, QString key);
 
   // Asset sync: every asset of every brand whose document date is newer than its
-  // download. An asset that fails (no connection, no answer in time, an error status)
-  // is tried again at the next start; the sync goes on with the next asset and brand.
-  QCoro::Task<void> syncAllBrands(std::shared_ptr<Brands> brands);
-  QCoro::Task<void> syncBrandAssets(BrandPtr brand, QString cdnOrigin);
+  // download, one after another. An asset that is not stored (an error status, a file
+  // that could not be written) is tried again at the next start, and the sync goes on
+  // with the next asset and brand. A host that does not answer (no connection, no answer
+  // in time, a reply cut off) is asked for nothing more in this sync: its later assets
+  // wait for the next start too. The sync as a whole ends within `budgetMs`: the request
+  // under way then is cut off and the assets not reached wait for the next start.
+  //
+  // The budget holds the start for at most 8 s on a host that never answers, well within
+  // the 15 s a first page may take, and is still ample for a slow but healthy content
+  // host: the built-in brands' six assets are SVGs of a few kB, a few round trips each
+  // (about 5 s on a fresh TLS connection at a 500 ms round trip).
+  static constexpr int kAssetSyncBudgetMs = 8000;
+  // What one sync has met so far: when it must end, and the origins that did not answer.
+  struct AssetSyncRun {
+    QDeadlineTimer deadline{QDeadlineTimer::Forever};
+    QSet<QString> silentOrigins;
+  };
+  QCoro::Task<void> syncAllBrands(std::shared_ptr<Brands> brands, int budgetMs = kAssetSyncBudgetMs);
+  // `run`: the sync this is part of (none: unbounded, every asset is asked for).
+  QCoro::Task<void> syncBrandAssets(BrandPtr brand, QString cdnOrigin, std::shared_ptr<AssetSyncRun> run = {});
   QCoro::Task<bool> needsAssetUpdate(BrandPtr brand, QString key);
-  QCoro::Task<void> downloadAsset(BrandPtr brand, QString key, QString cdnOrigin);
+  QCoro::Task<void> downloadAsset(BrandPtr brand, QString key, QString cdnOrigin,
+                                  std::shared_ptr<AssetSyncRun> run = {});
 
   // contentEndpoint + "/config/brands.json"
   QString brandsDocumentUrl() const;

@@ -10,8 +10,10 @@
 #include "web-context.h"
 
 #include <QFile>
+#include <QHostAddress>
 #include <QLabel>
 #include <QPushButton>
+#include <QTcpServer>
 
 #include <gtest/gtest.h>
 
@@ -56,6 +58,27 @@ QString builtInAssetsCurrent() {
   return QString::fromStdString(metadata.dump());
 }
 
+// The built-in brand configuration with its assets on `cdn`; none marked as downloaded.
+QString builtInDocumentOn(const QString& cdn) {
+  QFile file(":/assets/config/brands.json");
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  Json document = Json::parse(file.readAll().toStdString());
+  document["cdnHost"] = cdn.toStdString();
+  return QString::fromStdString(document.dump());
+}
+
+// The paths of the built-in brands' assets, in the order of the document.
+QStringList builtInAssetPaths() {
+  QFile file(":/assets/config/brands.json");
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  const Json document = Json::parse(file.readAll().toStdString());
+  QStringList paths;
+  for (const Json& brand : document.at("brands"))
+    for (const auto& [key, asset] : brand.at("themes").at("day").at("assets").items())
+      paths << QString::fromStdString(asset.at("url").get<std::string>());
+  return paths;
+}
+
 class StartupTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -74,6 +97,22 @@ class StartupTest : public ::testing::Test {
     setProcessExit(nullptr);
   }
   void start() { run(corvane::main()); }
+  // A new process over the same storage: a fresh web context and preference cache.
+  void restart() {
+    view.reset();
+    resetWebContext();
+    PreferenceStore::resetInstance();
+    view = std::make_unique<AppViewController>(AppViewController::NoStart{});
+    start();
+  }
+  // Shows the app and waits for the sign-in page to follow the splash.
+  bool signInPageShows(int timeoutMs) {
+    auto* app = qobject_cast<MyApp*>(view->root());
+    if (!app) return false;
+    view->resize(1000, 700);
+    view->show();
+    return waitUntil([&] { return app->navigator()->top()->objectName() == "AppLoginResponsive"; }, timeoutMs);
+  }
 
   std::shared_ptr<FakePlatform> platform;
   SampleServer server;
@@ -149,6 +188,48 @@ TEST_F(StartupTest, UnreachableContentEndpointDoesNotHoldUpTheStart) {
   start();
   EXPECT_LT(timer.elapsed(), 5000);
   EXPECT_TRUE(qobject_cast<MyApp*>(view->root()));
+}
+
+// A content host that accepts connections and never answers, with the six assets of the
+// built-in brands pending: the first that gets no answer ends the sync, and a later start
+// against a healthy host asks for every one of them, in the document's order.
+TEST_F(StartupTest, SilentContentHostDoesNotHoldUpTheFirstPage) {
+  QTcpServer silent;
+  ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+  const QString silentHost = QString("http://127.0.0.1:%1").arg(silent.serverPort());
+  platform->preferences.remove("asset_metadata");
+  platform->preferences.insert("brands_json_cache", builtInDocumentOn(silentHost));
+  webContext().environment().setContentEndpoint(silentHost);
+  const QStringList assets = builtInAssetPaths();
+  ASSERT_EQ(assets.size(), 6);
+
+  QElapsedTimer timer;
+  timer.start();
+  start();
+  ASSERT_TRUE(signInPageShows(14000));
+  const qint64 firstPageMs = timer.elapsed();
+  std::printf("first page after %lld ms with six assets on a silent host\n", static_cast<long long>(firstPageMs));
+  EXPECT_LT(firstPageMs, 15000);
+  EXPECT_FALSE(platform->preferences.contains("asset_metadata"));  // nothing recorded as downloaded
+  EXPECT_TRUE(capture.wasPrinted("Error downloading asset "));
+
+  // The next start, with the host healthy again.
+  for (const QString& path : assets)
+    server.route("GET", path, [path](const auto&) { return Reply::text(200, "<svg>" + path + "</svg>"); });
+  platform->preferences.insert("brands_json_cache", builtInDocumentOn(server.baseUrl()));
+  webContext().environment().setContentEndpoint(server.baseUrl());
+  server.clearJournal();
+  restart();
+  ASSERT_TRUE(qobject_cast<MyApp*>(view->root()));
+  QStringList asked;
+  for (const auto& entry : server.journal())
+    if (entry.path != "/config/brands.json") asked << entry.path;
+  EXPECT_EQ(asked, assets);
+  const Json metadata = Json::parse(platform->preferences.value("asset_metadata").toString().toStdString());
+  EXPECT_EQ(metadata.size(), 6u);
+  QFile logo(platform->documentsDirectory + "/dyn-assets/svg/vellmoor/logo-text-night.svg");
+  ASSERT_TRUE(logo.open(QIODevice::ReadOnly));
+  EXPECT_EQ(logo.readAll(), "<svg>/assets/vellmoor/logo-text-night.svg</svg>");
 }
 
 TEST_F(StartupTest, FailingStorageEndsInTheErrorDialogNotAHang) {

@@ -4,8 +4,10 @@
 #include "test-helpers.h"
 
 #include "models/brands.h"
+#include "net/http-client.h"
 #include "platform/preferences.h"
 #include "sample-server.h"
+#include "server-fixture.h"
 #include "web-context.h"
 
 #include <QDir>
@@ -100,4 +102,149 @@ TEST_F(AssetSyncTest, FailedDownloadKeepsTheOldFileAndTime) {
     EXPECT_EQ(logo(), "<svg>old</svg>");
     EXPECT_EQ(recorded(), first);
   }
+}
+
+namespace {
+
+// Two brands with five assets on the content host, in this order.
+const QStringList kAssetPaths{"/assets/first/logo.svg", "/assets/first/banner.svg", "/assets/first/seal.svg",
+                              "/assets/second/logo.svg", "/assets/second/banner.svg"};
+
+QByteArray twoBrands() {
+  Json brands = Json::array();
+  for (const std::string id : {"first", "second"}) {
+    Json assets = Json::object();
+    for (const QString& path : kAssetPaths) {
+      if (!path.startsWith(QString::fromStdString("/assets/" + id + "/"))) continue;
+      const std::string key = path.section('/', -1).section('.', 0, 0).toStdString();
+      assets[key == "logo" ? "logoOnly" : key] = {{"url", path.toStdString()},
+                                                  {"lastModified", "2026-01-01T00:00:00Z"}};
+    }
+    brands.push_back(
+        {{"id", id},
+         {"healthSystemName", id + " Health"},
+         {"productName", id},
+         {"themes",
+          {{"day", {{"colors", {{"primaryColor", "#123456"}, {"linkColor", "#654321"}}}, {"assets", assets}}}}}});
+  }
+  return QByteArray::fromStdString(Json({{"brands", brands}}).dump());
+}
+
+// A sync of both brands against a content host that serves every asset unless told
+// otherwise.
+class BoundedAssetSyncTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform = installFakePlatform();
+    ASSERT_TRUE(server.listen());
+    webContext().environment().setContentEndpoint(server.baseUrl());
+    for (const QString& path : kAssetPaths)
+      server.route("GET", path, [path](const auto&) { return Reply::text(200, "<svg>" + path + "</svg>"); });
+  }
+  void TearDown() override {
+    webContext().environment().setContentEndpoint(defaultContentEndpoint());
+    HttpClient::setDefaultTimeoutMs(30000);
+  }
+
+  // One start's sync; gives the paths it asked for, in order.
+  QStringList sync(int budgetMs = BrandsService::kAssetSyncBudgetMs) {
+    server.clearJournal();
+    auto brands = std::make_shared<Brands>();
+    brands->loadFromJsonBytes(twoBrands());
+    brands->cdnHost = server.baseUrl();
+    run(webContext().environment().brandsService().syncAllBrands(brands, budgetMs));
+    QStringList asked;
+    for (const auto& entry : server.journal()) asked << entry.path;
+    return asked;
+  }
+  // The asset paths whose download is recorded, in order; each has its file.
+  QStringList stored() {
+    const QString text = platform->preferences.value("asset_metadata").toString();
+    const Json metadata = text.isEmpty() ? Json::object() : Json::parse(text.toStdString());
+    QStringList out;
+    for (const QString& path : kAssetPaths) {
+      const QString brand = path.section('/', 2, 2);
+      const QString key = path.section('/', -1).section('.', 0, 0);
+      if (!metadata.contains((brand + "_" + (key == "logo" ? "logoOnly" : key)).toStdString())) continue;
+      QFile file(platform->documentsDirectory + "/dyn-assets/svg/" + brand + "/" + key + ".svg");
+      if (file.open(QIODevice::ReadOnly) && file.readAll() == "<svg>" + path.toUtf8() + "</svg>") out << path;
+    }
+    return out;
+  }
+
+  std::shared_ptr<FakePlatform> platform;
+  sample::SampleServer server;
+  LogCapture capture;
+};
+
+}  // namespace
+
+// The first asset fails; a host that did not answer is asked for nothing more in this
+// sync, one that answered with another status for everything else. Either way the next
+// sync asks for every asset not stored, in the same order.
+TEST_F(BoundedAssetSyncTest, AHostThatDoesNotAnswerIsAskedForNothingMoreUntilTheNextStart) {
+  Reply dropped;
+  dropped.drop = true;
+  Reply cutOff = Reply::text(200, "<svg>the whole logo</svg>");
+  cutOff.cutAfterBytes = 5;
+  Reply late = Reply::text(200, "<svg>late</svg>");
+  late.delayMs = 3000;
+  struct Case {
+    const char* name;
+    Reply failure;
+    bool answered;
+  };
+  const QList<Case> cases{
+      {"no connection (closed without a reply)", dropped, false},
+      {"a reply cut off", cutOff, false},
+      {"no answer in time", late, false},
+      {"status 500", Reply::text(500, "down"), true},
+      {"status 404", Reply::text(404, ""), true},
+  };
+  const QString first = kAssetPaths[0];
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform = installFakePlatform();
+    HttpClient::setDefaultTimeoutMs(500);
+    server.route("GET", first, [c](const auto&) { return c.failure; });
+    LogCapture log;
+    QStringList asked = sync();
+    asked.removeDuplicates();  // the network resends a request whose connection closed unanswered
+    EXPECT_EQ(asked, c.answered ? kAssetPaths : kAssetPaths.mid(0, 1));
+    EXPECT_EQ(stored(), c.answered ? kAssetPaths.mid(1) : QStringList());
+    EXPECT_EQ(log.wasPrinted("Asset banner for brand first waits for the next start: " + server.baseUrl() +
+                             " did not answer"),
+              !c.answered);
+
+    server.route("GET", first, [first](const auto&) { return Reply::text(200, "<svg>" + first + "</svg>"); });
+    HttpClient::setDefaultTimeoutMs(30000);
+    EXPECT_EQ(sync(), c.answered ? kAssetPaths.mid(0, 1) : kAssetPaths);
+    EXPECT_EQ(stored(), kAssetPaths);
+  }
+}
+
+// A host that answers every asset just before its time-out cannot hold the sync past its
+// budget; what it did not bring is asked for at the next sync, in order.
+TEST_F(BoundedAssetSyncTest, TheSyncEndsWithinItsBudget) {
+  HttpClient::setDefaultTimeoutMs(2000);
+  for (const QString& path : kAssetPaths)
+    server.route("GET", path, [path](const auto&) {
+      Reply slow = Reply::text(200, "<svg>" + path + "</svg>");
+      slow.delayMs = 1800;
+      return slow;
+    });
+  QElapsedTimer timer;
+  timer.start();
+  const QStringList first = sync(2500);
+  // Unbounded, the five assets take 9 s.
+  EXPECT_LT(timer.elapsed(), 6000);
+  EXPECT_LT(first.size(), kAssetPaths.size());
+  EXPECT_EQ(first, kAssetPaths.mid(0, first.size()));
+  const QStringList kept = stored();
+  EXPECT_EQ(kept, kAssetPaths.mid(0, kept.size()));
+
+  for (const QString& path : kAssetPaths)
+    server.route("GET", path, [path](const auto&) { return Reply::text(200, "<svg>" + path + "</svg>"); });
+  EXPECT_EQ(sync(), kAssetPaths.mid(kept.size()));
+  EXPECT_EQ(stored(), kAssetPaths);
 }
