@@ -153,7 +153,7 @@ TEST_F(JsonViewerTest, CopyAfterSaveAndAfterDiscard) {
   EXPECT_EQ(clipboardText().toStdString(), typed);
   EXPECT_EQ(viewer->jsonData(), Json::parse(typed));
   ASSERT_NE(viewer->tree(), nullptr);
-  EXPECT_EQ(viewer->tree()->lineText(1), "    \"name\" : \"Grace\",");
+  EXPECT_EQ(rowText(viewer->tree(), 1), "    \"name\" : \"Grace\",");
 
   // Discard restores the last saved text and returns to the tree.
   click(viewer, "JsonViewer.edit");
@@ -214,7 +214,7 @@ TEST_F(JsonViewerTest, RefreshReplacesDataAndTextInEitherMode) {
   });
   run(viewer->refreshJson());
   EXPECT_EQ(viewer->jsonData(), (Json{{"v", 2}}));
-  EXPECT_EQ(viewer->tree()->lineText(1), "    \"v\" : 2");
+  EXPECT_EQ(rowText(viewer->tree(), 1), "    \"v\" : 2");
   EXPECT_EQ(viewer->currentMode(), JsonViewEditMode::view);
 
   viewer->editJson();
@@ -345,7 +345,7 @@ TEST_F(JsonViewerTest, AwkwardDocumentsAreShown) {
   ColoredJsonViewer* tree = viewer->tree();
   ASSERT_NE(tree, nullptr);
   QStringList lines;
-  for (int i = 0; i < tree->lineCount(); ++i) lines << tree->lineText(i);
+  for (int i = 0; i < tree->lineCount(); ++i) lines << rowText(tree, i);
   EXPECT_TRUE(lines.contains(QString(44, ' ') + "\"leaf\" : \"bottom\""));
   EXPECT_TRUE(lines.contains("    \"control\" : \"" + QString::fromStdString(control) + "\","));
   EXPECT_TRUE(lines.contains("    \"ключ 日本 🙂\" : \"non-ASCII key\","));
@@ -411,7 +411,7 @@ TEST_F(JsonViewerTest, TreeKeepsItsPlaceAcrossAnEdit) {
   ASSERT_TRUE(waitUntil([&] { return viewer->tree() != nullptr; }, 5000));
   ColoredJsonViewer* tree = viewer->tree();
   tree->scrollToLine(1500);
-  const QString shown = tree->lineText(1500);
+  const QString shown = rowText(tree, 1500);
   EXPECT_EQ(shown, "    \"key1499\" : 1499,");
 
   click(viewer, "JsonViewer.edit");
@@ -422,7 +422,7 @@ TEST_F(JsonViewerTest, TreeKeepsItsPlaceAcrossAnEdit) {
   EXPECT_FALSE(tree->linesReleased());
   EXPECT_EQ(tree->lineCount(), 2002);
   EXPECT_EQ(tree->topLine(), 1500);
-  EXPECT_EQ(tree->lineText(1500), shown);
+  EXPECT_EQ(rowText(tree, 1500), shown);
   tree->viewport()->repaint();
 }
 
