@@ -122,6 +122,8 @@ class ColoredJsonViewer : public QAbstractScrollArea {
   double topOffset() const { return topOffset_; }
   void scrollToLine(int index);
   void scrollByPixels(double dy);
+  // How many rows are laid out now (the rows on screen and a few recently shown).
+  int laidOutRowCount() const { return static_cast<int>(layouts_.size()); }
 
   // Gives up the lines while the listing is not shown (the page's editor holds the
   // text meanwhile), keeping the place it is scrolled to; restoreLines takes them back

@@ -596,7 +596,7 @@ QWidget* JsonViewer::build() {
     QTimer::singleShot(0, this, [self = QPointer<JsonViewer>(this), name] {
       if (!self || !self->isVisible()) return;
       if (name.startsWith("JsonViewer."))
-        if (auto* same = self->findChild<QWidget*>(name); same && same->isVisible() && same->isEnabled()) {
+        if (auto* same = self->findChild<QWidget*>(name); same && same->isVisible()) {
           same->setFocus(Qt::OtherFocusReason);
           return;
         }

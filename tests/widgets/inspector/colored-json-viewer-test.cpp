@@ -143,10 +143,10 @@ TEST_F(ColoredJsonViewerTest, LaysOutOnlyTheRowsOnScreen) {
   for (int i = 0; i < 100000; ++i) doc.push_back({{"id", i}, {"name", "row " + std::to_string(i)}});
   auto* tree = new ColoredJsonViewer(shared(std::move(doc)), p);
   pushPage(tree);
-  const double start = threadCpuMs();
   showWindow();
   tree->viewport()->repaint();
   EXPECT_EQ(tree->lineCount(), 400002);
+  EXPECT_LT(tree->laidOutRowCount(), 200);
   // Rows are drawn down to the bottom of the view.
   const int height = tree->viewport()->height();
   EXPECT_TRUE(drawnBetween(tree->viewport(), height - 40, height, p.backgroundColor));
@@ -154,9 +154,7 @@ TEST_F(ColoredJsonViewerTest, LaysOutOnlyTheRowsOnScreen) {
   // Scrolled to the end: the last line is on screen, the end does not scroll past.
   QTest::keyClick(tree, Qt::Key_End);
   tree->viewport()->repaint();
-  // Laying out all 400,002 rows would take seconds of this thread's time; the rows on
-  // screen take a few milliseconds.
-  EXPECT_LT(threadCpuMs() - start, 1500.0);
+  EXPECT_LT(tree->laidOutRowCount(), 400);
   EXPECT_GT(tree->topLine(), 400002 - 60);
   const int top = tree->topLine();
   tree->scrollByPixels(500);

@@ -245,7 +245,11 @@ TEST_F(JsonViewerTest, SaveWaitsUntilTheEditorHoldsTheTextBeingLoaded) {
       {"Refresh Data in edit mode", Json{{"v", 1}},
        [](JsonViewer* viewer) {
          click(viewer, "JsonViewer.edit");
-         ASSERT_TRUE(find<QToolButton>(viewer, "JsonViewer.save")->isEnabled());
+         auto* save = find<QToolButton>(viewer, "JsonViewer.save");
+         ASSERT_TRUE(save->isEnabled());
+         // The keyboard is on Save (reached by Tab) while Refresh is clicked.
+         save->setFocus(Qt::TabFocusReason);
+         ASSERT_TRUE(save->hasFocus());
          click(viewer, "JsonViewer.refresh");
        }},
       {"first edit", big, [](JsonViewer* viewer) { click(viewer, "JsonViewer.edit"); }},
@@ -272,6 +276,7 @@ TEST_F(JsonViewerTest, SaveWaitsUntilTheEditorHoldsTheTextBeingLoaded) {
     auto* save = find<QToolButton>(viewer, "JsonViewer.save");
     ASSERT_NE(save, nullptr);
     EXPECT_FALSE(save->isEnabled());
+    EXPECT_FALSE(save->hasFocus());
     EXPECT_EQ(save->accessibleName(), "Save Changes");
     if (&c == cases) grabToPng(window.get(), "inspector-save-disabled-while-loading");
     save->click();
@@ -282,6 +287,11 @@ TEST_F(JsonViewerTest, SaveWaitsUntilTheEditorHoldsTheTextBeingLoaded) {
     ASSERT_TRUE(waitUntil([&] { return !viewer->editorLoading(); }, 10000));
     EXPECT_TRUE(save->isEnabled());
     EXPECT_EQ(viewer->editorView()->editor()->textBytes(), big.dump(2));
+    // The keyboard was not left on the disabled button, nor lost.
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_TRUE(viewer->isAncestorOf(focus)) << focus->objectName().toStdString();
+    EXPECT_TRUE(focus->isEnabled()) << focus->objectName().toStdString();
     save->click();
     ASSERT_EQ(applied.size(), 1u) << viewer->saveError().toStdString();
     EXPECT_EQ(applied[0], big);
