@@ -5,13 +5,14 @@
 namespace corvane {
 
 namespace {
-const std::string kTooDeep = "the document is nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
+// The start of a depth refusal's message; the limit follows.
+constexpr std::string_view kTooDeep = ": the document is nested deeper than ";
 
 // The whole value built from the events, as nlohmann's own parse builds it, within
 // the depth limit.
 class CheckedBuilder : public JsonEventChecks {
  public:
-  explicit CheckedBuilder(Json& root) : dom_(root) {}
+  CheckedBuilder(Json& root, int depthLimit) : dom_(root) { maxDepth = depthLimit; }
 
   bool null() { return dom_.null(); }
   bool boolean(bool value) { return dom_.boolean(value); }
@@ -46,7 +47,11 @@ class CheckedBuilder : public JsonEventChecks {
 }  // namespace
 
 void JsonEventChecks::enter() {
-  if (++depth_ > kMaxJsonDepth) throw Json::parse_error::create(101, 0, kTooDeep, static_cast<const Json*>(nullptr));
+  // The bracket is the last byte taken: its place counted from 1.
+  if (++depth_ > maxDepth)
+    throw Json::parse_error::create(101, static_cast<std::size_t>(offset()),
+                                    std::string(kTooDeep.substr(2)) + std::to_string(maxDepth) + " levels",
+                                    static_cast<const Json*>(nullptr));
 }
 
 void JsonEventChecks::fail(const std::exception& error) {
@@ -64,46 +69,9 @@ void json_events_detail::failAtStrayByte(std::size_t byte) {
   throw Json::parse_error::create(101, byte, "the text is not valid JSON", static_cast<const Json*>(nullptr));
 }
 
-int jsonNestingDepth(std::string_view text, int limit) {
-  int depth = 0;
-  int deepest = 0;
-  bool inString = false;
-  bool escaped = false;
-  for (const char c : text) {
-    if (inString) {
-      if (escaped)
-        escaped = false;
-      else if (c == '\\')
-        escaped = true;
-      else if (c == '"')
-        inString = false;
-      continue;
-    }
-    switch (c) {
-      case '"':
-        inString = true;
-        break;
-      case '[':
-      case '{':
-        if (++depth > deepest) {
-          deepest = depth;
-          if (deepest > limit) return limit + 1;
-        }
-        break;
-      case ']':
-      case '}':
-        if (depth > 0) --depth;
-        break;
-      default:
-        break;
-    }
-  }
-  return deepest;
-}
-
-Json parseJsonChecked(std::string_view text) {
+Json parseJsonChecked(std::string_view text, int maxDepth) {
   Json result;
-  CheckedBuilder builder(result);
+  CheckedBuilder builder(result, maxDepth);
   readJsonEvents(text, builder);
   return result;
 }
@@ -115,7 +83,8 @@ Json parseJsonChecked(const QByteArray& bytes) {
 Json parseJsonChecked(const QString& text) { return parseJsonChecked(text.toUtf8()); }
 
 bool isNestedTooDeep(const Json::parse_error& error) {
-  return error.byte == 0 && std::string_view(error.what()).ends_with(kTooDeep);
+  // The other refusals have fixed messages that never hold this one.
+  return std::string_view(error.what()).find(kTooDeep) != std::string_view::npos;
 }
 
 }  // namespace corvane

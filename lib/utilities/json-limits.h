@@ -17,16 +17,14 @@ namespace corvane {
 // thousands of levels deep would overflow the stack; none of ours comes near this.
 inline constexpr int kMaxJsonDepth = 64;
 
-// The nesting depth of a JSON text (arrays and objects; brackets inside strings do
-// not count). Stops counting once `limit` is passed and gives limit + 1.
-int jsonNestingDepth(std::string_view text, int limit = kMaxJsonDepth);
-
-// Parses text from outside (a reply, a cached copy, a token's payload). Throws
-// Json::parse_error when the text is not JSON (a NUL byte or anything but white space
-// after the value included) or is nested deeper than kMaxJsonDepth.
-// The error's message gives the position only, never the text it read: a reply may
-// hold a token, a password or a patient's data.
-Json parseJsonChecked(std::string_view text);
+// Parses text from outside (a reply, a cached copy, a token's payload, text typed in
+// the inspector). Throws Json::parse_error when the text is not JSON (a NUL byte or
+// anything but white space after the value included) or is nested deeper than
+// `maxDepth` levels. The error's byte is where the reading failed (for the depth, the
+// bracket that opens the level too deep; both counted from 1, as nlohmann counts);
+// its message gives that position only, never the text it read: a reply may hold a
+// token, a password or a patient's data.
+Json parseJsonChecked(std::string_view text, int maxDepth = kMaxJsonDepth);
 Json parseJsonChecked(const QByteArray& bytes);
 Json parseJsonChecked(const QString& text);
 // True when parseJsonChecked refused the text for its nesting depth (the text may
@@ -81,11 +79,12 @@ class JsonEventChecks {
   const char* textBegin = nullptr;
   qsizetype offset() const { return taken - textBegin; }
 
-  // Called for every array and object opened and closed: a value nested deeper than
-  // kMaxJsonDepth fails as parseJsonChecked does.
+  // Called for every array and object opened and closed, just after the lexer took
+  // its bracket: a value nested deeper than maxDepth fails as parseJsonChecked does.
   void enter();
   void leave() { --depth_; }
   int depth() const { return depth_; }
+  int maxDepth = kMaxJsonDepth;
 
   // nlohmann's error: thrown as parseJsonChecked's, naming the place only.
   [[noreturn]] static void fail(const std::exception& error);

@@ -309,17 +309,55 @@ TEST(HostileReplies, EndInAClearErrorWithNothingKept) {
   }
 }
 
+// The depth check is the reader's own: brackets inside texts do not count, an escaped
+// quote does not end a text, and a refusal for depth names the bracket that went too deep.
 TEST(HostileReplies, TheDepthCheckCountsOnlyBracketsOutsideTexts) {
-  EXPECT_EQ(jsonNestingDepth(R"({"a":[1,{"b":[]}]})"), 4);
-  EXPECT_EQ(jsonNestingDepth(R"({"a":"[[[[{{{{\"[["})"), 1);
-  EXPECT_EQ(jsonNestingDepth("[" + std::string(64, '[') + std::string(65, ']')), 65);
-  // 64 levels read; 65 do not.
-  EXPECT_NO_THROW(parseJsonChecked(std::string(64, '[') + std::string(64, ']')));
-  EXPECT_THROW(parseJsonChecked(std::string(65, '[') + std::string(65, ']')), Json::parse_error);
-  // A bracket inside a text does not count, an escaped quote does not end the text.
-  const std::string inText = R"({"a":"\"" )" + std::string(100, '[') + R"("})";
-  EXPECT_THROW(parseJsonChecked(inText), Json::parse_error);  // not JSON, but not for depth
-  EXPECT_EQ(jsonNestingDepth(R"({"a":"\")" + std::string(100, '[') + R"("})"), 1);
+  auto nested = [](const std::string& before, int levels, const std::string& after) {
+    return before + std::string(levels, '[') + std::string(levels, ']') + after;
+  };
+  const std::string inTexts = R"({"a":"[[[{{{","b":)";  // the brackets are text
+  const std::string escaped = R"({"a":"\\","b":)";      // the text ends after an escaped backslash
+  const std::string hundred = std::string(100, '[');
+  const struct {
+    const char* what;
+    std::string text;
+    bool read;
+    std::size_t deepAt;  // the bracket refused for depth (from 1); 0: not refused for it
+  } cases[] = {
+      {"64 levels", nested("", 64, ""), true, 0},
+      {"65 levels", nested("", 65, ""), false, 65},
+      {"64 levels after brackets in a text", nested(inTexts, 63, "}"), true, 0},
+      {"65 levels after brackets in a text", nested(inTexts, 64, "}"), false, inTexts.size() + 64},
+      {"65 levels after an escaped backslash", nested(escaped, 64, "}"), false, escaped.size() + 64},
+      {"brackets inside a text", R"({"a":")" + hundred + R"("})", true, 0},
+      {"an escaped quote keeps the text open", R"({"a":"\")" + hundred + R"("})", true, 0},
+      // Not JSON, but not refused for its depth.
+      {"brackets after a closed text", R"({"a":"\"" )" + hundred + R"("})", false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    try {
+      parseJsonChecked(c.text);
+      EXPECT_TRUE(c.read);
+    } catch (const Json::parse_error& e) {
+      EXPECT_FALSE(c.read) << e.what();
+      EXPECT_EQ(isNestedTooDeep(e), c.deepAt > 0) << e.what();
+      if (c.deepAt > 0) {
+        EXPECT_EQ(e.byte, c.deepAt);
+        EXPECT_NE(std::string(e.what()).find("at byte " + std::to_string(c.deepAt) + ": "), std::string::npos);
+      }
+    }
+  }
+  // A deeper limit of the caller's own (the inspector's) is kept to in the same way.
+  EXPECT_NO_THROW(parseJsonChecked(nested("", 512, ""), 512));
+  try {
+    parseJsonChecked(nested("{\"a\": ", 512, "}"), 512);
+    ADD_FAILURE() << "the text was read";
+  } catch (const Json::parse_error& e) {
+    EXPECT_TRUE(isNestedTooDeep(e));
+    EXPECT_EQ(e.byte, 6u + 512u);
+    EXPECT_NE(std::string(e.what()).find("nested deeper than 512 levels"), std::string::npos) << e.what();
+  }
 }
 
 TEST(HostileReplies, AJsonRefusalSaysWhetherItWasForDepth) {

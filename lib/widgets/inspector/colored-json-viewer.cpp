@@ -25,8 +25,6 @@ constexpr int kMaxCachedRows = 2000;         // laid-out rows kept before the ca
 constexpr qsizetype kLongRowLength = 8192;   // longer rows are laid out in segments
 constexpr qsizetype kLongRowSegment = 4096;  // about this many characters a segment
 
-QString quoted(const std::string& text) { return '"' + QString::fromStdString(text) + '"'; }
-
 // How much of a long key or text a row shows: the row is laid out and drawn whole, so
 // its cost follows its length (a 4 MB value of line breaks would be millions of lines).
 constexpr qsizetype kShownCharacters = 16384;  // UTF-16 units
@@ -52,9 +50,9 @@ std::pair<QString, qsizetype> shownPart(const std::string& text) {
   return {QString::fromUtf8(text.data(), static_cast<qsizetype>(end)), omitted};
 }
 
-// The value text of a scalar; numbers keep the reader's form (a whole real keeps ".0").
+// The value text of a scalar other than a string; numbers keep the reader's form (a
+// whole real keeps ".0").
 QString scalarText(const Json& value) {
-  if (value.is_string()) return quoted(value.get_ref<const std::string&>());
   return QString::fromStdString(value.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
@@ -101,12 +99,6 @@ ColoredJsonViewer::ColoredJsonViewer(std::shared_ptr<const Json> json, JsonListi
   font_ = properties_.textStyle.font(base);
   fillWith(viewport(), properties_.backgroundColor);
   updateScrollBars();
-}
-
-ColoredJsonViewer* ColoredJsonViewer::fromJsonString(const std::string& jsonString, JsonViewerProperties properties,
-                                                     QWidget* parent) {
-  auto json = std::make_shared<const Json>(Json::parse(jsonString));
-  return new ColoredJsonViewer(std::move(json), std::move(properties), parent);
 }
 
 ColoredJsonViewer::~ColoredJsonViewer() = default;
@@ -183,20 +175,12 @@ JsonListing JsonListing::of(const Json& json) {
   return listing;
 }
 
-QString ColoredJsonViewer::spaces(int level) const {
-  return QString(std::max(0, properties_.indentLength * level), QLatin1Char(' '));
-}
-
-// The parts after the indentation.
-QList<ColoredJsonViewer::Span> ColoredJsonViewer::textSpans(const JsonKeyValueLine& line, bool shown) const {
+QList<ColoredJsonViewer::Span> ColoredJsonViewer::rowSpans(int index) const {
+  const JsonKeyValueLine& line = this->line(index);
   const JsonViewerProperties& p = properties_;
   QList<Span> spans;
-  // A quoted text; as shown, a long one is cut with a note of what is left out.
+  // A quoted text; a long one is cut with a note of what is left out.
   auto addQuoted = [&](const std::string& text, const QColor& color) {
-    if (!shown) {
-      spans << Span{quoted(text), color};
-      return;
-    }
     auto [part, omitted] = shownPart(text);
     if (omitted == 0) {
       spans << Span{'"' + part + '"', color};
@@ -244,32 +228,6 @@ QList<ColoredJsonViewer::Span> ColoredJsonViewer::textSpans(const JsonKeyValueLi
   return spans;
 }
 
-QList<ColoredJsonViewer::Span> ColoredJsonViewer::lineSpans(int index) const {
-  const JsonKeyValueLine& l = line(index);
-  QList<Span> spans = textSpans(l);
-  const QString indent = spaces(static_cast<int>(l.level));
-  if (l.kind == JsonKeyValueLine::Kind::open && !l.key()) {
-    // An opening line without a key is one text in the bracket colour.
-    spans.first().text.prepend(indent);
-  } else {
-    spans.prepend(Span{indent, properties_.textStyle.color.value_or(QColor(Qt::white))});
-  }
-  return spans;
-}
-
-QString ColoredJsonViewer::lineText(int index) const {
-  QString text;
-  for (const Span& span : lineSpans(index)) text += span.text;
-  return text;
-}
-
-QString ColoredJsonViewer::shownText(int index) const {
-  const JsonKeyValueLine& l = line(index);
-  QString text = spaces(static_cast<int>(l.level));
-  for (const Span& span : textSpans(l, true)) text += span.text;
-  return text;
-}
-
 double ColoredJsonViewer::indentPixels(std::uint32_t level) const {
   return QFontMetricsF(font_).horizontalAdvance(QLatin1Char(' ')) * properties_.indentLength * level;
 }
@@ -286,7 +244,7 @@ const ColoredJsonViewer::Row& ColoredJsonViewer::row(int index) const {
   const JsonKeyValueLine& l = line(index);
   QString text;
   QList<QTextLayout::FormatRange> formats;
-  for (const Span& span : textSpans(l, true)) {
+  for (const Span& span : rowSpans(index)) {
     QTextLayout::FormatRange range;
     range.start = static_cast<int>(text.size());
     range.length = static_cast<int>(span.text.size());

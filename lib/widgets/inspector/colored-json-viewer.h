@@ -88,7 +88,7 @@ struct JsonListing {
 // laid out and drawn, so a document of several megabytes opens at once. Long lines wrap
 // within the width; a line break inside a text value starts a new line within its row.
 // Strings and keys are shown exactly as stored (not escaped); a very long one shows its
-// start (see shownText).
+// start (see rowSpans).
 class ColoredJsonViewer : public QAbstractScrollArea {
   Q_OBJECT
  public:
@@ -104,9 +104,6 @@ class ColoredJsonViewer : public QAbstractScrollArea {
   // The same with the listing made beforehand (JsonListing::of on the same document).
   ColoredJsonViewer(std::shared_ptr<const Json> json, JsonListing listing, JsonViewerProperties properties,
                     QWidget* parent = nullptr);
-  // Parses `jsonString` first; a text that is not JSON fails with the reader's message.
-  static ColoredJsonViewer* fromJsonString(const std::string& jsonString, JsonViewerProperties properties,
-                                           QWidget* parent = nullptr);
   ~ColoredJsonViewer() override;
 
   const JsonViewerProperties& properties() const { return properties_; }
@@ -114,16 +111,11 @@ class ColoredJsonViewer : public QAbstractScrollArea {
 
   int lineCount() const { return static_cast<int>(listing_.lines.size()); }
   const JsonKeyValueLine& line(int index) const { return listing_.lines[static_cast<size_t>(index)]; }
-  // The line's text with its indentation, keys and texts whole.
-  QString lineText(int index) const;
-  // The line's coloured parts, its indentation first.
-  QList<Span> lineSpans(int index) const;
-  // The line's text as the row shows it: a key or text longer than 16,384 characters or
-  // 256 line breaks is cut there, with a note of how many characters are left out (the
+  // The coloured parts the line's row shows, after its indentation (the width of
+  // `indentLength` × level spaces): a key or text longer than 16,384 characters or 256
+  // line breaks is cut there, with a note of how many characters are left out (the
   // editor holds the whole text).
-  QString shownText(int index) const;
-  // `indentLength` × level spaces.
-  QString spaces(int level) const;
+  QList<Span> rowSpans(int index) const;
 
   // The first line shown at the top and how far (in pixels) it is scrolled out.
   int topLine() const { return topLine_; }
@@ -160,8 +152,6 @@ class ColoredJsonViewer : public QAbstractScrollArea {
     std::vector<Segment> segments;
     double height = 0;
   };
-  // The parts after the indentation; `shown`: long keys and texts cut as the row shows them.
-  QList<Span> textSpans(const JsonKeyValueLine& line, bool shown = false) const;
   double indentPixels(std::uint32_t level) const;
   double textWidthFor(std::uint32_t level) const;
   const Row& row(int index) const;

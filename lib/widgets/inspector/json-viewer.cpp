@@ -1,9 +1,8 @@
 #include "json-viewer.h"
 
-#include "widgets/inspector/json-brackets.h"
-
 #include "utilities/app-config.h"
 #include "utilities/app-log.h"
+#include "utilities/json-limits.h"
 #include "utilities/worker.h"
 #include "widgets/navigator.h"
 #include "widgets/page-parts.h"
@@ -52,7 +51,8 @@ const QColor kSeparator = QColor::fromRgba(0x99FFFFFF);  // white at 60 %
 const QColor kSelection = QColor::fromRgba(0xFF264F78);
 const QColor kSnackbar = QColor::fromRgba(0xFF322F35);
 const QColor kErrorText = QColor::fromRgba(0xFFFF8A80);
-const QColor kRed = QColor::fromRgba(0xFFF44336);  // the toolkit's standard red
+const QColor kRed = QColor::fromRgba(0xFFF44336);           // the toolkit's standard red
+const QColor kDisabledIcon = QColor::fromRgba(0x61FFFFFF);  // white at 38 %
 constexpr int kEditorFontSize = 12;
 constexpr int kCursorWidth = 2;
 
@@ -114,26 +114,16 @@ std::pair<int, int> placeOf(const std::string& text, size_t offset) {
   return {line, static_cast<int>(offset - lineStart) + 1};
 }
 
-// The offset of the first bracket that opens a level deeper than `limit`, if any.
-std::optional<size_t> firstTooDeep(const std::string& text, int limit) {
-  int depth = 0;
-  JsonBracketScanner scanner;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const int move = scanner.step(text[i]);
-    if (move > 0 && ++depth > limit) return i;
-    if (move < 0) --depth;
-  }
-  return std::nullopt;
-}
-
-QString withoutExceptionId(const char* what) {
+// The part of a reader's message after its place: "[json.exception.parse_error.101]
+// parse error at byte 7: the text is not valid JSON" gives "the text is not valid JSON".
+QString readerDetail(const char* what) {
   QString message = QString::fromUtf8(what);
-  // "[json.exception.parse_error.101] parse error at line 2, column 3: ..." → "parse error at ..."
   if (message.startsWith("[json.exception.")) {
     const qsizetype end = message.indexOf("] ");
     if (end > 0) message = message.mid(end + 2);
   }
-  return message;
+  const qsizetype detail = message.indexOf(": ");
+  return detail >= 0 ? message.mid(detail + 2) : message;
 }
 
 std::string indentedText(const Json& data) { return data.dump(2, ' ', false, Json::error_handler_t::replace); }
@@ -567,26 +557,23 @@ QMap<QString, CodeHighlightStyle> JsonViewer::codeEditorTheme() {
 
 JsonParseResult JsonViewer::parseJsonObject(const std::string& text) {
   JsonParseResult result;
-  if (const auto deep = firstTooDeep(text, maxDepth)) {
-    std::tie(result.line, result.column) = placeOf(text, *deep);
-    result.error = QString("The JSON is nested deeper than %1 levels (line %2, column %3)")
-                       .arg(maxDepth)
-                       .arg(result.line)
-                       .arg(result.column);
-    return result;
-  }
   try {
-    Json data = Json::parse(text);
+    Json data = parseJsonChecked(text, maxDepth);
     if (!data.is_object()) {
       result.error = "The JSON must be an object";
       return result;
     }
     result.data = std::move(data);
   } catch (const Json::parse_error& e) {
-    std::tie(result.line, result.column) = placeOf(text, e.byte > 0 ? e.byte - 1 : 0);
-    result.error = withoutExceptionId(e.what());
-  } catch (const Json::exception& e) {
-    result.error = withoutExceptionId(e.what());
+    // The reader names the byte where it failed (counted from 1), never the text.
+    if (e.byte > 0) std::tie(result.line, result.column) = placeOf(text, e.byte - 1);
+    const QString place = QString("line %1, column %2").arg(result.line).arg(result.column);
+    if (isNestedTooDeep(e))
+      result.error = QString("The JSON is nested deeper than %1 levels (%2)").arg(maxDepth).arg(place);
+    else if (e.byte > 0)
+      result.error = "parse error at " + place + ": " + readerDetail(e.what());
+    else
+      result.error = "parse error: " + readerDetail(e.what());
   }
   return result;
 }
@@ -635,6 +622,7 @@ QWidget* JsonViewer::build() {
   auto* layout = columnLayoutOf(page);
   layout->addWidget(buildAppBar(barMode));
   layout->addWidget(buildBody(contentMode), 1);
+  showEditorLoading();  // the body may have started the editor's load
   return page;
 }
 
@@ -655,6 +643,14 @@ QWidget* JsonViewer::buildAppBar(JsonViewEditMode mode) {
     connect(discard, &QToolButton::clicked, this, [this] { discardChanges(); });
     auto* save = appBarIconButton("save", "Save Changes", "JsonViewer.save");
     connect(save, &QToolButton::clicked, this, [this] { saveChanges(); });
+    // Disabled while the editor loads its text: drawn faint (the style draws a white
+    // icon as it is).
+    QIcon icon = save->icon();
+    icon.addPixmap(
+        Icons::icon("save", save->iconSize().width(), kDisabledIcon).pixmap(save->iconSize(), qApp->devicePixelRatio()),
+        QIcon::Disabled);
+    save->setIcon(icon);
+    saveButton_ = save;
     actions << discard << save;
   } else {
     auto* edit = appBarIconButton("edit", "Edit JSON", "JsonViewer.edit");
@@ -821,6 +817,7 @@ void JsonViewer::loadEditorText() {
     if (lexer) applyTheme(lexer, !highlightable(*text));
     editor->setReadOnly(false);
     editor->showText(*text);
+    showEditorLoading();
     return;
   }
 
@@ -830,6 +827,7 @@ void JsonViewer::loadEditorText() {
   editor->setReadOnly(true);
   auto load = std::make_shared<EditorLoad>();
   editorLoad_ = load;
+  showEditorLoading();
   onWorker(
       this,
       [load, text = std::move(text), data = std::move(data)] {
@@ -859,15 +857,23 @@ void JsonViewer::loadEditorText() {
 void JsonViewer::takeEditorLoad(const std::shared_ptr<EditorLoad>& load) {
   if (load != editorLoad_) return;  // for a text since replaced
   editorLoad_.reset();
+  showEditorLoading();
   if (!editorView_) return;
   CodeEditor* editor = editorView_->editor();
   if (!load->document || !editor->showDocument(*load->document)) {
     clog.error("The JSON text could not be loaded into the editor: " + load->error);
+    // What the editor showed is an older text: it must not be saved as the new one.
+    editor->showText(std::string());
     editor->setReadOnly(false);
     return;
   }
   if (auto* lexer = qobject_cast<QsciLexerJSON*>(editor->lexer())) applyTheme(lexer, load->plain);
   editor->setReadOnly(false);
+}
+
+// Save takes the editor's text: it waits until the editor holds the text being loaded.
+void JsonViewer::showEditorLoading() {
+  if (saveButton_) saveButton_->setEnabled(!editorLoad_);
 }
 
 // The loading page stays for its first frame and a further 200 ms.
@@ -914,6 +920,8 @@ void JsonViewer::discardChanges() {
 }
 
 bool JsonViewer::saveChanges() {
+  // The editor still shows the text before the one being loaded (Save is disabled).
+  if (editorLoad_) return false;
   showSnackbar("Saving JSON");
   if (!editorView_) return false;
   std::string text = editorView_->editor()->textBytes();
@@ -939,7 +947,6 @@ bool JsonViewer::saveChanges() {
   }
   jsonText_ = std::make_shared<const std::string>(std::move(text));
   jsonTextTyped_ = true;
-  editorLoad_.reset();  // the editor holds the saved text: a load still running is dropped
   jsonData_ = std::make_shared<const Json>(std::move(*parsed.data));
   tooDeep_ = false;  // the text was checked before it was parsed
   preparedListing_.reset();

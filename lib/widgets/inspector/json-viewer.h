@@ -19,6 +19,7 @@
 #include <string>
 
 class QLabel;
+class QToolButton;
 
 namespace corvane {
 
@@ -145,7 +146,7 @@ class JsonViewer : public Screen {
   ColoredJsonViewer* tree() const;
   CodeEditorView* editorView() const;
   // Whether a long text is being loaded into the editor (off the UI thread); the editor
-  // is read-only meanwhile and shows the text once it is all there.
+  // is read-only and Save disabled meanwhile, and it shows the text once it is all there.
   bool editorLoading() const { return editorLoad_ != nullptr; }
   // Why the data could not be shown (nested too deep, or the data could not be made);
   // empty otherwise.
@@ -169,6 +170,8 @@ class JsonViewer : public Screen {
   void loadEditorText();
   struct EditorLoad;
   void takeEditorLoad(const std::shared_ptr<EditorLoad>& load);
+  // Save is enabled only while no load runs.
+  void showEditorLoading();
   void showSnackbar(const QString& text);
   void setData(std::shared_ptr<const Json> data);
   void checkDepth();
@@ -195,6 +198,7 @@ class JsonViewer : public Screen {
   QString saveError_;
   QPointer<ColoredJsonViewer> tree_;
   QPointer<CodeEditorView> editorView_;
+  QPointer<QToolButton> saveButton_;  // in edit mode's app bar
   QPointer<QWidget> loadingPage_;
   bool postFrameArmed_ = false;
 };

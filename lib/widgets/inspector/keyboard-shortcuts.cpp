@@ -69,10 +69,6 @@ std::shared_ptr<const Json> KeyboardShortcuts::data() const {
   return data ? data : std::make_shared<const Json>(Json::object());
 }
 
-void KeyboardShortcuts::notifyDataChanged(const Json& map) const {
-  if (onSetData) onSetData(map);
-}
-
 // The one place that opens the inspector page.
 void KeyboardShortcuts::showDebugJSON(QWidget* context) {
   // The page keeps its own copies of the hooks: the wrapper may be rebuilt (and

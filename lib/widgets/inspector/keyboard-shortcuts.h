@@ -78,8 +78,6 @@ class KeyboardShortcuts : public QWidget {
   void showDebugJSON(QWidget* context);
   // The getter's data, or an empty object when it gives none.
   std::shared_ptr<const Json> data() const;
-  // Hands saved data to the screen (nothing happens without onSetData).
-  void notifyDataChanged(const Json& map) const;
 
  protected:
   bool event(QEvent* event) override;

@@ -234,13 +234,13 @@ TEST_F(DetailFixture, InspectorShowsTheResponseAndTakesEdits) {
   // An edit that does not read, or holds no record, is refused; the page stays.
   Json broken = reply;
   broken["detail"]["locations"] = 5;
-  EXPECT_ANY_THROW(shortcuts->notifyDataChanged(broken));
-  EXPECT_ANY_THROW(shortcuts->notifyDataChanged(Json{{"id_type", "doctor"}}));
+  EXPECT_ANY_THROW(shortcuts->onSetData(broken));
+  EXPECT_ANY_THROW(shortcuts->onSetData(Json{{"id_type", "doctor"}}));
   EXPECT_EQ(page->id(), "P2001");
 
   Json edited = reply;
   edited["detail"]["name"]["whole_name"] = "Maya Okafor-Reyes, MD";
-  shortcuts->notifyDataChanged(edited);
+  shortcuts->onSetData(edited);
   settle(page);
   EXPECT_EQ(page->name(), "Maya Okafor-Reyes, MD");
   EXPECT_EQ(page->findChild<QLabel*>("appBar.title")->text(), "Maya Okafor-Reyes, MD");

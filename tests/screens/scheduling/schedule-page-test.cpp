@@ -159,7 +159,7 @@ TEST_F(SchedulePage, TheInspectorEditsTheSchedule) {
   Json missingKey = page->inspectorData();
   missingKey["schedule"]["departments"][0].erase("epic_department_id");
   for (const Json& refused : {Json{{"ID", "P2009"}}, unknownLocation, missingKey}) {
-    EXPECT_ANY_THROW(shortcuts->notifyDataChanged(refused));
+    EXPECT_ANY_THROW(shortcuts->onSetData(refused));
     EXPECT_EQ(page->selections().timeSlot(), chosen);
     EXPECT_EQ(page->headerText(ScheduleStep::timeSlot), "Appointment Date - Tuesday 3/12 9:00 AM PST");
   }
@@ -169,7 +169,7 @@ TEST_F(SchedulePage, TheInspectorEditsTheSchedule) {
       {department("D10020", "L1002",
                   {specialty("SP-FM", "Family Medicine",
                              {visitType("VT-3000", "Video Visit", timesOn("2024-03-20", {"19:00", "20:00"}))})})});
-  shortcuts->notifyDataChanged(edited);
+  shortcuts->onSetData(edited);
   ASSERT_TRUE(settled(page));
   EXPECT_FALSE(page->selections().timeSlot());
   EXPECT_EQ(page->selections().location()->locationId, "L1002");

@@ -37,7 +37,6 @@ double threadCpuMs() {
 class ColoredJsonViewerTest : public InspectorFixture {
  protected:
   JsonViewerProperties p = JsonViewerProperties::defaultProperties();
-  QColor white = QColor(Qt::white);
 };
 
 TEST_F(ColoredJsonViewerTest, DefaultPropertiesComeFromThePalette) {
@@ -73,75 +72,69 @@ TEST_F(ColoredJsonViewerTest, LinesAndColoursOfEveryType) {
     "l": [{}, 1, [], [true]]
   })");
   ColoredJsonViewer tree(shared(doc), p);
-  const QString s4 = "    ", s8 = "        ", s12 = "            ";
-  const std::vector<QList<Span>> expected = {
-      {{"{", p.curlyBracketColor}},
-      {{s4, white}, {"\"a\"", p.keyColor}, {" : ", p.colonColor}, {"{", p.curlyBracketColor}},
-      {{s8, white}, {"\"b\"", p.keyColor}, {" : ", p.colonColor}, {"null", p.nullColor}},
-      {{s4, white}, {"}", p.curlyBracketColor}, {",", p.commaColor}},
-      {{s4, white}, {"\"c\"", p.keyColor}, {" : ", p.colonColor}, {"[", p.squareBracketColor}},
-      {{s8, white}, {"1", p.intColor}, {",", p.commaColor}},
-      {{s8, white}, {"2.5", p.doubleColor}, {",", p.commaColor}},
-      {{s8, white}, {"\"x\"", p.stringColor}},
-      {{s4, white}, {"]", p.squareBracketColor}, {",", p.commaColor}},
-      {{s4, white}, {"\"d\"", p.keyColor}, {" : ", p.colonColor}, {"[]", p.squareBracketColor}, {",", p.commaColor}},
-      {{s4, white}, {"\"e\"", p.keyColor}, {" : ", p.colonColor}, {"{}", p.curlyBracketColor}, {",", p.commaColor}},
-      {{s4, white},
-       {"\"s\"", p.keyColor},
-       {" : ", p.colonColor},
-       {"\"say \"hi\"\nbye\"", p.stringColor},
-       {",", p.commaColor}},
-      {{s4, white}, {"\"i\"", p.keyColor}, {" : ", p.colonColor}, {"-7", p.intColor}, {",", p.commaColor}},
-      {{s4, white},
-       {"\"u\"", p.keyColor},
-       {" : ", p.colonColor},
-       {"18446744073709551615", p.intColor},
-       {",", p.commaColor}},
-      {{s4, white}, {"\"f\"", p.keyColor}, {" : ", p.colonColor}, {"2.0", p.doubleColor}, {",", p.commaColor}},
-      {{s4, white}, {"\"t\"", p.keyColor}, {" : ", p.colonColor}, {"true", p.boolColor}, {",", p.commaColor}},
-      {{s4, white}, {"\"n\"", p.keyColor}, {" : ", p.colonColor}, {"false", p.boolColor}, {",", p.commaColor}},
-      {{s4, white}, {"\"l\"", p.keyColor}, {" : ", p.colonColor}, {"[", p.squareBracketColor}},
-      {{s8, white}, {"{}", p.curlyBracketColor}, {",", p.commaColor}},
-      {{s8, white}, {"1", p.intColor}, {",", p.commaColor}},
-      {{s8, white}, {"[]", p.squareBracketColor}, {",", p.commaColor}},
-      {{s8 + "[", p.squareBracketColor}},
-      {{s12, white}, {"true", p.boolColor}},
-      {{s8, white}, {"]", p.squareBracketColor}},
-      {{s4, white}, {"]", p.squareBracketColor}},
-      {{"", white}, {"}", p.curlyBracketColor}},
+  // Each row's level (its indentation) and the coloured parts after it.
+  const std::vector<std::pair<int, QList<Span>>> expected = {
+      {0, {{"{", p.curlyBracketColor}}},
+      {1, {{"\"a\"", p.keyColor}, {" : ", p.colonColor}, {"{", p.curlyBracketColor}}},
+      {2, {{"\"b\"", p.keyColor}, {" : ", p.colonColor}, {"null", p.nullColor}}},
+      {1, {{"}", p.curlyBracketColor}, {",", p.commaColor}}},
+      {1, {{"\"c\"", p.keyColor}, {" : ", p.colonColor}, {"[", p.squareBracketColor}}},
+      {2, {{"1", p.intColor}, {",", p.commaColor}}},
+      {2, {{"2.5", p.doubleColor}, {",", p.commaColor}}},
+      {2, {{"\"x\"", p.stringColor}}},
+      {1, {{"]", p.squareBracketColor}, {",", p.commaColor}}},
+      {1, {{"\"d\"", p.keyColor}, {" : ", p.colonColor}, {"[]", p.squareBracketColor}, {",", p.commaColor}}},
+      {1, {{"\"e\"", p.keyColor}, {" : ", p.colonColor}, {"{}", p.curlyBracketColor}, {",", p.commaColor}}},
+      {1, {{"\"s\"", p.keyColor}, {" : ", p.colonColor}, {"\"say \"hi\"\nbye\"", p.stringColor}, {",", p.commaColor}}},
+      {1, {{"\"i\"", p.keyColor}, {" : ", p.colonColor}, {"-7", p.intColor}, {",", p.commaColor}}},
+      {1, {{"\"u\"", p.keyColor}, {" : ", p.colonColor}, {"18446744073709551615", p.intColor}, {",", p.commaColor}}},
+      {1, {{"\"f\"", p.keyColor}, {" : ", p.colonColor}, {"2.0", p.doubleColor}, {",", p.commaColor}}},
+      {1, {{"\"t\"", p.keyColor}, {" : ", p.colonColor}, {"true", p.boolColor}, {",", p.commaColor}}},
+      {1, {{"\"n\"", p.keyColor}, {" : ", p.colonColor}, {"false", p.boolColor}, {",", p.commaColor}}},
+      {1, {{"\"l\"", p.keyColor}, {" : ", p.colonColor}, {"[", p.squareBracketColor}}},
+      {2, {{"{}", p.curlyBracketColor}, {",", p.commaColor}}},
+      {2, {{"1", p.intColor}, {",", p.commaColor}}},
+      {2, {{"[]", p.squareBracketColor}, {",", p.commaColor}}},
+      {2, {{"[", p.squareBracketColor}}},
+      {3, {{"true", p.boolColor}}},
+      {2, {{"]", p.squareBracketColor}}},
+      {1, {{"]", p.squareBracketColor}}},
+      {0, {{"}", p.curlyBracketColor}}},
   };
   ASSERT_EQ(tree.lineCount(), static_cast<int>(expected.size()));
   for (int i = 0; i < tree.lineCount(); ++i) {
-    SCOPED_TRACE("line " + std::to_string(i + 1) + ": " + tree.lineText(i).toStdString());
-    EXPECT_EQ(tree.lineSpans(i), expected[static_cast<size_t>(i)]);
+    SCOPED_TRACE("line " + std::to_string(i + 1) + ": " + rowText(&tree, i).toStdString());
+    EXPECT_EQ(static_cast<int>(tree.line(i).level), expected[static_cast<size_t>(i)].first);
+    EXPECT_EQ(tree.rowSpans(i), expected[static_cast<size_t>(i)].second);
   }
 }
 
 TEST_F(ColoredJsonViewerTest, EmptyTopLevels) {
   ColoredJsonViewer object(shared(Json::object()), p);
   ASSERT_EQ(object.lineCount(), 1);
-  EXPECT_EQ(object.lineSpans(0), (QList<Span>{{"", white}, {"{}", p.curlyBracketColor}}));
+  EXPECT_EQ(object.rowSpans(0), (QList<Span>{{"{}", p.curlyBracketColor}}));
   ColoredJsonViewer array(shared(Json::array()), p);
   ASSERT_EQ(array.lineCount(), 1);
-  EXPECT_EQ(array.lineSpans(0), (QList<Span>{{"", white}, {"[]", p.squareBracketColor}}));
+  EXPECT_EQ(array.rowSpans(0), (QList<Span>{{"[]", p.squareBracketColor}}));
   // A top-level array of an empty object and 1.
   ColoredJsonViewer list(shared(Json::parse("[{}, 1]")), p);
   QStringList lines;
-  for (int i = 0; i < list.lineCount(); ++i) lines << list.lineText(i);
+  for (int i = 0; i < list.lineCount(); ++i) lines << rowText(&list, i);
   EXPECT_EQ(lines, (QStringList{"[", "    {},", "    1", "]"}));
 }
 
+// (Text typed in the inspector is read, and refused when it is not an object, by its
+// Save: see the inspector page's tests.)
 TEST_F(ColoredJsonViewerTest, RefusesWhatIsNotAListOrMap) {
-  for (const char* text : {"12", "\"text\"", "null", "true"}) {
-    SCOPED_TRACE(text);
+  for (const Json& scalar : {Json(12), Json("text"), Json(nullptr), Json(true)}) {
+    SCOPED_TRACE(scalar.dump());
     try {
-      delete ColoredJsonViewer::fromJsonString(text, p);
+      ColoredJsonViewer tree(shared(scalar), p);
       FAIL() << "accepted";
     } catch (const std::exception& e) {
       EXPECT_STREQ(e.what(), "Not Correct type only List or Map allowed");
     }
   }
-  EXPECT_THROW(delete ColoredJsonViewer::fromJsonString("{\"a\": ", p), Json::parse_error);
 }
 
 // A large document: only the rows on screen are laid out, wherever it is scrolled.
@@ -240,15 +233,17 @@ TEST_F(ColoredJsonViewerTest, VeryLongTextsAreCutForDisplay) {
     // Measured at 20-60 ms; uncut, the line breaks took seconds.
     EXPECT_LT(threadCpuMs() - start, 2000.0);
 
-    const QString shown = tree->shownText(2);
+    const QString shown = rowText(tree, 2);
     EXPECT_LT(shown.size(), 16384 + 200);
     EXPECT_TRUE(
         shown.endsWith(QString("\u2026 (%1 more characters)\"").arg(QLocale(QLocale::English).toString(c.omitted)) +
                        (c.key.size() > c.value.size() ? " : \"v\"," : ",")))
         << shown.right(80).toStdString();
-    EXPECT_EQ(tree->lineText(2).size(), QString::fromStdString("    \"" + c.key + "\" : \"" + c.value + "\",").size());
-    // Short lines are shown whole.
-    EXPECT_EQ(tree->shownText(1), tree->lineText(1));
+    // The document keeps the whole text (the editor shows it); short lines are shown whole.
+    const JsonKeyValueLine& cut = tree->line(2);
+    EXPECT_EQ(*cut.key(), c.key);
+    EXPECT_EQ(cut.value()->get_ref<const std::string&>(), c.value);
+    EXPECT_EQ(rowText(tree, 1), "    \"first\" : 1,");
     tree->scrollToLine(2);
     tree->scrollByPixels(1e9);
     grabToPng(window.get(), QString("inspector-long-text-cut-%1").arg(&c - cases));

@@ -23,6 +23,14 @@
 
 namespace corvane::testing {
 
+// A line of the tree as its row shows it, the indentation written as the spaces whose
+// width it takes.
+inline QString rowText(const ColoredJsonViewer* tree, int index) {
+  QString text(tree->properties().indentLength * static_cast<int>(tree->line(index).level), QLatin1Char(' '));
+  for (const ColoredJsonViewer::Span& span : tree->rowSpans(index)) text += span.text;
+  return text;
+}
+
 class InspectorFixture : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -34,6 +34,12 @@ Json documentOfLength(qsizetype length, const std::string& fill = "x") {
 
 QString clipboardText() { return QGuiApplication::clipboard()->text(); }
 
+// Puts text into the editor, every byte of it (setTextBytes stops at a NUL byte).
+void putText(CodeEditor* editor, const std::string& text) {
+  editor->SendScintilla(QsciScintillaBase::SCI_CLEARALL);
+  editor->SendScintilla(QsciScintillaBase::SCI_ADDTEXT, static_cast<unsigned long>(text.size()), text.data());
+}
+
 }  // namespace
 
 class JsonViewerTest : public InspectorFixture {};
@@ -147,7 +153,7 @@ TEST_F(JsonViewerTest, CopyAfterSaveAndAfterDiscard) {
   EXPECT_EQ(clipboardText().toStdString(), typed);
   EXPECT_EQ(viewer->jsonData(), Json::parse(typed));
   ASSERT_NE(viewer->tree(), nullptr);
-  EXPECT_EQ(viewer->tree()->lineText(1), "    \"name\" : \"Grace\",");
+  EXPECT_EQ(rowText(viewer->tree(), 1), "    \"name\" : \"Grace\",");
 
   // Discard restores the last saved text and returns to the tree.
   click(viewer, "JsonViewer.edit");
@@ -174,7 +180,10 @@ TEST_F(JsonViewerTest, SaveRefusesTextThatIsNotAnObject) {
       {"a number", "12", "The JSON must be an object", 0},
       {"empty text", "", "parse error", 1},
       {"nested too deep", "{\"a\": " + deep, "nested deeper than 512 levels (line 1, column 518)", 1},
-      {"a number too large", "{\"a\": 1e999}", "number overflow", 0},
+      {"a number too large", "{\"a\": 1e999}", "parse error: the text holds a value that cannot be read", 0},
+      // A NUL byte ends no text early: what stands after it is read too, and refused.
+      {"a NUL after the value", std::string("{\"a\": 1}\n\0{junk", 15), "parse error at line 2, column 1", 2},
+      {"a NUL inside a value", std::string("{\"a\": \"x\0y\"}", 12), "line 1, column 9", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -182,7 +191,8 @@ TEST_F(JsonViewerTest, SaveRefusesTextThatIsNotAnObject) {
     JsonViewer* viewer = openViewer(Json{{"a", 1}}, JsonViewerUsingLoadingScreen::no, [&](const Json&) { ++applied; });
     const std::string before = viewer->jsonText();
     viewer->editJson();
-    viewer->editorView()->editor()->setTextBytes(c.text);
+    putText(viewer->editorView()->editor(), c.text);
+    ASSERT_EQ(viewer->editorView()->editor()->textBytes(), c.text);
     EXPECT_FALSE(viewer->saveChanges());
     EXPECT_EQ(applied, 0);
     EXPECT_EQ(viewer->currentMode(), JsonViewEditMode::edit);
@@ -204,7 +214,7 @@ TEST_F(JsonViewerTest, RefreshReplacesDataAndTextInEitherMode) {
   });
   run(viewer->refreshJson());
   EXPECT_EQ(viewer->jsonData(), (Json{{"v", 2}}));
-  EXPECT_EQ(viewer->tree()->lineText(1), "    \"v\" : 2");
+  EXPECT_EQ(rowText(viewer->tree(), 1), "    \"v\" : 2");
   EXPECT_EQ(viewer->currentMode(), JsonViewEditMode::view);
 
   viewer->editJson();
@@ -215,6 +225,79 @@ TEST_F(JsonViewerTest, RefreshReplacesDataAndTextInEitherMode) {
   EXPECT_EQ(viewer->editorView()->editor()->textBytes(), "{\n  \"v\": 3\n}");
   click(viewer, "JsonViewer.copy");
   EXPECT_EQ(clipboardText(), "{\n  \"v\": 3\n}");
+}
+
+// From the moment a long text starts loading into the editor until the editor holds
+// it, Save is disabled and saves nothing: the editor still shows the text before it.
+// The load's result reaches the page only from the event loop, so the page is looked
+// at and clicked before the load is in, however fast the worker is.
+TEST_F(JsonViewerTest, SaveWaitsUntilTheEditorHoldsTheTextBeingLoaded) {
+  Json big = Json::object();
+  for (int i = 0; i < 4000; ++i) big["provider" + std::to_string(i)] = "Dr " + std::to_string(i);
+  ASSERT_GT(big.dump(2).size(), size_t(JsonViewer::editorLoadThreshold));
+  struct Case {
+    const char* name;
+    Json opened;
+    // Reaches edit mode with a load of `big` started.
+    std::function<void(JsonViewer*)> start;
+  };
+  const Case cases[] = {
+      {"Refresh Data in edit mode", Json{{"v", 1}},
+       [](JsonViewer* viewer) {
+         click(viewer, "JsonViewer.edit");
+         auto* save = find<QToolButton>(viewer, "JsonViewer.save");
+         ASSERT_TRUE(save->isEnabled());
+         // The keyboard is on Save (reached by Tab) while Refresh is clicked.
+         save->setFocus(Qt::TabFocusReason);
+         ASSERT_TRUE(save->hasFocus());
+         click(viewer, "JsonViewer.refresh");
+       }},
+      {"first edit", big, [](JsonViewer* viewer) { click(viewer, "JsonViewer.edit"); }},
+      {"edit after discard", big,
+       [](JsonViewer* viewer) {
+         click(viewer, "JsonViewer.edit");
+         ASSERT_TRUE(waitUntil([&] { return !viewer->editorLoading(); }, 10000));
+         viewer->editorView()->editor()->setTextBytes("{\"typed\": 1}");
+         click(viewer, "JsonViewer.discard");
+         click(viewer, "JsonViewer.edit");
+       }},
+  };
+  pushPage(new QWidget);
+  showWindow();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Json> applied;
+    JsonViewer* viewer = openViewer(
+        c.opened, JsonViewerUsingLoadingScreen::no, [&](const Json& saved) { applied.push_back(saved); },
+        [&]() -> QCoro::Task<Json> { co_return Json(big); });
+    c.start(viewer);
+    ASSERT_TRUE(viewer->editorLoading());
+    ASSERT_EQ(viewer->currentMode(), JsonViewEditMode::edit);
+    auto* save = find<QToolButton>(viewer, "JsonViewer.save");
+    ASSERT_NE(save, nullptr);
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_FALSE(save->hasFocus());
+    EXPECT_EQ(save->accessibleName(), "Save Changes");
+    if (&c == cases) grabToPng(window.get(), "inspector-save-disabled-while-loading");
+    save->click();
+    EXPECT_FALSE(viewer->saveChanges());
+    EXPECT_TRUE(applied.empty());
+    EXPECT_EQ(viewer->currentMode(), JsonViewEditMode::edit);
+
+    ASSERT_TRUE(waitUntil([&] { return !viewer->editorLoading(); }, 10000));
+    EXPECT_TRUE(save->isEnabled());
+    EXPECT_EQ(viewer->editorView()->editor()->textBytes(), big.dump(2));
+    // The keyboard was not left on the disabled button, nor lost.
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_TRUE(viewer->isAncestorOf(focus)) << focus->objectName().toStdString();
+    EXPECT_TRUE(focus->isEnabled()) << focus->objectName().toStdString();
+    save->click();
+    ASSERT_EQ(applied.size(), 1u) << viewer->saveError().toStdString();
+    EXPECT_EQ(applied[0], big);
+    navigator->pop();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
 }
 
 TEST_F(JsonViewerTest, FailedRefreshChangesNothing) {
@@ -272,7 +355,7 @@ TEST_F(JsonViewerTest, AwkwardDocumentsAreShown) {
   ColoredJsonViewer* tree = viewer->tree();
   ASSERT_NE(tree, nullptr);
   QStringList lines;
-  for (int i = 0; i < tree->lineCount(); ++i) lines << tree->lineText(i);
+  for (int i = 0; i < tree->lineCount(); ++i) lines << rowText(tree, i);
   EXPECT_TRUE(lines.contains(QString(44, ' ') + "\"leaf\" : \"bottom\""));
   EXPECT_TRUE(lines.contains("    \"control\" : \"" + QString::fromStdString(control) + "\","));
   EXPECT_TRUE(lines.contains("    \"ключ 日本 🙂\" : \"non-ASCII key\","));
@@ -338,7 +421,7 @@ TEST_F(JsonViewerTest, TreeKeepsItsPlaceAcrossAnEdit) {
   ASSERT_TRUE(waitUntil([&] { return viewer->tree() != nullptr; }, 5000));
   ColoredJsonViewer* tree = viewer->tree();
   tree->scrollToLine(1500);
-  const QString shown = tree->lineText(1500);
+  const QString shown = rowText(tree, 1500);
   EXPECT_EQ(shown, "    \"key1499\" : 1499,");
 
   click(viewer, "JsonViewer.edit");
@@ -349,7 +432,7 @@ TEST_F(JsonViewerTest, TreeKeepsItsPlaceAcrossAnEdit) {
   EXPECT_FALSE(tree->linesReleased());
   EXPECT_EQ(tree->lineCount(), 2002);
   EXPECT_EQ(tree->topLine(), 1500);
-  EXPECT_EQ(tree->lineText(1500), shown);
+  EXPECT_EQ(rowText(tree, 1500), shown);
   tree->viewport()->repaint();
 }
 

@@ -182,7 +182,7 @@ TEST_F(KeyboardShortcutsTest, GetterWithoutDataOpensAnEmptyObject) {
   EXPECT_EQ(topViewer()->jsonData(), Json::object());
   EXPECT_EQ(topViewer()->jsonText(), "{}");
   ASSERT_NE(topViewer()->tree(), nullptr);
-  EXPECT_EQ(topViewer()->tree()->lineText(0), "{}");
+  EXPECT_EQ(rowText(topViewer()->tree(), 0), "{}");
 }
 
 TEST_F(KeyboardShortcutsTest, RefreshActionOnlyWithARefreshHook) {
