@@ -14,9 +14,6 @@
 
 namespace corvane {
 
-// The one way pictures reach the app: network pictures come through HttpClient (https,
-// or http on loopback; a transfer time-out; a size cap), built-in SVG assets are
-// rendered from the resources.
 // A reply that arrived but is not a readable picture.
 class NotAPicture : public std::runtime_error {
  public:
@@ -29,6 +26,12 @@ class PictureTooLarge : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Fetches and decodes pictures: a network picture comes through HttpClient over the
+// app's network (https, or http on loopback; a transfer time-out; a size cap) and is
+// decoded on the picture pool (two threads of its own, so costly pictures never hold the
+// shared workers), after its size and, for an SVG, its cost were checked. Widgets do not
+// call it for network pictures: they ask the app-wide PictureCache, which calls load()
+// once per address. Built-in SVG assets are rendered from the resources.
 class PictureLoader {
  public:
   static constexpr qint64 maxPictureBytes = 10 * 1024 * 1024;
