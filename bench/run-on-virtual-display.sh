@@ -17,15 +17,8 @@ for tool in xvfb-run Xvfb xauth; do
   fi
 done
 
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/corvane-display.XXXXXX")
-trap 'rm -rf "$scratch"' EXIT INT TERM
-
-export HOME="$scratch/home"
-export XDG_CONFIG_HOME="$scratch/config"
-export XDG_DATA_HOME="$scratch/data"
-export XDG_CACHE_HOME="$scratch/cache"
-export XDG_RUNTIME_DIR="$scratch/runtime"
-mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
+# A throw-away home ($scratch), removed on exit.
+scratch_prefix=corvane-display
+. "$(dirname "$0")/../scripts/scratch-home.sh"
 
 xvfb-run -a -s "-screen 0 1920x1080x24" "$@"

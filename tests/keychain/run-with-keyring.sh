@@ -10,16 +10,9 @@ if [ $# -lt 1 ]; then
   exit 2
 fi
 
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/corvane-keyring.XXXXXX")
-trap 'rm -rf "$scratch"' EXIT INT TERM
-
-export HOME="$scratch/home"
-export XDG_CONFIG_HOME="$scratch/config"
-export XDG_DATA_HOME="$scratch/data"
-export XDG_CACHE_HOME="$scratch/cache"
-export XDG_RUNTIME_DIR="$scratch/runtime"
-mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
+# A throw-away home ($scratch), removed on exit.
+scratch_prefix=corvane-keyring
+. "$(dirname "$0")/../../scripts/scratch-home.sh"
 # Tells the test it runs in the private keyring (it refuses to run otherwise).
 export CORVANE_PRIVATE_KEYRING=1
 

@@ -131,7 +131,8 @@ class CookieTest : public SignInFixture {
   // Every request of the journal went without a Cookie header.
   void expectNoCookieSent() {
     for (const auto& entry : server.journal()) {
-      EXPECT_FALSE(entry.headers.contains("cookie")) << entry.path.toStdString() << ": " << entry.headers.value("cookie").toStdString();
+      EXPECT_FALSE(entry.headers.contains("cookie"))
+          << entry.path.toStdString() << ": " << entry.headers.value("cookie").toStdString();
     }
   }
 };
