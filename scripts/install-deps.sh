@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config clang-format
-  qt6-base-dev qt6-svg-dev qt6-httpserver-dev qt6-websockets-dev qt6-tools-dev qt6-tools-dev-tools
+  qt6-base-dev qt6-svg-dev qt6-tools-dev qt6-tools-dev-tools
   qcoro-qt6-dev qtkeychain-qt6-dev libqscintilla2-qt6-dev nlohmann-json3-dev libicu-dev libgtest-dev libgmock-dev libgl-dev
   fonts-material-design-icons-iconfont fonts-dejavu-core fonts-roboto-unhinted fonts-noto-color-emoji
   gnome-keyring dbus dbus-x11 libsecret-tools xvfb xauth

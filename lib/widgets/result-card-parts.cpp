@@ -211,7 +211,7 @@ CompactRecordCard::CompactRecordCard(const QString& cardName, QString label, Ope
                                      CompactCardLook look_, QWidget* parent)
     : QWidget(parent), returnLabel(std::move(label)), look(look_), openDetail_(std::move(openDetail)) {
   setObjectName(cardName);
-  auto* outer = columnLayoutOf(this);
+  columnLayoutOf(this);  // build() adds the card to it
 }
 
 void CompactRecordCard::build(const QString& failureText, const std::function<void(QHBoxLayout*)>& fill) {

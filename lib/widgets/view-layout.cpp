@@ -11,8 +11,6 @@ QString toString(MultiItemViewType value) {
          (value == MultiItemViewType::column ? QStringLiteral("column") : QStringLiteral("sliverList"));
 }
 
-QString toString(MultiViewScrollType) { return QStringLiteral("MultiViewScrollType.scrollBodySlivers"); }
-
 QString toString(RenderDirection value) {
   return QStringLiteral("RenderDirection.") +
          (value == RenderDirection::horizontal ? QStringLiteral("horizontal") : QStringLiteral("vertical"));

@@ -16,14 +16,11 @@ namespace corvane {
 // How a list of sections is laid out: a plain column, or the sections of a measured
 // scroll view (MultiItemView, layout-measuring.h).
 enum class MultiItemViewType { column, sliverList };
-// The scroll arrangement of a measured screen: its body is one scroll view of sections.
-enum class MultiViewScrollType { scrollBodySlivers };
 // A layout direction that a screen chooses by the window's width.
 enum class RenderDirection { horizontal, vertical };
 
 // "MultiItemViewType.sliverList", ...
 QString toString(MultiItemViewType value);
-QString toString(MultiViewScrollType value);
 QString toString(RenderDirection value);
 
 // How the parts of a column or row are placed across it.

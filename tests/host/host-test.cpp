@@ -116,6 +116,8 @@ TEST(Host, FirstFrameFitsTheAvailableScreen) {
     SCOPED_TRACE(c.name);
     const QRect fitted = fitFrameWithin(file, c.available);
     EXPECT_EQ(fitted, c.expected);
-    if (c.available.isValid()) EXPECT_TRUE(c.available.contains(fitted));
+    if (c.available.isValid()) {
+      EXPECT_TRUE(c.available.contains(fitted));
+    }
   }
 }

@@ -112,6 +112,10 @@ QString toText(SignInOutcome outcome) {
       return "notSaved";
     case SignInOutcome::insecureAddress:
       return "insecureAddress";
+    case SignInOutcome::hostChanged:
+      return "hostChanged";
+    case SignInOutcome::sessionClosed:
+      return "sessionClosed";
   }
   return "?";
 }

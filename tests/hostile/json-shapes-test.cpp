@@ -96,7 +96,7 @@ TEST(ManyKeysInOneObject, EveryReaderStaysWithinThreeTimesAPlainParse) {
       SCOPED_TRACE(readerName(reader, bytes));
       const QByteArray text = QByteArray::fromStdString(reader.reply(members));
       const std::string plainText = text.toStdString();
-      const double plain = cpuSeconds([&] { (void)nlohmann::json::parse(plainText); });
+      const double plain = cpuSeconds([&] { [[maybe_unused]] const auto parsed = nlohmann::json::parse(plainText); });
       const double ours = cpuSeconds([&] { reader.read(text); });
       // A little slack for tiny timings on a busy machine.
       EXPECT_LE(ours, 3 * plain + 0.02) << "plain parse " << plain << " s, reader " << ours << " s";

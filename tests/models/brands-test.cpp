@@ -232,7 +232,9 @@ TEST_F(BrandsTest, BrandsThatDoNotReadAreLeftOutOrEndTheReading) {
     EXPECT_EQ(ids, c.kept);
     // A document read to the end sets the CDN host (none here); one that ended early does not.
     EXPECT_EQ(brands.cdnHost.has_value(), c.fails);
-    if (!c.printedLine.isEmpty()) EXPECT_TRUE(capture.wasPrinted(c.printedLine));
+    if (!c.printedLine.isEmpty()) {
+      EXPECT_TRUE(capture.wasPrinted(c.printedLine));
+    }
   }
 }
 

@@ -53,11 +53,6 @@ TEST_P(QueryUrlTable, WritesTheExactQuery) {
   EXPECT_EQ(url, base + "/api/v1/provider-search/doctors?" + c.query);
 }
 
-Json with(Json document, const char* name, Json mapping) {
-  document[name] = std::move(mapping);
-  return document;
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Search, QueryUrlTable,
     ::testing::Values(
@@ -231,7 +226,9 @@ TEST(SearchParameters, LoadFromSuggestionByMatchType) {
     bag.set("keyword", "before");
     bag.loadFromSuggestion(suggestion(c.matchType, "M"));
     EXPECT_EQ(bag[c.name], c.value) << c.matchType;
-    if (std::string(c.name) != "keyword") EXPECT_EQ(bag["keyword"], "before") << c.matchType;
+    if (std::string(c.name) != "keyword") {
+      EXPECT_EQ(bag["keyword"], "before") << c.matchType;
+    }
     EXPECT_TRUE(bag.hasData()) << c.matchType;
   }
 }

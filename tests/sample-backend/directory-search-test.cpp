@@ -382,7 +382,9 @@ TEST_F(GeneratedDirectoryTest, SearchesSeeWhatTheRecordsShow) {
     EXPECT_EQ(has(entry, flag::seesGeriatrics), flags["sees_geriatrics"]);
     EXPECT_EQ(has(entry, flag::usesHealthSystemsEmr), record["uses_health_systems_emr"]);
     EXPECT_EQ(entry.rating.has_value(), !record["rating"].is_null());
-    if (entry.rating) EXPECT_EQ(*entry.rating, record["rating"]["average"]);
+    if (entry.rating) {
+      EXPECT_EQ(*entry.rating, record["rating"]["average"]);
+    }
     if (entry.soonest)
       EXPECT_EQ(QDateTime::fromSecsSinceEpoch(*entry.soonest, Qt::UTC).toString(Qt::ISODate).toStdString(),
                 record["soonest_new_patient"]);

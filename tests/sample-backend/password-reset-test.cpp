@@ -148,7 +148,9 @@ TEST_F(PasswordResetTest, AnswersTheSameWhetherOrNotAnAccountMatches) {
     if (firstBody.isEmpty()) firstBody = asked.body;
     EXPECT_EQ(asked.body, firstBody);
     ASSERT_EQ(delivered.size(), c.destination ? 1u : 0u);
-    if (c.destination) EXPECT_EQ(delivered[0].destination, QLatin1String(c.destination));
+    if (c.destination) {
+      EXPECT_EQ(delivered[0].destination, QLatin1String(c.destination));
+    }
   }
   // A code is checked with the method and identifier it was asked for with.
   delivered.clear();

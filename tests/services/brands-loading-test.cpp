@@ -148,7 +148,9 @@ TEST_F(BrandLoadingTest, RefreshOutcomes) {
       EXPECT_FALSE(platform->preferences.contains("brands_etag"));
       EXPECT_EQ(brands.brandList.size(), before);
     }
-    if (!c.result && c.reply.status == 200) EXPECT_TRUE(caseLog.wasPrinted("Error updating brands from web: "));
+    if (!c.result && c.reply.status == 200) {
+      EXPECT_TRUE(caseLog.wasPrinted("Error updating brands from web: "));
+    }
   }
 }
 
@@ -182,7 +184,6 @@ TEST_F(BrandLoadingTest, ADocumentWithABadDisabledBrandIsAppliedCachedAndReadAga
 TEST_F(BrandLoadingTest, UnreachableContentEndpointGivesFalse) {
   webContext().environment().setContentEndpoint("http://127.0.0.1:1");
   auto owned = std::make_shared<Brands>();
-  Brands& brands = *owned;
   EXPECT_FALSE(run(service().updateFromWeb(owned)));
   EXPECT_TRUE(capture.wasPrinted("Error updating brands from web: "));
 }
@@ -190,7 +191,6 @@ TEST_F(BrandLoadingTest, UnreachableContentEndpointGivesFalse) {
 TEST_F(BrandLoadingTest, PlainHttpToARemoteHostIsRefused) {
   webContext().environment().setContentEndpoint("http://cdn.example.org");
   auto owned = std::make_shared<Brands>();
-  Brands& brands = *owned;
   EXPECT_FALSE(run(service().updateFromWeb(owned)));
   EXPECT_TRUE(capture.wasPrinted("only https"));
 }

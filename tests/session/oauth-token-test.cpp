@@ -66,7 +66,9 @@ TEST_P(MalformedTokenTest, GivesEmptyPayloadIsInvalidAndLogsWithoutTheToken) {
   EXPECT_FALSE(anyEntryContains(log, "secret")) << c.name;
   // Neither the token nor any of its parts reaches the log.
   for (const QString& part : c.token.split('.')) {
-    if (part.size() >= 4) EXPECT_FALSE(anyEntryContains(log, part)) << c.name << ": " << part.toStdString();
+    if (part.size() >= 4) {
+      EXPECT_FALSE(anyEntryContains(log, part)) << c.name << ": " << part.toStdString();
+    }
   }
 }
 

@@ -88,7 +88,9 @@ TEST_F(CardFixture, EachWidthClassBuildsItsLayout) {
     EXPECT_NE(c->findChild<QWidget*>(detail), nullptr);
     const bool pictures = width > 480;
     EXPECT_EQ(c->findChildren<SquareAvatar*>().size(), pictures ? 2 : 0);
-    if (pictures) EXPECT_DOUBLE_EQ(c->findChildren<SquareAvatar*>().first()->avatarSize, c->cardSize.pictureSide());
+    if (pictures) {
+      EXPECT_DOUBLE_EQ(c->findChildren<SquareAvatar*>().first()->avatarSize, c->cardSize.pictureSide());
+    }
     // The narrow class shows no headings, contacts or distance.
     EXPECT_EQ(c->findChildren<QLabel*>("AppointmentCard.providerHeading").size(), pictures ? 1 : 0);
     EXPECT_EQ(c->findChildren<ClickableContactInfo*>().size(), pictures ? 1 : 0);
@@ -208,7 +210,9 @@ TEST_F(CardFixture, ServerTextIsShownAsPlainText) {
   json["doctor"]["specialties"] = Json::array({"<a href='x'>Link</a>"});
   AppointmentCard* c = card(json, 900);
   for (QLabel* label : c->findChildren<QLabel*>()) {
-    if (label->text().contains('<')) EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+    if (label->text().contains('<')) {
+      EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+    }
   }
   EXPECT_EQ(c->titleText(), "Upcoming - <b>Bold</b> <img src=x>");
   EXPECT_EQ(texts(c, "AppointmentCard.providerName"), QStringList{"<i>Dr</i> Who"});

@@ -257,7 +257,7 @@ QWidget* BrandSelectorScreen::_buildBrandCard(const BrandPtr& brand, const Brand
   column->addWidget(divider);
   auto* section = new QWidget;
   section->setObjectName("EnvironmentSection");
-  QVBoxLayout* sectionLayout = columnLayoutOf(section, QMargins(0, 8, 0, 0));
+  columnLayoutOf(section, QMargins(0, 8, 0, 0));  // filled by _buildEnvironmentSection
   column->addWidget(section);
   return card;
 }

@@ -196,7 +196,9 @@ TEST_F(DashboardFixture, AppointmentSelection) {
     EXPECT_EQ(types, c.types);
     EXPECT_EQ(days, c.days);
     EXPECT_EQ(has("NoAppointmentsCard"), c.types.isEmpty());
-    if (c.types.isEmpty()) EXPECT_EQ(text("NoAppointmentsText"), "No upcoming appointments");
+    if (c.types.isEmpty()) {
+      EXPECT_EQ(text("NoAppointmentsText"), "No upcoming appointments");
+    }
     // The header reads "Appointments" without a count.
     QWidget* header = named("SectionHeader", "Appointments");
     ASSERT_TRUE(header);
@@ -244,7 +246,9 @@ TEST_F(DashboardFixture, QuickActionRowBadges) {
     EXPECT_EQ(buttons[i]->accessibleName(), cases[i].label);
     const QList<CountBadge*> badges = buttons[i]->findChildren<CountBadge*>();
     EXPECT_EQ(badges.isEmpty(), cases[i].badge.isEmpty());
-    if (!badges.isEmpty()) EXPECT_EQ(badges.first()->text(), cases[i].badge);
+    if (!badges.isEmpty()) {
+      EXPECT_EQ(badges.first()->text(), cases[i].badge);
+    }
   }
   // Spread evenly over the row.
   EXPECT_LE(std::abs(buttons[0]->width() - buttons[3]->width()), 1);
@@ -336,9 +340,13 @@ TEST_F(DashboardFixture, HealthPlanBannerShowsThePictureOrTheTitle) {
     openDashboard(1300);
     EXPECT_EQ(has("HealthPlanBanner"), c.banner);
     EXPECT_EQ(has("HealthPlanBannerImage"), c.picture);
-    if (c.banner && !c.picture) EXPECT_EQ(text("HealthPlanBannerTitle"), c.title);
+    if (c.banner && !c.picture) {
+      EXPECT_EQ(text("HealthPlanBannerTitle"), c.title);
+    }
     EXPECT_EQ(has("HealthPlanCard"), c.banner);
-    if (c.banner) EXPECT_EQ(text("HealthPlanTitle"), c.section.value("title", "Health Plan").c_str());
+    if (c.banner) {
+      EXPECT_EQ(text("HealthPlanTitle"), c.section.value("title", "Health Plan").c_str());
+    }
     navigator->pop();
   }
 }

@@ -124,7 +124,9 @@ TEST_F(DashboardFixture, SideColumnFromTheBrandsSettings) {
     for (CountBadge* badge : grid->findChildren<CountBadge*>()) badges << badge->text();
     EXPECT_EQ(badges, c.badges);
     EXPECT_EQ(has("DiscoverCard"), c.discover);
-    if (c.discover) EXPECT_EQ(text("DiscoverTitle"), c.discoverTitle);
+    if (c.discover) {
+      EXPECT_EQ(text("DiscoverTitle"), c.discoverTitle);
+    }
     EXPECT_EQ(has("HealthPlanCard"), c.healthPlan);
     if (c.healthPlan) {
       EXPECT_EQ(text("HealthPlanTitle"), "Health Plan");

@@ -215,8 +215,9 @@ TEST_F(DetailFixture, HeadingRowsWithMissingData) {
     c.edit(d);
     SearchDetail* page = open(detailReply(d));
     EXPECT_EQ(find(page, "body.headingInfo.data.address") != nullptr, c.addressBlock);
-    if (c.addressBlock)
+    if (c.addressBlock) {
       EXPECT_EQ(page->findChild<SectionHeading*>("body.headingInfo.primaryLocationName")->text, c.addressHeading);
+    }
     EXPECT_EQ(find(page, "body.headingInfo.data.contactInfo") != nullptr, c.contacts);
     EXPECT_EQ(find(page, "body.headingInfo.data.bioLink") != nullptr, c.bioLink);
     EXPECT_EQ(find(page, "StarRatingBar") != nullptr, c.stars);

@@ -240,8 +240,12 @@ TEST_F(SchedulingScreenshots, BadgesCalendarRowsAndButtons) {
     EXPECT_EQ(badge->options.circleSize, 18);
     // A section header holds its leading component in a 16 by 16 slot.
     EXPECT_EQ(badge->size(), QSize(16, 16));
-    if (!badge->options.icon.isEmpty()) EXPECT_EQ(badge->options.iconSize, 13);
-    if (!badge->options.text.isEmpty()) EXPECT_EQ(badge->options.textSize, 11);
+    if (!badge->options.icon.isEmpty()) {
+      EXPECT_EQ(badge->options.iconSize, 13);
+    }
+    if (!badge->options.text.isEmpty()) {
+      EXPECT_EQ(badge->options.textSize, 11);
+    }
   }
   EXPECT_GE(badges, 5);
 

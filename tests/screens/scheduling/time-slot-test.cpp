@@ -136,7 +136,9 @@ TEST_F(TimeSlotStep, ListBesideTheCalendarOrGridBelowItByWidth) {
     EXPECT_EQ(shown(page, "timeSlotsListView") != nullptr, c.list);
     auto* grid = shown<AspectRatioGrid>(page, "timeSlotsGridView");
     EXPECT_EQ(grid != nullptr, !c.list);
-    if (grid) EXPECT_EQ(grid->columns(), c.columns);
+    if (grid) {
+      EXPECT_EQ(grid->columns(), c.columns);
+    }
     EXPECT_EQ(slotTexts(page).size(), 12);
     // The chosen time stays chosen and highlighted.
     auto* chosen = static_cast<TimeSlotCell*>(slotCell(page, "9:30 AM PST"));

@@ -181,7 +181,9 @@ TEST_F(SearchKeyboard, AnOpenDialogOutlivesItsStatusLine) {
     popup = QAccessible::queryAccessibleInterface(dialog);
     ASSERT_NE(popup, nullptr);
     QAccessibleInterface* parent = popup->parent();
-    if (parent) EXPECT_NE(parent->object(), nullptr);
+    if (parent) {
+      EXPECT_NE(parent->object(), nullptr);
+    }
     EXPECT_EQ(popup->role(), QAccessible::Dialog);
     if (QWidget* newLine = tab()->statusLine()) {
       QAccessibleInterface* lineIface = QAccessible::queryAccessibleInterface(newLine);

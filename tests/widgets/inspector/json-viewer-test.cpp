@@ -66,7 +66,9 @@ TEST_F(JsonViewerTest, LoadingPageRule) {
     EXPECT_EQ(viewer->buildMode(), c.loading ? BuildMode::loading : BuildMode::viewer);
     auto* message = find<QLabel>(viewer, "LoadingScreen.message");
     EXPECT_EQ(message != nullptr, c.loading);
-    if (message) EXPECT_EQ(message->text(), "Loading JSON Viewer...");
+    if (message) {
+      EXPECT_EQ(message->text(), "Loading JSON Viewer...");
+    }
     EXPECT_EQ(viewer->tree() != nullptr, !c.loading);
     navigator->pop();
   }
@@ -201,7 +203,9 @@ TEST_F(JsonViewerTest, SaveRefusesTextThatIsNotAnObject) {
     EXPECT_EQ(viewer->editorView()->editor()->textBytes(), c.text);
     EXPECT_EQ(viewer->jsonText(), before);
     EXPECT_EQ(viewer->jsonData(), (Json{{"a", 1}}));
-    if (c.line > 0) EXPECT_EQ(viewer->editorView()->editor()->cursorLine() + 1, c.line);
+    if (c.line > 0) {
+      EXPECT_EQ(viewer->editorView()->editor()->cursorLine() + 1, c.line);
+    }
     navigator->pop();
   }
 }
