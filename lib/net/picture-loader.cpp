@@ -78,13 +78,11 @@ QCoro::Task<QImage> PictureLoader::load(QString url, QSize shownSize) {
   const std::shared_ptr<Network> network = pictureNetwork().lock();
   if (!network) throw std::runtime_error(("No network for the picture " + displayUrl(url)).toStdString());
   HttpClient client(network);
+  // The picture's size cap: a larger body is aborted as soon as it shows.
   applyReplyLimit(client, ReplyKind::picture);
   client.timeoutMs = timeoutMs;
   auto call = client.get(parsed.toString());
   const HttpResponse response = co_await std::move(call);
-  if (response.body.size() > maxPictureBytes) {
-    throw std::runtime_error(("Picture too large: " + displayUrl(url)).toStdString());
-  }
   auto decoding = decodeLater(response.body, shownSize, displayUrl(url));
   co_return co_await std::move(decoding);
 }

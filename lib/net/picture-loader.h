@@ -34,7 +34,6 @@ class PictureTooLarge : public std::runtime_error {
 // once per address. Built-in SVG assets are rendered from the resources.
 class PictureLoader {
  public:
-  static constexpr qint64 maxPictureBytes = 10 * 1024 * 1024;
   static constexpr int timeoutMs = 15000;
   // The most pixels (width x height) a picture may have; read from its header before
   // anything is decoded. A few bytes of PNG can announce gigabytes of pixels.
