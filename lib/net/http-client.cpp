@@ -308,9 +308,11 @@ QCoro::Task<HttpResponse> HttpClient::sendRaw(HttpRequest request) {
   transfer->promise.start();
   // The transfer runs on the network thread, so taking in a large reply does not hold
   // this one; only the finished outcome comes back. Work queued there always runs, so
-  // the transfer always settles.
+  // the transfer always settles. (Without the thread, the application has gone.)
+  QObject* const networkThread = Network::threadAnchor();
+  if (!networkThread) throw sessionEndedError();
   QMetaObject::invokeMethod(
-      Network::threadAnchor(),
+      networkThread,
       [network, transfer, netRequest, method = request.method, body = request.body, cap, deadline] {
         startTransfer(network, transfer, netRequest, method, body, cap, deadline);
       },
