@@ -69,6 +69,17 @@ QCoro::Task<void> clearStoredTokenPair() {
   co_await std::move(clearRefresh);
 }
 
+// Forgets the pair in memory at once (while the session is still there) and clears it
+// from the keychain without the session, which may go meanwhile.
+QCoro::Task<void> dropTokenPair(QPointer<AuthSession> session) {
+  if (session) {
+    session->accessToken.value.reset();
+    session->refreshToken.value.reset();
+  }
+  auto clear = clearStoredTokenPair();
+  co_await std::move(clear);
+}
+
 }  // namespace
 
 AuthSession::AuthSession(Environment& environment, QObject* parent)
@@ -320,13 +331,8 @@ QCoro::Task<SignInOutcome> AuthSession::_installTokenPair(QString access, QStrin
     co_await std::move(save);
     if (const auto refused = refusal()) {
       // Switched or signed out while the keychain was writing: the pair goes again.
-      if (self) {
-        auto drop = clearTokensFromPreferences();
-        co_await std::move(drop);
-      } else {
-        auto drop = clearStoredTokenPair();
-        co_await std::move(drop);
-      }
+      auto drop = dropTokenPair(self);
+      co_await std::move(drop);
       co_return *refused;
     }
     emit signedIn();
@@ -445,13 +451,8 @@ QCoro::Task<void> AuthSession::_saveTokens(QString host) {
   }
   if (failure) {
     // No plain-text fallback: a pair the keychain cannot keep is not kept at all.
-    if (self) {
-      auto clear = clearTokensFromPreferences();
-      co_await std::move(clear);
-    } else {
-      auto clear = clearStoredTokenPair();
-      co_await std::move(clear);
-    }
+    auto clear = dropTokenPair(self);
+    co_await std::move(clear);
     std::rethrow_exception(failure);
   }
   // The pair belongs to the API host that issued it.
@@ -500,11 +501,7 @@ QCoro::Task<void> AuthSession::loadTokensFromPreferences() {
 }
 
 QCoro::Task<void> AuthSession::clearTokensFromPreferences() {
-  // Forgotten in memory at once; the keychain is cleared without the session, which may
-  // go meanwhile.
-  accessToken.value.reset();
-  refreshToken.value.reset();
-  auto clear = clearStoredTokenPair();
+  auto clear = dropTokenPair(this);
   co_await std::move(clear);
 }
 
