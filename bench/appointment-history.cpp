@@ -29,6 +29,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QTimeZone>
+#include <QVBoxLayout>
 
 #include <malloc.h>
 
