@@ -12,9 +12,11 @@
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
-#include <QCoroSignal>
+#include <QTimer>
 
 #include <algorithm>
+#include <coroutine>
+#include <utility>
 
 namespace corvane {
 
@@ -178,17 +180,15 @@ QCoro::Task<void> BrandsService::syncBrandAssets(BrandPtr brand, QString cdnOrig
   for (const QString& key : keys) {
     try {
       auto check = self.needsAssetUpdate(brand, key);
-      const bool needed = co_await std::move(check);
-      if (self.network_->isClosed()) co_return;  // the app is closing
-      if (needed) {
+      if (co_await std::move(check)) {
         auto download = self.downloadAsset(brand, key, cdnOrigin);
         co_await std::move(download);
       }
     } catch (const std::exception& e) {
-      if (self.network_->isClosed()) co_return;
+      if (self.network_->isClosed()) co_return;  // the app is closing
       printLine("Error checking asset " + key + " for brand " + brand->id + ": " + errorText(e));
     }
-    if (self.network_->isClosed()) co_return;
+    if (self.network_->isClosed()) co_return;  // the app is closing: nothing more is asked or recorded
   }
   try {
     PreferenceStore* prefs = co_await PreferenceStore::getInstance();
@@ -222,12 +222,36 @@ void AssetSync::finish() {
   emit finished();
 }
 
+namespace {
+
+// Resumes its coroutine once, when the sync has ended or `ms` have passed, whichever
+// comes first. What the two callbacks share is their own, so the one that comes second
+// finds the coroutine resumed and does nothing; both are queued on the sync object, so
+// neither resumes the coroutine from inside the sync's own last step.
+class AssetSyncWait {
+ public:
+  AssetSyncWait(std::shared_ptr<AssetSync> sync, int ms) : sync_(std::move(sync)), ms_(ms) {}
+  bool await_ready() const noexcept { return sync_->isFinished(); }
+  void await_suspend(std::coroutine_handle<> awaiting) {
+    auto resumed = std::make_shared<bool>(false);
+    auto resumeOnce = [resumed, awaiting] {
+      if (std::exchange(*resumed, true)) return;
+      awaiting.resume();
+    };
+    QObject::connect(sync_.get(), &AssetSync::finished, sync_.get(), resumeOnce, Qt::QueuedConnection);
+    QTimer::singleShot(ms_, sync_.get(), resumeOnce);
+  }
+  bool await_resume() const noexcept { return sync_->isFinished(); }
+
+ private:
+  std::shared_ptr<AssetSync> sync_;  // held until the wait ends: the callbacks live on it
+  int ms_;
+};
+
+}  // namespace
+
 QCoro::Task<bool> waitForAssetSync(std::shared_ptr<AssetSync> sync, int ms) {
-  if (sync->isFinished()) co_return true;
-  // `sync` is held here until the wait ends, so the signal's sender outlives it.
-  auto ended = qCoro(sync.get(), &AssetSync::finished, std::chrono::milliseconds(ms));
-  co_await std::move(ended);
-  co_return sync->isFinished();
+  co_return co_await AssetSyncWait(std::move(sync), ms);
 }
 
 std::shared_ptr<AssetSync> BrandsService::startAssetSync(std::shared_ptr<Brands> brands) {

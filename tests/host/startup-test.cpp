@@ -7,6 +7,7 @@
 #include "platform/preferences.h"
 #include "sample-server.h"
 #include "sample-settings.h"
+#include "server-fixture.h"
 #include "screens/splash/splash.h"
 #include "widgets/navigator.h"
 #include "web-context.h"
