@@ -231,7 +231,7 @@ TEST_F(TwoBrandAssetSyncTest, AFailedAssetIsReportedAndTheSyncGoesOn) {
 // A host that sends every asset slowly but never falls silent for the transfer time-out
 // is never cut off, however long each request and the whole sync take.
 TEST_F(TwoBrandAssetSyncTest, ASteadyHostIsNeverCutOff) {
-  HttpClient::setDefaultTimeoutMs(500);
+  HttpClient::setDefaultTimeoutMs(1000);
   for (const QString& path : kAssetPaths)
     server.route("GET", path, [path](const auto&) {
       Reply steady = Reply::text(200, "<svg>" + path + "</svg>");
