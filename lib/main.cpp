@@ -18,6 +18,9 @@
 namespace corvane {
 
 namespace {
+// How long the first page waits at most for the brand assets.
+constexpr int kAssetSyncFirstPageWaitMs = 8000;
+
 QPointer<AppViewController>& currentController() {
   static QPointer<AppViewController> controller;
   return controller;
@@ -208,12 +211,14 @@ QCoro::Task<void> main() {
     webContext().environment().setApiBaseUrl(url);
     // The preferences carry the colour theme, which the first page already needs.
     co_await webContext().loadAppPreferences();
-    // Changed brand assets arrive before the first page, so that it shows the current logos.
-    // The sync is bounded: a content host that does not answer holds the start for at
-    // most BrandsService::kAssetSyncBudgetMs, and what it did not bring waits for the next start.
+    // Changed brand assets are fetched before the first page as far as they come within
+    // kAssetSyncFirstPageWaitMs: the stored files are read by no screen, so what is not
+    // done by then goes on after the first page is shown, in this run, one asset after
+    // another, and a content host that does not answer holds the start for that long at most.
     BrandsService brandsService = webContext().environment().brandsService();
-    auto sync = brandsService.syncAllBrands(webContext().environment().sharedBrands());
-    co_await std::move(sync);
+    auto sync = brandsService.startAssetSync(webContext().environment().sharedBrands());
+    auto wait = waitForAssetSync(std::move(sync), kAssetSyncFirstPageWaitMs);
+    co_await std::move(wait);
     runApp(new MyApp(packageInfo));
   } catch (const std::exception& e) {
     // A step that fails outright (no brand configuration at all, storage

@@ -12,23 +12,17 @@
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
-#include <QUrl>
+#include <QTimer>
 
 #include <algorithm>
+#include <coroutine>
+#include <utility>
 
 namespace corvane {
 
 namespace {
 
 QString qs(const Json& j) { return QString::fromStdString(j.get<std::string>()); }
-
-// scheme://host:port of a URL: the requests of one sync to an origin that did not answer
-// stop there.
-QString originOf(const QString& url) {
-  const QUrl u(url);
-  return u.scheme().toLower() + "://" + u.host().toLower() + ":" +
-         QString::number(u.port(u.scheme() == "https" ? 443 : 80));
-}
 
 QString localNowIso() { return QDateTime::currentDateTime().toString("yyyy-MM-ddTHH:mm:ss.zzz"); }
 
@@ -118,36 +112,16 @@ QCoro::Task<bool> BrandsService::needsAssetUpdate(BrandPtr brand, QString key) {
   co_return true;
 }
 
-QCoro::Task<void> BrandsService::downloadAsset(BrandPtr brand, QString key, QString cdnOrigin,
-                                               std::shared_ptr<AssetSyncRun> run) {
+QCoro::Task<void> BrandsService::downloadAsset(BrandPtr brand, QString key, QString cdnOrigin) {
   BrandsService self = *this;  // the service may be a temporary: keep a copy in the call
   const auto assetUrl = brand->getAssetUrl(key);
   if (!assetUrl) co_return;
   QString url = *assetUrl;
   if (!url.startsWith("http")) url = cdnOrigin + url;
-  const QString origin = originOf(url);
   try {
     HttpClient client(self.network_);
     applyReplyLimit(client, ReplyKind::brandAsset);
     client.throwOnErrorStatus = false;
-    client.timeoutMs = std::min(client.timeoutMs, 10000);
-    if (run) {
-      const qint64 left = run->deadline.remainingTime();  // -1: no deadline
-      if (left == 0) {
-        printLine("Asset " + key + " for brand " + brand->id +
-                  " waits for the next start: the asset sync ran out of time");
-        co_return;
-      }
-      if (run->silentOrigins.contains(origin)) {
-        printLine("Asset " + key + " for brand " + brand->id + " waits for the next start: " + origin +
-                  " did not answer");
-        co_return;
-      }
-      if (left > 0) {
-        client.timeoutMs = static_cast<int>(std::min<qint64>(client.timeoutMs, left));
-        client.deadlineMs = static_cast<int>(std::min<qint64>(client.deadlineMs, left));
-      }
-    }
     auto call = client.get(url);
     const HttpResponse response = co_await std::move(call);
     if (response.statusCode == 200) {
@@ -158,12 +132,9 @@ QCoro::Task<void> BrandsService::downloadAsset(BrandPtr brand, QString key, QStr
         co_await std::move(record);
       }
     }
-  } catch (const HttpException& e) {
-    // The host did not answer: the sync asks it for nothing more.
-    const bool silent = e.kind() == HttpException::Kind::timeout || e.kind() == HttpException::Kind::connection;
-    if (run && silent) run->silentOrigins.insert(origin);
-    printLine("Error downloading asset " + key + " for brand " + brand->id + ": " + errorText(e));
   } catch (const std::exception& e) {
+    // Ended by the app's closing: nothing to report.
+    if (self.network_->isClosed()) co_return;
     printLine("Error downloading asset " + key + " for brand " + brand->id + ": " + errorText(e));
   }
 }
@@ -198,7 +169,7 @@ QCoro::Task<void> BrandsService::_updateAssetMetadata(BrandPtr brand, QString ke
   co_await prefs->setString("asset_metadata", QString::fromStdString(doc.dump()));
 }
 
-QCoro::Task<void> BrandsService::syncBrandAssets(BrandPtr brand, QString cdnOrigin, std::shared_ptr<AssetSyncRun> run) {
+QCoro::Task<void> BrandsService::syncBrandAssets(BrandPtr brand, QString cdnOrigin) {
   BrandsService self = *this;  // the service may be a temporary: keep a copy in the call
   QStringList keys;
   try {
@@ -210,38 +181,94 @@ QCoro::Task<void> BrandsService::syncBrandAssets(BrandPtr brand, QString cdnOrig
     try {
       auto check = self.needsAssetUpdate(brand, key);
       if (co_await std::move(check)) {
-        auto download = self.downloadAsset(brand, key, cdnOrigin, run);
+        auto download = self.downloadAsset(brand, key, cdnOrigin);
         co_await std::move(download);
       }
     } catch (const std::exception& e) {
+      if (self.network_->isClosed()) co_return;  // the app is closing
       printLine("Error checking asset " + key + " for brand " + brand->id + ": " + errorText(e));
     }
+    if (self.network_->isClosed()) co_return;  // the app is closing: nothing more is asked or recorded
   }
   try {
     PreferenceStore* prefs = co_await PreferenceStore::getInstance();
+    if (self.network_->isClosed()) co_return;
     co_await prefs->setString("last_asset_sync_" + brand->id, localNowIso());
   } catch (const std::exception& e) {
     printLine("Error recording asset sync for brand " + brand->id + ": " + errorText(e));
   }
 }
 
-QCoro::Task<void> BrandsService::syncAllBrands(std::shared_ptr<Brands> brands, int budgetMs) {
+QCoro::Task<void> BrandsService::syncAllBrands(std::shared_ptr<Brands> brands) {
   BrandsService self = *this;  // the service may be a temporary: keep a copy in the call
-  auto run = std::make_shared<AssetSyncRun>();
-  run->deadline = QDeadlineTimer(budgetMs);
   // Walk a copy: a refresh may replace the list while a download is awaited.
   const std::vector<BrandPtr> list = brands->brandList;
   const QString origin = brands->cdnHost ? *brands->cdnHost : self.contentEndpoint_();
   // A brand whose assets fail does not hold up the others: each is tried again at the
   // next start.
   for (const BrandPtr& brand : list) {
+    if (self.network_->isClosed()) co_return;  // the app is closing
     try {
-      auto sync = self.syncBrandAssets(brand, origin, run);
+      auto sync = self.syncBrandAssets(brand, origin);
       co_await std::move(sync);
     } catch (const std::exception& e) {
       printLine("Error syncing assets for brand " + brand->id + ": " + errorText(e));
     }
   }
+}
+
+void AssetSync::finish() {
+  finished_ = true;
+  emit finished();
+}
+
+namespace {
+
+// Resumes its coroutine once, when the sync has ended or `ms` have passed, whichever
+// comes first. What the two callbacks share is their own, so the one that comes second
+// finds the coroutine resumed and does nothing; both are queued on the sync object, so
+// neither resumes the coroutine from inside the sync's own last step.
+class AssetSyncWait {
+ public:
+  AssetSyncWait(std::shared_ptr<AssetSync> sync, int ms) : sync_(std::move(sync)), ms_(ms) {}
+  bool await_ready() const noexcept { return sync_->isFinished(); }
+  void await_suspend(std::coroutine_handle<> awaiting) {
+    auto resumed = std::make_shared<bool>(false);
+    auto resumeOnce = [resumed, awaiting] {
+      if (std::exchange(*resumed, true)) return;
+      awaiting.resume();
+    };
+    QObject::connect(sync_.get(), &AssetSync::finished, sync_.get(), resumeOnce, Qt::QueuedConnection);
+    QTimer::singleShot(ms_, sync_.get(), resumeOnce);
+  }
+  bool await_resume() const noexcept { return sync_->isFinished(); }
+
+ private:
+  std::shared_ptr<AssetSync> sync_;  // held until the wait ends: the callbacks live on it
+  int ms_;
+};
+
+}  // namespace
+
+QCoro::Task<bool> waitForAssetSync(std::shared_ptr<AssetSync> sync, int ms) {
+  co_return co_await AssetSyncWait(std::move(sync), ms);
+}
+
+std::shared_ptr<AssetSync> BrandsService::startAssetSync(std::shared_ptr<Brands> brands) {
+  auto sync = std::make_shared<AssetSync>();
+  runAssetSync(*this, std::move(brands), sync);
+  return sync;
+}
+
+QCoro::Task<void> BrandsService::runAssetSync(BrandsService service, std::shared_ptr<Brands> brands,
+                                              std::shared_ptr<AssetSync> sync) {
+  try {
+    auto all = service.syncAllBrands(std::move(brands));
+    co_await std::move(all);
+  } catch (const std::exception& e) {
+    printLine("Error syncing brand assets: " + errorText(e));
+  }
+  sync->finish();
 }
 
 // ---------------------------------------------------------------- loading and refresh

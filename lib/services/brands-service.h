@@ -5,15 +5,33 @@
 #include "models/brands.h"
 
 #include <QCoroTask>
-#include <QDeadlineTimer>
+#include <QObject>
 #include <QPointer>
-#include <QSet>
 #include <QString>
 
 #include <functional>
 #include <memory>
 
 namespace corvane {
+
+// One asset sync running on its own (BrandsService::startAssetSync).
+class AssetSync : public QObject {
+  Q_OBJECT
+ public:
+  bool isFinished() const { return finished_; }
+
+ signals:
+  void finished();
+
+ private:
+  friend class BrandsService;
+  void finish();
+  bool finished_ = false;
+};
+
+// Waits until `sync` has ended, for `ms` at most; true when it has ended. The sync goes
+// on either way.
+QCoro::Task<bool> waitForAssetSync(std::shared_ptr<AssetSync> sync, int ms);
 
 // Loads the brand configuration (cached copy or built-in asset), refreshes it from the
 // content endpoint, keeps the current brand and each brand's environment in the
@@ -47,35 +65,29 @@ class BrandsService {
   QCoro::Task<void> updateEnvironment(std::shared_ptr<Brands> brands, QString key);
 
   // Asset sync: every asset of every brand whose document date is newer than its
-  // download, one after another. An asset that is not stored (an error status, a file
-  // that could not be written) is tried again at the next start, and the sync goes on
-  // with the next asset and brand. A host that does not answer (no connection, no answer
-  // in time, a reply cut off) is asked for nothing more in this sync: its later assets
-  // wait for the next start too. The sync as a whole ends within `budgetMs`: the request
-  // under way then is cut off and the assets not reached wait for the next start.
-  //
-  // The budget holds the start for at most 8 s on a host that never answers, well within
-  // the 15 s a first page may take, and is still ample for a slow but healthy content
-  // host: the built-in brands' six assets are SVGs of a few kB, a few round trips each
-  // (about 5 s on a fresh TLS connection at a 500 ms round trip).
-  static constexpr int kAssetSyncBudgetMs = 8000;
-  // What one sync has met so far: when it must end, and the origins that did not answer.
-  struct AssetSyncRun {
-    QDeadlineTimer deadline{QDeadlineTimer::Forever};
-    QSet<QString> silentOrigins;
-  };
-  QCoro::Task<void> syncAllBrands(std::shared_ptr<Brands> brands, int budgetMs = kAssetSyncBudgetMs);
-  // `run`: the sync this is part of (none: unbounded, every asset is asked for).
-  QCoro::Task<void> syncBrandAssets(BrandPtr brand, QString cdnOrigin, std::shared_ptr<AssetSyncRun> run = {});
+  // download, strictly one after another. A request ends when its host falls silent for
+  // the client's transfer time-out (or at its reply kind's deadline), never at a limit
+  // of the sync as a whole. A failed download (no connection, a refused or cut-off
+  // reply, silence) is printed as "Error downloading asset ..." and the sync goes on
+  // with the next asset and brand; it writes and records nothing, nor does a status
+  // other than 200, so the asset is tried again at the next start. Once the app's
+  // network is closed (the app is closing), the sync ends where it is, reporting and
+  // recording nothing more.
+  QCoro::Task<void> syncAllBrands(std::shared_ptr<Brands> brands);
+  QCoro::Task<void> syncBrandAssets(BrandPtr brand, QString cdnOrigin);
   QCoro::Task<bool> needsAssetUpdate(BrandPtr brand, QString key);
-  QCoro::Task<void> downloadAsset(BrandPtr brand, QString key, QString cdnOrigin,
-                                  std::shared_ptr<AssetSyncRun> run = {});
+  QCoro::Task<void> downloadAsset(BrandPtr brand, QString key, QString cdnOrigin);
+  // Starts syncAllBrands on its own, over a copy of the brand list taken now: it runs
+  // to its end whoever waits for it (see waitForAssetSync).
+  std::shared_ptr<AssetSync> startAssetSync(std::shared_ptr<Brands> brands);
 
   // contentEndpoint + "/config/brands.json"
   QString brandsDocumentUrl() const;
 
  private:
   void startRefresh(std::shared_ptr<Brands> brands);
+  static QCoro::Task<void> runAssetSync(BrandsService service, std::shared_ptr<Brands> brands,
+                                        std::shared_ptr<AssetSync> sync);
   // Writes the asset's file whole (or leaves the old one); false when it could not.
   QCoro::Task<bool> _saveAssetToFile(BrandPtr brand, QString key, QByteArray bytes);
   QCoro::Task<void> _updateAssetMetadata(BrandPtr brand, QString key);

@@ -1,19 +1,24 @@
 #include "accessibility-sweep.h"
+#include "auth-routes.h"
 #include "fake-platform.h"
 #include "test-helpers.h"
 
 #include "main.h"
 #include "platform/preferences.h"
 #include "sample-server.h"
+#include "sample-settings.h"
+#include "server-fixture.h"
 #include "screens/splash/splash.h"
 #include "widgets/navigator.h"
 #include "web-context.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QLabel>
 #include <QPushButton>
 #include <QTcpServer>
+#include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
@@ -59,25 +64,49 @@ QString builtInAssetsCurrent() {
 }
 
 // The built-in brand configuration with its assets on `cdn`; none marked as downloaded.
-QString builtInDocumentOn(const QString& cdn) {
+// `onlyBrand`: keep that brand alone.
+QString builtInDocumentOn(const QString& cdn, const std::string& onlyBrand = {}) {
   QFile file(":/assets/config/brands.json");
   if (!file.open(QIODevice::ReadOnly)) return {};
   Json document = Json::parse(file.readAll().toStdString());
   document["cdnHost"] = cdn.toStdString();
+  if (!onlyBrand.empty()) {
+    Json kept = Json::array();
+    for (const Json& brand : document.at("brands"))
+      if (brand.at("id") == onlyBrand) kept.push_back(brand);
+    document["brands"] = kept;
+  }
   return QString::fromStdString(document.dump());
 }
 
-// The paths of the built-in brands' assets, in the order of the document.
-QStringList builtInAssetPaths() {
+// One asset of the built-in brands.
+struct BuiltInAsset {
+  QString brand;
+  QString key;
+  QString path;
+};
+
+// The built-in brands' assets, in the order of the document.
+QList<BuiltInAsset> builtInAssets() {
   QFile file(":/assets/config/brands.json");
   if (!file.open(QIODevice::ReadOnly)) return {};
   const Json document = Json::parse(file.readAll().toStdString());
-  QStringList paths;
+  QList<BuiltInAsset> assets;
   for (const Json& brand : document.at("brands"))
     for (const auto& [key, asset] : brand.at("themes").at("day").at("assets").items())
-      paths << QString::fromStdString(asset.at("url").get<std::string>());
+      assets.push_back({QString::fromStdString(brand.at("id").get<std::string>()), QString::fromStdString(key),
+                        QString::fromStdString(asset.at("url").get<std::string>())});
+  return assets;
+}
+
+QStringList builtInAssetPaths() {
+  QStringList paths;
+  for (const BuiltInAsset& asset : builtInAssets()) paths << asset.path;
   return paths;
 }
+
+// What a content host in these tests serves for an asset.
+QByteArray servedAsset(const QString& path) { return "<svg>" + path.toUtf8() + "</svg>"; }
 
 class StartupTest : public ::testing::Test {
  protected:
@@ -102,6 +131,7 @@ class StartupTest : public ::testing::Test {
     view.reset();
     resetWebContext();
     PreferenceStore::resetInstance();
+    webContext().environment().setContentEndpoint(server.baseUrl());
     view = std::make_unique<AppViewController>(AppViewController::NoStart{});
     start();
   }
@@ -112,6 +142,33 @@ class StartupTest : public ::testing::Test {
     view->resize(1000, 700);
     view->show();
     return waitUntil([&] { return app->navigator()->top()->objectName() == "AppLoginResponsive"; }, timeoutMs);
+  }
+
+  // The built-in assets stored by now, file and record (in the document's order).
+  QStringList storedAssets() const {
+    const QString text = platform->preferences.value("asset_metadata").toString();
+    const Json metadata = text.isEmpty() ? Json::object() : Json::parse(text.toStdString());
+    QStringList stored;
+    for (const BuiltInAsset& asset : builtInAssets()) {
+      if (!metadata.contains((asset.brand + "_" + asset.key).toStdString())) continue;
+      QFile file(platform->documentsDirectory + "/dyn-assets/svg/" + asset.brand + "/" +
+                 Brand::_getFileNameForAssetType(asset.key));
+      if (file.open(QIODevice::ReadOnly) && file.readAll() == servedAsset(asset.path)) stored << asset.path;
+    }
+    return stored;
+  }
+  // The asset paths the test's server was asked for, in order.
+  QStringList assetsAsked() const {
+    QStringList asked;
+    for (const auto& entry : server.journal())
+      if (entry.path.startsWith("/assets/")) asked << entry.path;
+    return asked;
+  }
+  // The console lines that begin with `text`.
+  int printedLines(const QString& text) const {
+    int count = 0;
+    for (const QString& line : capture.printed) count += line.startsWith(text) ? 1 : 0;
+    return count;
   }
 
   std::shared_ptr<FakePlatform> platform;
@@ -191,45 +248,130 @@ TEST_F(StartupTest, UnreachableContentEndpointDoesNotHoldUpTheStart) {
 }
 
 // A content host that accepts connections and never answers, with the six assets of the
-// built-in brands pending: the first that gets no answer ends the sync, and a later start
-// against a healthy host asks for every one of them, in the document's order.
+// built-in brands pending: the first page comes within its bound, and the sync still waits
+// for the first asset after it. Closing the app ends that request and the sync with it:
+// nothing more is asked, printed or recorded. A later start against a healthy host asks
+// for every asset, in the document's order.
 TEST_F(StartupTest, SilentContentHostDoesNotHoldUpTheFirstPage) {
   QTcpServer silent;
   ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
   const QString silentHost = QString("http://127.0.0.1:%1").arg(silent.serverPort());
   platform->preferences.remove("asset_metadata");
   platform->preferences.insert("brands_json_cache", builtInDocumentOn(silentHost));
-  webContext().environment().setContentEndpoint(silentHost);
   const QStringList assets = builtInAssetPaths();
   ASSERT_EQ(assets.size(), 6);
 
   QElapsedTimer timer;
   timer.start();
   start();
-  ASSERT_TRUE(signInPageShows(14000));
+  ASSERT_TRUE(signInPageShows(15000));
   const qint64 firstPageMs = timer.elapsed();
   std::printf("first page after %lld ms with six assets on a silent host\n", static_cast<long long>(firstPageMs));
   EXPECT_LT(firstPageMs, 15000);
-  EXPECT_FALSE(platform->preferences.contains("asset_metadata"));  // nothing recorded as downloaded
-  EXPECT_TRUE(capture.wasPrinted("Error downloading asset "));
+
+  // The sync goes on: it waits for the answer to its first request, and asks nothing else.
+  ASSERT_TRUE(waitUntil([&] { return silent.hasPendingConnections(); }, 2000));
+  QTcpSocket* waiting = silent.nextPendingConnection();
+  ASSERT_TRUE(waitUntil([&] { return waiting->canReadLine(); }, 2000));
+  EXPECT_EQ(waiting->readLine().trimmed(), "GET " + assets[0].toUtf8() + " HTTP/1.1");
+  EXPECT_FALSE(silent.hasPendingConnections());
+  EXPECT_FALSE(platform->preferences.contains("asset_metadata"));
+  EXPECT_FALSE(capture.wasPrinted("Error downloading asset "));
+
+  // The app closes while the sync waits.
+  view.reset();
+  resetWebContext();
+  EXPECT_TRUE(waitUntil([&] { return waiting->state() == QAbstractSocket::UnconnectedState; }, 5000));
+  waitUntil([] { return false; }, 1000);
+  EXPECT_FALSE(silent.hasPendingConnections());
+  EXPECT_FALSE(capture.wasPrinted("Error downloading asset "));
+  EXPECT_FALSE(platform->preferences.contains("asset_metadata"));
+  EXPECT_FALSE(platform->preferences.contains("last_asset_sync_corvane"));
 
   // The next start, with the host healthy again.
   for (const QString& path : assets)
-    server.route("GET", path, [path](const auto&) { return Reply::text(200, "<svg>" + path + "</svg>"); });
+    server.route("GET", path, [path](const auto&) { return Reply::text(200, servedAsset(path)); });
   platform->preferences.insert("brands_json_cache", builtInDocumentOn(server.baseUrl()));
-  webContext().environment().setContentEndpoint(server.baseUrl());
   server.clearJournal();
   restart();
   ASSERT_TRUE(qobject_cast<MyApp*>(view->root()));
-  QStringList asked;
-  for (const auto& entry : server.journal())
-    if (entry.path != "/config/brands.json") asked << entry.path;
-  EXPECT_EQ(asked, assets);
-  const Json metadata = Json::parse(platform->preferences.value("asset_metadata").toString().toStdString());
-  EXPECT_EQ(metadata.size(), 6u);
-  QFile logo(platform->documentsDirectory + "/dyn-assets/svg/vellmoor/logo-text-night.svg");
-  ASSERT_TRUE(logo.open(QIODevice::ReadOnly));
-  EXPECT_EQ(logo.readAll(), "<svg>/assets/vellmoor/logo-text-night.svg</svg>");
+  EXPECT_EQ(assetsAsked(), assets);
+  EXPECT_EQ(storedAssets(), assets);
+}
+
+// A content host that answers slowly but steadily: the first asset in 12 s, each other in
+// 1 s, its bytes coming steadily. The first page comes within its bound, and the sync goes
+// on after it until every asset is stored, file and record, though meanwhile the refresh
+// replaces the brand list, the API host is switched and the patient signs in.
+TEST_F(StartupTest, SteadyButSlowContentHostDeliversEveryAssetAfterTheFirstPage) {
+  const QStringList assets = builtInAssetPaths();
+  ASSERT_EQ(assets.size(), 6);
+  for (const QString& path : assets) {
+    Reply steady = Reply::text(200, servedAsset(path));
+    steady.dripMs = (path == assets[0] ? 12000 : 1000) / static_cast<int>(steady.body.size());
+    server.route("GET", path, [steady](const auto&) { return steady; });
+  }
+  // The refresh lands while the first asset comes, with the default brand alone.
+  Reply refreshed = Reply::text(200, builtInDocumentOn(server.baseUrl(), "corvane"));
+  refreshed.delayMs = 10000;
+  server.script("GET", "/config/brands.json", refreshed);
+  const sample::SampleSettings account;
+  sample::registerAuthRoutes(server, account);
+  platform->preferences.remove("asset_metadata");
+  platform->preferences.insert("brands_json_cache", builtInDocumentOn(server.baseUrl()));
+
+  QElapsedTimer timer;
+  timer.start();
+  start();
+  ASSERT_TRUE(signInPageShows(15000));
+  const qint64 firstPageMs = timer.elapsed();
+  const qsizetype storedAtFirstPage = storedAssets().size();
+  EXPECT_LT(firstPageMs, 15000);
+  EXPECT_LT(storedAtFirstPage, 6);
+
+  webContext().environment().setApiBaseUrl(server.baseUrl());
+  EXPECT_TRUE(run(webContext().login(account.userName, account.password)));
+  EXPECT_TRUE(waitUntil([&] { return storedAssets().size() == 6; }, 45000 - static_cast<int>(timer.elapsed())));
+  const qint64 allStoredMs = timer.elapsed();
+  std::printf("steady host: first page after %lld ms (%lld assets stored), all six stored after %lld ms\n",
+              static_cast<long long>(firstPageMs), static_cast<long long>(storedAtFirstPage),
+              static_cast<long long>(allStoredMs));
+  EXPECT_LT(allStoredMs, 45000);
+  EXPECT_EQ(storedAssets(), assets);
+  EXPECT_EQ(assetsAsked(), assets);
+  EXPECT_FALSE(capture.wasPrinted("Error downloading asset "));
+  EXPECT_EQ(webContext().brands().brandList.size(), 1u);  // the refresh replaced the list meanwhile
+  EXPECT_TRUE(webContext().isValidContext());
+  EXPECT_TRUE(waitUntil([&] { return platform->preferences.contains("last_asset_sync_vellmoor"); }, 2000));
+}
+
+// A content host that refuses connections: each of the six assets is tried and reported
+// on a line of its own, nothing is stored or recorded, and the first page comes at once.
+TEST_F(StartupTest, RefusingContentHostGetsOneErrorLinePerAsset) {
+  QTcpServer closed;
+  ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+  const QString refusingHost = QString("http://127.0.0.1:%1").arg(closed.serverPort());
+  closed.close();
+  platform->preferences.remove("asset_metadata");
+  platform->preferences.insert("brands_json_cache", builtInDocumentOn(refusingHost));
+
+  QElapsedTimer timer;
+  timer.start();
+  start();
+  ASSERT_TRUE(signInPageShows(15000));
+  const qint64 firstPageMs = timer.elapsed();
+  std::printf("first page after %lld ms with six assets on a refusing host\n", static_cast<long long>(firstPageMs));
+  EXPECT_LT(firstPageMs, 15000);
+  for (const BuiltInAsset& asset : builtInAssets()) {
+    EXPECT_EQ(printedLines("Error downloading asset " + asset.key + " for brand " + asset.brand + ": "), 1)
+        << asset.path.toStdString();
+  }
+  EXPECT_EQ(printedLines("Error downloading asset "), 6);
+  EXPECT_FALSE(capture.wasPrinted("waits for the next start"));
+  EXPECT_FALSE(platform->preferences.contains("asset_metadata"));
+  EXPECT_FALSE(QFileInfo::exists(platform->documentsDirectory + "/dyn-assets"));
+  EXPECT_TRUE(platform->preferences.contains("last_asset_sync_corvane"));
+  EXPECT_TRUE(platform->preferences.contains("last_asset_sync_vellmoor"));
 }
 
 TEST_F(StartupTest, FailingStorageEndsInTheErrorDialogNotAHang) {

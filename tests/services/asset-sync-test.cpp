@@ -132,7 +132,7 @@ QByteArray twoBrands() {
 
 // A sync of both brands against a content host that serves every asset unless told
 // otherwise.
-class BoundedAssetSyncTest : public ::testing::Test {
+class TwoBrandAssetSyncTest : public ::testing::Test {
  protected:
   void SetUp() override {
     platform = installFakePlatform();
@@ -147,12 +147,12 @@ class BoundedAssetSyncTest : public ::testing::Test {
   }
 
   // One start's sync; gives the paths it asked for, in order.
-  QStringList sync(int budgetMs = BrandsService::kAssetSyncBudgetMs) {
+  QStringList sync() {
     server.clearJournal();
     auto brands = std::make_shared<Brands>();
     brands->loadFromJsonBytes(twoBrands());
     brands->cdnHost = server.baseUrl();
-    run(webContext().environment().brandsService().syncAllBrands(brands, budgetMs));
+    run(webContext().environment().brandsService().syncAllBrands(brands));
     QStringList asked;
     for (const auto& entry : server.journal()) asked << entry.path;
     return asked;
@@ -179,10 +179,11 @@ class BoundedAssetSyncTest : public ::testing::Test {
 
 }  // namespace
 
-// The first asset fails; a host that did not answer is asked for nothing more in this
-// sync, one that answered with another status for everything else. Either way the next
-// sync asks for every asset not stored, in the same order.
-TEST_F(BoundedAssetSyncTest, AHostThatDoesNotAnswerIsAskedForNothingMoreUntilTheNextStart) {
+// The first asset fails. A failure of the host (no connection, a reply cut off, silence
+// past the transfer time-out) is printed on the asset's line; a status other than 200 is
+// not. Either way the sync asks for every other asset and stores it, and the next sync
+// asks for the failed one alone.
+TEST_F(TwoBrandAssetSyncTest, AFailedAssetIsReportedAndTheSyncGoesOn) {
   Reply dropped;
   dropped.drop = true;
   Reply cutOff = Reply::text(200, "<svg>the whole logo</svg>");
@@ -192,14 +193,14 @@ TEST_F(BoundedAssetSyncTest, AHostThatDoesNotAnswerIsAskedForNothingMoreUntilThe
   struct Case {
     const char* name;
     Reply failure;
-    bool answered;
+    QString printed;  // the line's end; empty: no line
   };
   const QList<Case> cases{
-      {"no connection (closed without a reply)", dropped, false},
-      {"a reply cut off", cutOff, false},
-      {"no answer in time", late, false},
-      {"status 500", Reply::text(500, "down"), true},
-      {"status 404", Reply::text(404, ""), true},
+      {"no connection (closed without a reply)", dropped, "Connection closed"},
+      {"a reply cut off", cutOff, "was cut off"},
+      {"no answer in time", late, "The request timed out"},
+      {"status 500", Reply::text(500, "down"), {}},
+      {"status 404", Reply::text(404, ""), {}},
   };
   const QString first = kAssetPaths[0];
   for (const Case& c : cases) {
@@ -210,41 +211,37 @@ TEST_F(BoundedAssetSyncTest, AHostThatDoesNotAnswerIsAskedForNothingMoreUntilThe
     LogCapture log;
     QStringList asked = sync();
     asked.removeDuplicates();  // the network resends a request whose connection closed unanswered
-    EXPECT_EQ(asked, c.answered ? kAssetPaths : kAssetPaths.mid(0, 1));
-    EXPECT_EQ(stored(), c.answered ? kAssetPaths.mid(1) : QStringList());
-    EXPECT_EQ(log.wasPrinted("Asset banner for brand first waits for the next start: " + server.baseUrl() +
-                             " did not answer"),
-              !c.answered);
+    EXPECT_EQ(asked, kAssetPaths);
+    EXPECT_EQ(stored(), kAssetPaths.mid(1));
+    const QString line = "Error downloading asset logoOnly for brand first: ";
+    EXPECT_EQ(log.wasPrinted(line), !c.printed.isEmpty());
+    if (!c.printed.isEmpty()) {
+      EXPECT_TRUE(log.wasPrinted(c.printed)) << log.printed.join('\n').toStdString();
+    }
+    EXPECT_FALSE(log.wasPrinted("waits for the next start"));
+    EXPECT_FALSE(log.wasPrinted("Error downloading asset banner"));
 
     server.route("GET", first, [first](const auto&) { return Reply::text(200, "<svg>" + first + "</svg>"); });
     HttpClient::setDefaultTimeoutMs(30000);
-    EXPECT_EQ(sync(), c.answered ? kAssetPaths.mid(0, 1) : kAssetPaths);
+    EXPECT_EQ(sync(), kAssetPaths.mid(0, 1));
     EXPECT_EQ(stored(), kAssetPaths);
   }
 }
 
-// A host that answers every asset just before its time-out cannot hold the sync past its
-// budget; what it did not bring is asked for at the next sync, in order.
-TEST_F(BoundedAssetSyncTest, TheSyncEndsWithinItsBudget) {
-  HttpClient::setDefaultTimeoutMs(2000);
+// A host that sends every asset slowly but never falls silent for the transfer time-out
+// is never cut off, however long each request and the whole sync take.
+TEST_F(TwoBrandAssetSyncTest, ASteadyHostIsNeverCutOff) {
+  HttpClient::setDefaultTimeoutMs(1000);
   for (const QString& path : kAssetPaths)
     server.route("GET", path, [path](const auto&) {
-      Reply slow = Reply::text(200, "<svg>" + path + "</svg>");
-      slow.delayMs = 1800;
-      return slow;
+      Reply steady = Reply::text(200, "<svg>" + path + "</svg>");
+      steady.dripMs = 1800 / static_cast<int>(steady.body.size());  // about 1.8 s an asset
+      return steady;
     });
   QElapsedTimer timer;
   timer.start();
-  const QStringList first = sync(2500);
-  // Unbounded, the five assets take 9 s.
-  EXPECT_LT(timer.elapsed(), 6000);
-  EXPECT_LT(first.size(), kAssetPaths.size());
-  EXPECT_EQ(first, kAssetPaths.mid(0, first.size()));
-  const QStringList kept = stored();
-  EXPECT_EQ(kept, kAssetPaths.mid(0, kept.size()));
-
-  for (const QString& path : kAssetPaths)
-    server.route("GET", path, [path](const auto&) { return Reply::text(200, "<svg>" + path + "</svg>"); });
-  EXPECT_EQ(sync(), kAssetPaths.mid(kept.size()));
+  EXPECT_EQ(sync(), kAssetPaths);
+  std::printf("five steady assets stored in %lld ms\n", static_cast<long long>(timer.elapsed()));
   EXPECT_EQ(stored(), kAssetPaths);
+  EXPECT_FALSE(capture.wasPrinted("Error downloading asset "));
 }

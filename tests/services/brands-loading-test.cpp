@@ -246,14 +246,16 @@ TEST_F(BrandLoadingTest, AssetSyncNeverWritesOutsideTheBrandFolder) {
   EXPECT_FALSE(QFile::exists(platform->documentsDirectory + "/escape"));
 }
 
-// An asset on a host that refuses the connection, and one the content host answers with
-// an error status: the content host is asked for everything else. (A content host that
-// does not answer: asset-sync-test.cpp.)
+// An asset on a host that refuses the connection, and one whose connection the content
+// host drops: each is reported on its line, and the content host is asked for everything
+// else. (More failures: asset-sync-test.cpp.)
 TEST_F(BrandLoadingTest, AnAssetThatFailsDoesNotStopTheOtherBrands) {
   Json refused = brand("corvane");
   refused["themes"]["day"]["assets"] = {
       {"logoOnly", {{"url", "http://127.0.0.1:1/logo.svg"}, {"lastModified", "2026-01-01T00:00:00Z"}}}};
-  server.script("GET", "/assets/vellmoor/logo.svg", Reply::text(500, "down"));
+  Reply dropped;
+  dropped.drop = true;
+  server.script("GET", "/assets/vellmoor/logo.svg", dropped);
   server.route("GET", "/assets/vellmoor/banner.svg", [](const auto&) { return Reply::text(200, "<svg>banner</svg>"); });
   server.route("GET", "/assets/third/logo.svg", [](const auto&) { return Reply::text(200, "<svg>third</svg>"); });
   auto owned = std::make_shared<Brands>();
@@ -262,6 +264,7 @@ TEST_F(BrandLoadingTest, AnAssetThatFailsDoesNotStopTheOtherBrands) {
   run(service().syncAllBrands(owned));
 
   EXPECT_TRUE(capture.wasPrinted("Error downloading asset logoOnly for brand corvane: "));
+  EXPECT_TRUE(capture.wasPrinted("Error downloading asset logoOnly for brand vellmoor: "));
   const QString svg = platform->documentsDirectory + "/dyn-assets/svg/";
   EXPECT_FALSE(QFile::exists(svg + "corvane/logo.svg"));
   EXPECT_FALSE(QFile::exists(svg + "vellmoor/logo.svg"));
