@@ -22,9 +22,11 @@ namespace corvane {
 
 // The picture of an avatar, drawn to cover its shape (keeping its aspect ratio and
 // cropping what overflows). A built-in SVG asset is drawn at once; a network image
-// comes from the app's PictureCache (http or https only, at most 10 MB, 15 s), asked
-// for when the avatar is first shown: an avatar built only to be measured costs no
-// request, and one whose picture is held shows it as it appears. While it loads the
+// comes from the app's PictureCache (http or https only, at most 10 MB, 15 s, a raster
+// picture), asked for when the avatar is first shown and decoded for the pixels it is
+// shown at: an avatar built only to be measured costs no request, one whose picture is
+// held shows it as it appears, and one that goes before its picture arrives drops the
+// download it alone waited for. While it loads the
 // avatar shows its background; a failed image, any other kind of URL or a missing
 // asset shows the fallback picture: the one given (a record passes its kind's default
 // picture), else the default doctor picture of the avatar's shape.
@@ -52,7 +54,7 @@ class AvatarPicture : public QWidget {
 
  private:
   void startNetworkImage();
-  static QCoro::Task<std::optional<QImage>> fetchPicture(QString url, QSize shownSize);
+  static QCoro::Task<std::optional<QImage>> fetchPicture(QString url, QSize shownSize, QObject* asker);
   void useFallback();
 
   ImageSource image_;
