@@ -54,7 +54,7 @@ class PictureLoader {
   // inside an icon file).
   static constexpr qint64 maxPicturePixels = 4096LL * 4096;
   // How long the application's end waits for the pictures being decoded.
-  static constexpr int exitWaitMs = 1000;
+  static constexpr int exitWaitMs = 2000;
 
   // The network pictures are downloaded through (the app's; set at start-up). While
   // there is none, load() fails.

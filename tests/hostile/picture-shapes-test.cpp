@@ -286,7 +286,7 @@ QByteArray ancestorWalk(int rules, int depth, int names) {
   QByteArray classes;
   for (int i = 0; i < names; ++i) classes += "n" + QByteArray::number(i) + ' ';
   const QByteArray open = "<g class=\"" + classes + "\">";
-  return svg("<style>" + repeated(".zz *{fill:red}", rules) + "</style>" + repeated(open, depth) +
+  return svg("<style>" + repeated(".zz *{}", rules) + "</style>" + repeated(open, depth) +
              "<rect width=\"10\" height=\"10\"/>" + repeated("</g>", depth));
 }
 
