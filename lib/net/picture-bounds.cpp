@@ -48,34 +48,39 @@ std::optional<QSize> embeddedIconSize(const QByteArray& bytes, qsizetype offset)
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
 
-// The text of markup from its start: a byte-order mark or the markup's own first "<"
-// tells UTF-16 and UTF-32 apart from UTF-8.
-QString markupText(const QByteArray& bytes) {
-  QStringDecoder decoder(QStringDecoder::encodingForData(bytes, u'<').value_or(QStringConverter::Utf8),
-                         QStringDecoder::Flag::Stateless);
-  return decoder.decode(bytes);
+// The markup's text as UTF-8: as it is, unless a byte-order mark or the markup's own
+// first "<" says UTF-16 or UTF-32.
+QByteArray markupUtf8(const QByteArray& bytes) {
+  const auto encoding = QStringDecoder::encodingForData(bytes, u'<');
+  if (!encoding || *encoding == QStringConverter::Utf8 || *encoding == QStringConverter::Latin1) return bytes;
+  QStringDecoder decoder(*encoding, QStringDecoder::Flag::Stateless);
+  return QString(decoder.decode(bytes)).toUtf8();
+}
+
+bool startsWithCaseless(QByteArrayView text, QByteArrayView prefix) {
+  return text.size() >= prefix.size() && text.first(prefix.size()).compare(prefix, Qt::CaseInsensitive) == 0;
 }
 
 // Past blanks, processing instructions (the XML declaration), comments and a DOCTYPE
 // (with its internal subset) from `at`: where the first element starts, or -1 when
 // something else comes first.
-qsizetype firstElement(QStringView text, qsizetype at) {
+qsizetype firstElement(QByteArrayView text, qsizetype at) {
   for (;;) {
-    while (at < text.size() && text[at].isSpace()) ++at;
-    const QStringView rest = text.mid(at);
+    while (at < text.size() && isBlank(text[at])) ++at;
+    const QByteArrayView rest = text.sliced(at);
     qsizetype end = -1;
-    if (rest.startsWith(u"<?")) {
-      end = rest.indexOf(u"?>");
+    if (rest.startsWith("<?")) {
+      end = rest.indexOf("?>");
       if (end >= 0) end += 2;
-    } else if (rest.startsWith(u"<!--")) {
-      end = rest.indexOf(u"-->", 4);
+    } else if (rest.startsWith("<!--")) {
+      end = rest.indexOf("-->", 4);
       if (end >= 0) end += 3;
-    } else if (rest.startsWith(u"<!DOCTYPE", Qt::CaseInsensitive)) {
+    } else if (startsWithCaseless(rest, "<!DOCTYPE")) {
       // Its internal subset may hold ">" in declarations: up to the "]" that ends it.
       const qsizetype open = rest.indexOf('[');
       const qsizetype close = rest.indexOf('>');
       if (open >= 0 && (close < 0 || open < close)) {
-        const qsizetype subsetEnd = rest.indexOf(u"]", open);
+        const qsizetype subsetEnd = rest.indexOf(']', open);
         end = subsetEnd < 0 ? -1 : rest.indexOf('>', subsetEnd);
       } else {
         end = close;
@@ -196,16 +201,16 @@ bool isSvg(const QByteArray& bytes) {
   // Compressed (.svgz): the SVG reader inflates what it is given.
   if (bytes.size() >= 2 && static_cast<quint8>(bytes[0]) == 0x1f && static_cast<quint8>(bytes[1]) == 0x8b) return true;
   if (!sniffRasterFormat(bytes).isEmpty()) return false;
-  const QString text = markupText(bytes);
-  // A byte-order mark the decoder kept, then the prolog.
-  const qsizetype start = firstElement(text, text.startsWith(QChar(0xfeff)) ? 1 : 0);
+  const QByteArray text = markupUtf8(bytes);
+  // A byte-order mark, then the prolog.
+  const qsizetype start = firstElement(text, text.startsWith("\xef\xbb\xbf") ? 3 : 0);
   if (start < 0) return false;
   // The first element's name, with or without a prefix.
   qsizetype end = start + 1;
-  while (end < text.size() && !text[end].isSpace() && text[end] != '>' && text[end] != '/') ++end;
-  QStringView name = QStringView(text).mid(start + 1, end - start - 1);
-  if (const qsizetype colon = name.lastIndexOf(':'); colon >= 0) name = name.mid(colon + 1);
-  return name.compare(u"svg", Qt::CaseInsensitive) == 0;
+  while (end < text.size() && !isBlank(text[end]) && text[end] != '>' && text[end] != '/') ++end;
+  QByteArrayView name = QByteArrayView(text).sliced(start + 1, end - start - 1);
+  if (const qsizetype colon = name.lastIndexOf(':'); colon >= 0) name = name.sliced(colon + 1);
+  return name.compare("svg", Qt::CaseInsensitive) == 0;
 }
 
 }  // namespace corvane::picture_bounds

@@ -16,7 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
+#include <iterator>
 #include <vector>
 
 using namespace corvane;
@@ -384,6 +386,8 @@ TEST(HostilePictures, EverySvgFromTheNetworkIsRefusedBeforeAnyParse) {
   sample::SampleServer server;
   ASSERT_TRUE(server.listen());
   int index = 0;
+  double mostCpu = 0;      // of a whole request, every thread
+  double mostRefusal = 0;  // of the refusal alone
   for (const Probe& probe : probes) {
     SCOPED_TRACE(probe.name);
     ASSERT_LT(probe.bytes.size(), 10 * 1024 * 1024);  // within the picture's size cap
@@ -402,8 +406,13 @@ TEST(HostilePictures, EverySvgFromTheNetworkIsRefusedBeforeAnyParse) {
     // The refusal alone, on this thread.
     const double decodeBefore = threadSeconds();
     EXPECT_THROW(PictureLoader::decode(probe.bytes, QSize(96, 96), "probe"), NotAPicture);
-    EXPECT_LT(threadSeconds() - decodeBefore, 0.05);
+    const double refusal = threadSeconds() - decodeBefore;
+    EXPECT_LT(refusal, 0.05);
+    mostCpu = std::max(mostCpu, cpu);
+    mostRefusal = std::max(mostRefusal, refusal);
   }
+  std::printf("%zu SVG probes refused: at most %.1f ms of CPU a request, %.2f ms for the refusal alone\n",
+              std::size(probes), mostCpu * 1000, mostRefusal * 1000);
 
   // An avatar of such a picture shows its default picture.
   SquareAvatar avatar(ImageSource::network(server.baseUrl() + "/photo-0.png"), 96);
