@@ -61,7 +61,7 @@ void AvatarPicture::showEvent(QShowEvent* event) {
 void AvatarPicture::startNetworkImage() {
   // Decoded for the screen's pixels, not the picture's: a large photo shrinks as it is read.
   const double ratio = devicePixelRatioF();
-  const int side = static_cast<int>(std::ceil(shownSide_ * ratio));
+  const int side = static_cast<int>(std::ceil(std::max(shownSide_, largestSide_) * ratio));
   const QSize shownSize = side > 0 ? QSize(side, side) : QSize();
   if (std::optional<QImage> held = PictureCache::cached(image_.path, shownSize)) {
     bitmap_ = std::move(*held);

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <algorithm>
 #include <optional>
 
 class QPainter;
@@ -39,6 +40,10 @@ class AvatarPicture : public QWidget {
   // A network image asked for and not arrived yet (never before the first show).
   bool isLoading() const { return loading_; }
   bool showsFallback() const { return usingFallback_; }
+  // The largest side the avatar may be shown at where it stands (its card built anew
+  // larger after a resize): a network picture is asked for at that side, so the
+  // larger avatar finds it held. Set before the avatar is first shown.
+  void setLargestShownSide(double side) { largestSide_ = std::max(0.0, side); }
 
  signals:
   // The network image arrived or the fallback took its place.
@@ -60,6 +65,7 @@ class AvatarPicture : public QWidget {
   ImageSource image_;
   QString fallbackAssetPath_;
   double shownSide_ = 0;
+  double largestSide_ = 0;
   QSvgRenderer* svg_ = nullptr;
   QImage bitmap_;
   bool loading_ = false;
