@@ -6,6 +6,7 @@
 #include "models/search-options-model.h"
 #include "models/search-parameters-model.h"
 #include "net/http-client.h"
+#include "net/picture-cache.h"
 #include "net/picture-loader.h"
 #include "routes.h"
 #include "utilities/app-log.h"
@@ -97,6 +98,7 @@ QCoro::Task<void> WebContext::logout(QWidget* context) {
   const std::weak_ptr<bool> alive = alive_;
   // Nothing the session started may take, store or use a pair from here on.
   auth_->endSession();
+  PictureCache::clear();  // the session's pictures, failures and downloads
   auto clear = auth_->clearTokensFromPreferences();
   co_await std::move(clear);
   if (alive.expired()) co_return;  // the context was reset meanwhile

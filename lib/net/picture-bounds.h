@@ -1,46 +1,17 @@
 #pragma once
 
-// What decoding a picture from outside will cost, read from its bytes before any
-// decoder runs. The size a decoder reports is not always what it allocates: a GIF
+// What a picture from outside is, and what decoding it will cost, read from its bytes
+// before any decoder runs. A raster picture is known by its first bytes and read only
+// as that format. The size a decoder reports is not always what it allocates: a GIF
 // paints its first frame onto a canvas as large as its logical screen, an icon file
-// names one size in its directory and carries a picture of another inside. An SVG
-// costs what it draws, not what it weighs: every element is parsed into a node, a
-// <use> draws its target again, every rule of its style sheets is matched against
-// every element, and an entity it declares is read again wherever it is named.
+// names one size in its directory and carries a picture of another inside.
 
 #include <QByteArray>
 #include <QSize>
-#include <QString>
 
 #include <optional>
 
 namespace corvane {
-
-struct SvgBounds {
-  qint64 maxBytes = 1024 * 1024;  // the document as it came (compressed SVG is refused)
-  int maxDepth = 64;              // elements within elements
-  // Elements drawn, each <use> counting everything it draws again.
-  qint64 maxDrawnElements = 10000;
-  // Elements drawn times pixels drawn on: many shapes over a large canvas cost as
-  // much as many more over a small one.
-  qint64 maxDrawnWork = 2'000'000'000;
-  // The text of its style sheets (<style> elements), all together.
-  qint64 maxStyleBytes = 64 * 1024;
-  // Style rules and declarations times the elements they are matched against (0.1 to
-  // 0.2 us each): each element is matched against every rule, a rule's declarations
-  // are applied to each element it matches, a long class or id is compared character
-  // by character, and a sibling combinator walks the element's siblings.
-  qint64 maxStyleWork = 1'500'000;
-};
-
-struct SvgCost {
-  qint64 drawnElements = 0;
-  qint64 styleWork = 0;       // as SvgBounds::maxStyleWork counts it
-  qint64 embeddedPixels = 0;  // of the pictures embedded as data: URLs
-  // Why the document is refused; empty when it may be drawn.
-  QString refusal;
-  bool unreadable = false;  // not a well-formed document at all
-};
 
 namespace picture_bounds {
 
@@ -54,9 +25,15 @@ std::optional<QSize> gifCanvas(const QByteArray& bytes, QSize firstFrame);
 // directory or a picture header cannot be read.
 std::optional<QSize> largestIcon(const QByteArray& bytes);
 
+// The raster format `bytes` are, from their first bytes ("png", "jpeg", "gif", "bmp",
+// "ico", "cur", "pbm", "pgm", "ppm", "xbm" or "xpm"); empty for anything else. A reader
+// given this format and no detection of its own reads them as nothing else.
+QByteArray rasterFormat(const QByteArray& bytes);
+
 // The size a raster decoder allocates for `bytes` (a PNG, JPEG, GIF, BMP, icon,
-// PBM/PGM/PPM, XBM or XPM picture), and the format it was read as. Empty when the
-// bytes are none of these or their size cannot be read.
+// PBM/PGM/PPM, XBM or XPM picture), read by the reader of the format rasterFormat()
+// finds, and that format. Empty when the bytes are none of these or their size cannot
+// be read.
 struct RasterCanvas {
   QByteArray format;
   QSize reported;  // the size the decoder reports
@@ -64,16 +41,12 @@ struct RasterCanvas {
 };
 std::optional<RasterCanvas> rasterCanvas(const QByteArray& bytes);
 
-// Reads an SVG document's elements without building it. `maxEmbeddedPixels` bounds
-// the pictures it embeds as data: URLs, all together. The renderer reads what a
-// document names outside itself (a file, a resource, a style sheet), so a document is
-// refused when any link of any element (href, xlink:href or any other prefix) names
-// something other than an element of its own or a picture it embeds, and when it
-// names an external style sheet.
-SvgCost svgCost(const QByteArray& bytes, const SvgBounds& bounds, qint64 maxEmbeddedPixels);
-
-// Whether bytes are gzip-compressed (an .svgz document).
-bool isCompressed(const QByteArray& bytes);
+// Whether `bytes` are an SVG document, whatever they were named or served as: markup
+// whose first element is <svg> (with or without a prefix), past a byte-order mark,
+// blanks, the XML declaration, processing instructions, comments and a DOCTYPE, in
+// UTF-8, UTF-16 or UTF-32; or gzip-compressed bytes (an .svgz document). Reads the
+// text only, never builds the document.
+bool isSvg(const QByteArray& bytes);
 
 }  // namespace picture_bounds
 

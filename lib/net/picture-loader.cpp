@@ -18,6 +18,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
 
@@ -36,27 +37,40 @@ QThreadPool& pictureDecoding() {
     auto* decoding = new QThreadPool();
     decoding->setObjectName(QStringLiteral("Picture decoding"));
     decoding->setMaxThreadCount(2);
-    // A picture still being decoded ends before the application it draws with goes.
-    qAddPostRoutine([] { pictureDecoding().waitForDone(); });
+    // As the application goes, the pictures queued are dropped and those being
+    // decoded (each bounded by maxPicturePixels) get a short while to end.
+    qAddPostRoutine([] {
+      pictureDecoding().clear();
+      pictureDecoding().waitForDone(PictureLoader::exitWaitMs);
+    });
     return decoding;
   }();
   return *pool;
 }
 
+HttpException droppedError() {
+  return HttpException(HttpException::Kind::cancelled, QStringLiteral("The request was cancelled"));
+}
+
 // Decodes on a worker thread: a large picture never holds up the window. A failure
-// that is not one of the loader's own is a picture that does not read.
-QCoro::Task<QImage> decodeLater(QByteArray bytes, QSize shownSize, QString what) {
-  return runOnWorker(pictureDecoding(), [bytes = std::move(bytes), shownSize, what = std::move(what)] {
-    try {
-      return PictureLoader::decode(bytes, shownSize, what);
-    } catch (const PictureTooLarge&) {
-      throw;
-    } catch (const NotAPicture&) {
-      throw;
-    } catch (const std::exception& e) {
-      throw NotAPicture(e.what());
-    }
-  });
+// that is not one of the loader's own is a picture that does not read. When `dropped`
+// is set before the work starts (its owner went), nothing is decoded.
+QCoro::Task<QImage> decodeLater(QByteArray bytes, QSize shownSize, QString what,
+                                std::shared_ptr<std::atomic<bool>> dropped) {
+  return runOnWorker(
+      pictureDecoding(),
+      [bytes = std::move(bytes), shownSize, what = std::move(what), dropped = std::move(dropped)]() -> QImage {
+        if (dropped->load()) throw droppedError();
+        try {
+          return PictureLoader::decode(bytes, shownSize, what);
+        } catch (const PictureTooLarge&) {
+          throw;
+        } catch (const NotAPicture&) {
+          throw;
+        } catch (const std::exception& e) {
+          throw NotAPicture(e.what());
+        }
+      });
 }
 
 }  // namespace
@@ -70,21 +84,33 @@ std::weak_ptr<Network>& pictureNetwork() {
 
 void PictureLoader::setNetwork(std::shared_ptr<Network> network) { pictureNetwork() = network; }
 
-QCoro::Task<QImage> PictureLoader::load(QString url, QSize shownSize) {
+QCoro::Task<QImage> PictureLoader::load(QString url, QSize shownSize, QObject* owner) {
   const QUrl parsed(url.trimmed(), QUrl::StrictMode);
   if (!parsed.isValid() || !HttpClient::isAllowedUrl(parsed)) {
     throw std::runtime_error(("Picture URL refused: " + displayUrl(url)).toStdString());
   }
   const std::shared_ptr<Network> network = pictureNetwork().lock();
   if (!network) throw std::runtime_error(("No network for the picture " + displayUrl(url)).toStdString());
-  HttpClient client(network);
+  const bool owned = owner != nullptr;
+  const QPointer<QObject> alive(owner);
+  HttpClient client(network, owner);
   // The picture's size cap: a larger body is aborted as soon as it shows.
   applyReplyLimit(client, ReplyKind::picture);
   client.timeoutMs = timeoutMs;
   auto call = client.get(parsed.toString());
   const HttpResponse response = co_await std::move(call);
-  auto decoding = decodeLater(response.body, shownSize, displayUrl(url));
-  co_return co_await std::move(decoding);
+  if (owned && !alive) throw droppedError();
+  auto dropped = std::make_shared<std::atomic<bool>>(false);
+  if (owned) QObject::connect(alive.data(), &QObject::destroyed, [dropped] { dropped->store(true); });
+  auto decoding = decodeLater(response.body, shownSize, displayUrl(url), dropped);
+  try {
+    QImage image = co_await std::move(decoding);
+    if (owned && !alive) throw droppedError();
+    co_return image;
+  } catch (const SvgPictureRefused& e) {
+    clog.warning(QString::fromStdString(e.what()));
+    throw;
+  }
 }
 
 namespace {
@@ -113,39 +139,23 @@ QSize coverSize(QSize size, QSize shownSize) {
 }  // namespace
 
 QImage PictureLoader::decode(const QByteArray& bytes, QSize shownSize, const QString& what) {
+  // Known by what it holds, whatever its address or content type say; never parsed.
+  if (picture_bounds::isSvg(bytes)) {
+    throw SvgPictureRefused(
+        ("SVG picture refused, a picture from the network is a raster picture: " + what).toStdString());
+  }
+  // Only formats whose allocation is known are read, each by its own reader alone:
+  // the size a decoder reports is not always the size it allocates.
+  const auto canvas = picture_bounds::rasterCanvas(bytes);
+  if (!canvas || canvas->reported.isEmpty()) throw NotAPicture(what.toStdString());
+  if (pixelsOf(canvas->canvas) > maxPicturePixels) refuseSize(canvas->canvas, what);
+  // A GIF comes out as large as its canvas, whatever its first frame reports.
+  const QSize target = coverSize(canvas->format == "gif" ? canvas->canvas : canvas->reported, shownSize);
   QBuffer buffer;
   buffer.setData(bytes);
   buffer.open(QIODevice::ReadOnly);
-  QImageReader reader(&buffer);
-  const QByteArray format = reader.format();
-  QSize target;
-  if (format == "svg" || format == "svgz") {
-    // Checked before the renderer reads it: reading the size builds the whole document.
-    const SvgCost cost = picture_bounds::svgCost(bytes, svgBounds, maxPicturePixels);
-    if (cost.unreadable) throw NotAPicture(what.toStdString());
-    if (!cost.refusal.isEmpty()) throw PictureTooLarge((cost.refusal + " refused: " + what).toStdString());
-    const QSize size = reader.size();
-    if (!size.isValid() || size.isEmpty()) throw NotAPicture(what.toStdString());
-    // Drawn straight at the size it is shown at: that is what is allocated.
-    target = coverSize(size, shownSize);
-    if (pixelsOf(target) > maxPicturePixels) refuseSize(target, what);
-    if (cost.drawnElements * pixelsOf(target) > svgBounds.maxDrawnWork) {
-      throw PictureTooLarge(QStringLiteral("SVG picture of %1 elements at %2 x %3 pixels refused: %4")
-                                .arg(cost.drawnElements)
-                                .arg(target.width())
-                                .arg(target.height())
-                                .arg(what)
-                                .toStdString());
-    }
-  } else {
-    // Only formats whose allocation is known are read: the size a decoder reports
-    // is not always the size it allocates.
-    const auto canvas = picture_bounds::rasterCanvas(bytes);
-    if (!canvas || canvas->reported.isEmpty()) throw NotAPicture(what.toStdString());
-    if (pixelsOf(canvas->canvas) > maxPicturePixels) refuseSize(canvas->canvas, what);
-    // A GIF comes out as large as its canvas, whatever its first frame reports.
-    target = coverSize(canvas->format == "gif" ? canvas->canvas : canvas->reported, shownSize);
-  }
+  QImageReader reader(&buffer, canvas->format);
+  reader.setAutoDetectImageFormat(false);
   if (target != reader.size()) reader.setScaledSize(target);
   QImage image = reader.read();
   if (image.isNull()) throw NotAPicture(what.toStdString());

@@ -108,13 +108,28 @@ DashboardCard* tapArea(QWidget* content, bool tappable, const QString& objectNam
   return area;
 }
 
+// The largest side of a card's pictures at any width.
+double largestPictureSide() {
+  static const double side = [] {
+    double largest = CardSize(1100).pictureSide();
+    for (const auto& [cardSize, bound] : CardSize::maxSizes())
+      if (!std::isinf(bound)) largest = std::max(largest, CardSize(bound).pictureSide());
+    return largest;
+  }();
+  return side;
+}
+
 QWidget* avatarFor(const SearchBase& record, double size, const QString& objectName) {
   auto* holder = new QWidget;
   holder->setObjectName(objectName);
   auto* layout = columnLayoutOf(holder);
   layout->setContentsMargins(5, 5, 5, 5);
   const QString fallback = record.defaultProfileSvg().path;
-  layout->addWidget(new SquareAvatar(record.profileImage(), size, nullptr, fallback));
+  auto* avatar = new SquareAvatar(record.profileImage(), size, nullptr, fallback);
+  // A resize into another width class builds the card anew with pictures of another
+  // side: each is asked for at the largest side a card shows, so that asks for none.
+  avatar->setLargestShownSide(largestPictureSide());
+  layout->addWidget(avatar);
   return holder;
 }
 

@@ -61,7 +61,7 @@ void AvatarPicture::showEvent(QShowEvent* event) {
 void AvatarPicture::startNetworkImage() {
   // Decoded for the screen's pixels, not the picture's: a large photo shrinks as it is read.
   const double ratio = devicePixelRatioF();
-  const int side = static_cast<int>(std::ceil(shownSide_ * ratio));
+  const int side = static_cast<int>(std::ceil(std::max(shownSide_, largestSide_) * ratio));
   const QSize shownSize = side > 0 ? QSize(side, side) : QSize();
   if (std::optional<QImage> held = PictureCache::cached(image_.path, shownSize)) {
     bitmap_ = std::move(*held);
@@ -71,7 +71,9 @@ void AvatarPicture::startNetworkImage() {
   }
   loading_ = true;
   // The picture arrives later; a callback for an avatar that has gone is dropped.
-  QCoro::connect(fetchPicture(image_.path, shownSize), this, [this](std::optional<QImage> picture) {
+  // The avatar is the picture's asker: once it and the other askers have gone, the
+  // download is dropped.
+  QCoro::connect(fetchPicture(image_.path, shownSize, this), this, [this](std::optional<QImage> picture) {
     loading_ = false;
     if (!picture) {
       useFallback();
@@ -83,10 +85,15 @@ void AvatarPicture::startNetworkImage() {
   });
 }
 
-QCoro::Task<std::optional<QImage>> AvatarPicture::fetchPicture(QString url, QSize shownSize) {
+QCoro::Task<std::optional<QImage>> AvatarPicture::fetchPicture(QString url, QSize shownSize, QObject* asker) {
   try {
-    auto load = PictureCache::picture(url, shownSize);
+    auto load = PictureCache::picture(url, shownSize, asker);
     co_return co_await std::move(load);
+  } catch (const HttpException& e) {
+    // Dropped: nobody shows it any more.
+    if (e.kind() == HttpException::Kind::cancelled) co_return std::nullopt;
+    clog.warning("Profile picture from " + QUrl(url).host() + " not loaded");
+    co_return std::nullopt;
   } catch (const std::exception&) {
     // The host only: a picture URL may carry signed query parameters.
     clog.warning("Profile picture from " + QUrl(url).host() + " not loaded");

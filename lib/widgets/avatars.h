@@ -12,6 +12,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <algorithm>
 #include <optional>
 
 class QPainter;
@@ -22,9 +23,11 @@ namespace corvane {
 
 // The picture of an avatar, drawn to cover its shape (keeping its aspect ratio and
 // cropping what overflows). A built-in SVG asset is drawn at once; a network image
-// comes from the app's PictureCache (http or https only, at most 10 MB, 15 s), asked
-// for when the avatar is first shown: an avatar built only to be measured costs no
-// request, and one whose picture is held shows it as it appears. While it loads the
+// comes from the app's PictureCache (http or https only, at most 10 MB, 15 s, a raster
+// picture), asked for when the avatar is first shown and decoded for the pixels it is
+// shown at: an avatar built only to be measured costs no request, one whose picture is
+// held shows it as it appears, and one that goes before its picture arrives drops the
+// download it alone waited for. While it loads the
 // avatar shows its background; a failed image, any other kind of URL or a missing
 // asset shows the fallback picture: the one given (a record passes its kind's default
 // picture), else the default doctor picture of the avatar's shape.
@@ -37,6 +40,10 @@ class AvatarPicture : public QWidget {
   // A network image asked for and not arrived yet (never before the first show).
   bool isLoading() const { return loading_; }
   bool showsFallback() const { return usingFallback_; }
+  // The largest side the avatar may be shown at where it stands (its card built anew
+  // larger after a resize): a network picture is asked for at that side, so the
+  // larger avatar finds it held. Set before the avatar is first shown.
+  void setLargestShownSide(double side) { largestSide_ = std::max(0.0, side); }
 
  signals:
   // The network image arrived or the fallback took its place.
@@ -52,12 +59,13 @@ class AvatarPicture : public QWidget {
 
  private:
   void startNetworkImage();
-  static QCoro::Task<std::optional<QImage>> fetchPicture(QString url, QSize shownSize);
+  static QCoro::Task<std::optional<QImage>> fetchPicture(QString url, QSize shownSize, QObject* asker);
   void useFallback();
 
   ImageSource image_;
   QString fallbackAssetPath_;
   double shownSide_ = 0;
+  double largestSide_ = 0;
   QSvgRenderer* svg_ = nullptr;
   QImage bitmap_;
   bool loading_ = false;

@@ -1,9 +1,11 @@
 // Pictures from outside: a small file can announce a huge picture. Its size is read
 // before anything is decoded, a picture past the pixel bound is refused, and a large
-// one is decoded on a worker thread, no larger than the size it is shown at.
+// one is decoded on a worker thread, no larger than the size it is shown at. A picture
+// from the network is a raster picture: an SVG is refused before it is parsed.
 #include "sample-server.h"
 #include "test-helpers.h"
 
+#include "net/picture-cache.h"
 #include "net/picture-loader.h"
 #include "widgets/avatars.h"
 
@@ -14,8 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
-#include <functional>
+#include <iterator>
 #include <vector>
 
 using namespace corvane;
@@ -242,8 +245,8 @@ TEST(HostilePictures, EveryFormatIsBoundByTheSizeItsDecoderAllocates) {
       {"icon carrying a BMP past the bound", icon(bmpHeader(past).mid(14)), Outcome::tooLarge},
       {"icon pointing outside the file", icon(QByteArray()).left(22), Outcome::notAPicture},
       {"icon within the bound", encoded(tiny, "ICO"), Outcome::decoded},
-      {"SVG drawn at its own size past the bound",
-       svg("<rect width=\"1\" height=\"1\"/>", "width=\"4097\" height=\"4096\""), Outcome::tooLarge},
+      {"SVG, whatever its size", svg("<rect width=\"1\" height=\"1\"/>", "width=\"4097\" height=\"4096\""),
+       Outcome::notAPicture},
   };
   for (const Shape& shape : shapes) {
     SCOPED_TRACE(shape.name);
@@ -257,95 +260,6 @@ TEST(HostilePictures, EveryFormatIsBoundByTheSizeItsDecoderAllocates) {
   EXPECT_EQ(decodeOutcome(gif(bound, {1, 1}), {60, 60}, &decoded), Outcome::decoded);
   EXPECT_EQ(decoded, QSize(60, 60));
   EXPECT_EQ(decodeOutcome(gif(past, {1, 1}), {60, 60}), Outcome::tooLarge);
-  // An SVG is drawn straight at the size it is shown at: a large page shown small is
-  // no large allocation.
-  EXPECT_EQ(
-      decodeOutcome(svg("<rect width=\"10\" height=\"10\"/>", "width=\"5000\" height=\"5000\""), {60, 60}, &decoded),
-      Outcome::decoded);
-  EXPECT_EQ(decoded, QSize(60, 60));
-}
-
-// An SVG costs what it draws: each element is parsed into a node and drawn, and a
-// <use> draws its target again. Past the bounds it is refused before the renderer
-// reads it, and the avatar shows its default picture.
-TEST(HostilePictures, AnSvgThatCostsTooMuchIsRefusedBeforeItIsRead) {
-  const QByteArray path = "<path d=\"M1 1L9 9L1 9Z\" fill=\"#123\"/>";
-  // Ten levels of ten uses each: 10^10 elements drawn from a hundred.
-  QByteArray fanOut = "<defs><g id=\"l0\">" + path + "</g>";
-  for (int level = 1; level <= 10; ++level) {
-    fanOut += "<g id=\"l" + QByteArray::number(level) + "\">" +
-              repeated("<use xlink:href=\"#l" + QByteArray::number(level - 1) + "\"/>", 10) + "</g>";
-  }
-  fanOut += "</defs><use xlink:href=\"#l10\"/>";
-  QByteArray nested;
-  for (int i = 0; i < 100; ++i) nested += "<g>";
-  nested += path;
-  for (int i = 0; i < 100; ++i) nested += "</g>";
-  const QByteArray embeddedHuge = "<image width=\"10\" height=\"10\" xlink:href=\"data:image/png;base64," +
-                                  plainPng({5000, 5000}).toBase64() + "\"/>";
-  const QByteArray embeddedSmall =
-      "<image width=\"10\" height=\"10\" xlink:href=\"data:image/png;base64," + plainPng({20, 20}).toBase64() + "\"/>";
-  QByteArray compressed = "\x1f\x8b" + QByteArray(64, '\0');
-  struct Shape {
-    const char* name;
-    QByteArray bytes;
-    QSize shownSize;
-    Outcome outcome;
-  };
-  const Shape shapes[] = {
-      // Before: 5 s and 819 MB on a worker thread.
-      {"200,000 paths (6 MB)", svg(repeated(path, 200000)), {60, 60}, Outcome::tooLarge},
-      {"20,000 paths within the byte bound", svg(repeated("<path d=\"M1 1h1\"/>", 20000)), {60, 60}, Outcome::tooLarge},
-      {"uses that fan out", svg(fanOut), {60, 60}, Outcome::tooLarge},
-      {"uses that draw each other",
-       svg("<g id=\"a\"><use xlink:href=\"#b\"/></g><g id=\"b\"><use xlink:href=\"#a\"/></g>"),
-       {60, 60},
-       Outcome::tooLarge},
-      {"groups nested 100 deep", svg(nested), {60, 60}, Outcome::tooLarge},
-      {"a picture named by a file URL",
-       svg("<image width=\"10\" height=\"10\" xlink:href=\"file:///etc/hosts\"/>"),
-       {60, 60},
-       Outcome::tooLarge},
-      {"a picture named by a web address",
-       svg("<image width=\"10\" height=\"10\" href=\"https://tracker.example/p.png\"/>"),
-       {60, 60},
-       Outcome::tooLarge},
-      {"an embedded picture past the pixel bound", svg(embeddedHuge), {60, 60}, Outcome::tooLarge},
-      {"a compressed SVG", compressed, {60, 60}, Outcome::tooLarge},
-      {"many shapes drawn on a large canvas",
-       svg(repeated(path, 5000), "width=\"4000\" height=\"4000\""),
-       {},
-       Outcome::tooLarge},
-      {"not well-formed",
-       "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\"><g></svg>",
-       {60, 60},
-       Outcome::notAPicture},
-      {"an ordinary picture", svg(repeated(path, 500)), {60, 60}, Outcome::decoded},
-      {"a few uses",
-       svg("<defs><g id=\"d\">" + path + "</g></defs>" + repeated("<use xlink:href=\"#d\"/>", 20)),
-       {60, 60},
-       Outcome::decoded},
-      {"an embedded picture within the bound", svg(embeddedSmall), {60, 60}, Outcome::decoded},
-  };
-  for (const Shape& shape : shapes) {
-    SCOPED_TRACE(shape.name);
-    const double before = threadSeconds();
-    EXPECT_EQ(decodeOutcome(shape.bytes, shape.shownSize), shape.outcome);
-    // Refused after one linear read of the document; the largest one read is 6 MB.
-    EXPECT_LT(threadSeconds() - before, 1.0);
-  }
-
-  sample::SampleServer server;
-  ASSERT_TRUE(server.listen());
-  sample::Reply reply;
-  reply.body = svg(repeated(path, 200000));
-  reply.headers = {{"Content-Type", "image/svg+xml"}};
-  server.script("GET", "/busy.svg", reply);
-  SquareAvatar avatar(ImageSource::network(server.baseUrl() + "/busy.svg"), 60);
-  avatar.show();
-  ASSERT_TRUE(waitUntil([&] { return !avatar.isLoading(); }, 10000));
-  EXPECT_TRUE(avatar.showsFallback());
-  EXPECT_THROW(run(PictureLoader::load(server.baseUrl() + "/busy.svg", QSize(60, 60))), PictureTooLarge);
 }
 
 namespace {
@@ -362,135 +276,201 @@ QByteArray classRules(int rules) {
   return sheet;
 }
 
-// An internal entity of `length` characters named `times` in the text of `element`.
-QByteArray entitySvg(int length, int times, const QByteArray& where) {
-  const QByteArray named = repeated("&x;", times);
-  QByteArray body;
-  if (where == "text") body = "<desc>" + named + "</desc>";
-  if (where == "style") body = "<style>" + named + "</style>";
-  if (where == "attribute") body = "<rect class=\"" + named + "\" width=\"1\" height=\"1\"/>";
+// An internal entity of `length` characters named `times` in a text.
+QByteArray entitySvg(int length, int times) {
   return "<?xml version=\"1.0\"?><!DOCTYPE svg [<!ENTITY x \"" + QByteArray(length, 'a') + "\">]>" +
-         svg(body + "<rect width=\"10\" height=\"10\"/>");
+         svg("<desc>" + repeated("&x;", times) + "</desc><rect width=\"10\" height=\"10\"/>");
+}
+
+// `rules` copies of a rule whose selector walks up through every ancestor, over groups
+// nested `depth` deep, each with a class list of `names` names.
+QByteArray ancestorWalk(int rules, int depth, int names) {
+  QByteArray classes;
+  for (int i = 0; i < names; ++i) classes += "n" + QByteArray::number(i) + ' ';
+  const QByteArray open = "<g class=\"" + classes + "\">";
+  return svg("<style>" + repeated(".zz *{}", rules) + "</style>" + repeated(open, depth) +
+             "<rect width=\"10\" height=\"10\"/>" + repeated("</g>", depth));
+}
+
+quint32 crc32(const QByteArray& bytes) {
+  quint32 crc = 0xffffffffu;
+  for (const char c : bytes) {
+    crc ^= static_cast<quint8>(c);
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+// A gzip file (an .svgz) of `bytes`, in stored deflate blocks.
+QByteArray gzip(const QByteArray& bytes) {
+  QByteArray out("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\xff", 10);
+  for (qsizetype at = 0; at < bytes.size(); at += 65535) {
+    const QByteArray block = bytes.mid(at, 65535);
+    out += static_cast<char>(at + 65535 >= bytes.size() ? 1 : 0);
+    out += le16(static_cast<int>(block.size())) + le16(static_cast<int>(~block.size() & 0xffff)) + block;
+  }
+  return out + le32(crc32(bytes)) + le32(static_cast<quint32>(bytes.size()));
+}
+
+QByteArray utf16(const QByteArray& utf8) {
+  const QString text = QString::fromUtf8(utf8);
+  return QByteArray("\xff\xfe", 2) + QByteArray(reinterpret_cast<const char*>(text.utf16()),
+                                                text.size() * static_cast<qsizetype>(sizeof(char16_t)));
+}
+
+// CPU time of the whole process (the network and decoding threads too), in seconds.
+double processSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
 }  // namespace
 
-// A style sheet costs what matching it costs: every rule against every element, the
-// declarations of a rule on every element it matches, a long class compared character
-// by character, a sibling combinator walking the siblings. An entity is read again
-// wherever it is named. Past the bounds the picture is refused after one quick read.
-TEST(HostilePictures, AnSvgsStyleSheetsAndEntitiesAreBoundByWhatReadingThemCosts) {
-  struct Shape {
+// A picture from the network is a raster picture: an SVG, known by what it holds
+// whatever it is named or served as, is refused before anything parses it, with a
+// line in the log, and costs no more than reading its first bytes. Each probe below
+// was drawn, or cost seconds to minutes of CPU, when network SVGs were scanned and
+// drawn.
+TEST(HostilePictures, EverySvgFromTheNetworkIsRefusedBeforeAnyParse) {
+  QImage red(8, 8, QImage::Format_RGB32);
+  red.fill(Qt::red);
+  const QByteArray smallPng = encoded(red, "PNG").toBase64();
+  const QByteArray local = svg("<image width=\"100\" height=\"100\" xlink:href=\"file:///etc/hosts\"/>");
+  const QByteArray hugePng = plainPng({5600, 5600}).toBase64();
+  const QByteArray path = "<path d=\"M1 1L9 9L1 9Z\" fill=\"#123\"/>";
+  QByteArray fanOut = "<defs><g id=\"l0\">" + path + "</g>";
+  for (int level = 1; level <= 10; ++level) {
+    fanOut += "<g id=\"l" + QByteArray::number(level) + "\">" +
+              repeated("<use xlink:href=\"#l" + QByteArray::number(level - 1) + "\"/>", 10) + "</g>";
+  }
+  fanOut += "</defs><use xlink:href=\"#l10\"/>";
+  const QByteArray plain = svg(path);
+  struct Probe {
     const char* name;
     QByteArray bytes;
-    Outcome outcome;
   };
-  const Shape shapes[] = {
-      // Before: 18 s of CPU on a worker, 0.6 MB.
-      {"9,000 rects and 35,000 rules", styledRects(9000, classRules(35000)), Outcome::tooLarge},
-      {"9,000 rects and 1,000 rules", styledRects(9000, classRules(1000)), Outcome::tooLarge},
-      {"a rule of 20,000 declarations on 9,000 rects", styledRects(9000, "rect{" + repeated("fill:red;", 20000) + "}"),
-       Outcome::tooLarge},
-      {"one long class against 2,000 rules", styledRects(1, classRules(2000), repeated("b ", 100000)),
-       Outcome::tooLarge},
-      {"a chain of 300 sibling combinators on 9,000 rects",
-       styledRects(9000, "rect" + repeated("~rect", 300) + "{fill:red}"), Outcome::tooLarge},
-      {"a style sheet of 100 kB", styledRects(1, "/*" + QByteArray(100000, ' ') + "*/"), Outcome::tooLarge},
-      // Before: 11 to 29 s and 0.8 to 2.4 GB for 300 kB.
-      {"an entity named 100,000 times in a text", entitySvg(4000, 100000, "text"), Outcome::tooLarge},
-      {"an entity named 100,000 times in a style sheet", entitySvg(4000, 100000, "style"), Outcome::tooLarge},
-      {"an entity named 100,000 times in an attribute", entitySvg(4000, 100000, "attribute"), Outcome::tooLarge},
-      {"an entity that names another",
-       "<?xml version=\"1.0\"?><!DOCTYPE svg [<!ENTITY y \"aaaa\"><!ENTITY x \"&y;&y;&#38;y;\">]>" +
-           svg("<desc>&x;</desc><rect width=\"10\" height=\"10\"/>"),
-       Outcome::tooLarge},
-      {"an ordinary style sheet", styledRects(2000, classRules(40) + "rect+rect{stroke:blue}", "c7"), Outcome::decoded},
-      {"entities naming namespaces",
-       "<?xml version=\"1.0\"?><!DOCTYPE svg [<!ENTITY ns_a \"http://ns.example.com/a/1.0/\">]>"
-       "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:a=\"&ns_a;\" width=\"10\" height=\"10\">"
-       "<rect a:note=\"&ns_a;\" width=\"10\" height=\"10\"/></svg>",
-       Outcome::decoded},
+  const Probe probes[] = {
+      {"a data: URL with a second base64 segment hiding an SVG that names a file",
+       svg("<image width=\"96\" height=\"96\" xlink:href=\"data:image/png;base64," + smallPng + "base64," +
+           local.toBase64() + "\"/>")},
+      {"a data: URL of three segments", svg("<image width=\"96\" height=\"96\" xlink:href=\"data:image/png;base64," +
+                                            smallPng + "base64," + smallPng + "base64," + local.toBase64() + "\"/>")},
+      {"five 5,600 x 5,600 PNGs hidden behind 8 x 8 ones",
+       svg(repeated("<image width=\"10\" height=\"10\" xlink:href=\"data:image/png;base64," + smallPng + "base64," +
+                        hugePng + "\"/>",
+                    5))},
+      {"a rule walking up through 63 groups of 7,000 classes", ancestorWalk(1, 63, 7000)},
+      {"eleven such rules", ancestorWalk(11, 63, 7000)},
+      {"9,000 rects and 35,000 rules", styledRects(9000, classRules(35000))},
+      {"a chain of 300 sibling combinators", styledRects(9000, "rect" + repeated("~rect", 300) + "{fill:red}")},
+      {"an entity named 100,000 times", entitySvg(4000, 100000)},
+      {"uses that fan out to 10^10 elements", svg(fanOut)},
+      {"200,000 paths (6 MB)", svg(repeated(path, 200000))},
+      {"a file named before an empty data: URL",
+       svg("<image width=\"10\" height=\"10\" xlink:href=\"/etc/hosts\" href=\"data:,\"/>")},
+      {"a style sheet named in the prolog", "<?xml-stylesheet type=\"text/css\" href=\"/dev/zero\"?>" + plain},
+      {"an ordinary small SVG", plain},
+      {"after a byte-order mark, blanks, a prolog, comments and a DOCTYPE",
+       "\xef\xbb\xbf \r\n\t<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- a <comment> -->\n"
+       "<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\" \"http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd\" "
+       "[<!ENTITY e \"<g>\">]>\n<!---->" +
+           plain},
+      {"with a prefix",
+       "<s:svg xmlns:s=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\">" + path + "</s:svg>"},
+      {"in UTF-16", utf16("<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + plain)},
+      {"compressed (.svgz)", gzip(local)},
+      {"not well-formed", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\"><g></svg>"},
   };
-  for (const Shape& shape : shapes) {
-    SCOPED_TRACE(shape.name);
-    const double before = threadSeconds();
-    EXPECT_EQ(decodeOutcome(shape.bytes, {60, 60}), shape.outcome);
-    EXPECT_LT(threadSeconds() - before, 1.0);
+
+  sample::SampleServer server;
+  ASSERT_TRUE(server.listen());
+  int index = 0;
+  double mostCpu = 0;      // of a whole request, every thread
+  double mostRefusal = 0;  // of the refusal alone
+  for (const Probe& probe : probes) {
+    SCOPED_TRACE(probe.name);
+    ASSERT_LT(probe.bytes.size(), 10 * 1024 * 1024);  // within the picture's size cap
+    // Named and served as a PNG: the content alone tells.
+    const QString url = server.baseUrl() + "/photo-" + QString::number(index++) + ".png";
+    sample::Reply reply = pngReply(probe.bytes);
+    server.script("GET", url.mid(server.baseUrl().size()), reply);
+
+    LogCapture log;
+    const double before = processSeconds();
+    EXPECT_THROW(run(PictureCache::picture(url, QSize(96, 96))), NotAPicture);
+    const double cpu = processSeconds() - before;
+    EXPECT_TRUE(log.logged("SVG picture refused")) << log.entries.join('\n').toStdString();
+    // The download, the refusal and the event loop around them, every thread counted.
+    EXPECT_LT(cpu, 0.5) << cpu << " s";
+    // The refusal alone, on this thread.
+    const double decodeBefore = threadSeconds();
+    EXPECT_THROW(PictureLoader::decode(probe.bytes, QSize(96, 96), "probe"), NotAPicture);
+    const double refusal = threadSeconds() - decodeBefore;
+    EXPECT_LT(refusal, 0.05);
+    mostCpu = std::max(mostCpu, cpu);
+    mostRefusal = std::max(mostRefusal, refusal);
   }
+  std::printf("%zu SVG probes refused: at most %.1f ms of CPU a request, %.2f ms for the refusal alone\n",
+              std::size(probes), mostCpu * 1000, mostRefusal * 1000);
+
+  // An avatar of such a picture shows its default picture.
+  SquareAvatar avatar(ImageSource::network(server.baseUrl() + "/photo-0.png"), 96);
+  PictureCache::clear();
+  avatar.show();
+  ASSERT_TRUE(waitUntil([&] { return !avatar.isLoading(); }, 10000));
+  EXPECT_TRUE(avatar.showsFallback());
 }
 
-// The renderer reads what a document names outside itself: a picture file, an image
-// named like an element, a style sheet. Every link of an element is read, whatever its
-// prefix and wherever it stands, and a <use> counts every element it may draw.
-TEST(HostilePictures, AnSvgThatNamesAnythingOutsideItselfIsRefused) {
-  QImage red(4, 4, QImage::Format_RGB32);
-  red.fill(Qt::red);
-  const QByteArray redPng = encoded(red, "PNG");
-  const QByteArray dataPng = "data:image/png;base64," + redPng.toBase64();
-  const QByteArray path = "<path d=\"M1 1L9 9L1 9Z\" fill=\"#123\"/>";
-  // Ten levels of ten uses each: 10^10 elements drawn; `target` names each level.
-  const auto fanOut = [&](const std::function<QByteArray(int level)>& target, const QByteArray& extra = {}) {
-    QByteArray body = "<defs>" + extra + "<g id=\"l0\">" + path + "</g>";
-    for (int level = 1; level <= 10; ++level) {
-      body += "<g " + target(level) + ">" +
-              repeated("<use xlink:href=\"#l" + QByteArray::number(level - 1) + "\"/>", 10) + "</g>";
-    }
-    return svg(body + "</defs><use xlink:href=\"#l10\"/>");
-  };
-  struct Shape {
+// A photo is drawn as it always was, whatever it is named or served as: each raster
+// format is read by its own reader, which its first bytes name.
+TEST(HostilePictures, ARasterPhotoIsDrawnWhateverItIsNamedOrServedAs) {
+  QImage photo(600, 400, QImage::Format_RGB32);
+  photo.fill(QColor(30, 120, 200));
+  // A PNG whose first text chunk holds markup an SVG reader would claim.
+  QByteArray pngWithMarkup = encoded(photo, "PNG");
+  const QByteArray text =
+      QByteArray("tEXt") + "k" + QByteArray(1, '\0') + "<svg xmlns=\"http://www.w3.org/2000/svg\"/>";
+  QByteArray chunk;
+  const auto length = static_cast<quint32>(text.size() - 4);
+  chunk += static_cast<char>(length >> 24);
+  chunk += static_cast<char>((length >> 16) & 0xff);
+  chunk += static_cast<char>((length >> 8) & 0xff);
+  chunk += static_cast<char>(length & 0xff);
+  const quint32 crc = crc32(text);
+  chunk += text;
+  for (const int shift : {24, 16, 8, 0}) chunk += static_cast<char>((crc >> shift) & 0xff);
+  pngWithMarkup.insert(33, chunk);  // after the signature and the header chunk
+  struct Photo {
     const char* name;
     QByteArray bytes;
-    Outcome outcome;
+    const char* contentType;
+    const char* path;
   };
-  const Shape shapes[] = {
-      // Before: passed, and the renderer drew the local file.
-      {"a file named before an empty data: URL",
-       svg("<image width=\"10\" height=\"10\" xlink:href=\"/etc/hosts\" href=\"data:,\"/>"), Outcome::tooLarge},
-      {"a file named after a picture it embeds",
-       svg("<image width=\"10\" height=\"10\" href=\"" + dataPng + "\" xlink:href=\"file:///etc/hosts\"/>"),
-       Outcome::tooLarge},
-      {"a file named under another prefix",
-       svg("<image width=\"10\" height=\"10\" q:href=\"/etc/hosts\"/>",
-           "xmlns:q=\"http://www.w3.org/1999/xlink\" width=\"100\" height=\"100\""),
-       Outcome::tooLarge},
-      {"an image named like an element (a file to the renderer)",
-       svg("<image width=\"10\" height=\"10\" xlink:href=\"#hosts\"/>"), Outcome::tooLarge},
-      {"a link to a web address", svg("<a href=\"https://tracker.example/\">" + path + "</a>"), Outcome::tooLarge},
-      {"a use of another document", svg("<use xlink:href=\"other.svg#a\"/>"), Outcome::tooLarge},
-      // Before: the renderer read /dev/zero until the memory ran out.
-      {"a style sheet named in the prolog", "<?xml-stylesheet type=\"text/css\" href=\"/dev/zero\"?>" + svg(path),
-       Outcome::tooLarge},
-      // Before: the small picture was bounded, the renderer decoded the huge one.
-      {"a huge picture behind a small one in a data: URL",
-       svg("<image width=\"10\" height=\"10\" xlink:href=\"data:image/png," + redPng.toPercentEncoding() + "base64," +
-           plainPng({5000, 5000}).toBase64() + "\"/>"),
-       Outcome::tooLarge},
-      // The renderer draws the first of two links, and knows an element by its xml:id
-      // and the last of two with the same id.
-      {"uses fanning out through the first of two links", fanOut([](int level) {
-                                                            return "id=\"l" + QByteArray::number(level) + "\"";
-                                                          }).replace("\"/>", "\" href=\"#none\"/>"),
-       Outcome::tooLarge},
-      {"uses fanning out through xml:ids",
-       fanOut([](int level) { return "xml:id=\"l" + QByteArray::number(level) + "\""; }), Outcome::tooLarge},
-      {"uses fanning out through the second element of an id",
-       fanOut([](int level) { return "id=\"l" + QByteArray::number(level) + "\""; },
-              [] {
-                QByteArray first;
-                for (int level = 1; level <= 10; ++level) first += "<g id=\"l" + QByteArray::number(level) + "\"/>";
-                return first;
-              }()),
-       Outcome::tooLarge},
-      {"links to its own elements and a picture it embeds",
-       svg("<defs><linearGradient id=\"g\"><stop offset=\"0\"/></linearGradient>"
-           "<linearGradient id=\"h\" xlink:href=\"#g\"/><g id=\"d\">" +
-           path + "</g></defs><use xlink:href=\"#d\"/><image width=\"10\" height=\"10\" xlink:href=\"" + dataPng +
-           "\"/>"),
-       Outcome::decoded},
+  const Photo photos[] = {
+      {"PNG", encoded(photo, "PNG"), "image/png", "/a.png"},
+      {"JPEG named as an SVG", encoded(photo, "JPEG"), "image/svg+xml", "/b.svg"},
+      {"GIF served as text", encoded(photo, "GIF").isEmpty() ? gif({600, 400}, {600, 400}) : encoded(photo, "GIF"),
+       "text/plain", "/c"},
+      {"PNG carrying markup in a text chunk", pngWithMarkup, "image/svg+xml", "/d.svg"},
   };
-  for (const Shape& shape : shapes) {
-    SCOPED_TRACE(shape.name);
-    EXPECT_EQ(decodeOutcome(shape.bytes, {60, 60}), shape.outcome);
+  sample::SampleServer server;
+  ASSERT_TRUE(server.listen());
+  for (const Photo& p : photos) {
+    SCOPED_TRACE(p.name);
+    sample::Reply reply;
+    reply.body = p.bytes;
+    reply.headers = {{"Content-Type", p.contentType}};
+    server.script("GET", p.path, reply);
+    const QImage image = run(PictureCache::picture(server.baseUrl() + p.path, QSize(96, 96)));
+    // Scaled to cover 96 x 96, its aspect kept.
+    EXPECT_EQ(image.size(), QSize(144, 96));
+    if (QByteArray(p.name).startsWith("PNG") || QByteArray(p.name).startsWith("JPEG")) {
+      const QColor centre = image.pixelColor(72, 48);
+      EXPECT_NEAR(centre.red(), 30, 6);
+      EXPECT_NEAR(centre.green(), 120, 6);
+      EXPECT_NEAR(centre.blue(), 200, 6);
+    }
   }
 }
 
@@ -500,12 +480,8 @@ TEST(HostilePictures, AnSvgThatNamesAnythingOutsideItselfIsRefused) {
 TEST(HostilePictures, PicturesAreDecodedOffTheWorkerPoolOtherJobsRunOn) {
   sample::SampleServer server;
   ASSERT_TRUE(server.listen());
-  sample::Reply reply;
-  // Close to what a style sheet may cost: a tenth of a second or more to decode.
-  reply.body = styledRects(9000, classRules(160));
-  reply.headers = {{"Content-Type", "image/svg+xml"}};
-  server.script("GET", "/costly.svg", reply);
-  ASSERT_EQ(decodeOutcome(reply.body, {60, 60}), Outcome::decoded);
+  // Some tens of milliseconds or more to decode.
+  server.script("GET", "/costly.png", pngReply(plainPng({4000, 4000}, QImage::Format_RGB32)));
 
   // More pictures than the worker pool has threads.
   const int pictures = QThreadPool::globalInstance()->maxThreadCount() + 1;
@@ -516,7 +492,7 @@ TEST(HostilePictures, PicturesAreDecodedOffTheWorkerPoolOtherJobsRunOn) {
       auto load = PictureLoader::load(url, QSize(60, 60));
       const QImage image = co_await std::move(load);
       if (image.size() == QSize(60, 60)) ++*done;
-    }(server.baseUrl() + "/costly.svg", &decoded));
+    }(server.baseUrl() + "/costly.png", &decoded));
   }
   int busiest = 0;
   ASSERT_TRUE(waitUntil(
