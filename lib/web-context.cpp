@@ -81,12 +81,11 @@ WebContext::~WebContext() {
 std::shared_ptr<Network> WebContext::network() const { return network_; }
 
 QCoro::Task<void> WebContext::loadAppPreferences() {
-  const std::weak_ptr<bool> alive = alive_;
-  auto read = AppPreferences::storedTheme();
-  const ColorTheme theme = co_await std::move(read);
-  if (alive.expired()) co_return;  // the context was reset meanwhile
-  appPreferences.setTheme(theme);
-  clog.info("App preferences loaded");
+  // The preferences take nothing when they go with this context meanwhile; nothing of
+  // this context is touched after the wait (a caller that goes on checks it is still
+  // there, as logout does).
+  auto load = appPreferences.load();
+  co_await std::move(load);
 }
 
 std::unique_ptr<HttpClient> WebContext::authenticatedClient() { return auth_->authenticatedClient(); }

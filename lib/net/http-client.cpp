@@ -74,7 +74,6 @@ struct TransferOutcome {
 struct Transfer {
   QPromise<TransferOutcome> promise;
   std::atomic<bool> settled = false;
-  std::atomic<bool> abandoned = false;  // nobody awaits it any more
   std::atomic<bool> cancelled = false;  // its owner went
   QPointer<QNetworkReply> reply;
 
@@ -85,14 +84,6 @@ struct Transfer {
     promise.finish();
   }
 };
-
-HttpException sessionEndedError() {
-  return HttpException(HttpException::Kind::cancelled, QStringLiteral("The request's session has ended"));
-}
-
-HttpException cancelledError() {
-  return HttpException(HttpException::Kind::cancelled, QStringLiteral("The request was cancelled"));
-}
 
 QString charsetOf(const QString& contentType) {
   for (const QString& part : contentType.split(';')) {
@@ -107,6 +98,21 @@ QString charsetOf(const QString& contentType) {
 }
 }  // namespace
 
+HttpException HttpException::ownerGone() {
+  return HttpException(Kind::cancelled, QStringLiteral("The request was cancelled"));
+}
+
+HttpException HttpException::sessionEnded() {
+  return HttpException(Kind::cancelled, QStringLiteral("The request's session has ended"));
+}
+
+QString originOf(const QUrl& url) {
+  if (!url.isValid() || url.host().isEmpty()) return {};
+  const QString scheme = url.scheme().toLower();
+  const int port = url.port(scheme == "https" ? 443 : scheme == "http" ? 80 : -1);
+  return scheme + "://" + url.host().toLower() + ":" + QString::number(port);
+}
+
 QString HttpResponse::text() const {
   const QString charset = charsetOf(header("content-type"));
   if (!charset.isEmpty()) {
@@ -118,11 +124,23 @@ QString HttpResponse::text() const {
 
 Json HttpResponse::json() const { return parseJsonChecked(body); }
 
-HttpClient::HttpClient(std::shared_ptr<Network> network, QObject* owner)
-    : network_(std::move(network)), owner_(owner), owned_(owner != nullptr) {
+HttpClient::HttpClient(std::shared_ptr<Network> network, RequestOwner owner)
+    : network_(std::move(network)), owner_(std::move(owner)) {
   if (!network_) throw std::invalid_argument("An HTTP client needs a network");
 }
 HttpClient::~HttpClient() = default;
+
+std::unique_ptr<HttpClient> HttpClient::copyForRequest() const {
+  auto copy = std::make_unique<HttpClient>(network_, owner_);
+  copy->headers = headers;
+  copy->timeoutMs = timeoutMs;
+  copy->maxBodyBytes = maxBodyBytes;
+  copy->deadlineMs = deadlineMs;
+  copy->throwOnErrorStatus = throwOnErrorStatus;
+  copy->requestHook = requestHook;
+  copy->errorHook = errorHook;
+  return copy;
+}
 
 int HttpClient::defaultTimeoutMs() { return timeoutSetting(); }
 void HttpClient::setDefaultTimeoutMs(int ms) { timeoutSetting() = ms; }
@@ -140,11 +158,11 @@ bool HttpClient::isAllowedUrl(const QUrl& url) {
 
 namespace {
 // The outcome of a transfer that did not finish: its network was closed, or its owner
-// went (or nobody awaits it any more).
+// went.
 TransferOutcome unfinished(const Transfer& transfer, bool sent) {
   TransferOutcome outcome;
   outcome.sent = sent;
-  outcome.cancelled = transfer.cancelled || transfer.abandoned;
+  outcome.cancelled = transfer.cancelled;
   outcome.closed = !outcome.cancelled;
   return outcome;
 }
@@ -168,7 +186,7 @@ void abortTransfer(const std::shared_ptr<Transfer>& transfer) {
 void startTransfer(const std::shared_ptr<Network>& network, const std::shared_ptr<Transfer>& transfer,
                    const QNetworkRequest& netRequest, const QByteArray& method, const QByteArray& body, qint64 cap,
                    int deadlineMs) {
-  if (transfer->abandoned || transfer->cancelled || network->isClosed()) {
+  if (transfer->cancelled || network->isClosed()) {
     transfer->settle(unfinished(*transfer, false));
     return;
   }
@@ -232,7 +250,7 @@ void startTransfer(const std::shared_ptr<Network>& network, const std::shared_pt
     if (raw->error() == QNetworkReply::OperationCanceledError && !watch->tooLarge && !watch->pastDeadline) {
       // Aborted from outside: say by whom.
       const auto network = weakNetwork.lock();
-      outcome.cancelled = transfer->cancelled || transfer->abandoned;
+      outcome.cancelled = transfer->cancelled;
       outcome.closed = !outcome.cancelled && (!network || network->isClosed());
     }
     outcome.tooLarge = watch->tooLarge;
@@ -240,7 +258,8 @@ void startTransfer(const std::shared_ptr<Network>& network, const std::shared_pt
     outcome.url = raw->url();
     outcome.status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     outcome.body = std::move(watch->body);
-    outcome.body += raw->readAll();
+    // An aborted reply is closed, and has nothing more to give.
+    if (raw->isOpen()) outcome.body += raw->readAll();
     // Whoever reads the body may keep it (a search list keeps its reply's text): it goes
     // without the room it was taken in with (a body of unknown length grows by doubling).
     // Nothing else holds it here, so the room is given back in place, never copied; the
@@ -271,14 +290,22 @@ QCoro::Task<HttpResponse> HttpClient::post(QString url, QByteArray body, QHash<Q
 QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
   if (requestHook) requestHook(request);
   if (!errorHook) co_return co_await sendRaw(std::move(request));
+  // The error hook runs after the request has failed, when this client may have gone:
+  // the request keeps a copy of it (settings, owner and hooks), taken now.
+  co_return co_await sendThroughHook(copyForRequest(), std::move(request));
+}
+
+QCoro::Task<HttpResponse> HttpClient::sendThroughHook(std::unique_ptr<HttpClient> client, HttpRequest request) {
   std::optional<HttpException> failure;
   try {
-    co_return co_await sendRaw(request);
+    auto sent = client->sendRaw(request);
+    co_return co_await std::move(sent);
   } catch (const HttpException& e) {
     failure = e;
   }
-  std::optional<HttpResponse> answer = co_await errorHook(*this, request, *failure);
-  if (answer) co_return *answer;
+  auto hook = client->errorHook(*client, request, *failure);
+  std::optional<HttpResponse> answer = co_await std::move(hook);
+  if (answer) co_return std::move(*answer);
   throw *failure;
 }
 
@@ -289,14 +316,15 @@ QCoro::Task<HttpResponse> HttpClient::sendRaw(HttpRequest request) {
                             request.url.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery) +
                             ": only https, or http on this machine, is allowed");
   }
-  // Everything the request needs is taken now: the client may go while it runs.
+  // Everything the request needs is taken now, before the first wait: the client may go
+  // while it runs.
   const std::shared_ptr<Network> network = network_;
-  const QPointer<QObject> owner = owner_;
+  const QPointer<QObject> owner = owner_.object();
   const qint64 cap = maxBodyBytes;
   const int deadline = deadlineMs;
   const bool throwOnStatus = throwOnErrorStatus;
-  if (owned_ && !owner) throw cancelledError();
-  if (network->isClosed()) throw sessionEndedError();
+  if (owner_.hasGone()) throw HttpException::ownerGone();
+  if (network->isClosed()) throw HttpException::sessionEnded();
   QNetworkRequest netRequest(request.url);
   netRequest.setTransferTimeout(timeoutMs);
   netRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
@@ -310,7 +338,7 @@ QCoro::Task<HttpResponse> HttpClient::sendRaw(HttpRequest request) {
   // this one; only the finished outcome comes back. Work queued there always runs, so
   // the transfer always settles. (Without the thread, the application has gone.)
   QObject* const networkThread = Network::threadAnchor();
-  if (!networkThread) throw sessionEndedError();
+  if (!networkThread) throw HttpException::sessionEnded();
   QMetaObject::invokeMethod(
       networkThread,
       [network, transfer, netRequest, method = request.method, body = request.body, cap, deadline] {
@@ -325,16 +353,14 @@ QCoro::Task<HttpResponse> HttpClient::sendRaw(HttpRequest request) {
       abortTransfer(transfer);
     });
   }
-  // A request nobody awaits any more is aborted (when its coroutine is destroyed early).
-  const auto abandon = qScopeGuard([transfer, ownerWatch] {
-    QObject::disconnect(ownerWatch);
-    if (transfer->settled) return;
-    transfer->abandoned = true;
-    abortTransfer(transfer);
-  });
+  // The watch ends with the request, which is when the transfer has settled: a dropped
+  // Task does not end its coroutine (QCoro keeps it until the awaited transfer settles),
+  // so a request nobody awaits runs on until it finishes, fails, its owner goes or its
+  // network is closed.
+  const auto unwatch = qScopeGuard([ownerWatch] { QObject::disconnect(ownerWatch); });
   TransferOutcome outcome = co_await std::move(done);
-  if (outcome.cancelled) throw cancelledError();
-  if (!outcome.sent || outcome.closed) throw sessionEndedError();
+  if (outcome.cancelled) throw HttpException::ownerGone();
+  if (!outcome.sent || outcome.closed) throw HttpException::sessionEnded();
 
   const QString where = request.url.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery);
   if (outcome.tooLarge) {

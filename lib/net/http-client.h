@@ -44,6 +44,11 @@ class HttpException : public std::runtime_error {
   enum class Kind { connection, timeout, badStatus, refused, tooLarge, cancelled };
   HttpException(Kind kind, const QString& message, std::optional<HttpResponse> response = std::nullopt)
       : std::runtime_error(message.toStdString()), kind_(kind), response_(std::move(response)) {}
+  // The failure of a request whose owner went: cancelled, "The request was cancelled".
+  static HttpException ownerGone();
+  // The failure of a request whose network was closed: cancelled, "The request's session
+  // has ended".
+  static HttpException sessionEnded();
   Kind kind() const { return kind_; }
   int statusCode() const { return response_ ? response_->statusCode : 0; }
   const std::optional<HttpResponse>& response() const { return response_; }
@@ -64,8 +69,40 @@ struct HttpRequest {
 
 class HttpClient;
 
+// The object a client's requests belong to, as the client's maker names it: none (the
+// requests are the network's own), or an object, whose going ends them. An owner named
+// by a QPointer stays named when its object has gone (the pointer is then empty): every
+// request of such a client is cancelled at once, and nothing is sent.
+class RequestOwner {
+ public:
+  // Implicit, so that a client's maker passes what it holds: nothing, a null pointer
+  // (none), an object, or a QPointer to one.
+  RequestOwner() = default;
+  RequestOwner(std::nullptr_t) {}
+  RequestOwner(QObject* object) : object_(object), named_(object != nullptr) {}
+  template <typename T>
+  RequestOwner(const QPointer<T>& object) : object_(object.data()), named_(true) {}
+
+  // True when an object was named, whether or not it is still there.
+  bool isNamed() const { return named_; }
+  // True when the object named has gone.
+  bool hasGone() const { return named_ && !object_; }
+  // The object (null when none was named, or when it has gone).
+  QObject* object() const { return object_; }
+
+ private:
+  QPointer<QObject> object_;
+  bool named_ = false;
+};
+
+// Scheme, host and port of a URL ("https://api.example:443"); empty when it has no host.
+QString originOf(const QUrl& url);
+
 // Hooks of a client: the request hook may change each request; the error hook may
 // answer a failed request in place of the error (or return nothing to let it through).
+// The error hook is given the client as the request took it when it started (its
+// settings, owner and hooks), which lasts while the hook runs: a re-send goes through
+// it, whether or not the client that sent the request is still there.
 using RequestHook = std::function<void(HttpRequest&)>;
 using ErrorHook = std::function<QCoro::Task<std::optional<HttpResponse>>(HttpClient&, HttpRequest, HttpException)>;
 
@@ -84,12 +121,15 @@ using ErrorHook = std::function<QCoro::Task<std::optional<HttpResponse>>(HttpCli
 // - redirects are followed only within the same origin;
 // - a request on a network that was closed, or of an owner that has gone, fails at once
 //   (cancelled), and nothing is sent.
-// The request's settings are taken when it starts: the client may go while it runs.
+// - a request whose Task is dropped is not aborted: it runs until it finishes, fails, its
+//   owner goes or its network is closed (the awaiting coroutine stays until then).
+// The request's settings and hooks are taken when it starts: the client may go while it
+// runs.
 class HttpClient {
  public:
   // `network` must not be null. `owner`: the object whose requests these are (none: the
-  // network's own, ended only by its closing).
-  explicit HttpClient(std::shared_ptr<Network> network, QObject* owner = nullptr);
+  // network's own, ended only by its closing; one that has gone: see RequestOwner).
+  explicit HttpClient(std::shared_ptr<Network> network, RequestOwner owner = {});
   ~HttpClient();
   HttpClient(const HttpClient&) = delete;
   HttpClient& operator=(const HttpClient&) = delete;
@@ -128,12 +168,15 @@ class HttpClient {
   // The network the requests go through.
   const std::shared_ptr<Network>& network() const { return network_; }
   // The object the requests belong to (null when it has gone, or when there is none).
-  QObject* owner() const { return owner_; }
+  QObject* owner() const { return owner_.object(); }
 
  private:
+  // A client with this one's settings, owner and hooks, for one request's error hook.
+  std::unique_ptr<HttpClient> copyForRequest() const;
+  static QCoro::Task<HttpResponse> sendThroughHook(std::unique_ptr<HttpClient> client, HttpRequest request);
+
   std::shared_ptr<Network> network_;
-  QPointer<QObject> owner_;
-  bool owned_ = false;
+  RequestOwner owner_;
   LiveCount<HttpClient> live_;
 };
 

@@ -9,14 +9,12 @@
 namespace corvane {
 
 SearchOptionsService::SearchOptionsService(std::function<QString()> apiBaseUrl, std::shared_ptr<Network> network,
-                                           QObject* owner)
-    : apiBaseUrl_(std::move(apiBaseUrl)), network_(std::move(network)), owner_(owner), owned_(owner != nullptr) {}
+                                           RequestOwner owner)
+    : apiBaseUrl_(std::move(apiBaseUrl)), network_(std::move(network)), owner_(std::move(owner)) {}
 
 QCoro::Task<SearchOptionsForType> SearchOptionsService::getSearchOptions(SearchOptionsType type) {
   try {
     const QString url = apiBaseUrl_() + "/api/v1/provider-search/" + memberName(type) + "/options";
-    if (owned_ && !owner_)
-      throw HttpException(HttpException::Kind::cancelled, QStringLiteral("The request was cancelled"));
     HttpClient client(network_, owner_);
     applyReplyLimit(client, ReplyKind::searchOptions);
     client.headers.insert(QStringLiteral("accept"), QStringLiteral("application/json"));

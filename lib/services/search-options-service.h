@@ -1,11 +1,11 @@
 #pragma once
 
+#include "net/http-client.h"
 #include "net/network.h"
 
 #include "models/search-options-model.h"
 
 #include <QCoroTask>
-#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -17,8 +17,8 @@ class SearchOptionsService {
  public:
   // `apiBaseUrl` gives the API base URL at the time of each request.
   // `network`: the network the requests go through; `owner`: the object they belong to
-  // (aborted when it goes).
-  SearchOptionsService(std::function<QString()> apiBaseUrl, std::shared_ptr<Network> network, QObject* owner = nullptr);
+  // (aborted when it goes, cancelled at once once it has gone).
+  SearchOptionsService(std::function<QString()> apiBaseUrl, std::shared_ptr<Network> network, RequestOwner owner = {});
 
   // The options of one kind (GET .../provider-search/<kind>/options). A failed
   // request fails with "Failed to load search options"; a reply that is not a JSON
@@ -31,8 +31,7 @@ class SearchOptionsService {
  private:
   std::function<QString()> apiBaseUrl_;
   std::shared_ptr<Network> network_;
-  QPointer<QObject> owner_;
-  bool owned_ = false;
+  RequestOwner owner_;
 };
 
 }  // namespace corvane

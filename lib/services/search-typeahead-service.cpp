@@ -18,8 +18,8 @@ TypeaheadService::TypeaheadService(std::function<QString()> apiBaseUrl, std::sha
 }
 
 TypeaheadService::TypeaheadService(std::function<QString()> apiBaseUrl, std::shared_ptr<Network> network,
-                                   QObject* owner)
-    : TypeaheadService(std::move(apiBaseUrl), std::make_shared<HttpClient>(std::move(network), owner)) {
+                                   RequestOwner owner)
+    : TypeaheadService(std::move(apiBaseUrl), std::make_shared<HttpClient>(std::move(network), std::move(owner))) {
   client->timeoutMs = transferTimeoutMs;
   client->deadlineMs = transferTimeoutMs;
   client->maxBodyBytes = maxTypeaheadReplyBytes;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "net/http-client.h"
 #include "net/network.h"
 
 #include "models/search-typeahead-model.h"
@@ -13,8 +14,6 @@
 
 namespace corvane {
 
-class HttpClient;
-
 // The type-ahead search (GET .../provider-search/typeahead?...).
 class TypeaheadService {
  public:
@@ -26,8 +25,9 @@ class TypeaheadService {
   TypeaheadService(std::function<QString()> apiBaseUrl, std::shared_ptr<HttpClient> client);
   // The same with a plain client over `network` (no bearer token, no hooks) with the
   // time-out above.
-  // `owner`: the object the requests belong to (aborted when it goes).
-  TypeaheadService(std::function<QString()> apiBaseUrl, std::shared_ptr<Network> network, QObject* owner = nullptr);
+  // `owner`: the object the requests belong to (aborted when it goes, cancelled at once
+  // once it has gone).
+  TypeaheadService(std::function<QString()> apiBaseUrl, std::shared_ptr<Network> network, RequestOwner owner = {});
 
   std::shared_ptr<HttpClient> client;
 

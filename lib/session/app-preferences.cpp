@@ -5,19 +5,21 @@
 
 namespace corvane {
 
-QCoro::Task<ColorTheme> AppPreferences::storedTheme() {
+QCoro::Task<void> AppPreferences::load() {
+  const std::weak_ptr<bool> alive = alive_;
   AsyncPreferenceStore store;
   auto read = store.getString(QStringLiteral("theme"));
   const std::optional<QString> stored = co_await std::move(read);
-  if (!stored) co_return ColorTheme::light;
-  if (const auto theme = colorThemeFromString(*stored)) co_return *theme;
-  clog.warning("Unknown theme preference \"" + *stored + "\", using " + toString(ColorTheme::light));
-  co_return ColorTheme::light;
-}
-
-QCoro::Task<void> AppPreferences::load() {
-  auto read = storedTheme();
-  setTheme(co_await std::move(read));
+  if (alive.expired()) co_return;  // these preferences went meanwhile (their web context was reset)
+  ColorTheme theme = ColorTheme::light;
+  if (stored) {
+    if (const auto named = colorThemeFromString(*stored)) {
+      theme = *named;
+    } else {
+      clog.warning("Unknown theme preference \"" + *stored + "\", using " + toString(ColorTheme::light));
+    }
+  }
+  setTheme(theme);
   clog.info("App preferences loaded");
 }
 

@@ -38,19 +38,6 @@ QString expiryText(const OAuthToken& token) {
   return expiry ? expiry->toString(Qt::ISODateWithMs) : QString("null");
 }
 
-// Scheme, host and port of a URL ("https://api.example:443"); empty when it has no host.
-QString originOf(const QUrl& url) {
-  if (!url.isValid() || url.host().isEmpty()) return {};
-  const QString scheme = url.scheme().toLower();
-  const int port = url.port(scheme == "https" ? 443 : scheme == "http" ? 80 : -1);
-  return scheme + "://" + url.host().toLower() + ":" + QString::number(port);
-}
-
-// How a request of a session that has ended fails.
-HttpException sessionEndedError() {
-  return HttpException(HttpException::Kind::cancelled, QStringLiteral("The request's session has ended"));
-}
-
 // Clears both stored tokens and the host they belong to, without a session: what a
 // session that has gone while storing a pair leaves behind.
 QCoro::Task<void> clearStoredTokenPair() {
@@ -382,46 +369,53 @@ QCoro::Task<bool> AuthSession::_sharedRefresh() {
   co_return ok;
 }
 
-std::unique_ptr<HttpClient> AuthSession::authenticatedClient(QObject* owner) {
-  auto client = std::make_unique<HttpClient>(_sessionNetwork(), owner ? owner : this);
+std::unique_ptr<HttpClient> AuthSession::authenticatedClient(RequestOwner owner) {
+  auto client = std::make_unique<HttpClient>(_sessionNetwork(), owner.isNamed() ? owner : RequestOwner(this));
   applyReplyLimit(*client, ReplyKind::patient);
   // The session and the host this client's pair belongs to.
   const QPointer<AuthSession> session(this);
   const quint64 generation = session_;
   const QString origin = networkOrigin_;
-  const auto current = [session, generation] { return session && session->session_ == generation; };
-  client->requestHook = [session, origin, current](HttpRequest& request) {
-    if (current() && originOf(request.url) == origin) {
+  client->requestHook = [session, generation, origin](HttpRequest& request) {
+    if (session && session->session_ == generation && originOf(request.url) == origin) {
       request.headers.insert("Authorization", "Bearer " + session->accessToken.value.value_or(QString()));
     }
     request.headers.insert("Accept", "*/*");
   };
-  client->errorHook = [session, origin, current](HttpClient& self, HttpRequest request,
-                                                 HttpException error) -> QCoro::Task<std::optional<HttpResponse>> {
-    if (error.statusCode() != 401 || request.resent) co_return std::nullopt;
-    // The pair went only to the session's host: a 401 from elsewhere is that host's
-    // answer, passed on as it is.
-    if (originOf(request.url) != origin) co_return std::nullopt;
-    // A request of a session that has ended is never sent again, least of all with
-    // the pair of the session after it.
-    if (!current()) throw sessionEndedError();
-    const QString sentWith = request.headers.value("Authorization");
-    bool refreshed = false;
-    if (sentWith != "Bearer " + session->accessToken.value.value_or(QString()) && session->isValidContext()) {
-      // The pair was renewed while this request was on its way: just send it again.
-      refreshed = true;
-    } else if (session->refreshToken.isValid()) {
-      auto refresh = session->_sharedRefresh();
-      refreshed = co_await std::move(refresh);
-      if (!current()) throw sessionEndedError();
-    }
-    if (!refreshed) co_return std::nullopt;
-    request.headers.insert("Authorization", "Bearer " + session->accessToken.value.value_or(QString()));
-    request.resent = true;
-    auto resend = self.sendRaw(request);
-    co_return co_await std::move(resend);
+  client->errorHook = [session, generation, origin](HttpClient& client, HttpRequest request, HttpException error) {
+    return _answerFailure(session, generation, origin, client, std::move(request), std::move(error));
   };
   return client;
+}
+
+QCoro::Task<std::optional<HttpResponse>> AuthSession::_answerFailure(QPointer<AuthSession> session, quint64 generation,
+                                                                     QString origin, HttpClient& client,
+                                                                     HttpRequest request, HttpException error) {
+  const auto current = [&session, generation] { return session && session->session_ == generation; };
+  if (error.statusCode() != 401 || request.resent) co_return std::nullopt;
+  // The pair went only to the session's host: a 401 from elsewhere is that host's
+  // answer, passed on as it is.
+  if (originOf(request.url) != origin) co_return std::nullopt;
+  // A request of a session that has ended is never sent again, least of all with the
+  // pair of the session after it.
+  if (!current()) throw HttpException::sessionEnded();
+  const QString sentWith = request.headers.value("Authorization");
+  bool refreshed = false;
+  if (sentWith != "Bearer " + session->accessToken.value.value_or(QString()) && session->isValidContext()) {
+    // The pair was renewed while this request was on its way: just send it again.
+    refreshed = true;
+  } else if (session->refreshToken.isValid()) {
+    auto refresh = session->_sharedRefresh();
+    refreshed = co_await std::move(refresh);
+    if (!current()) throw HttpException::sessionEnded();
+  }
+  if (!refreshed) co_return std::nullopt;
+  request.headers.insert("Authorization", "Bearer " + session->accessToken.value.value_or(QString()));
+  request.resent = true;
+  // Through the client as the request took it (the one that sent it may have gone): a
+  // request whose owner went meanwhile is cancelled at once, and nothing is sent.
+  auto resend = client.sendRaw(request);
+  co_return co_await std::move(resend);
 }
 
 QString AuthSession::currentVersionText() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "net/http-client.h"
 #include "net/network.h"
 
 #include "services/biometric-auth-service.h"
@@ -18,7 +19,6 @@
 namespace corvane {
 
 class Environment;
-class HttpClient;
 
 // How a sign-in request ended.
 enum class SignInOutcome {
@@ -89,9 +89,9 @@ class AuthSession : public QObject {
   // it) and re-sends once. The token goes only to the session's API host (scheme, host
   // and port), and only while the session lasts: once it has ended, the client's
   // requests fail and none is sent again.
-  // `owner`: the object the client's requests belong to (they are aborted when it goes);
-  // the session when none is given.
-  std::unique_ptr<HttpClient> authenticatedClient(QObject* owner = nullptr);
+  // `owner`: the object the client's requests belong to (they are aborted when it goes,
+  // and cancelled at once when it has gone already); the session when none is named.
+  std::unique_ptr<HttpClient> authenticatedClient(RequestOwner owner = {});
 
   // Ends the session (sign-out; a change of API host ends it by itself): the token pair
   // is forgotten in memory (the keychain is cleared by clearTokensFromPreferences), the
@@ -148,6 +148,13 @@ class AuthSession : public QObject {
   // Stores the pair and names `host` as the host it belongs to.
   QCoro::Task<void> _saveTokens(QString host);
   QCoro::Task<bool> _sharedRefresh();
+  // The error hook of the session's clients: a 401 of the session's host, with a valid
+  // refresh token, is answered by a refresh and one re-send through `client` (the
+  // client as the request took it, which lasts while this runs). A free function over
+  // what the hook captured: the session is looked at only through `session`.
+  static QCoro::Task<std::optional<HttpResponse>> _answerFailure(QPointer<AuthSession> session, quint64 generation,
+                                                                 QString origin, HttpClient& client,
+                                                                 HttpRequest request, HttpException error);
   // The version rule: a pair stored by another version of the app is discarded.
   QCoro::Task<void> _checkVersionAndClearIfNeeded();
   QString currentVersionText() const;

@@ -32,9 +32,8 @@ void PatientContext::forget() {
 PatientService PatientContext::patientService(QObject* owner) {
   return PatientService(
       [auth = QPointer<AuthSession>(&auth_),
-       owner = QPointer<QObject>(owner ? owner : this)]() -> std::unique_ptr<HttpClient> {
+       owner = RequestOwner(owner ? owner : this)]() -> std::unique_ptr<HttpClient> {
         if (!auth) throw std::runtime_error("The session has ended");
-        if (!owner) throw HttpException(HttpException::Kind::cancelled, QStringLiteral("The request was cancelled"));
         return auth->authenticatedClient(owner);
       },
       [env = QPointer<Environment>(&environment_)] { return env ? env->apiBaseUrl() : QString(); });

@@ -6,12 +6,16 @@
 #include "test-helpers.h"
 
 #include "net/http-client.h"
+#include "services/search-options-service.h"
+#include "services/search-typeahead-service.h"
 #include "web-context.h"
 
 #include <QElapsedTimer>
+#include <QMutex>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTest>
 #include <QTimer>
 
 using namespace corvane;
@@ -72,6 +76,43 @@ std::optional<HttpException> failureOf(Task task) {
   return std::nullopt;
 }
 
+// A page that keeps its own client, as a page that sends several requests would.
+struct PageWithClient : QObject {
+  std::unique_ptr<HttpClient> client;
+};
+
+// Collects Qt's own messages (from every thread) while it lives.
+class QtMessages {
+ public:
+  QtMessages() { previous_ = qInstallMessageHandler(&QtMessages::collect); }
+  ~QtMessages() {
+    qInstallMessageHandler(previous_);
+    QMutexLocker lock(&mutex());
+    lines().clear();
+  }
+  int count(const QString& text) const {
+    QMutexLocker lock(&mutex());
+    int n = 0;
+    for (const QString& line : std::as_const(lines())) n += line.contains(text);
+    return n;
+  }
+
+ private:
+  static void collect(QtMsgType, const QMessageLogContext&, const QString& message) {
+    QMutexLocker lock(&mutex());
+    lines().append(message);
+  }
+  static QMutex& mutex() {
+    static QMutex m;
+    return m;
+  }
+  static QStringList& lines() {
+    static QStringList l;
+    return l;
+  }
+  QtMessageHandler previous_ = nullptr;
+};
+
 }  // namespace
 
 // A page that goes while its reply drips (10 s) ends the transfer at once: the server
@@ -100,6 +141,63 @@ TEST(RequestOwner, ARequestEndsWhenItsOwnerGoes) {
   ASSERT_TRUE(refused);
   EXPECT_EQ(refused->kind(), HttpException::Kind::cancelled);
   EXPECT_EQ(drip.accepted, accepted);
+}
+
+// A page that keeps a client with an error hook may close while the client's request
+// runs: the request ends as cancelled, and the hook still runs, with the client as the
+// request took it when it started (whose owner has gone, so nothing is sent again).
+TEST(RequestOwner, AClientWithAnErrorHookMayGoWithItsOwnerWhileItsRequestRuns) {
+  DripServer drip(100, 100);
+  ASSERT_TRUE(drip.listen());
+  auto page = std::make_unique<PageWithClient>();
+  page->client = std::make_unique<HttpClient>(testNetwork(), page.get());
+  auto seen = std::make_shared<QStringList>();
+  page->client->errorHook = [seen](HttpClient& client, HttpRequest request,
+                                   HttpException error) -> QCoro::Task<std::optional<HttpResponse>> {
+    seen->append(QString::fromUtf8(error.what()));
+    co_return co_await client.sendRaw(std::move(request));
+  };
+  auto request = page->client->get(drip.url());
+  ASSERT_TRUE(waitUntil([&] { return drip.bytesSent >= 2; }));
+  page.reset();
+  const auto failure = failureOf(std::move(request));
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->kind(), HttpException::Kind::cancelled);
+  EXPECT_STREQ(failure->what(), "The request was cancelled");
+  EXPECT_EQ(*seen, QStringList{"The request was cancelled"});
+  EXPECT_EQ(drip.accepted, 1) << "sent again for an owner that has gone";
+}
+
+// Requests aborted at every stage (queued, waiting for the headers, while the body
+// comes) by a closed network or an owner that went end as cancelled and leave nothing
+// on Qt's log.
+TEST(RequestOwner, AbortedRequestsLeaveNoWarning) {
+  DripServer drip(200, 20);
+  ASSERT_TRUE(drip.listen());
+  QtMessages messages;
+  for (int round = 0; round < 30; ++round) {
+    SCOPED_TRACE(round);
+    const bool closeTheNetwork = round % 2 == 0;
+    auto network = Network::open();
+    auto owner = std::make_unique<QObject>();
+    std::vector<std::unique_ptr<HttpClient>> clients;
+    std::vector<QCoro::Task<HttpResponse>> requests;
+    for (int i = 0; i < 8; ++i) {
+      clients.push_back(std::make_unique<HttpClient>(network, owner.get()));
+      requests.push_back(clients.back()->get(drip.url()));
+    }
+    QTest::qWait(round * 10);  // 0 to 290 ms
+    if (closeTheNetwork)
+      network->close();
+    else
+      owner.reset();
+    for (auto& request : requests) {
+      const auto failure = failureOf(std::move(request));
+      ASSERT_TRUE(failure);
+      EXPECT_EQ(failure->kind(), HttpException::Kind::cancelled);
+    }
+  }
+  EXPECT_EQ(messages.count("device not open"), 0);
 }
 
 // Closing a network ends its requests as "session has ended", whatever stage they are at.
@@ -182,4 +280,65 @@ TEST_F(CookieTest, A401FromAnotherOriginIsPassedOnAsItIs) {
   EXPECT_EQ(failure->statusCode(), 401);
   EXPECT_FALSE(elsewhere.journal().front().headers.contains("authorization")) << "the token left its host";
   EXPECT_TRUE(requestsTo(server, "/api/v1/authenticate/refresh").isEmpty()) << "a foreign 401 refreshed the pair";
+}
+
+// A client made for an owner that has gone already (a page closed before its request
+// was made) sends nothing, whoever makes it: each of its requests is cancelled at once.
+TEST_F(CookieTest, AClientForAnOwnerThatHasGoneSendsNothing) {
+  storeValidPair();
+  const auto apiBaseUrl = [] { return webContext().environment().apiBaseUrl(); };
+  const auto expectCancelled = [](QCoro::Task<HttpResponse> request) {
+    const auto failure = failureOf(std::move(request));
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->kind(), HttpException::Kind::cancelled);
+    EXPECT_STREQ(failure->what(), "The request was cancelled");
+  };
+  struct Case {
+    const char* name;
+    // Makes a request for `owner`, which is alive when this is called and gone before
+    // anything is sent.
+    std::function<void(std::unique_ptr<QObject>& owner)> request;
+  };
+  const Case cases[] = {
+      {"a plain client",
+       [&](std::unique_ptr<QObject>& owner) {
+         const QPointer<QObject> gone(owner.get());
+         owner.reset();
+         HttpClient client(webContext().network(), gone);
+         expectCancelled(client.get(server.baseUrl() + "/api/v1/anything"));
+       }},
+      {"the session's client",
+       [&](std::unique_ptr<QObject>& owner) {
+         const QPointer<QObject> gone(owner.get());
+         owner.reset();
+         auto client = webContext().auth().authenticatedClient(gone);
+         expectCancelled(client->get(server.baseUrl() + "/api/v1/patient/info"));
+       }},
+      {"the type-ahead",
+       [&](std::unique_ptr<QObject>& owner) {
+         const QPointer<QObject> gone(owner.get());
+         owner.reset();
+         TypeaheadService service(apiBaseUrl, webContext().network(), gone);
+         EXPECT_TRUE(run(service.getTypeaheadSuggestions(TypeaheadParameters("smith", true, false))).isEmpty());
+       }},
+      {"the search options",
+       [&](std::unique_ptr<QObject>& owner) {
+         SearchOptionsService service(apiBaseUrl, webContext().network(), owner.get());
+         owner.reset();
+         EXPECT_THROW(run(service.getSearchOptions()), std::exception);
+       }},
+      {"the patient's records",
+       [&](std::unique_ptr<QObject>& owner) {
+         PatientService service = webContext().patientService(owner.get());
+         owner.reset();
+         EXPECT_THROW(run(service.getPatient()), std::exception);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.clearJournal();
+    auto owner = std::make_unique<QObject>();
+    c.request(owner);
+    for (const auto& entry : server.journal()) ADD_FAILURE() << "sent " << entry.path.toStdString();
+  }
 }

@@ -92,6 +92,35 @@ TEST_F(SessionRacesTest, ARefreshOnItsWayAtSignOutStoresNothingAndItsRequestIsNo
   EXPECT_EQ(requestsTo(server, kPatientInfo).size(), 1) << "the request must not be sent again";
 }
 
+// A page that keeps the session's client may close while a 401 of its request waits
+// for the refresh: the refresh is kept, and the request ends as cancelled without being
+// sent again (the client it would go through has gone with the page).
+TEST_F(SessionRacesTest, A401WhoseRefreshIsAwaitedWhileItsClientGoesIsNotSentAgain) {
+  storeValidPair();
+  webContext().accessToken.value = "refused.by.the.server";  // the request comes back 401
+  server.hold("POST", kRefresh);
+  struct Page : QObject {
+    std::unique_ptr<HttpClient> client;
+  };
+  auto page = std::make_unique<Page>();
+  page->client = webContext().auth().authenticatedClient(page.get());
+  QCoro::Task<HttpResponse> request = page->client->get(server.baseUrl() + kPatientInfo);
+  ASSERT_TRUE(waitUntil([&] { return server.heldCount() == 1; }));
+
+  page.reset();
+  server.releaseHeld();
+  try {
+    run(std::move(request));
+    ADD_FAILURE() << "the request of a page that went gave a reply";
+  } catch (const HttpException& e) {
+    EXPECT_EQ(e.kind(), HttpException::Kind::cancelled);
+    EXPECT_STREQ(e.what(), "The request was cancelled");
+  }
+  settle();
+  EXPECT_EQ(requestsTo(server, kPatientInfo).size(), 1) << "sent again for a page that has gone";
+  EXPECT_TRUE(webContext().isValidContext()) << "the refresh is the session's, not the page's";
+}
+
 TEST_F(SessionRacesTest, ARequestOfTheFormerHostNeverCarriesThePairOfTheNextOne) {
   // Both orders of the race: the 401 comes back after the next sign-in, or it came
   // before the sign-out and its refresh is still waiting for the reply.

@@ -1,6 +1,8 @@
+#include "fake-platform.h"
 #include "test-helpers.h"
 
 #include "utilities/app-log.h"
+#include "web-context.h"
 
 #include <gtest/gtest.h>
 
@@ -39,6 +41,20 @@ TEST(Logger, AppSourcesAreShownRelativeToLib) {
   EXPECT_EQ(location, "./lib/utilities/app-preferences.cpp:12:5");
   // A file outside the app keeps its whole path.
   EXPECT_EQ(CustomLogger::relativeLocation("/usr/include/x.h", 1, 2), "/usr/include/x.h:1:2");
+}
+
+// The start-up line of the preferences names the preferences' own code, also when the
+// web context loads them.
+TEST(Logger, ThePreferencesLineNamesThePreferencesCode) {
+  const auto platform = corvane::testing::installFakePlatform();
+  LogCapture capture;
+  corvane::testing::run(webContext().loadAppPreferences());
+  QStringList lines;
+  for (const QString& entry : std::as_const(capture.entries))
+    if (entry.contains("App preferences loaded")) lines << entry;
+  ASSERT_EQ(lines.size(), 1);
+  EXPECT_TRUE(lines.first().contains(" => AppPreferences::load (")) << lines.first().toStdString();
+  EXPECT_TRUE(lines.first().contains("lib/session/app-preferences.cpp:")) << lines.first().toStdString();
 }
 
 TEST(Logger, MemberNamesDropReturnTypeNamespaceAndParameters) {

@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 using namespace corvane;
@@ -276,16 +277,40 @@ TEST_F(ResetScreensTest, EveryFailedCodeRequestShowsItsTextAndTheButtonComesBack
 }
 
 TEST_F(ResetScreensTest, AnAnswerAfterThePageWasLeftOpensNothing) {
-  server.script("POST", kRequestPath, sample::Reply{200, "{}", {}, 400, false});
+  // A back end that takes the request and keeps it waiting: it sees the request made,
+  // and its connection closed when the page goes.
+  QTcpServer probe;
+  ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+  QByteArray received;
+  QPointer<QTcpSocket> connection;
+  bool hungUp = false;
+  QObject::connect(&probe, &QTcpServer::newConnection, [&] {
+    while (QTcpSocket* socket = probe.nextPendingConnection()) {
+      connection = socket;
+      QObject::connect(socket, &QTcpSocket::readyRead, socket, [&, socket] { received += socket->readAll(); });
+      QObject::connect(socket, &QTcpSocket::disconnected, socket, [&] { hungUp = true; });
+    }
+  });
+  webContext().environment().setApiBaseUrl(QString("http://127.0.0.1:%1").arg(probe.serverPort()));
   auto* page = open<PasswordResetInputScreen>(routes::passwordResetInput, std::any(QString("sms")));
   typeInto(page->identifierField(), "0187");
   button(page, "SendCodeButton")->click();
+  ASSERT_TRUE(waitUntil([&] { return received.contains("0187"); }));
+  EXPECT_TRUE(received.startsWith("POST " + kRequestPath.toUtf8() + " ")) << received.toStdString();
+  EXPECT_TRUE(page->isLoading());
+
   QPointer<PasswordResetInputScreen> guard(page);
   navigator->pop();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(guard.isNull());
-  // The request ended with its page; had it been answered, the answer would open nothing.
-  QTest::qWait(700);
+  EXPECT_TRUE(waitUntil([&] { return hungUp; }, 5000)) << "the request ran on after its page went";
+  // An answer that would open the code page finds nobody to take it.
+  if (connection && connection->state() == QAbstractSocket::ConnectedState) {
+    connection->write(
+        "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 16\r\n\r\n"
+        "{\"success\":true}");
+  }
+  QTest::qWait(300);
   EXPECT_EQ(navigator->depth(), 1);
   EXPECT_EQ(navigator->topName(), "Login");
 }
