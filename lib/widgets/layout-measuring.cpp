@@ -27,6 +27,11 @@ bool explicitlyHidden(const QWidget* widget) {
 
 int naturalHeight(const QWidget* widget, int width) {
   if (!widget || explicitlyHidden(widget)) return 0;
+  return naturalHeightWhenShown(widget, width);
+}
+
+int naturalHeightWhenShown(const QWidget* widget, int width) {
+  if (!widget) return 0;
   int height = widget->hasHeightForWidth() ? widget->heightForWidth(width) : -1;
   if (height < 0) height = widget->sizeHint().height();
   return std::clamp(std::max(height, 0), widget->minimumHeight(),
@@ -106,8 +111,12 @@ void BodyHeightsCalculatorBase::standardBodyHeight(const QStringList& contentSec
 
 // ---------------------------------------------------------------- MultiItemView
 
-MultiItemView::MultiItemView(std::shared_ptr<BodyHeightsCalculatorBase> heights, QString label, QWidget* parent)
-    : QScrollArea(parent), debugLabel(std::move(label)), heights_(std::move(heights)) {
+MultiItemView::MultiItemView(std::shared_ptr<BodyHeightsCalculatorBase> heights, QString label,
+                             MultiViewScrollType scrollType, QWidget* parent)
+    : QScrollArea(parent),
+      debugLabel(std::move(label)),
+      viewType(bodyViewType(scrollType)),
+      heights_(std::move(heights)) {
   setObjectName(debugLabel);
   setFrameShape(QFrame::NoFrame);
   setWidgetResizable(true);

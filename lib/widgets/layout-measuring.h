@@ -23,6 +23,7 @@
 //   view->addSection("body.list", listWidget, new SectionHeader("body.list", true, true, 0, {.labelText = "List"}));
 
 #include "widgets/section-headings.h"
+#include "widgets/view-layout.h"
 
 #include <QList>
 #include <QPointer>
@@ -41,6 +42,8 @@ namespace corvane {
 // its height for that width, else its size hint, within its minimum and maximum; 0
 // for a widget that is hidden.
 int naturalHeight(const QWidget* widget, int width);
+// The same for a widget that is hidden now: the height it takes once it is shown.
+int naturalHeightWhenShown(const QWidget* widget, int width);
 
 // One named section of a screen.
 class NamedSectionHeight {
@@ -138,10 +141,15 @@ class StandardHeightsCalculator : public BodyHeightsCalculatorBase {
 class MultiItemView : public QScrollArea {
   Q_OBJECT
  public:
-  MultiItemView(std::shared_ptr<BodyHeightsCalculatorBase> heights, QString debugLabel, QWidget* parent = nullptr);
+  // The body of a screen with the scroll arrangement `scrollType`.
+  MultiItemView(std::shared_ptr<BodyHeightsCalculatorBase> heights, QString debugLabel,
+                MultiViewScrollType scrollType = MultiViewScrollType::scrollBodySlivers, QWidget* parent = nullptr);
   ~MultiItemView() override;
 
   const QString debugLabel;
+  // The view type that follows from the screen's scroll arrangement (sliverList): the
+  // one the lists among its sections are built with.
+  const MultiItemViewType viewType;
   BodyHeightsCalculatorBase& heights() const { return *heights_; }
 
   // Adds a section below the others: `body` with an optional pinned `header`. A
@@ -198,8 +206,10 @@ class MultiItemView : public QScrollArea {
   QList<int> naturalHeights() const;
 
   std::shared_ptr<BodyHeightsCalculatorBase> heights_;
-  QWidget* content_;
-  QWidget* filler_;
+  // Made in the constructor's body; the view filters its scroll bars' events before
+  // then (theming them sends some), and the filter compares with these.
+  QWidget* content_ = nullptr;
+  QWidget* filler_ = nullptr;
   QList<Section> sections_;
   QList<int> lastNatural_;
   int lastWidth_ = -1;

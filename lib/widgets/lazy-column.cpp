@@ -24,15 +24,6 @@ constexpr int kReach = 250;
 // for the other widths it asks about and to be shown without a second build.
 constexpr size_t kMeasuredKept = 64;
 
-// The natural height of an item at `width`, also of one kept hidden after its
-// measurement (which the layout engine would take for 0).
-int heightOf(const QWidget* item, int width) {
-  if (item->isVisible()) return naturalHeight(item, width);
-  int height = item->hasHeightForWidth() ? item->heightForWidth(width) : -1;
-  if (height < 0) height = item->sizeHint().height();
-  return std::clamp(std::max(height, 0), item->minimumHeight(), std::max(item->minimumHeight(), item->maximumHeight()));
-}
-
 bool isFocusStop(const QWidget* w) {
   return (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && w->isEnabled() && !w->focusProxy();
 }
@@ -56,7 +47,9 @@ LazyColumn::LazyColumn(int itemCount, ItemBuilder itemBuilder, QWidget* parent)
 }
 
 LazyColumn::~LazyColumn() {
-  if (area_) area_->viewport()->removeEventFilter(this);
+  // The viewport, not the scroll area: a column is destroyed with the area it sits in,
+  // after the area's own part of it has gone.
+  if (viewport_) viewport_->removeEventFilter(this);
 }
 
 QWidget* LazyColumn::itemAt(int index) const {
@@ -79,7 +72,8 @@ int LazyColumn::measure(int index, int width) const {
   }
   if (item) {
     item->ensurePolished();
-    return heightOf(item, width);
+    // Also an item kept hidden after its measurement (which the layout engine takes for 0).
+    return naturalHeightWhenShown(item, width);
   }
   // Built for the measurement, in the column (so that it takes the column's font, palette
   // and style sheets as it will when shown), and never shown: what it would start when
@@ -249,16 +243,16 @@ QWidget* LazyColumn::ensureBuilt(int index) {
 void LazyColumn::watchScrollArea() {
   QAbstractScrollArea* area = nullptr;
   for (QWidget* w = parentWidget(); w && !area; w = w->parentWidget()) area = qobject_cast<QAbstractScrollArea*>(w);
-  if (area == area_) return;
-  if (area_) {
-    area_->viewport()->removeEventFilter(this);
-    disconnect(area_->verticalScrollBar(), nullptr, this, nullptr);
-  }
+  if (area == area_ && (!area || area->viewport() == viewport_)) return;
+  if (viewport_) viewport_->removeEventFilter(this);
+  if (scrollBar_) disconnect(scrollBar_, nullptr, this, nullptr);
   area_ = area;
-  if (!area_) return;
-  area_->viewport()->installEventFilter(this);
+  viewport_ = area ? area->viewport() : nullptr;
+  scrollBar_ = area ? area->verticalScrollBar() : nullptr;
+  if (!area) return;
+  viewport_->installEventFilter(this);
   // Scrolled: the items coming into view are built before the view is painted.
-  connect(area_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeItems(); });
+  connect(scrollBar_, &QScrollBar::valueChanged, this, [this] { placeItems(); });
 }
 
 void LazyColumn::placeItems() {
@@ -269,10 +263,9 @@ void LazyColumn::placeItems() {
   int top = 0;
   int bottom = height();
   int reach = 0;
-  if (area_ && area_->isAncestorOf(this)) {
-    const QWidget* viewport = area_->viewport();
-    top = mapFrom(viewport, QPoint(0, 0)).y();
-    bottom = top + viewport->height();
+  if (viewport_ && viewport_->isAncestorOf(this)) {
+    top = mapFrom(viewport_, QPoint(0, 0)).y();
+    bottom = top + viewport_->height();
     reach = kReach;
   }
   const Heights& heights = heightsAt(width());
@@ -382,7 +375,7 @@ void LazyColumn::showEvent(QShowEvent* event) {
 }
 
 bool LazyColumn::eventFilter(QObject* watched, QEvent* event) {
-  if (area_ && watched == area_->viewport() && event->type() == QEvent::Resize) placeItems();
+  if (viewport_ && watched == viewport_ && event->type() == QEvent::Resize) placeItems();
   return QWidget::eventFilter(watched, event);
 }
 

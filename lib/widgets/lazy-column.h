@@ -24,6 +24,7 @@
 #include <vector>
 
 class QAbstractScrollArea;
+class QScrollBar;
 
 namespace corvane {
 
@@ -91,7 +92,11 @@ class LazyColumn : public QWidget {
   mutable QList<int> widthsByUse_;
   mutable Heights unmeasured_;  // all 0: the heights of a column not measured yet
   bool everShown_ = false;
+  // The scroll area the column sits in, and the parts of it the column watches: a column
+  // goes with its area, so while the area is being destroyed only these are touched.
   QPointer<QAbstractScrollArea> area_;
+  QPointer<QWidget> viewport_;
+  QPointer<QScrollBar> scrollBar_;
   QWidget* focusAnchor_;  // holds the column's place in the focus chain
   // Items built to be measured, not shown yet (let go once the layout has settled).
   mutable std::map<int, QPointer<QWidget>> measured_;

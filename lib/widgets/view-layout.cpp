@@ -11,6 +11,14 @@ QString toString(MultiItemViewType value) {
          (value == MultiItemViewType::column ? QStringLiteral("column") : QStringLiteral("sliverList"));
 }
 
+MultiItemViewType bodyViewType(MultiViewScrollType scrollType) {
+  switch (scrollType) {
+    case MultiViewScrollType::scrollBodySlivers:
+      break;
+  }
+  return MultiItemViewType::sliverList;
+}
+
 QString toString(RenderDirection value) {
   return QStringLiteral("RenderDirection.") +
          (value == RenderDirection::horizontal ? QStringLiteral("horizontal") : QStringLiteral("vertical"));

@@ -16,6 +16,13 @@ namespace corvane {
 // How a list of sections is laid out: a plain column, or the sections of a measured
 // scroll view (MultiItemView, layout-measuring.h).
 enum class MultiItemViewType { column, sliverList };
+// The scroll arrangement of a measured screen: its body is one scroll view of its
+// sections (MultiItemView), whose lists are built as they scroll into view, and the
+// screen itself does not scroll (its app bar stays).
+enum class MultiViewScrollType { scrollBodySlivers };
+// The view type of the body of a screen with the scroll arrangement `scrollType`:
+// sliverList for scrollBodySlivers.
+MultiItemViewType bodyViewType(MultiViewScrollType scrollType);
 // A layout direction that a screen chooses by the window's width.
 enum class RenderDirection { horizontal, vertical };
 

@@ -134,16 +134,15 @@ QWidget* PatientAppointmentsView::buildBody() {
   auto* padded = new QWidget;
   padded->setObjectName("body.outer");
   QVBoxLayout* paddedLayout = columnLayoutOf(padded, QMargins(5, 0, 5, 10));
-  auto* view = new MultiItemView(heights_, "body.patientMV");
+  auto* view = new MultiItemView(heights_, "body.patientMV", _scrollType);
   body_ = view;
   const PatientAppointments shown = patient_.appointments.isSet() ? patient_.appointments.get() : PatientAppointments();
   if (shown.isNotEmpty()) {
     // The when-headings and cards, each built as it scrolls into view.
     auto entries = std::make_shared<const AppointmentListEntries>(shown, windowWidth, callbacks_.openDetail);
-    view->addSection("body.patient.appointments",
-                     new MultiItemViewBuilder(
-                         "body.patient.appointments", entries->count(), [entries](int i) { return entries->build(i); },
-                         MultiItemViewType::sliverList));
+    view->addSection("body.patient.appointments", new MultiItemViewBuilder(
+                                                      "body.patient.appointments", entries->count(),
+                                                      [entries](int i) { return entries->build(i); }, view->viewType));
   }
   paddedLayout->addWidget(view);
   // Command+T, Alt+T or Control+T open the record in the JSON inspector; JSON

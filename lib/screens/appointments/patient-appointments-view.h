@@ -7,6 +7,7 @@
 #include "widgets/appointment-card.h"
 #include "widgets/layout-measuring.h"
 #include "widgets/screen.h"
+#include "widgets/view-layout.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -78,6 +79,9 @@ class PatientAppointmentsView : public Screen {
   QWidget* buildAppBar();
   QWidget* buildBody();
 
+  // The body is one scroll view of the cards, built as they scroll into view (its view
+  // type is sliverList); the screen itself does not scroll.
+  const MultiViewScrollType _scrollType = MultiViewScrollType::scrollBodySlivers;
   const Patient titlePatient_;
   Patient patient_;
   PatientAppointmentsCallbacks callbacks_;

@@ -557,7 +557,7 @@ QWidget* SearchDetail::primaryContainer(const QList<QWidget*>& children) {
 }
 
 MultiItemView* SearchDetail::buildBody() {
-  auto* view = new MultiItemView(bodyHeights_, isDoctor() ? "body.doctor" : "body.location");
+  auto* view = new MultiItemView(bodyHeights_, isDoctor() ? "body.doctor" : "body.location", _scrollType);
   body_ = view;
   view->setFrameShape(QFrame::NoFrame);
   if (visibilityToggles.drawBodyWrapperBorder) view->setStyleSheet("QScrollArea { border: 1px solid #4caf50; }");

@@ -14,6 +14,7 @@
 #include "screens/detail/search-detail-heights.h"
 #include "services/search-detail-service.h"
 #include "widgets/screen.h"
+#include "widgets/view-layout.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -130,6 +131,9 @@ class SearchDetail : public Screen {
   std::shared_ptr<const Doctor> currentDoctor_;
   std::shared_ptr<const Location> currentLocation_;
   std::shared_ptr<SearchDetailHeightsCalculator> bodyHeights_;
+  // The body is one scroll view of the sections (its view type is sliverList); the
+  // screen itself does not scroll.
+  const MultiViewScrollType _scrollType = MultiViewScrollType::scrollBodySlivers;
   bool offstage_ = true;
   std::optional<double> calculatedHeightsVerticalSize_;
   QPointer<MultiItemView> body_;

@@ -311,7 +311,7 @@ QWidget* ProviderScheduling::buildSteps() {
   // header already names the choices of this build.
   preselectSingleChoices();
 
-  auto* view = new MultiItemView(heights_, "body.providerSchedulingMV");
+  auto* view = new MultiItemView(heights_, "body.providerSchedulingMV", _scrollType);
   styleScrollBar(view->verticalScrollBar());
   stepList_ = view;
   connect(view, &MultiItemView::measured, this, &ProviderScheduling::settleLayout);

@@ -14,6 +14,7 @@
 #include "utilities/text-styles.h"
 #include "widgets/layout-measuring.h"
 #include "widgets/screen.h"
+#include "widgets/view-layout.h"
 
 #include <QColor>
 #include <QCoroTask>
@@ -188,6 +189,9 @@ class ProviderScheduling : public Screen {
   ProviderScheduleResponse scheduleResponse_;
   ScheduleSelections selections_;
   std::shared_ptr<ProviderSchedulingHeightsCalculator> heights_;
+  // The body is one scroll view of the sections (its view type is sliverList); the
+  // screen itself does not scroll.
+  const MultiViewScrollType _scrollType = MultiViewScrollType::scrollBodySlivers;
   SaveAppointment save_;
   Styles styles_;
   QPointer<MultiItemView> stepList_;

@@ -8,14 +8,15 @@
 #include <QRegularExpression>
 #include <QKeyEvent>
 #include <QShortcut>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <QSignalBlocker>
 
 #include <algorithm>
-#include <atomic>
 #include <cstddef>
+#include <limits>
 #include <new>
 #include <stdexcept>
 #include <utility>
@@ -43,19 +44,6 @@ QImage foldMarker(int size, const QColor& color, bool folded) {
   return image;
 }
 
-// Makes document loaders: an editor made on the UI thread with the first CodeEditor, never
-// shown and used for nothing else, kept to the end of the process (a worker may be
-// making a loader through it at any time). Making a loader reads none of the editor's
-// state and writes only the new free-standing document, so workers may do it at once.
-std::atomic<QsciScintillaBase*> loaderFactory{nullptr};
-
-void makeLoaderFactory() {
-  if (loaderFactory.load()) return;
-  auto* factory = new QsciScintillaBase;  // deliberately never deleted (see above)
-  factory->setObjectName(QStringLiteral("CodeEditor.loaderFactory"));
-  loaderFactory.store(factory);
-}
-
 // A text property of the present document ("" when it has none).
 QByteArray stringResult(const QsciScintillaBase* editor, unsigned int message, const char* key = nullptr) {
   const long length = key ? editor->SendScintilla(message, key, static_cast<const char*>(nullptr))
@@ -72,39 +60,79 @@ QByteArray stringResult(const QsciScintillaBase* editor, unsigned int message, c
 
 }  // namespace
 
-// Scintilla's document loader (its ILoader interface, in the library's layout): a
-// document with no editor that takes text at its end and then becomes a document an
-// editor can show.
-class CodeDocumentLoader::Loader {
- public:
-  virtual int Release() = 0;
-  virtual int AddData(const char* data, std::ptrdiff_t length) = 0;
-  virtual void* ConvertToDocument() = 0;
-
- protected:
-  ~Loader() = default;
-};
-
-CodeDocumentLoader::CodeDocumentLoader(size_t bytes, bool styled) : styled_(styled) {
-  QsciScintillaBase* factory = loaderFactory.load();
-  if (!factory) throw std::logic_error("A document loader is made only after a code editor");
-  const long options =
-      styled ? QsciScintillaBase::SC_DOCUMENTOPTION_DEFAULT : QsciScintillaBase::SC_DOCUMENTOPTION_STYLES_NONE;
-  const long made =
-      factory->SendScintilla(QsciScintillaBase::SCI_CREATELOADER, static_cast<unsigned long>(bytes), options);
-  loader_ = reinterpret_cast<Loader*>(made);
-  if (!loader_) throw std::bad_alloc();
-}
+CodeDocumentLoader::CodeDocumentLoader(size_t bytes, bool styled) : bytes_(bytes), styled_(styled) {}
 
 CodeDocumentLoader::~CodeDocumentLoader() {
-  if (loader_) loader_->Release();
+  // The holder frees the document with it. A loader let go on another thread (a worker
+  // that still held it) has the holder deleted on the thread it belongs to.
+  if (!holder_) return;
+  if (QThread::currentThread() == holder_->thread())
+    delete holder_;
+  else
+    holder_->deleteLater();
 }
 
 bool CodeDocumentLoader::add(const char* bytes, size_t length) {
-  if (!loader_ || failed_) return false;
+  if (failed_ || holder_ || taken_) return false;
   if (length == 0) return true;
-  if (loader_->AddData(bytes, static_cast<std::ptrdiff_t>(length)) != QsciScintillaBase::SC_STATUS_OK) failed_ = true;
+  try {
+    pieces_.emplace_back(bytes, length);
+  } catch (const std::bad_alloc&) {
+    failed_ = true;
+    pieces_.clear();
+  }
   return !failed_;
+}
+
+bool CodeDocumentLoader::moveToDocument(size_t bytes) {
+  if (failed_ || taken_) return true;
+  if (!holder_) {
+    holder_ = new QsciScintillaBase;
+    holder_->setObjectName(QStringLiteral("CodeDocumentLoader.holder"));
+    holder_->SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, 0UL);  // nobody follows its changes
+    const long options =
+        styled_ ? QsciScintillaBase::SC_DOCUMENTOPTION_DEFAULT : QsciScintillaBase::SC_DOCUMENTOPTION_STYLES_NONE;
+    const long document =
+        holder_->SendScintilla(QsciScintillaBase::SCI_CREATEDOCUMENT, static_cast<unsigned long>(bytes_), options);
+    if (!document || holder_->SendScintilla(QsciScintillaBase::SCI_GETSTATUS) != QsciScintillaBase::SC_STATUS_OK) {
+      failed_ = true;
+      pieces_.clear();
+      return true;
+    }
+    // The holder takes its own reference and frees the document it was made with.
+    holder_->SendScintilla(QsciScintillaBase::SCI_SETDOCPOINTER, 0UL, document);
+    holder_->SendScintilla(QsciScintillaBase::SCI_RELEASEDOCUMENT, 0UL, document);
+    // Not recorded for undo: the undo history would hold a second copy of the text.
+    holder_->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0UL);
+  }
+  size_t moved = 0;
+  while (!pieces_.empty() && moved < bytes) {
+    const std::string& piece = pieces_.front();
+    const size_t length = std::min(piece.size() - moved_, bytes - moved);
+    holder_->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<uintptr_t>(length), piece.data() + moved_);
+    if (holder_->SendScintilla(QsciScintillaBase::SCI_GETSTATUS) != QsciScintillaBase::SC_STATUS_OK) {
+      failed_ = true;
+      pieces_.clear();
+      return true;
+    }
+    moved += length;
+    moved_ += length;
+    if (moved_ == piece.size()) {
+      pieces_.pop_front();
+      moved_ = 0;
+    }
+  }
+  return pieces_.empty();
+}
+
+void* CodeDocumentLoader::takeDocument() {
+  if (failed_ || taken_ || !moveToDocument(std::numeric_limits<size_t>::max()) || failed_) return nullptr;
+  taken_ = true;
+  void* document = holder_->SendScintillaPtrResult(QsciScintillaBase::SCI_GETDOCPOINTER);
+  holder_->SendScintilla(QsciScintillaBase::SCI_ADDREFDOCUMENT, 0UL, document);
+  delete holder_;  // lets go of its reference
+  holder_ = nullptr;
+  return document;
 }
 
 // The number of the cursor's line drawn over the line-number column in its own style.
@@ -152,7 +180,6 @@ CodeEditor::CodeEditor(QWidget* parent) : QsciScintilla(parent), focusedNumber_(
   connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int) { placeFocusedLineNumber(); });
   connect(this, &QsciScintillaBase::SCN_STYLENEEDED, this, [this](int position) { foldBrackets(position); });
   updateLineNumberWidth();
-  makeLoaderFactory();
 }
 
 CodeEditor::~CodeEditor() {
@@ -164,9 +191,7 @@ CodeEditor::~CodeEditor() {
 }
 
 bool CodeEditor::showDocument(CodeDocumentLoader& loader) {
-  if (!loader.loader_ || loader.failed_) return false;
-  void* document = loader.loader_->ConvertToDocument();
-  loader.loader_ = nullptr;
+  void* document = loader.takeDocument();
   if (!document) return false;
   adoptDocument(document, loader.styled_);
   SendScintilla(SCI_SETUNDOCOLLECTION, 1UL);

@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QString>
 
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -20,32 +21,43 @@ class QTimer;
 
 namespace corvane {
 
-// A document whose text is added on any thread (Scintilla's document loader): it
-// belongs to no editor while it fills, so a worker can add megabytes of text without
-// touching a widget; CodeEditor::showDocument then shows the finished document at once.
-// Made only after a CodeEditor has been made on the UI thread.
+// A document filled in two steps, so that a long text never holds the window: its text
+// is added on any thread (a worker writes it, piece by piece, touching no widget), then
+// moved into a Scintilla document on the UI thread a slice at a time (moveToDocument);
+// CodeEditor::showDocument then shows the finished document at once.
 class CodeDocumentLoader {
  public:
-  // Room for `bytes` bytes of text (more may be added). Throws std::bad_alloc when
-  // there is no memory for it. An unstyled document keeps no style byte beside each
-  // byte of text (half the memory of a styled one): it is drawn in the default style
-  // and its blocks fold by their brackets.
+  // For about `bytes` bytes of text (more may be added). An unstyled document keeps no
+  // style byte beside each byte of text (half the memory of a styled one): it is drawn
+  // in the default style and its blocks fold by their brackets.
   explicit CodeDocumentLoader(size_t bytes, bool styled = true);
   // Frees the document unless an editor took it.
   ~CodeDocumentLoader();
   CodeDocumentLoader(const CodeDocumentLoader&) = delete;
   CodeDocumentLoader& operator=(const CodeDocumentLoader&) = delete;
 
-  // Appends UTF-8 text; false when the document could not take it (out of memory),
-  // and every later call is refused.
+  // Appends UTF-8 text, on any thread, before the text is moved; false when it could not
+  // be taken (out of memory), and every later call is refused.
   bool add(const char* bytes, size_t length);
   bool failed() const { return failed_; }
+  // On the UI thread, once all the text is added: moves up to about `bytes` more of it
+  // into the document (the text moved is freed); true once all of it is there or the
+  // loader has failed.
+  bool moveToDocument(size_t bytes);
 
  private:
   friend class CodeEditor;
-  class Loader;
-  Loader* loader_ = nullptr;  // until an editor takes the document
+  // The finished document, a reference for the caller; null when the loader failed or
+  // its document was taken before.
+  void* takeDocument();
+
+  size_t bytes_;
+  std::deque<std::string> pieces_;  // the text not moved yet
+  size_t moved_ = 0;                // of the first piece
+  // A never shown editor that holds the document while it fills (made on the UI thread).
+  QsciScintillaBase* holder_ = nullptr;
   bool failed_ = false;
+  bool taken_ = false;
   bool styled_ = true;
 };
 
@@ -73,9 +85,10 @@ class CodeEditor : public QsciScintilla {
   // The whole text as UTF-8 bytes (no conversion through UTF-16).
   std::string textBytes() const;
   void setTextBytes(const std::string& text);
-  // Shows a loader's finished document instead of the present one, with the same
-  // language, settings and empty undo history; the cursor at the start. The loader is
-  // left empty. False (and nothing changes) when the loader failed or is empty.
+  // Shows a loader's document instead of the present one (what is left of its text is
+  // moved first), with the same language, settings and empty undo history; the cursor at
+  // the start. The loader is left empty. False (and nothing changes) when the loader
+  // failed or its document was taken before.
   bool showDocument(CodeDocumentLoader& loader);
   // Shows a text instead of the present one, with an empty undo history and the cursor
   // at the start; in a styled document again when the present one is unstyled.

@@ -228,8 +228,12 @@ QList<ColoredJsonViewer::Span> ColoredJsonViewer::rowSpans(int index) const {
   return spans;
 }
 
+QString ColoredJsonViewer::_spaces(int level) const {
+  return QString(std::max(0, properties_.indentLength * level), QLatin1Char(' '));
+}
+
 double ColoredJsonViewer::indentPixels(std::uint32_t level) const {
-  return QFontMetricsF(font_).horizontalAdvance(QLatin1Char(' ')) * properties_.indentLength * level;
+  return QFontMetricsF(font_).horizontalAdvance(_spaces(static_cast<int>(level)));
 }
 
 double ColoredJsonViewer::textWidthFor(std::uint32_t level) const {

@@ -152,6 +152,9 @@ class ColoredJsonViewer : public QAbstractScrollArea {
     std::vector<Segment> segments;
     double height = 0;
   };
+  // The indentation of a line at `level`: `indentLength` × level spaces.
+  QString _spaces(int level) const;
+  // How far a line at `level` is indented: the width of its _spaces.
   double indentPixels(std::uint32_t level) const;
   double textWidthFor(std::uint32_t level) const;
   const Row& row(int index) const;

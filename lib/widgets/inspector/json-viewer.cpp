@@ -200,6 +200,8 @@ TextMeasure measureIndented(const Json& data) {
 
 // Text goes into the editor's document in pieces of this size.
 constexpr size_t kEditorLoadChunk = 1 << 16;
+// The text moved into the document at each turn of the UI thread's event loop.
+constexpr size_t kEditorMoveSlice = size_t(1) << 20;
 
 // Writes the indented text into a document being loaded, a piece at a time.
 class LoaderOutput : public nlohmann::detail::output_adapter_protocol<char> {
@@ -622,7 +624,7 @@ QWidget* JsonViewer::build() {
   auto* layout = columnLayoutOf(page);
   layout->addWidget(buildAppBar(barMode));
   layout->addWidget(buildBody(contentMode), 1);
-  showEditorLoading();  // the body may have started the editor's load
+  enableSaveUnlessLoading();  // the body may have started the editor's load
   return page;
 }
 
@@ -817,17 +819,17 @@ void JsonViewer::loadEditorText() {
     if (lexer) applyTheme(lexer, !highlightable(*text));
     editor->setReadOnly(false);
     editor->showText(*text);
-    showEditorLoading();
+    enableSaveUnlessLoading();
     return;
   }
 
-  // A long text goes into a document of its own on a worker (written there from the
-  // data when it is not kept); the editor shows it whole once it is there. Nothing is
-  // typed into the text shown meanwhile.
+  // A long text is made ready on a worker (written there from the data when it is not
+  // kept) and moved into a document of its own on the UI thread a slice at a time; the
+  // editor shows it whole once it is there. Nothing is typed into the text shown meanwhile.
   editor->setReadOnly(true);
   auto load = std::make_shared<EditorLoad>();
   editorLoad_ = load;
-  showEditorLoading();
+  enableSaveUnlessLoading();
   onWorker(
       this,
       [load, text = std::move(text), data = std::move(data)] {
@@ -856,8 +858,13 @@ void JsonViewer::loadEditorText() {
 
 void JsonViewer::takeEditorLoad(const std::shared_ptr<EditorLoad>& load) {
   if (load != editorLoad_) return;  // for a text since replaced
+  // Into the editor's document a slice per turn of the event loop.
+  if (editorView_ && load->document && !load->document->moveToDocument(kEditorMoveSlice)) {
+    QTimer::singleShot(0, this, [this, load] { takeEditorLoad(load); });
+    return;
+  }
   editorLoad_.reset();
-  showEditorLoading();
+  enableSaveUnlessLoading();
   if (!editorView_) return;
   CodeEditor* editor = editorView_->editor();
   if (!load->document || !editor->showDocument(*load->document)) {
@@ -872,7 +879,7 @@ void JsonViewer::takeEditorLoad(const std::shared_ptr<EditorLoad>& load) {
 }
 
 // Save takes the editor's text: it waits until the editor holds the text being loaded.
-void JsonViewer::showEditorLoading() {
+void JsonViewer::enableSaveUnlessLoading() {
   if (saveButton_) saveButton_->setEnabled(!editorLoad_);
 }
 

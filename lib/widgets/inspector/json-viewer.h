@@ -87,7 +87,8 @@ class JsonViewer : public Screen {
   static constexpr qsizetype highlightSizeLimit = 4194304;
   static constexpr qsizetype highlightLineLengthLimit = 1048576;
   static constexpr int loadingPageDelayMs = 200;
-  // Longer editor texts (in bytes) are loaded into the editor off the UI thread.
+  // Longer editor texts (in bytes) are loaded into the editor without holding the UI
+  // thread (written on a worker, moved into the editor's document in slices).
   static constexpr qsizetype editorLoadThreshold = 100000;
 
   // `responseData` is shared with the screen that opens the page and never modified
@@ -145,7 +146,7 @@ class JsonViewer : public Screen {
   // The view mode's tree and the edit mode's editor (the editor is made on first edit).
   ColoredJsonViewer* tree() const;
   CodeEditorView* editorView() const;
-  // Whether a long text is being loaded into the editor (off the UI thread); the editor
+  // Whether a long text is being loaded into the editor (see editorLoadThreshold); the editor
   // is read-only and Save disabled meanwhile, and it shows the text once it is all there.
   bool editorLoading() const { return editorLoad_ != nullptr; }
   // Why the data could not be shown (nested too deep, or the data could not be made);
@@ -166,12 +167,12 @@ class JsonViewer : public Screen {
   // The tree in view mode, the editor in edit mode (none while loading).
   QWidget* keyboardTarget() const;
   // Puts the present text (jsonText) into the editor: short texts at once, long ones
-  // through a document filled off the UI thread.
+  // through a document written off the UI thread and moved into the editor in slices.
   void loadEditorText();
   struct EditorLoad;
   void takeEditorLoad(const std::shared_ptr<EditorLoad>& load);
   // Save is enabled only while no load runs.
-  void showEditorLoading();
+  void enableSaveUnlessLoading();
   void showSnackbar(const QString& text);
   void setData(std::shared_ptr<const Json> data);
   void checkDepth();

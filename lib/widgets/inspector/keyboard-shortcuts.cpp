@@ -69,12 +69,16 @@ std::shared_ptr<const Json> KeyboardShortcuts::data() const {
   return data ? data : std::make_shared<const Json>(Json::object());
 }
 
+void KeyboardShortcuts::notifyDataChanged(const SetData& onSetData, const Json& map) {
+  if (onSetData) onSetData(map);
+}
+
 // The one place that opens the inspector page.
 void KeyboardShortcuts::showDebugJSON(QWidget* context) {
   // The page keeps its own copies of the hooks: the wrapper may be rebuilt (and
   // deleted) by its screen while the inspector is open.
   JsonApplyChanges apply;
-  if (onSetData) apply = [set = onSetData](const Json& map) { set(map); };
+  if (onSetData) apply = [set = onSetData](const Json& map) { notifyDataChanged(set, map); };
   JsonDataProducer producer = dataProducer ? dataProducer() : JsonDataProducer();
   auto* page = new JsonViewer(producer ? std::make_shared<const Json>(Json::object()) : data(), title,
                               showLoadingScreen, JsonViewerToUse::internal, JsonEditorToUse::codeEditor,

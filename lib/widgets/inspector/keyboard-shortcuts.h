@@ -78,6 +78,11 @@ class KeyboardShortcuts : public QWidget {
   void showDebugJSON(QWidget* context);
   // The getter's data, or an empty object when it gives none.
   std::shared_ptr<const Json> data() const;
+  // Hands data saved in the inspector to the screen: `onSetData` with the map when it is
+  // set, otherwise nothing. The inspector's applyChanges; it is given the wrapper's hook
+  // as it was when the inspector opened, since the screen may rebuild (and delete) the
+  // wrapper while the inspector is open.
+  static void notifyDataChanged(const SetData& onSetData, const Json& map);
 
  protected:
   bool event(QEvent* event) override;

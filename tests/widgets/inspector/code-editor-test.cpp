@@ -5,6 +5,12 @@
 
 #include <Qsci/qscilexerjson.h>
 
+#include <QApplication>
+#include <QPointer>
+
+#include <memory>
+#include <thread>
+
 using namespace corvane;
 using namespace corvane::testing;
 
@@ -97,4 +103,60 @@ TEST_F(CodeEditorDocuments, ATextShownAfterAnUnstyledDocumentIsStyledAgain) {
   EXPECT_TRUE(editor->styled());
   editor->SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0UL, -1L);
   EXPECT_EQ(editor->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, 2UL), QsciLexerJSON::Property);
+}
+
+// A document's text is added on a worker and moved into the document on the UI thread a
+// slice at a time: the shown text is the one added, byte for byte (a character or a line
+// break cut between two slices or two pieces too), with no undo history; the document
+// is taken once.
+TEST_F(CodeEditorDocuments, ALoadedDocumentHoldsTheTextMovedInSlices) {
+  std::string text = "{\r\n  \"caf\xC3\xA9\": [\r\n";
+  for (int i = 0; i < 2000; ++i) text += "    \"\xE2\x82\xAC " + std::to_string(i) + "\",\r\n";
+  text += "    0\r\n  ]\r\n}";
+  for (const bool styled : {true, false}) {
+    SCOPED_TRACE(styled);
+    CodeDocumentLoader loader(text.size(), styled);
+    bool added = false;
+    // Pieces of odd sizes, on another thread, as the inspector's worker adds them.
+    std::thread worker([&] {
+      for (size_t at = 0; at < text.size(); at += 997)
+        if (!loader.add(text.data() + at, std::min<size_t>(997, text.size() - at))) return;
+      added = true;
+    });
+    worker.join();
+    ASSERT_TRUE(added);
+    int slices = 1;
+    while (!loader.moveToDocument(4093)) ++slices;
+    EXPECT_EQ(slices, static_cast<int>((text.size() + 4092) / 4093));
+    EXPECT_FALSE(loader.failed());
+    EXPECT_FALSE(loader.add("x", 1)) << "nothing is added once the text moves";
+    ASSERT_TRUE(editor->showDocument(loader));
+    EXPECT_EQ(editor->textBytes(), text);
+    EXPECT_EQ(editor->styled(), styled);
+    EXPECT_EQ(editor->SendScintilla(QsciScintillaBase::SCI_GETDOCUMENTOPTIONS),
+              styled ? QsciScintillaBase::SC_DOCUMENTOPTION_DEFAULT : QsciScintillaBase::SC_DOCUMENTOPTION_STYLES_NONE);
+    EXPECT_EQ(editor->lines(), 2005);
+    EXPECT_FALSE(editor->isUndoAvailable());
+    EXPECT_FALSE(editor->showDocument(loader)) << "the document was taken";
+    EXPECT_EQ(editor->textBytes(), text);
+  }
+}
+
+// A loader let go before an editor took its document frees it, also when the last
+// holder is a worker thread.
+TEST_F(CodeEditorDocuments, ALoaderLetGoFreesItsDocument) {
+  auto loader = std::make_shared<CodeDocumentLoader>(16);
+  ASSERT_TRUE(loader->add("{\"a\": 1}", 8));
+  ASSERT_FALSE(loader->moveToDocument(4));  // half of it
+  QPointer<QWidget> holder;
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (top->objectName() == "CodeDocumentLoader.holder") holder = top;
+  ASSERT_TRUE(holder);
+  EXPECT_FALSE(holder->isVisible());
+  std::thread([held = std::move(loader)]() mutable { held.reset(); }).join();
+  EXPECT_TRUE(holder) << "deleted on its own thread, not on the worker";
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(holder);
+  editor->setTextBytes("{}");
+  EXPECT_EQ(editor->textBytes(), "{}");
 }

@@ -592,6 +592,7 @@ TEST_F(JsonViewerTest, VeryLongTextLoadsPlainAndAClosedPageDropsItsLoad) {
   EXPECT_EQ(lexer->color(QsciLexerJSON::String), lexer->color(QsciLexerJSON::Default));
   // Kept without styles; its blocks fold by their brackets.
   EXPECT_FALSE(editor->styled());
+  editor->repaint();  // as a person sees it first: the lines drawn have their fold levels
   editor->SendScintilla(QsciScintillaBase::SCI_TOGGLEFOLD, 1UL);
   editor->repaint();
   grabToPng(window.get(), "inspector-editor-plain-folded");
