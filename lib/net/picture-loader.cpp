@@ -48,10 +48,6 @@ QThreadPool& pictureDecoding() {
   return *pool;
 }
 
-HttpException droppedError() {
-  return HttpException(HttpException::Kind::cancelled, QStringLiteral("The request was cancelled"));
-}
-
 // Decodes on a worker thread: a large picture never holds up the window. A failure
 // that is not one of the loader's own is a picture that does not read. When `dropped`
 // is set before the work starts (its owner went), nothing is decoded.
@@ -60,7 +56,7 @@ QCoro::Task<QImage> decodeLater(QByteArray bytes, QSize shownSize, QString what,
   return runOnWorker(
       pictureDecoding(),
       [bytes = std::move(bytes), shownSize, what = std::move(what), dropped = std::move(dropped)]() -> QImage {
-        if (dropped->load()) throw droppedError();
+        if (dropped->load()) throw HttpException::ownerGone();
         try {
           return PictureLoader::decode(bytes, shownSize, what);
         } catch (const PictureTooLarge&) {
@@ -99,13 +95,13 @@ QCoro::Task<QImage> PictureLoader::load(QString url, QSize shownSize, QObject* o
   client.timeoutMs = timeoutMs;
   auto call = client.get(parsed.toString());
   const HttpResponse response = co_await std::move(call);
-  if (owned && !alive) throw droppedError();
+  if (owned && !alive) throw HttpException::ownerGone();
   auto dropped = std::make_shared<std::atomic<bool>>(false);
   if (owned) QObject::connect(alive.data(), &QObject::destroyed, [dropped] { dropped->store(true); });
   auto decoding = decodeLater(response.body, shownSize, displayUrl(url), dropped);
   try {
     QImage image = co_await std::move(decoding);
-    if (owned && !alive) throw droppedError();
+    if (owned && !alive) throw HttpException::ownerGone();
     co_return image;
   } catch (const SvgPictureRefused& e) {
     clog.warning(QString::fromStdString(e.what()));
