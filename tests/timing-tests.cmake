@@ -41,3 +41,6 @@ corvane_timing_tests(hostile-tests
   hostile.ReaderShapes.PatientRecordWithManyProvidersReadsInLinearTime
   hostile.ReaderShapes.ScheduleWithManyDepartmentsReadsInLinearTime
   hostile.ReaderShapes.SearchOptionsWithManyFieldMappingsReadInLinearTime)
+
+corvane_timing_tests(screens-detail-tests
+  screens/detail.DetailFixture.HostileBiographyShapesOpenTheSheetQuickly)
