@@ -1,4 +1,4 @@
-# The tests bound to CPU time: each holds the code to a figure of how fast it runs (CPU
+# The tests bound to CPU or wall-clock time: each holds the code to a figure of how fast it runs (CPU
 # time of the window thread while a reply at its cap comes in, a budget that shows a
 # reader runs in linear time, a ratio to a plain parse) that holds for the normal build. They carry the CTest label "timing", which the
 # sanitizer run (scripts/test-sanitize.sh) skips: there the instrumented code runs
@@ -44,3 +44,16 @@ corvane_timing_tests(hostile-tests
 
 corvane_timing_tests(screens-detail-tests
   screens/detail.DetailFixture.HostileBiographyShapesOpenTheSheetQuickly)
+
+# The start-up's wait for the brand assets: the first page within its bound, a steady
+# host's assets within theirs, a host's pace against the transfer time-out.
+corvane_timing_tests(host-tests
+  host.StartupTest.UnreachableContentEndpointDoesNotHoldUpTheStart
+  host.StartupTest.SilentContentHostDoesNotHoldUpTheFirstPage
+  host.StartupTest.SteadyButSlowContentHostDeliversEveryAssetAfterTheFirstPage
+  host.StartupTest.RefusingContentHostGetsOneErrorLinePerAsset
+  host.HostExit.TheAppEndsWithinFiveSecondsOfItsWindowClosing)
+
+corvane_timing_tests(services-tests
+  services.TwoBrandAssetSyncTest.AFailedAssetIsReportedAndTheSyncGoesOn
+  services.TwoBrandAssetSyncTest.ASteadyHostIsNeverCutOff)
