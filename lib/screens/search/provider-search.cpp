@@ -29,6 +29,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace corvane {
 
 QString toString(ProviderSearchType type) {
@@ -550,6 +552,7 @@ void ProviderSearchWidget::rebuildStatus() {
     if (listState_ == ListState::shown && searchResponse_ && !searchResponse_->isComplete()) {
       reservedStatusLine_ = buildReservedStatusLine();
       if (reservedStatusLine_) {
+        keepStatusRoom(reservedStatusLine_, true);
         statusHolder_->layout()->addWidget(reservedStatusLine_);
         reservedStatusLine_->show();  // takes its room now, with the cards
       }
@@ -559,6 +562,7 @@ void ProviderSearchWidget::rebuildStatus() {
   QWidget* line = guardedBuild(QStringLiteral("ProviderSearchState"), QStringLiteral("statusLine"),
                                [this] { return buildStatusLine(); });
   statusLine_ = line;
+  keepStatusRoom(line, false);
   statusHolder_->layout()->addWidget(line);
   line->show();  // in the room of the line it replaces, with no frame between them
   // The line is built after the list: its links go right after the field in the Tab
@@ -579,6 +583,21 @@ void ProviderSearchWidget::rebuildStatus() {
   }
   // Then the list, which hands the keyboard on to its cards in row order.
   QWidget::setTabOrder(last, list_);
+}
+
+// The lines of a search whose line had its room reserved take no less than that room,
+// whatever the whole reply holds (a reply without facets has no filters link), so the
+// first cards stay where they are; a reserved line rebuilt as the reply says more only
+// widens the room.
+void ProviderSearchWidget::keepStatusRoom(QWidget* line, bool reserved) {
+  if (statusRoom_.search != search_) {
+    if (!reserved) return;
+    statusRoom_ = StatusRoom{.search = search_, .height = 0};
+  }
+  const int width = statusHolder_->contentsRect().width();
+  const int height = line->hasHeightForWidth() && width > 0 ? line->heightForWidth(width) : line->sizeHint().height();
+  if (reserved) statusRoom_.height = std::max(statusRoom_.height, height);
+  if (height < statusRoom_.height) line->setMinimumHeight(statusRoom_.height);
 }
 
 // An empty line of the status line's height: the line built from what is known so far
@@ -628,7 +647,19 @@ QWidget* ProviderSearchWidget::buildStatusLine(bool reserving) {
   QLabel* within = plainText(" " + searchType() + " within ", plain, "SearchStatusLine.within");
   markDecorative(within);
   wrap->addWidget(within);
-  if (const auto miles = searchRangeMiles()) {
+  // What the reply has not said yet is reserved as the search was sent: its range and order.
+  std::optional<int> miles = searchRangeMiles();
+  std::optional<QString> order = sortOrder();
+  if (reserving && !miles) {
+    const Json& sent = searchParameters()[QStringLiteral("maxRadiusMiles")];
+    if (sent.is_number_integer()) miles = sent.get<int>();
+  }
+  if (reserving && !order) {
+    const Json& sent = searchParameters()[QStringLiteral("sortByCode")];
+    for (const SearchOption& option : searchOptions().sortOptions)
+      if (!sent.is_null() && option.code == sent) order = option.shortDescription;
+  }
+  if (miles) {
     auto* range = new TappableText(QString::number(*miles) + " mi", link, "SearchStatusLine.range");
     range->setAccessibleName("Search for " + searchType() + " within a specific range");
     connect(range, &TappableText::clicked, this, [this] { showRangeDialog(); });
@@ -639,7 +670,7 @@ QWidget* ProviderSearchWidget::buildStatusLine(bool reserving) {
                                 "SearchStatusLine.orderedBy");
     markDecorative(ordered);
     wrap->addWidget(ordered);
-    if (const auto order = sortOrder()) {
+    if (order) {
       auto* sort = new TappableText(*order, link, "SearchStatusLine.sort");
       sort->setAccessibleName("Order " + searchType() + " by a specific criteria");
       connect(sort, &TappableText::clicked, this, [this] { showSortDialog(); });

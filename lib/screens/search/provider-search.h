@@ -156,6 +156,7 @@ class ProviderSearchWidget : public QWidget {
   // the first records show (the reply's facets assumed).
   QWidget* buildStatusLine(bool reserving = false);
   QWidget* buildReservedStatusLine();
+  void keepStatusRoom(QWidget* line, bool reserved);
   QWidget* buildFailurePanel();
   QWidget* buildCard(const SearchResponse& response, int row);
   std::shared_ptr<const Json> responseData() const;
@@ -175,6 +176,11 @@ class ProviderSearchWidget : public QWidget {
   QWidget* statusHolder_ = nullptr;
   QPointer<QWidget> statusLine_;
   QPointer<QWidget> reservedStatusLine_;  // the status line's room while a preview shows
+  // The room reserved for the line of one search: its lines take no less.
+  struct StatusRoom {
+    int search = -1;
+    int height = 0;
+  } statusRoom_;
   QStackedWidget* listStack_ = nullptr;
   QWidget* idlePage_ = nullptr;
   QWidget* loadingPage_ = nullptr;

@@ -529,6 +529,69 @@ TEST(ProviderSearchLongReplies, TheFirstCardsStayWhereTheyAreWhenTheStatusLineCo
   }
 }
 
+// The first cards stay put whatever the reply holds: one without facets has no filters
+// link in its line, and the first look at one whose criteria come after its matches knows
+// no range or order yet. Narrow windows wrap the line by what it holds, so a room taken
+// from the wrong parts would move the first cards. A reply with its facets and its
+// criteria first brings a line that fills its room exactly: no blank room below it.
+TEST(ProviderSearchLongReplies, TheFirstCardsStayWhereTheyAreWhateverTheReplyHolds) {
+  const auto rewrite = [](bool facets, bool criteriaLast) -> SearchServer::Adjust {
+    return [=](const sample::Request&, sample::Reply& reply) {
+      if (reply.status != 200) return;
+      Json body = Json::parse(reply.body.constData(), reply.body.constData() + reply.body.size());
+      if (!facets) body["filter_counts"] = Json::array();
+      if (criteriaLast) {
+        Json moved = Json::object();
+        for (auto& [key, value] : body.items())
+          if (key != "criteria") moved[key] = value;
+        moved["criteria"] = body["criteria"];
+        body = std::move(moved);
+      }
+      reply.body = QByteArray::fromStdString(body.dump());
+    };
+  };
+  struct Case {
+    const char* name;
+    bool facets;
+    bool criteriaLast;
+  };
+  const Case cases[] = {
+      {"facets-criteria-first", true, false},
+      {"no-facets", false, false},
+      {"criteria-last", true, true},
+      {"no-facets-criteria-last", false, true},
+  };
+  SearchServer server(400);
+  for (const Case& c : cases) {
+    server.adjust = rewrite(c.facets, c.criteriaLast);
+    for (const int width : {300, 320, 340, 360, 380, 420}) {
+      SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(width));
+      TabWindow window(ProviderSearchType::doctors, server.environment(), QSize(width, 720));
+      ProviderSearchWidget* tab = window.tab;
+      const auto topOfFirstCard = [&] {
+        QWidget* card = tab->matchList()->cardAt(0);
+        return card ? card->mapTo(window.window.get(), QPoint(0, 0)).y() : -1;
+      };
+      int firstTop = -1;
+      QObject::connect(tab, &ProviderSearchWidget::stateChanged, tab, [&] {
+        if (firstTop >= 0 || !tab->searchResponse() || tab->searchResponse()->isComplete()) return;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);  // the layouts only, no replies
+        firstTop = topOfFirstCard();
+      });
+      run(tab->typeaheadOptionSelected(QStringLiteral("medicine")));
+      QCoreApplication::processEvents();
+      ASSERT_GE(firstTop, 0) << "the first cards did not show before the whole reply";
+      ASSERT_TRUE(tab->statusLine());
+      EXPECT_EQ(tab->findChild<QWidget*>("SearchStatusLine.filters") != nullptr, c.facets);
+      EXPECT_EQ(topOfFirstCard(), firstTop);
+      if (c.facets && !c.criteriaLast) {
+        QWidget* line = tab->statusLine();
+        EXPECT_EQ(line->height(), line->layout()->totalHeightForWidth(line->width()));
+      }
+    }
+  }
+}
+
 TEST(ProviderSearchLocations, TheLocationsTabSearchesLocations) {
   SearchServer server;
   TabWindow window(ProviderSearchType::locations, server.environment());
