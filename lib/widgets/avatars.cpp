@@ -89,12 +89,10 @@ QCoro::Task<std::optional<QImage>> AvatarPicture::fetchPicture(QString url, QSiz
   try {
     auto load = PictureCache::picture(url, shownSize, asker);
     co_return co_await std::move(load);
-  } catch (const HttpException& e) {
-    // Dropped: nobody shows it any more.
-    if (e.kind() == HttpException::Kind::cancelled) co_return std::nullopt;
-    clog.warning("Profile picture from " + QUrl(url).host() + " not loaded");
-    co_return std::nullopt;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    // Dropped because nobody shows it any more: nothing to report.
+    const auto* http = dynamic_cast<const HttpException*>(&e);
+    if (http && http->kind() == HttpException::Kind::cancelled) co_return std::nullopt;
     // The host only: a picture URL may carry signed query parameters.
     clog.warning("Profile picture from " + QUrl(url).host() + " not loaded");
     co_return std::nullopt;
